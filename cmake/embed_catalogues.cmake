@@ -1,0 +1,16 @@
+# Writes one C++ source holding every catalogue JSON document of DIR as text,
+# reachable by its file name without the extension.
+file(GLOB files ${DIR}/*.json)
+list(SORT files)
+set(body "// Generated at build time from engine/core/catalogues. Do not edit.\n#include \"core/catalogue_texts.h\"\n\nnamespace sorvel::catalogues {\n\nstd::optional<std::string_view> text(std::string_view name) {\n  (void)name;\n")
+foreach(f ${files})
+  get_filename_component(stem ${f} NAME_WE)
+  file(READ ${f} content HEX)
+  string(LENGTH "${content}" hexlen)
+  math(EXPR bytes "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," content "${content}")
+  string(APPEND body "  if (name == \"${stem}\") {\n    static const char data[] = {${content} 0};\n    return std::string_view(data, ${bytes});\n  }\n")
+endforeach()
+string(APPEND body "  return std::nullopt;\n}\n\n}  // namespace sorvel::catalogues\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,17 @@
+#pragma once
+// Writing JSON lines on standard output: progress lines as they come, and the
+// one result line that ends every run.
+#include <nlohmann/json.hpp>
+
+#include "core/events.h"
+
+namespace sorvel::cli {
+
+// Writes `value` compactly (object keys in ascending byte order at every
+// depth) and a line feed, then flushes. Write errors are ignored.
+void emit_result_line(const nlohmann::json& value);
+
+// The engine's progress sink: one compact line per event, flushed.
+void emit_event_line(EngineEvent event);
+
+}  // namespace sorvel::cli
