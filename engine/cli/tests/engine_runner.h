@@ -7,9 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "core/process.h"
+#include "core/tests/temp_tree.h"
 
 namespace sorvel::test {
 
@@ -88,33 +87,18 @@ inline int run_engine_with_broken_stdout(const std::vector<std::string>& args) {
 // A temporary folder to use as the engine's --home, removed at the end.
 class TestHome {
  public:
-  TestHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-test-home-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TestHome() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TestHome(const TestHome&) = delete;
-  TestHome& operator=(const TestHome&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return tree_.root(); }
 
   // Writes a file below the home (folders created), returns its path.
   std::filesystem::path write(const std::filesystem::path& relative, const std::string& content) const {
-    const auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
+    return tree_.write(relative.native(), content);
   }
 
   // Runs the engine with "--home HOME" (and "--platform P" when given)
   // before `args`.
   EngineRun run(const std::vector<std::string>& args, const std::string& platform = {},
                 const std::map<std::string, std::string>& env = {}) const {
-    std::vector<std::string> all{"--home", path_.string()};
+    std::vector<std::string> all{"--home", path().string()};
     if (!platform.empty()) {
       all.push_back("--platform");
       all.push_back(platform);
@@ -124,7 +108,7 @@ class TestHome {
   }
 
  private:
-  std::filesystem::path path_;
+  testing_support::TempTree tree_;
 };
 
 }  // namespace sorvel::test
