@@ -75,8 +75,11 @@ std::optional<fs::path> keep_aside(const fs::path& path, std::string_view reason
   const std::string base = path.filename().native() + "." + stamp;
   int err = 0;
   for (int n = 0; n < 1000; ++n) {
+    std::string name = base;
+    if (n > 0) name.append("-").append(std::to_string(n));
+    name.append(".damaged");
     fs::path aside = path;
-    aside.replace_filename(base + (n == 0 ? "" : "-" + std::to_string(n)) + ".damaged");
+    aside.replace_filename(name);
     if (rename_no_replace(path, aside) == 0) {
       std::fprintf(stderr, "sorvel-engine: %s could not be read (%s); kept it as %s and went on without it\n",
                    text::of_path(path).c_str(), std::string(reason).c_str(), text::of_path(aside).c_str());

@@ -16,15 +16,22 @@ TweakFile read_tweak_file(std::string_view text) {
   return file;
 }
 
-std::vector<Tweak> builtin_tweaks() {
-  static constexpr std::string_view fault = "rules/tweaks.json is valid; see the tweaks tests";
-  const auto text = catalogues::text("tweaks");
-  if (!text) throw std::logic_error(std::string(fault) + ": the catalogue is not built into this program");
+namespace {
+constexpr std::string_view fault = "rules/tweaks.json is valid; see the tweaks tests";
+}  // namespace
+
+std::vector<Tweak> catalogue_tweaks(std::string_view text) {
   try {
-    return read_tweak_file(*text).tweaks;
+    return read_tweak_file(text).tweaks;
   } catch (const json::ReadError& e) {
     throw std::logic_error(std::string(fault) + ": " + e.what());
   }
+}
+
+std::vector<Tweak> builtin_tweaks() {
+  const auto text = catalogues::text("tweaks");
+  if (!text) throw std::logic_error(std::string(fault) + ": the catalogue is not built into this program");
+  return catalogue_tweaks(*text);
 }
 
 }  // namespace sorvel::tweaks

@@ -18,10 +18,13 @@ struct TweakFile {
 // Reads a catalogue document; fails with json::ReadError.
 TweakFile read_tweak_file(std::string_view text);
 
-// The built-in tweaks, in catalogue order. A catalogue that does not read is
-// a fault of the build: this throws std::logic_error whose message begins
-// "rules/tweaks.json is valid; see the tweaks tests", which ends the run as
-// an internal failure.
+// The tweaks of a built-in catalogue text, in catalogue order. A catalogue
+// that does not read is a fault of the build: this throws std::logic_error
+// with "rules/tweaks.json is valid; see the tweaks tests: " and the read
+// error, which ends the run as an internal failure.
+std::vector<Tweak> catalogue_tweaks(std::string_view text);
+
+// The tweaks of the catalogue built into the program (the same failure).
 std::vector<Tweak> builtin_tweaks();
 
 }  // namespace sorvel::tweaks

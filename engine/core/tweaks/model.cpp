@@ -323,15 +323,6 @@ ordered_json to_json(const Tweak& t) {
 
 // ---- Readers ---------------------------------------------------------------
 
-Localized read_localized(const Value& v) {
-  Localized out;
-  json::read_record(v, {
-                           {"es", Presence::required, [&](const Value& x) { out.es = json::as_string(x); }},
-                           {"en", Presence::required, [&](const Value& x) { out.en = json::as_string(x); }},
-                       });
-  return out;
-}
-
 RegValue read_reg_value(const Value& v) {
   RegValue out;
   json::read_pair_tagged(v, "type", "data", names_of(reg_type_names), [&](std::string_view type, const Value& d) {
@@ -509,8 +500,8 @@ Tweak read_tweak(const Value& v) {
               [&](const Value& x) { t.platform = read_named<Platform>(x, platform_names); }},
              {"category", Presence::required,
               [&](const Value& x) { t.category = read_named<TweakCategory>(x, category_names); }},
-             {"title", Presence::required, [&](const Value& x) { t.title = read_localized(x); }},
-             {"description", Presence::required, [&](const Value& x) { t.description = read_localized(x); }},
+             {"title", Presence::required, [&](const Value& x) { t.title = json::read_localized(x); }},
+             {"description", Presence::required, [&](const Value& x) { t.description = json::read_localized(x); }},
              {"impact", Presence::required, [&](const Value& x) { t.impact = read_named<Impact>(x, impact_names); }},
              {"reboot", Presence::defaulted, [&](const Value& x) { t.reboot = read_named<Reboot>(x, reboot_names); }},
              {"recommended", Presence::defaulted, [&](const Value& x) { t.recommended = json::as_bool(x); }},

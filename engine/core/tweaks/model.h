@@ -283,7 +283,6 @@ nlohmann::ordered_json to_json(const Tweak& t);  // all eleven keys
 // ---- Readers --------------------------------------------------------------
 // Each fails with json::ReadError.
 
-Localized read_localized(const json::Value& v);
 RegValue read_reg_value(const json::Value& v);
 PrefValue read_pref_value(const json::Value& v);
 Action read_action(const json::Value& v);
