@@ -8,6 +8,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace sorvel;
 using system::Health;
 using system::HealthReason;
@@ -170,6 +171,18 @@ TEST(SystemInfoReal, DiskIsTheOneHoldingTheTestHome) {
   EXPECT_GT(info.memory_total, 0u);
   EXPECT_LE(info.memory_used, info.memory_total);
   EXPECT_FALSE(info.host_name.empty());
+
+  // A relative home, or one reached through a link, is looked up where it
+  // really lies.
+  const fs::path link = home.path("link");
+  fs::create_directory_symlink(home.root(), link);
+  for (const fs::path& given : {fs::path("."), link / "missing"}) {
+    struct statvfs there {};
+    ASSERT_EQ(::statvfs(given == "." ? "." : home.root().c_str(), &there), 0);
+    const auto seen = system::system_info(Env::sandboxed(Platform::linux, given));
+    EXPECT_EQ(seen.disk_total, static_cast<std::uint64_t>(there.f_blocks) * there.f_frsize) << given;
+    EXPECT_GT(seen.disk_total, 0u) << given;
+  }
 }
 
 }  // namespace
