@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "core/process.h"
-#include "core/tests/temp_tree.h"
 
 namespace sorvel::test {
 
@@ -87,18 +88,33 @@ inline int run_engine_with_broken_stdout(const std::vector<std::string>& args) {
 // A temporary folder to use as the engine's --home, removed at the end.
 class TestHome {
  public:
-  const std::filesystem::path& path() const { return tree_.root(); }
+  TestHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-test-home-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TestHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TestHome(const TestHome&) = delete;
+  TestHome& operator=(const TestHome&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
 
   // Writes a file below the home (folders created), returns its path.
   std::filesystem::path write(const std::filesystem::path& relative, const std::string& content) const {
-    return tree_.write(relative.native(), content);
+    const auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
   }
 
   // Runs the engine with "--home HOME" (and "--platform P" when given)
   // before `args`.
   EngineRun run(const std::vector<std::string>& args, const std::string& platform = {},
                 const std::map<std::string, std::string>& env = {}) const {
-    std::vector<std::string> all{"--home", path().string()};
+    std::vector<std::string> all{"--home", path_.string()};
     if (!platform.empty()) {
       all.push_back("--platform");
       all.push_back(platform);
@@ -108,7 +124,7 @@ class TestHome {
   }
 
  private:
-  testing_support::TempTree tree_;
+  std::filesystem::path path_;
 };
 
 }  // namespace sorvel::test
