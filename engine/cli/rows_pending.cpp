@@ -36,22 +36,6 @@ nlohmann::json row(const cmd::TrashFiles&, Context&) {
   throw std::runtime_error("trash-files is not available in this build yet");
 }
 
-nlohmann::json row(const cmd::Apps&, Context&) {
-  throw std::runtime_error("apps is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Uninstall&, Context&) {
-  throw std::runtime_error("uninstall is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Startup&, Context&) {
-  throw std::runtime_error("startup is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::StartupRemove&, Context&) {
-  throw std::runtime_error("startup-remove is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::StartupToggle&, Context&) {
   throw std::runtime_error("startup-toggle is not available in this build yet");
 }
