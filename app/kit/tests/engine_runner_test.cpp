@@ -15,21 +15,8 @@ namespace sorvel::kit {
 namespace {
 
 using testing::FakeEngine;
+using testing::finish;
 using testing::resultLine;
-
-// Waits for the call with a watchdog, so a hanging call fails the test
-// instead of blocking the suite.
-template <class R>
-EngineResult<R> finish(const EngineCall<R>& call, int timeoutMs = 10000) {
-  if (!call.isFinished()) {
-    QEventLoop loop;
-    QObject::connect(call.request(), &EngineRequest::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  EXPECT_TRUE(call.isFinished()) << "the call did not finish";
-  return call.result();
-}
 
 const QByteArray progressLine = R"({"event":"progress","task":"lens","done":1,"total":null,"detail":"/h"})"
                                 "\n";

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,20 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 
 // The canned good result line of a subcommand's result event.
 inline QByteArray resultLine(const QString& event) { return readFile(testData("results/" + event + ".json")); }
+
+// Waits for the call with a watchdog, so a hanging call fails the test
+// instead of blocking the suite.
+template <class R>
+EngineResult<R> finish(const EngineCall<R>& call, int timeoutMs = 10000) {
+  if (!call.isFinished()) {
+    QEventLoop loop;
+    QObject::connect(call.request(), &EngineRequest::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_TRUE(call.isFinished()) << "the call did not finish";
+  return call.result();
+}
 
 class FakeEngine {
  public:
