@@ -17,4 +17,12 @@ std::string of_path(const std::filesystem::path& path);
 // Whether the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
+// The text without the Unicode white space (the White_Space property) at
+// either end.
+std::string_view trim(std::string_view text);
+
+// The text lower-cased by Unicode's full case mapping (root locale); invalid
+// UTF-8 becomes U+FFFD first.
+std::string lower(std::string_view text);
+
 }  // namespace sorvel::text
