@@ -70,4 +70,41 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// Bytes taken by the white-space character that starts `t`, or 0.
+std::size_t space_at_front(std::string_view t) {
+  if (t.empty()) return 0;
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+  const unsigned char c = b(0);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (t.size() >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (t.size() >= 3) {
+    const unsigned char d = b(1), e = b(2);
+    if (c == 0xE1 && d == 0x9A && e == 0x80) return 3;
+    if (c == 0xE2 && d == 0x80 && ((e >= 0x80 && e <= 0x8A) || e == 0xA8 || e == 0xA9 || e == 0xAF)) return 3;
+    if (c == 0xE2 && d == 0x81 && e == 0x9F) return 3;
+    if (c == 0xE3 && d == 0x80 && e == 0x80) return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view s) {
+  while (const std::size_t n = space_at_front(s)) s.remove_prefix(n);
+  while (!s.empty()) {
+    std::size_t n = 0;
+    for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+      if (space_at_front(s.substr(s.size() - k)) == k) {
+        n = k;
+        break;
+      }
+    }
+    if (n == 0) break;
+    s.remove_suffix(n);
+  }
+  return s;
+}
+
 }  // namespace sorvel::text

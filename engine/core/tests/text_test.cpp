@@ -29,4 +29,16 @@ TEST(Text, LossyReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(Text, TrimRemovesUnicodeWhiteSpaceAtBothEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  OK\r\n", "OK"},
+      {"\xC2\xA0\xE3\x80\x80" "a b\xE2\x80\xAF", "a b"},
+      {"\xE2\x80\xA6", "\xE2\x80\xA6"},  // an ellipsis is not white space
+      {" \t\n", ""},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(sorvel::text::trim(in), out) << in;
+}
+
 }  // namespace
+
