@@ -45,14 +45,17 @@ class Env {
   std::optional<std::string_view> var(std::string_view name) const;
 
   // Expands "~", "$VAR", "${VAR}" and "%VAR%". With `escape`, glob
-  // metacharacters in substituted text ("*", "?", "[", "]" and "\") are made
-  // literal. None when a referenced variable is unset or "${" is unclosed.
+  // metacharacters in substituted text are made literal for glob(3) and
+  // fnmatch(3): "*", "?", "[" and "]" as "[*]", "[?]", "[[]" and "[]]", a
+  // backslash as "\\"; the pattern's own characters are copied unchanged.
+  // None when a referenced variable is unset or "${" is unclosed.
   // The result is bytes: "~" and defaults built from the home keep the
   // home's own bytes even when they are not valid UTF-8.
   std::optional<std::string> expand(std::string_view pattern, bool escape) const;
 
   // The expanded literal folder at the head of a pattern (pieces before the
-  // first one holding "*", "?" or "["), unescaped; none when expansion fails.
+  // first one holding "*", "?" or "["), expanded without escaping; none when
+  // the expansion fails.
   std::optional<std::string> literal_base(std::string_view pattern) const;
 
  private:

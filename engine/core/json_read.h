@@ -10,8 +10,10 @@
 // their written names (or {"name":null}), integers in range and without
 // fraction or exponent, lists read whole or not at all.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -140,6 +142,31 @@ void read_tagged(const Value& v, std::string_view tag, const std::vector<std::st
 void read_pair_tagged(const Value& v, std::string_view tag_key, std::string_view data_key,
                       const std::vector<std::string_view>& variants,
                       const std::function<void(std::string_view variant, const Value& data)>& read_data);
+
+// The two members of a value tagged by a pair of keys: in object form the
+// values of `tag_key` and `data_key` wherever they stand (null pointers when
+// absent; other keys skipped; either key given twice fails), in array form
+// the two elements of [tag, data] (any other length fails). For readers that
+// treat an absent data key specially; `read_pair_tagged` is built on it.
+struct PairMembers {
+  const Value* tag = nullptr;
+  const Value* data = nullptr;
+};
+PairMembers pair_members(const Value& v, std::string_view tag_key, std::string_view data_key);
+
+// An object read as a map from key to value (not a record): every value is
+// read, and a key that occurs twice keeps the later value.
+template <class T, class F>
+std::map<std::string, T> as_map(const Value& v, F read_value) {
+  if (v.type != Value::Type::object) fail(v, ErrorKind::wrong_type, "expected a map");
+  std::map<std::string, T> out;
+  for (const auto& [key, value] : v.members) out.insert_or_assign(key, read_value(value));
+  return out;
+}
+
+// A file's whole content as bytes; none when it does not exist or cannot be
+// read (a folder included). Parse the bytes with `check_utf8` set.
+std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // Convenience: parse then read, for a text or bytes that hold one record.
 template <class T, class F>

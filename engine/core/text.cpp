@@ -1,5 +1,10 @@
 #include "core/text.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
+
 namespace sorvel::text {
 namespace {
 
@@ -37,6 +42,21 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
   return need + 1;
 }
 
+bool is_white_space(std::uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+// The code point of the valid sequence of `n` bytes at s[i].
+std::uint32_t decode(std::string_view s, std::size_t i, std::size_t n) {
+  const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[k])); };
+  if (n == 1) return b(i);
+  std::uint32_t cp = b(i) & (0xFF >> (n + 1));
+  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
+  return cp;
+}
+
 }  // namespace
 
 std::string lossy(std::string_view bytes) {
@@ -70,41 +90,30 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-namespace {
-
-// Bytes taken by the white-space character that starts `t`, or 0.
-std::size_t space_at_front(std::string_view t) {
-  if (t.empty()) return 0;
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-  const unsigned char c = b(0);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (t.size() >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (t.size() >= 3) {
-    const unsigned char d = b(1), e = b(2);
-    if (c == 0xE1 && d == 0x9A && e == 0x80) return 3;
-    if (c == 0xE2 && d == 0x80 && ((e >= 0x80 && e <= 0x8A) || e == 0xA8 || e == 0xA9 || e == 0xAF)) return 3;
-    if (c == 0xE2 && d == 0x81 && e == 0x9F) return 3;
-    if (c == 0xE3 && d == 0x80 && e == 0x80) return 3;
+std::string_view trim(std::string_view text) {
+  // Walk the valid sequences once, remembering where the last non-space ends.
+  std::size_t begin = text.size(), end = 0, i = 0;
+  while (i < text.size()) {
+    std::size_t bad = 1;
+    const std::size_t n = sequence_length(text, i, bad);
+    const std::size_t step = n == 0 ? bad : n;
+    if (n == 0 || !is_white_space(decode(text, i, n))) {
+      if (begin == text.size()) begin = i;
+      end = i + step;
+    }
+    i += step;
   }
-  return 0;
+  if (begin == text.size()) return text.substr(text.size());
+  return text.substr(begin, end - begin);
 }
 
-}  // namespace
-
-std::string_view trim(std::string_view s) {
-  while (const std::size_t n = space_at_front(s)) s.remove_prefix(n);
-  while (!s.empty()) {
-    std::size_t n = 0;
-    for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
-      if (space_at_front(s.substr(s.size() - k)) == k) {
-        n = k;
-        break;
-      }
-    }
-    if (n == 0) break;
-    s.remove_suffix(n);
-  }
-  return s;
+std::string lower(std::string_view text) {
+  const std::string valid = lossy(text);
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
 }
 
 }  // namespace sorvel::text

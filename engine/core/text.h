@@ -17,9 +17,12 @@ std::string of_path(const std::filesystem::path& path);
 // Whether the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
-// The text without Unicode white space (the White_Space property: ASCII
-// space, tab to carriage return, U+0085, U+00A0, U+1680, U+2000 to U+200A,
-// U+2028, U+2029, U+202F, U+205F, U+3000) at either end.
-std::string_view trim(std::string_view s);
+// The text without the Unicode white space (the White_Space property) at
+// either end.
+std::string_view trim(std::string_view text);
+
+// The text lower-cased by Unicode's full case mapping (root locale); invalid
+// UTF-8 becomes U+FFFD first.
+std::string lower(std::string_view text);
 
 }  // namespace sorvel::text

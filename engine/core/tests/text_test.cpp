@@ -29,16 +29,24 @@ TEST(Text, LossyReplacesEachMaximalInvalidSubpart) {
   }
 }
 
-TEST(Text, TrimRemovesUnicodeWhiteSpaceAtBothEnds) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"  OK\r\n", "OK"},
-      {"\xC2\xA0\xE3\x80\x80" "a b\xE2\x80\xAF", "a b"},
-      {"\xE2\x80\xA6", "\xE2\x80\xA6"},  // an ellipsis is not white space
-      {" \t\n", ""},
-      {"", ""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(sorvel::text::trim(in), out) << in;
-}
-
 }  // namespace
 
+TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
+  using sorvel::text::trim;
+  EXPECT_EQ(trim("  a b\t\r\n"), "a b");
+  // No-break space, ideographic space and next line are white space.
+  EXPECT_EQ(trim("\xC2\xA0x\xE3\x80\x80\xC2\x85"), "x");
+  // A zero-width space is not; invalid bytes are kept.
+  EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");
+  EXPECT_EQ(trim(" \xFF "), "\xFF");
+  EXPECT_EQ(trim(" \n "), "");
+}
+
+TEST(Text, LowerUsesFullCaseMapping) {
+  using sorvel::text::lower;
+  EXPECT_EQ(lower("GenuineIntel ÉCOLE"), "genuineintel \xC3\xA9" "cole");
+  // Capital I with dot above lower-cases to i and a combining dot.
+  EXPECT_EQ(lower("\xC4\xB0"), "i\xCC\x87");
+  // The Kelvin sign becomes a plain k.
+  EXPECT_EQ(lower("\xE2\x84\xAA"), "k");
+}
