@@ -1,7 +1,17 @@
 // sorvel-engine: one subcommand per run, JSON lines on standard output.
-#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("sorvel-engine: not built yet\n", stderr);
-  return 101;
+#include "cli/run.h"
+
+int main(int argc, char** argv) {
+  sorvel::cli::prepare_process();
+  try {
+    return sorvel::cli::run(std::vector<std::string>(argv, argv + argc));
+  } catch (const std::exception& e) {
+    return sorvel::cli::report_internal_failure(e.what());
+  } catch (...) {
+    return sorvel::cli::report_internal_failure("an exception of unknown type");
+  }
 }

@@ -1,11 +1,12 @@
 #include "core/json_read.h"
 
 #include <fcntl.h>
+#include <locale.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "core/text.h"
@@ -312,10 +313,6 @@ std::string describe(const Value& v) {
   return "value";
 }
 
-[[noreturn]] void wrong_type(const Value& v, std::string_view expected) {
-  fail(v, ErrorKind::wrong_type, "invalid type: " + describe(v) + ", expected " + std::string(expected));
-}
-
 std::string quoted_list(const std::vector<std::string_view>& names) {
   if (names.empty()) return "there are no variants";
   std::string out = names.size() > 2 ? "expected one of " : "expected ";
@@ -373,7 +370,7 @@ void read_row(const Row& row, const Value& value) {
   if (value.is_null()) {
     if (row.presence == Presence::optional || row.presence == Presence::optional_tail) return;
     if (row.presence != Presence::required || !row.any_value) {
-      fail(value, ErrorKind::wrong_type, "invalid type: null, expected a value for field `" + std::string(row.key) + "`");
+      wrong_type(value, "a value for field `" + std::string(row.key) + "`");
     }
   }
   row.read(value);
@@ -394,6 +391,10 @@ void fail(const Value& at, ErrorKind kind, const std::string& message) {
   throw ReadError(kind, message, at.line, at.column);
 }
 
+void wrong_type(const Value& found, std::string_view expected) {
+  fail(found, ErrorKind::wrong_type, "invalid type: " + describe(found) + ", expected " + std::string(expected));
+}
+
 std::string as_string(const Value& v) {
   if (v.type != Value::Type::string) wrong_type(v, "a string");
   return v.text;
@@ -406,7 +407,10 @@ bool as_bool(const Value& v) {
 
 double as_number(const Value& v) {
   if (v.type != Value::Type::number) wrong_type(v, "a number");
-  const double d = std::strtod(v.text.c_str(), nullptr);
+  // Read in the C locale whatever the process's locale is; a value too large
+  // for a double is out of range, one too small to tell from zero is zero.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const double d = strtod_l(v.text.c_str(), nullptr, c_locale);
   if (!std::isfinite(d)) fail(v, ErrorKind::out_of_range, "number out of range");
   return d;
 }

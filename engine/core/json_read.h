@@ -72,6 +72,9 @@ Value parse(std::string_view text, bool check_utf8 = false);
 
 // Fails with `kind` at the position of `at`.
 [[noreturn]] void fail(const Value& at, ErrorKind kind, const std::string& message);
+// Fails as a wrong type at `found`, naming what it is and what was expected
+// (for example "invalid type: string \"x\", expected u32").
+[[noreturn]] void wrong_type(const Value& found, std::string_view expected);
 
 // ---- Value rules -------------------------------------------------------
 std::string as_string(const Value& v);
@@ -100,7 +103,7 @@ E as_enum(const Value& v, Names<E> names) {
 
 template <class T, class F>
 std::vector<T> as_list(const Value& v, F read_element) {
-  if (v.type != Value::Type::array) fail(v, ErrorKind::wrong_type, "expected a sequence");
+  if (v.type != Value::Type::array) wrong_type(v, "a sequence");
   std::vector<T> out;
   out.reserve(v.items.size());
   for (const auto& e : v.items) out.push_back(read_element(e));
@@ -158,7 +161,7 @@ PairMembers pair_members(const Value& v, std::string_view tag_key, std::string_v
 // read, and a key that occurs twice keeps the later value.
 template <class T, class F>
 std::map<std::string, T> as_map(const Value& v, F read_value) {
-  if (v.type != Value::Type::object) fail(v, ErrorKind::wrong_type, "expected a map");
+  if (v.type != Value::Type::object) wrong_type(v, "a map");
   std::map<std::string, T> out;
   for (const auto& [key, value] : v.members) out.insert_or_assign(key, read_value(value));
   return out;

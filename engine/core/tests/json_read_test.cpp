@@ -157,6 +157,8 @@ TEST(JsonValues, IntegersAreExactAndInRange) {
   EXPECT_EQ(json::as_u32(json::parse("-0")), 0u);
   EXPECT_EQ(json::as_number(json::parse("1")), 1.0);
   EXPECT_EQ(json::as_number(json::parse("-2.5e3")), -2500.0);
+  EXPECT_EQ(json::as_number(json::parse("1e-400")), 0.0);
+  EXPECT_EQ(json::as_number(json::parse("0." + std::string(400, '0') + "1")), 0.0);
 
   std::string message;
   error_of([] { json::as_u32(json::parse("\n  4294967296")); }, &message);

@@ -1,0 +1,101 @@
+#include "cli/run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/dispatch.h"
+#include "cli/output.h"
+#include "core/text.h"
+
+namespace sorvel::cli {
+namespace {
+
+// Raw writes: nothing buffered, errors (a closed pipe, a full device) dropped.
+void write_fd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int finish(const ParseExit& exit) {
+  write_fd(STDOUT_FILENO, exit.out);
+  write_fd(STDERR_FILENO, exit.err);
+  return exit.status;
+}
+
+[[noreturn]] void on_terminate() noexcept {
+  std::string what = "terminate called without an active exception";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "an exception of unknown type";
+    }
+  }
+  report_internal_failure(what);
+  std::_Exit(kInternalFailure);
+}
+
+}  // namespace
+
+std::variant<Env, ParseExit> make_env(const Cli& cli) {
+  if (!cli.home) return Env::from_system();
+  Platform platform = built_for();
+  if (cli.platform) {
+    const auto parsed = PlatformParse::parse(*cli.platform);
+    if (!parsed) return ParseExit{2, {}, "unknown platform; use macos, windows or linux\n"};
+    platform = *parsed;
+  }
+  // A relative home would leave every derived path relative, and the test
+  // home's confinement checks would compare relative paths with absolute
+  // ones. Anchor it at the current folder, without resolving links.
+  std::filesystem::path home = *cli.home;
+  if (home.is_relative()) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(home, ec);
+    if (!ec) home = std::move(absolute);
+  }
+  return Env::sandboxed(platform, std::move(home));
+}
+
+int run(const std::vector<std::string>& args) {
+  auto parsed = parse_command_line(args);
+  if (const auto* exit = std::get_if<ParseExit>(&parsed)) return finish(*exit);
+  const Cli& cli = std::get<Cli>(parsed);
+
+  auto built = make_env(cli);
+  if (const auto* exit = std::get_if<ParseExit>(&built)) return finish(*exit);
+  const Env& env = std::get<Env>(built);
+
+  Context context{env, emit_event_line};
+  dispatch(cli.command, context);
+  return 0;
+}
+
+void prepare_process() {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(on_terminate);
+}
+
+int report_internal_failure(std::string_view what) {
+  std::string line = "sorvel-engine: internal failure: ";
+  line += text::lossy(what);
+  line += '\n';
+  write_fd(STDERR_FILENO, line);
+  return kInternalFailure;
+}
+
+}  // namespace sorvel::cli

@@ -1,0 +1,109 @@
+#include "core/progress.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "core/text.h"
+#include "core/unique_fd.h"
+
+namespace sorvel {
+
+namespace fs = std::filesystem;
+
+EngineEvent Progress::event(std::string_view task) const {
+  ProgressEvent e;
+  e.task = std::string(task);
+  e.done = done.load();
+  const std::uint64_t t = total.load();
+  if (t != 0) e.total = t;
+  {
+    std::lock_guard lock(mutex_);
+    e.detail = detail_;
+  }
+  return e;
+}
+
+void Progress::set_detail(const fs::path& path) { set_detail(text::of_path(path)); }
+
+void Progress::set_detail(std::string text) {
+  std::lock_guard lock(mutex_);
+  detail_ = std::move(text);
+}
+
+void Progress::set_detail(const char* word) { set_detail(std::string(word)); }
+
+namespace progress {
+namespace {
+
+std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
+
+// The last component of a path, "." components and repeated separators not
+// counting; empty for "/", the empty path and a path ending in "..".
+std::string last_name(const fs::path& path) {
+  std::string_view p = path.native();
+  while (!p.empty()) {
+    while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+    const std::size_t slash = p.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    if (name == ".") {
+      p.remove_suffix(name.size());
+      continue;
+    }
+    if (name == "..") return {};
+    return std::string(name);
+  }
+  return {};
+}
+
+// Renames `from` to `name` in folder `dir` unless that name is taken (by
+// anything, a dangling link included). Returns 0, EEXIST or another errno.
+int rename_no_replace(const fs::path& from, int dir, const std::string& name) {
+  if (::renameat2(AT_FDCWD, from.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without RENAME_NOREPLACE: look (without following links), then rename.
+  struct ::stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(AT_FDCWD, from.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+}
+
+trash::Result to_test_trash(const fs::path& home, const fs::path& path) {
+  const fs::path folder = home / std::string(kTestTrash);
+  struct ::stat st;
+  if (::lstat(folder.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return trash::Result::failure("the test trash folder is a symbolic link; nothing is moved through it");
+  } else {
+    std::error_code ec;
+    fs::create_directories(home, ec);
+    if (ec) return trash::Result::failure(ec.message());
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return trash::Result::failure(os_error(errno));
+  }
+  UniqueFd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (dir.get() < 0) {
+    if (errno == ELOOP) return trash::Result::failure("the test trash folder is a symbolic link; nothing is moved through it");
+    return trash::Result::failure(os_error(errno));
+  }
+  const std::string name = last_name(path);
+  if (name.empty()) return trash::Result::failure("no file name");
+  const std::string name_text = text::lossy(name);
+  for (std::uint64_t n = 0;; ++n) {
+    const std::string candidate = n == 0 ? name : name_text + "-" + std::to_string(n);
+    const int err = rename_no_replace(path, dir.get(), candidate);
+    if (err == 0) return trash::Result::success();
+    if (err != EEXIST && err != ENOTEMPTY) return trash::Result::failure(os_error(err));
+  }
+}
+
+}  // namespace
+
+trash::Result to_trash(const Env& env, const fs::path& path) {
+  if (env.sandboxed()) return to_test_trash(env.home(), path);
+  return trash::system_mover(env)->move(path);
+}
+
+}  // namespace progress
+}  // namespace sorvel

@@ -1,0 +1,71 @@
+#pragma once
+// Recycle-bin movers: moving one item to the system Trash so that it can be
+// put back. Linux follows the freedesktop.org Trash specification; macOS asks
+// the Finder through one AppleScript run by osascript.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+class Env;
+}
+
+namespace sorvel::trash {
+
+// What a move gives: success, or an error text for the user.
+struct Result {
+  bool ok = true;
+  std::string error;
+
+  static Result success() { return {}; }
+  static Result failure(std::string text) { return {false, std::move(text)}; }
+};
+
+class Mover {
+ public:
+  virtual ~Mover() = default;
+  virtual Result move(const std::filesystem::path& path) = 0;
+};
+
+// The freedesktop.org Trash: `data_home`/Trash for items on the same device
+// as it, `$topdir/.Trash-$uid` for items on another device (topdir being the
+// mount point of the item's file system). Writes `info/NAME.trashinfo`
+// (percent-encoded `Path=`, local `DeletionDate=`) before moving the item to
+// `files/NAME`.
+class FreedesktopMover : public Mover {
+ public:
+  FreedesktopMover(std::filesystem::path data_home, uid_t uid);
+  Result move(const std::filesystem::path& path) override;
+
+ private:
+  std::filesystem::path data_home_;
+  uid_t uid_;
+};
+
+// The Finder, through `/usr/bin/osascript` with `finder_script()` and the
+// item's path as the script's one argument.
+class FinderMover : public Mover {
+ public:
+  explicit FinderMover(std::string osascript = "/usr/bin/osascript");
+  Result move(const std::filesystem::path& path) override;
+
+ private:
+  std::string osascript_;
+};
+
+// The AppleScript the Finder mover runs (the path arrives as an argument, so
+// no path text is ever spliced into the script).
+std::string_view finder_script();
+
+// The percent-encoded form of a path for a `.trashinfo` file: bytes other than
+// ASCII letters, digits, "-_.!~*'()" and "/" written as "%XX".
+std::string percent_encode(std::string_view bytes);
+
+// The system's mover for the machine the engine runs on (freedesktop on
+// Linux with the `Env`'s XDG_DATA_HOME, the Finder on macOS).
+std::unique_ptr<Mover> system_mover(const Env& env);
+
+}  // namespace sorvel::trash
