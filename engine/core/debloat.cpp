@@ -2,15 +2,20 @@
 #include "core/debloat.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <chrono>
 #include <system_error>
 
 #include "core/catalogue_texts.h"
+#include "core/gaming.h"
+#include "core/guard.h"
 #include "core/gaming_plist.h"
 #include "core/json_read.h"
 #include "core/pending_deps.h"
 #include "core/process.h"
+#include "core/progress.h"
 #include "core/runners.h"
+#include "core/size.h"
 #include "core/text.h"
 
 namespace fs = std::filesystem;
@@ -26,21 +31,12 @@ constexpr std::string_view package_script =
     "'System' } | Select-Object Name, PackageFullName, PackageFamilyName, InstallLocation | ConvertTo-Json "
     "-Compress";
 
-Localized read_localized(const json::Value& v) {
-  Localized l;
-  json::read_record(v, {
-                           {"es", json::Presence::required, [&](const json::Value& x) { l.es = json::as_string(x); }},
-                           {"en", json::Presence::required, [&](const json::Value& x) { l.en = json::as_string(x); }},
-                       });
-  return l;
-}
-
 WinEntry read_win_entry(const json::Value& v) {
   WinEntry e;
   json::read_record(v, {
                            {"prefix", json::Presence::required, [&](const json::Value& x) { e.prefix = json::as_string(x); }},
-                           {"title", json::Presence::required, [&](const json::Value& x) { e.title = read_localized(x); }},
-                           {"note", json::Presence::required, [&](const json::Value& x) { e.note = read_localized(x); }},
+                           {"title", json::Presence::required, [&](const json::Value& x) { e.title = json::read_localized(x); }},
+                           {"note", json::Presence::required, [&](const json::Value& x) { e.note = json::read_localized(x); }},
                            {"recommended", json::Presence::required,
                             [&](const json::Value& x) { e.recommended = json::as_bool(x); }},
                        });
@@ -52,8 +48,8 @@ MacEntry read_mac_entry(const json::Value& v) {
   json::read_record(v, {
                            {"bundle_id", json::Presence::required,
                             [&](const json::Value& x) { e.bundle_id = json::as_string(x); }},
-                           {"title", json::Presence::required, [&](const json::Value& x) { e.title = read_localized(x); }},
-                           {"note", json::Presence::required, [&](const json::Value& x) { e.note = read_localized(x); }},
+                           {"title", json::Presence::required, [&](const json::Value& x) { e.title = json::read_localized(x); }},
+                           {"note", json::Presence::required, [&](const json::Value& x) { e.note = json::read_localized(x); }},
                            {"app_store_id", json::Presence::required,
                             [&](const json::Value& x) { e.app_store_id = json::as_string(x); }},
                        });
@@ -101,10 +97,18 @@ std::uint64_t now_seconds() {
 
 fs::path sim_packages_path(const Env& env) { return tweaks::data_dir(env) / "sim-appx.json"; }
 
-// Moves a macOS application bundle away; the error text in the uninstaller's
-// reason form on failure.
+// Moves a macOS application bundle to the Trash. A refusal gives the
+// uninstaller's reason in its written form; a move that fails gives the
+// move's error (the application is still there, so it was not removed).
 std::optional<std::string> remove_bundle(const Env& env, const std::string& path) {
-  if (auto error = progress::to_trash(env, path)) return "Some(\"" + *error + "\")";
+  const fs::path bundle(path);
+  const auto procs = gaming::processes(env);
+  const bool running = std::any_of(procs.begin(), procs.end(), [&](const gaming::ProcessInfo& p) {
+    return p.exe && guard::is_inside(fs::path(*p.exe), bundle);
+  });
+  if (running) return std::string("Some(\"running\")");
+  const trash::Result moved = progress::to_trash(env, bundle);
+  if (!moved.ok) return moved.error;
   return std::nullopt;
 }
 
@@ -161,12 +165,13 @@ DebloatFile read_catalogue(std::string_view text) {
 }
 
 DebloatFile catalogue() {
+  static constexpr std::string_view kFault = "rules/debloat.json is valid; see the debloat tests";
   const auto text = catalogues::text("debloat");
+  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
   try {
-    if (!text) throw std::runtime_error("the catalogue is not built in");
     return read_catalogue(*text);
-  } catch (const std::exception& e) {
-    internal_fault_stop(std::string("rules/debloat.json is valid; see the debloat tests: ") + e.what());
+  } catch (const json::ReadError& e) {
+    throw std::logic_error(std::string(kFault) + ": " + e.what());
   }
 }
 

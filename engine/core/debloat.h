@@ -13,13 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/env.h"
+#include "core/localized.h"
 
 namespace sorvel::debloat {
-
-struct Localized {
-  std::string es;
-  std::string en;
-};
 
 struct WinEntry {
   std::string prefix;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/catalogue_texts.h"
@@ -118,12 +119,13 @@ GameFile read_catalogue(std::string_view text) {
 }
 
 GameFile catalogue() {
+  static constexpr std::string_view kFault = "rules/games.json is valid; see the gaming tests";
   const auto text = catalogues::text("games");
+  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
   try {
-    if (!text) throw std::runtime_error("the catalogue is not built in");
     return read_catalogue(*text);
-  } catch (const std::exception& e) {
-    internal_fault_stop(std::string("rules/games.json is valid; see the gaming tests: ") + e.what());
+  } catch (const json::ReadError& e) {
+    throw std::logic_error(std::string(kFault) + ": " + e.what());
   }
 }
 

@@ -150,8 +150,8 @@ std::optional<GameSession> load_session(const Env& env);
 GameSession read_session(std::string_view bytes);
 // The session file's text: indented, keys in declaration order.
 std::string session_text(const GameSession& session);
-nlohmann::ordered_json to_json(const RunningGame& game);
-nlohmann::ordered_json to_json(const GameSession& session);
+nlohmann::ordered_json game_json(const RunningGame& game);
+nlohmann::ordered_json session_json(const GameSession& session);
 
 GameModeReport start(const Env& env, std::uint32_t pid, bool power, bool priority,
                      const BackendFactory& backend = backend_for);

@@ -272,7 +272,7 @@ std::optional<GameSession> load_session(const Env& env) {
   }
 }
 
-nlohmann::ordered_json to_json(const RunningGame& game) {
+nlohmann::ordered_json game_json(const RunningGame& game) {
   nlohmann::ordered_json j;
   j["pid"] = game.pid;
   j["name"] = game.name;
@@ -282,9 +282,9 @@ nlohmann::ordered_json to_json(const RunningGame& game) {
   return j;
 }
 
-nlohmann::ordered_json to_json(const GameSession& session) {
+nlohmann::ordered_json session_json(const GameSession& session) {
   nlohmann::ordered_json j;
-  j["game"] = to_json(session.game);
+  j["game"] = game_json(session.game);
   j["started_at"] = session.started_at;
   j["previous_power"] =
       session.previous_power ? nlohmann::ordered_json(*session.previous_power) : nlohmann::ordered_json(nullptr);
@@ -293,7 +293,7 @@ nlohmann::ordered_json to_json(const GameSession& session) {
 }
 
 std::string session_text(const GameSession& session) {
-  return to_json(session).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return session_json(session).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // ---- Start, stop, status -------------------------------------------------------

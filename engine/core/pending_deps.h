@@ -18,12 +18,6 @@
 
 namespace sorvel {
 
-[[noreturn]] inline void internal_fault_stop(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::_Exit(101);
-}
-
 namespace tweaks {
 inline std::filesystem::path data_dir(const Env& env) {
   if (env.sandboxed()) return env.home() / ".sorvel";
@@ -69,35 +63,5 @@ inline void keep_damaged(const std::filesystem::path& path, std::string_view why
 }
 }  // namespace state_file
 
-namespace size {
-struct Measured {
-  std::uint64_t bytes = 0;
-};
-inline Measured measure(const std::filesystem::path& p) {
-  Measured m;
-  std::error_code ec;
-  for (std::filesystem::recursive_directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat st;
-    if (::lstat(it->path().c_str(), &st) == 0) m.bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
-  }
-  return m;
-}
-}  // namespace size
-
-namespace progress {
-inline std::optional<std::string> to_trash(const Env& env, const std::filesystem::path& path) {
-  if (!env.sandboxed()) return std::string("not built yet");
-  if (!path.has_filename()) return std::string("no file name");
-  const auto trash = env.home() / ".sorvel-test-trash";
-  std::error_code ec;
-  std::filesystem::create_directories(trash, ec);
-  auto target = trash / path.filename();
-  for (int i = 1; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++i)
-    target = trash / (path.filename().string() + "-" + std::to_string(i));
-  std::filesystem::rename(path, target, ec);
-  if (ec) return ec.message();
-  return std::nullopt;
-}
-}  // namespace progress
 
 }  // namespace sorvel
