@@ -11,12 +11,13 @@
 #include "core/guard.h"
 #include "core/gaming_plist.h"
 #include "core/json_read.h"
-#include "core/pending_deps.h"
 #include "core/process.h"
 #include "core/progress.h"
 #include "core/runners.h"
 #include "core/size.h"
+#include "core/state_file.h"
 #include "core/text.h"
+#include "core/tweaks/data_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -119,7 +120,7 @@ std::optional<std::string> remove_package(const Env& env, const PreinstalledApp&
     const auto before = packages.size();
     std::erase_if(packages, [&](const Package& p) { return p.full_name == full_name; });
     if (packages.size() == before) return std::string("no está instalado");
-    state_file::write(sim_packages_path(env), package_list_text(packages));
+    state_file::write_atomic(sim_packages_path(env), package_list_text(packages));
     return std::nullopt;
   }
   const std::string script = "try { Remove-AppxPackage -Package " + runners::ps_quote(full_name) +
@@ -137,7 +138,7 @@ bool reregister(const Env& env, const RemovedApp& entry) {
     auto packages = installed_packages(env);
     packages.push_back(Package{entry.id.substr(0, entry.id.find('_')), entry.package.value_or(""), entry.id,
                                entry.path});
-    state_file::write(sim_packages_path(env), package_list_text(packages));
+    state_file::write_atomic(sim_packages_path(env), package_list_text(packages));
     return true;
   }
   const fs::path manifest = fs::path(*entry.path) / "AppxManifest.xml";
@@ -252,18 +253,12 @@ std::string journal_text(const Removed& journal) {
 }
 
 Removed Removed::load(const Env& env) {
-  const fs::path path = journal_path(env);
-  const auto bytes = json::read_file(path);
-  if (!bytes) return {};
-  try {
-    return read_journal(*bytes);
-  } catch (const json::ReadError& e) {
-    state_file::keep_damaged(path, e.what());
-    return {};
-  }
+  return state_file::load<Removed>(journal_path(env), read_journal).value_or(Removed{});
 }
 
-void Removed::save(const Env& env, const Removed& journal) { state_file::write(journal_path(env), journal_text(journal)); }
+void Removed::save(const Env& env, const Removed& journal) {
+  state_file::write_atomic(journal_path(env), journal_text(journal));
+}
 
 // ---- Listing -----------------------------------------------------------------------
 

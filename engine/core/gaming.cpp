@@ -10,7 +10,7 @@
 #include "core/catalogue_texts.h"
 #include "core/gaming_plist.h"
 #include "core/json_read.h"
-#include "core/pending_deps.h"
+#include "core/tweaks/data_dir.h"
 #include "core/text.h"
 
 namespace fs = std::filesystem;

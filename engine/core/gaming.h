@@ -16,6 +16,7 @@
 
 #include "core/env.h"
 #include "core/runners.h"
+#include "core/tweaks/model.h"
 
 namespace sorvel::gaming {
 
@@ -160,6 +161,10 @@ GameModeStatus status(const Env& env);
 GamesReport games(const Env& env);
 
 // ---- Network priority ----------------------------------------------------
+
+// The Windows tweak that marks one game's traffic as interactive (DSCP 46)
+// through a QoS policy: id "qos:" and the process name lower-cased.
+tweaks::Tweak network_priority_tweak(std::string_view process, std::string_view name);
 
 // Process names (lower case) whose "qos:" tweak is in the tweak journal.
 std::vector<std::string> network_priority(const Env& env);

@@ -7,7 +7,8 @@
 #include "core/debloat.h"
 #include "core/gaming.h"
 #include "core/json_read.h"
-#include "core/pending_deps.h"
+#include "core/state_file.h"
+#include "core/tweaks/data_dir.h"
 #include "core/text.h"
 
 namespace fs = std::filesystem;
@@ -261,15 +262,7 @@ GameSession read_session(std::string_view bytes) {
 }
 
 std::optional<GameSession> load_session(const Env& env) {
-  const fs::path path = session_path(env);
-  const auto bytes = json::read_file(path);
-  if (!bytes) return std::nullopt;
-  try {
-    return read_session(*bytes);
-  } catch (const json::ReadError& e) {
-    state_file::keep_damaged(path, e.what());
-    return std::nullopt;
-  }
+  return state_file::load<GameSession>(session_path(env), read_session);
 }
 
 nlohmann::ordered_json game_json(const RunningGame& game) {
@@ -339,7 +332,7 @@ GameModeReport start(const Env& env, std::uint32_t pid, bool power, bool priorit
     if (!f && id == "gamemode") session.gamemode_registered = true;
     steps.push_back(step_of(std::move(id), f));
   }
-  state_file::write(session_path(env), session_text(session));
+  state_file::write_atomic(session_path(env), session_text(session));
   return GameModeReport{std::move(session), std::move(steps)};
 }
 

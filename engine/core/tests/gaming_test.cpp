@@ -13,12 +13,19 @@
 
 #include "core/catalogue_texts.h"
 #include "core/json_read.h"
+#include "core/tweaks/journal.h"
 #include "core/tests/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sorvel;
+
+// A damaged state file kept aside: "NAME.<time>.damaged" beside it.
+bool is_kept_aside(const fs::path& p, const std::string& name) {
+  const std::string f = p.filename().string();
+  return f.rfind(name + ".", 0) == 0 && f.size() > name.size() + 9 && f.substr(f.size() - 8) == ".damaged";
+}
 using namespace sorvel::gaming;
 using sorvel::testing_support::TempHome;
 
@@ -371,7 +378,7 @@ TEST_F(GameModeHome, DamagedSessionIsKeptAsideNotLost) {
   EXPECT_FALSE(has_session());
   int aside = 0;
   for (const auto& entry : fs::directory_iterator(home / ".sorvel"))
-    if (entry.path().filename().string().rfind("gamemode-session.json.damaged", 0) == 0) ++aside;
+    if (is_kept_aside(entry.path(), "gamemode-session.json")) ++aside;
   EXPECT_EQ(aside, 1);
   EXPECT_TRUE(start(e, 4242, true, true).session);
   EXPECT_TRUE(has_session());
@@ -636,6 +643,44 @@ TEST_F(StubTools, LinuxBackendFailures) {
   fs::remove(dir / "powerprofilesctl");
   ::setenv("PATH", dir.path().c_str(), 1);  // the real tool, if any, out of reach
   EXPECT_EQ(std::get<Failure>(b->power_on()).status, StepStatus::unsupported);
+}
+
+// ---- Network priority -----------------------------------------------------------------------
+
+TEST(NetworkPriority, TheGeneratedTweakMarksOneGame) {
+  const tweaks::Tweak t = network_priority_tweak("Game.EXE", "My Game");
+  EXPECT_EQ(t.id, "qos:game.exe");
+  EXPECT_EQ(t.platform, Platform::windows);
+  EXPECT_EQ(t.category, tweaks::TweakCategory::network);
+  EXPECT_EQ(t.title, (Localized{"Prioridad de red para My Game", "Network priority for My Game"}));
+  EXPECT_EQ(t.impact, tweaks::Impact::low);
+  EXPECT_EQ(t.reboot, tweaks::Reboot::restart);
+  EXPECT_FALSE(t.recommended);
+  EXPECT_TRUE(t.relaunch.empty());
+  EXPECT_EQ(t.requires_, tweaks::Requires{});
+  std::vector<std::pair<std::string, std::string>> values;
+  for (const auto& a : t.actions) {
+    const auto& r = std::get<tweaks::action::Registry>(a);
+    EXPECT_EQ(r.hive, tweaks::Hive::HKLM);
+    EXPECT_EQ(r.key, "SOFTWARE\\Policies\\Microsoft\\Windows\\QoS\\Sorvel - Game.EXE");
+    values.emplace_back(r.name, std::get<tweaks::reg::String>(*r.value).data);
+  }
+  EXPECT_EQ(values, (std::vector<std::pair<std::string, std::string>>{
+                        {"Version", "1.0"}, {"Application Name", "Game.EXE"}, {"Protocol", "*"}, {"Local Port", "*"},
+                        {"Local IP", "*"}, {"Local IP Prefix Length", "*"}, {"Remote Port", "*"}, {"Remote IP", "*"},
+                        {"Remote IP Prefix Length", "*"}, {"DSCP Value", "46"}, {"Throttle Rate", "-1"}}));
+  EXPECT_EQ(network_priority_tweak("ÉLITE.exe", "x").id, "qos:élite.exe");
+}
+
+TEST(NetworkPriority, ListsTheQosEntriesOfTheJournal) {
+  TempHome home;
+  const Env e = Env::sandboxed(Platform::macos, home.path());
+  EXPECT_TRUE(network_priority(e).empty());
+  tweaks::Journal j;
+  for (const char* id : {"qos:game.exe", "win.network.qos_marking", "qos:", "qos:other.exe"})
+    j.entries.push_back(tweaks::JournalEntry{id, 1, {}});
+  ASSERT_FALSE(j.save(home / ".sorvel/tweaks-journal.json"));
+  EXPECT_EQ(network_priority(e), (std::vector<std::string>{"game.exe", "", "other.exe"}));
 }
 
 }  // namespace
