@@ -1,6 +1,5 @@
 #include "kit/module_models.h"
 
-#include <algorithm>
 
 namespace sorvel::kit {
 

@@ -63,8 +63,15 @@ const Case cases[] = {
        return decodes(c.scan(200));
      }},
     {"clean_dry_run",
-     [](const EngineClient& c, const QDir&) {
-       return checked(c.clean({}, {}, true), [](const CleanReport& r) { EXPECT_TRUE(r.dryRun); });
+     [](const EngineClient& c, const QDir& home) -> std::optional<EngineError> {
+       const auto rules = finish(c.rules(), 60000);
+       if (!rules.value) return rules.error;
+       QStringList ids;
+       for (const auto& r : *rules.value) ids << r.id;
+       return checked(c.clean(ids, {home.filePath("kept")}, true), [](const CleanReport& r) {
+         EXPECT_TRUE(r.dryRun);
+         EXPECT_TRUE(r.failures.empty());
+       });
      }},
     {"system",
      [](const EngineClient& c, const QDir&) {

@@ -181,6 +181,29 @@ TEST(EngineRunner, CancellingARunningEngineTerminatesIt) {
   EXPECT_LT(clock.elapsed(), 5000);
 }
 
+TEST(EngineRunner, AHandlerThatRunsAnEventLoopKeepsTheOrder) {
+  FakeEngine fake;
+  QByteArray out;
+  for (int i = 0; i < 3; ++i) {
+    out += "{\"event\":\"progress\",\"task\":\"apps\",\"done\":" + QByteArray::number(i) + "}\n";
+  }
+  fake.setStdout(out + resultLine("apps_report"));
+  QObject context;
+  const auto call = fake.client().apps();
+  std::vector<std::uint64_t> done;
+  call.onEvent(&context, [&](const EngineEvent& e) {
+    done.push_back(std::get<EngineEvent::Progress>(e.value).done);
+    if (done.size() == 1) {
+      // The engine ends while this handler is still busy.
+      QEventLoop loop;
+      QTimer::singleShot(300, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  });
+  EXPECT_TRUE(finish(call).ok());
+  EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 1, 2}));
+}
+
 TEST(EngineRunner, CancelledBeforeStartStartsNothing) {
   FakeEngine fake;
   fake.setStdout(resultLine("rules"));
@@ -245,7 +268,7 @@ TEST(EngineRunner, CallsWithoutProgressDropTheirEventLines) {
 TEST(EngineRunner, UndoingNoTweaksUndoesNothing) {
   FakeEngine fake;
   fake.setStdout(resultLine("tweak_report"));
-  const auto got = finish(fake.client().undoTweaks({}));
+  const auto got = fake.client().undoTweaks({}).wait();
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got.value, TweakReport{});
   EXPECT_FALSE(fake.ran());
