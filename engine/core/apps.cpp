@@ -8,7 +8,7 @@
 #include "core/apps_linux.h"
 #include "core/folder_entries.h"
 #include "core/guard.h"
-#include "core/plist.h"
+#include "core/gaming_plist.h"
 #include "core/procs.h"
 #include "core/size.h"
 #include "core/text.h"
@@ -139,11 +139,11 @@ std::vector<Leftover> bundle_leftovers(const Env& env, const std::string& bundle
 }
 
 std::optional<AppInfo> bundle_app(const Env& env, const fs::path& bundle, const std::vector<fs::path>& running) {
-  const auto doc = plist::Document::read(bundle / "Contents/Info.plist");
-  const plist::Node info = doc ? doc->root() : plist::Node();  // not a dictionary: every lookup is empty
+  // Unreadable, or not a dictionary: no identifier and no version.
+  const auto info = plist::Dict::read(bundle / "Contents/Info.plist");
 
   AppInfo app;
-  app.bundle_id = info.get("CFBundleIdentifier").string();
+  if (info) app.bundle_id = info->string("CFBundleIdentifier");
   app.name = text::of_path(bundle.filename().stem());
   if (app.name.empty()) return std::nullopt;
 
@@ -162,8 +162,10 @@ std::optional<AppInfo> bundle_app(const Env& env, const fs::path& bundle, const 
     return guard::starts_with(exe, own_exe) || guard::starts_with(exe, canonical_exe);
   });
   if (app.bundle_id) app.leftovers = bundle_leftovers(env, *app.bundle_id, app.name);
-  app.version = info.get("CFBundleShortVersionString").string();
-  if (!app.version) app.version = info.get("CFBundleVersion").string();
+  if (info) {
+    app.version = info->string("CFBundleShortVersionString");
+    if (!app.version) app.version = info->string("CFBundleVersion");
+  }
   app.bytes = size::measure(bundle).bytes;
   for (const auto& l : app.leftovers) app.leftovers_bytes += l.bytes;
   app.id = text::of_path(bundle);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,10 +110,14 @@ struct UninstallReport {
 
 // The application with this id, from a fresh inventory.
 std::optional<AppInfo> app_by_id(const Env& env, std::string_view id);
+using AppLookup = std::function<std::optional<AppInfo>(std::string_view id)>;
 
 // Decides from a fresh look at the application, then moves it and the
 // chosen leftovers to the Trash (test trash under a test home), sending
 // "item_removed" and "item_failed" events with the rule id "apps".
 UninstallReport uninstall(const Env& env, const UninstallRequest& request, const ProgressSink& sink);
+// The same with the application looked up by `lookup` instead of `app_by_id`.
+UninstallReport uninstall(const Env& env, const UninstallRequest& request, const ProgressSink& sink,
+                          const AppLookup& lookup);
 
 }  // namespace sorvel::apps

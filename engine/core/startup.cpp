@@ -9,7 +9,7 @@
 #include "core/folder_entries.h"
 #include "core/guard.h"
 #include "core/json_read.h"
-#include "core/plist.h"
+#include "core/gaming_plist.h"
 #include "core/process.h"
 #include "core/progress.h"
 #include "core/text.h"
@@ -125,17 +125,16 @@ std::vector<StartupItem> launch_agents(const Env& env, const Host& host) {
       const NameParts parts = parts_of(entry.name);
       if (parts.extension != "plist") continue;
       StartupItem item = item_at(entry, location);
-      const auto doc = plist::Document::read(entry.path);
-      const plist::Node job = doc ? doc->root() : plist::Node();
-      const bool dict = job.is(plist::Type::dict);
-      if (dict) {
-        item.label = job.get("Label").string();
-        item.program = job.get("Program").string();
-        if (!item.program) item.program = job.get("ProgramArguments").at(0).string();
-        const plist::Node keep_alive = job.get("KeepAlive");
-        if (keep_alive.type() != plist::Type::none) item.keep_alive = keep_alive.boolean().value_or(true);
-        item.enabled = !job.get("Disabled").boolean().value_or(false);
-        item.run_at_load = job.get("RunAtLoad").boolean();
+      // A file that is not a property list, or whose top value is not a
+      // dictionary, is listed with the defaults.
+      const auto job = plist::Dict::read(entry.path);
+      if (job) {
+        item.label = job->string("Label");
+        item.program = job->string("Program");
+        if (!item.program) item.program = job->first_string("ProgramArguments");
+        if (job->has("KeepAlive")) item.keep_alive = job->boolean("KeepAlive").value_or(true);
+        item.enabled = !job->boolean("Disabled").value_or(false);
+        item.run_at_load = job->boolean("RunAtLoad");
       } else {
         item.enabled = true;
       }
@@ -143,7 +142,7 @@ std::vector<StartupItem> launch_agents(const Env& env, const Host& host) {
       item.name = item.owner_app ? *item.owner_app : item.label ? *item.label : text::lossy(parts.stem);
       item.removable = user && passes_removable_test(entry, folder, env);
       item.needs_admin = !user;
-      item.toggleable = user && dict && job.has("Label");
+      item.toggleable = user && job && job->has("Label");
       items.push_back(std::move(item));
     }
   }

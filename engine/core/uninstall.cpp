@@ -58,9 +58,14 @@ std::optional<AppInfo> app_by_id(const Env& env, std::string_view id) {
 }
 
 UninstallReport uninstall(const Env& env, const UninstallRequest& request, const ProgressSink& sink) {
+  return uninstall(env, request, sink, [&env](std::string_view id) { return app_by_id(env, id); });
+}
+
+UninstallReport uninstall(const Env& env, const UninstallRequest& request, const ProgressSink& sink,
+                          const AppLookup& lookup) {
   UninstallReport report;
   report.app = request.app;
-  const std::optional<AppInfo> app = app_by_id(env, request.app);
+  const std::optional<AppInfo> app = lookup(request.app);
   if (!app) return refused(std::move(report), "not_found");
 
   switch (app->source) {
