@@ -51,4 +51,9 @@ nlohmann::json row(const cmd::RestorePointEnable&, Context& context) {
   return result("restore_point_report", "report", service.enable_restore_points());
 }
 
+nlohmann::json row(const cmd::Journal&, Context& context) {
+  const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("journal", "journal", service.journal());
+}
+
 }  // namespace sorvel::cli
