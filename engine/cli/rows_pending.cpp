@@ -8,18 +8,6 @@
 
 namespace sorvel::cli {
 
-nlohmann::json row(const cmd::Rules&, Context&) {
-  throw std::runtime_error("rules is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Scan&, Context&) {
-  throw std::runtime_error("scan is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Clean&, Context&) {
-  throw std::runtime_error("clean is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::Lens&, Context&) {
   throw std::runtime_error("lens is not available in this build yet");
 }
@@ -70,10 +58,6 @@ nlohmann::json row(const cmd::TweakApply&, Context&) {
 
 nlohmann::json row(const cmd::TweakUndo&, Context&) {
   throw std::runtime_error("tweak-undo is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Journal&, Context&) {
-  throw std::runtime_error("journal is not available in this build yet");
 }
 
 nlohmann::json row(const cmd::RestorePoints&, Context&) {
