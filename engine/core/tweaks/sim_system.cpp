@@ -19,9 +19,7 @@ std::string sim_state_text(const SimState& state) {
   for (const auto& [key, observed] : state.values) values[key] = to_json(observed);
   doc["values"] = std::move(values);
   doc["admin_only"] = state.admin_only;
-  ordered_json points = ordered_json::array();
-  for (const RestorePoint& p : state.restore_points) points.push_back(to_json(p));
-  doc["restore_points"] = std::move(points);
+  doc["restore_points"] = to_json_list(state.restore_points);
   ordered_json relaunched = ordered_json::array();
   for (const RelaunchApp app : state.relaunched) relaunched.push_back(std::string(name(app)));
   doc["relaunched"] = std::move(relaunched);
