@@ -60,10 +60,6 @@ nlohmann::json row(const cmd::TweakUndo&, Context&) {
   throw std::runtime_error("tweak-undo is not available in this build yet");
 }
 
-nlohmann::json row(const cmd::Journal&, Context&) {
-  throw std::runtime_error("journal is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::RestorePoints&, Context&) {
   throw std::runtime_error("restore-points is not available in this build yet");
 }
