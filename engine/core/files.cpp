@@ -302,6 +302,12 @@ bool is_skipped_dir(const Env& env, const fs::path& path) {
   return walk::stat_path(path / "pyvenv.cfg", true).has_value();
 }
 
+bool older_than(const Candidate& c, const walk::Time& cutoff) {
+  std::optional<walk::Time> latest = c.modified;
+  if (c.accessed && (!latest || *c.accessed > *latest)) latest = c.accessed;
+  return latest && *latest < cutoff;
+}
+
 bool path_less(const fs::path& a, const fs::path& b) {
   const Split x = split(a.native());
   const Split y = split(b.native());
@@ -335,11 +341,7 @@ LargeFilesReport large_files_cancellable(const Env& env, const LargeFilesOptions
   if (options.older_than_days > 0) {
     walk::Time cutoff = now_time();
     cutoff.sec -= static_cast<std::int64_t>(options.older_than_days) * 86'400;
-    std::erase_if(found, [&](const Candidate& c) {
-      std::optional<walk::Time> latest = c.modified;
-      if (c.accessed && (!latest || *c.accessed > *latest)) latest = c.accessed;
-      return !latest || !(*latest < cutoff);
-    });
+    std::erase_if(found, [&](const Candidate& c) { return !older_than(c, cutoff); });
   }
   std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
     if (a.bytes != b.bytes) return a.bytes > b.bytes;

@@ -95,6 +95,10 @@ std::vector<Candidate> walk_files(const Env& env, const std::filesystem::path& r
                                   bool packages, const std::atomic<bool>& cancel,
                                   std::atomic<std::uint64_t>& scanned);
 
+// The age rule: the later of the candidate's known times (modification,
+// access) lies strictly before `cutoff`; a candidate with neither is not old.
+bool older_than(const Candidate& c, const walk::Time& cutoff);
+
 // Paths compared component by component, each component in byte order.
 bool path_less(const std::filesystem::path& a, const std::filesystem::path& b);
 
