@@ -104,7 +104,8 @@ struct Definition {
   // Long names that take a value, and those that take none.
   std::set<std::string> value_options;
   std::set<std::string> flag_options{"-h", "--help", "-V", "--version"};
-  // Subcommand name -> its app and the maker of its record (checks included).
+  // The 29 subcommands by name, and for each the maker of its record, which
+  // also runs the checks the parser does not make itself.
   std::map<std::string, CLI::App*> subcommands;
   std::map<const CLI::App*, std::function<Commands()>> makers;
 };
@@ -115,15 +116,16 @@ CLI::Option* value_option(CLI::App& app, const std::string& name, const std::str
 }
 
 void add_globals(Definition& def, CLI::App& app) {
+  def.value_options.insert({"--home", "--platform"});
   def.homes.push_back(
-      value_option(app, "--home", ("Treat this folder as the home folder. Every path is derived from it, so nothing real "
-                               "is touched"))
+      value_option(app, "--home",
+                   "Treat this folder as the home folder. Every path is derived from it, so nothing real is touched")
           ->option_text("HOME")
           ->check(validator(check_path))
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
           ->group(kGlobalGroup));
   def.platforms.push_back(
-      value_option(app, "--platform", ("With --home: resolve rules as on another OS (macos, windows, linux)"))
+      value_option(app, "--platform", "With --home: resolve rules as on another OS (macos, windows, linux)")
           ->option_text("PLATFORM")
           ->check(validator(check_text))
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -153,46 +155,29 @@ class Command {
   }
 
   Command& count(const char* name, const char* value_name, std::uint64_t T::*field) {
-    auto* opt = single(name, value_name, std::to_string(T{}.*field), false, check_count);
-    fill_->push_back([opt, field](T& r) {
-      if (opt->count() > 0) r.*field = *read_unsigned(opt->results().front());
-    });
+    fill(single(name, value_name, std::to_string(T{}.*field), false, check_count), field, as_unsigned);
     return *this;
   }
   Command& count(const char* name, const char* value_name, std::optional<std::uint64_t> T::*field) {
-    auto* opt = single(name, value_name, {}, false, check_count);
-    fill_->push_back([opt, field](T& r) {
-      if (opt->count() > 0) r.*field = *read_unsigned(opt->results().front());
-    });
+    fill(single(name, value_name, {}, false, check_count), field, as_unsigned);
     return *this;
   }
   Command& u32(const char* name, const char* value_name, std::uint32_t T::*field, bool required) {
-    auto* opt = single(name, value_name, required ? std::string() : std::to_string(T{}.*field), required, check_u32);
-    fill_->push_back([opt, field](T& r) {
-      if (opt->count() > 0) r.*field = *read_u32(opt->results().front());
-    });
+    const std::string shown_default = required ? std::string() : std::to_string(T{}.*field);
+    fill(single(name, value_name, shown_default, required, check_u32), field, as_u32);
     return *this;
   }
   Command& text(const char* name, const char* value_name, std::string T::*field, bool required) {
-    auto* opt = single(name, value_name, required ? std::string() : T{}.*field, required, check_text);
-    fill_->push_back([opt, field](T& r) {
-      if (opt->count() > 0) r.*field = opt->results().front();
-    });
+    fill(single(name, value_name, required ? std::string() : T{}.*field, required, check_text), field, as_text);
     return *this;
   }
   Command& text(const char* name, const char* value_name, std::optional<std::string> T::*field) {
-    auto* opt = single(name, value_name, {}, false, check_text);
-    fill_->push_back([opt, field](T& r) {
-      if (opt->count() > 0) r.*field = opt->results().front();
-    });
+    fill(single(name, value_name, {}, false, check_text), field, as_text);
     return *this;
   }
   Command& path(const char* name, const char* value_name, std::optional<std::filesystem::path> T::*field,
                 const char* help) {
-    auto* opt = single(name, value_name, {}, false, check_path, help);
-    fill_->push_back([opt, field](T& r) {
-      if (opt->count() > 0) r.*field = std::filesystem::path(opt->results().front());
-    });
+    fill(single(name, value_name, {}, false, check_path, help), field, as_path);
     return *this;
   }
 
@@ -246,6 +231,20 @@ class Command {
   }
 
  private:
+  static std::uint64_t as_unsigned(const std::string& v) { return *read_unsigned(v); }
+  static std::uint32_t as_u32(const std::string& v) { return *read_u32(v); }
+  static std::string as_text(const std::string& v) { return v; }
+  static std::filesystem::path as_path(const std::string& v) { return std::filesystem::path(v); }
+
+  // Sets the field from a single-value option when it was given; the
+  // record's own initialiser is the default otherwise.
+  template <class Field, class Value>
+  void fill(const CLI::Option* opt, Field T::*field, Value (*convert)(const std::string&)) {
+    fill_->push_back([opt, field, convert](T& r) {
+      if (opt->count() > 0) r.*field = convert(opt->results().front());
+    });
+  }
+
   CLI::Option* single(const char* name, const char* value_name, const std::string& shown_default, bool required,
                       std::string (*check)(std::string&), const char* help = "") {
     def_.value_options.insert(name);
@@ -316,7 +315,8 @@ void define(Definition& def) {
       .count("--max", "MAX", &cmd::LargeFiles::max);
   command<cmd::Duplicates>(def, "duplicates", "Groups of identical files. Read-only")
       .count("--min-kb", "MIN_KB", &cmd::Duplicates::min_kb)
-      .paths("--root", "ROOT", &cmd::Duplicates::root, "A folder to search; the home folder by default. Repeat for more")
+      .paths("--root", "ROOT", &cmd::Duplicates::root,
+             "A folder to search; the home folder by default. Repeat for more")
       .count("--max-groups", "MAX_GROUPS", &cmd::Duplicates::max_groups);
   command<cmd::TrashFiles>(def, "trash-files", "Move files that large-files or duplicates listed to the trash")
       .texts("--path", "PATH", &cmd::TrashFiles::path, true, Split::none);
@@ -426,7 +426,7 @@ std::vector<std::string> normalise(const Definition& def, const std::vector<std:
           attached = arg.substr(eq + 1);
         }
       }
-      if (def.value_options.count(name) > 0 || name == "--home" || name == "--platform") {
+      if (def.value_options.count(name) > 0) {
         out.push_back(name);
         if (attached) {
           out.push_back(*attached);

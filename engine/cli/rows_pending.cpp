@@ -20,10 +20,6 @@ nlohmann::json row(const cmd::Clean&, Context&) {
   throw std::runtime_error("clean is not available in this build yet");
 }
 
-nlohmann::json row(const cmd::System&, Context&) {
-  throw std::runtime_error("system is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::Lens&, Context&) {
   throw std::runtime_error("lens is not available in this build yet");
 }
@@ -54,10 +50,6 @@ nlohmann::json row(const cmd::Startup&, Context&) {
 
 nlohmann::json row(const cmd::StartupRemove&, Context&) {
   throw std::runtime_error("startup-remove is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Machine&, Context&) {
-  throw std::runtime_error("machine is not available in this build yet");
 }
 
 nlohmann::json row(const cmd::StartupToggle&, Context&) {
