@@ -399,6 +399,13 @@ std::string failure_text(const Definition& def, const CLI::App* level, const std
          "\nFor more information, try '" + name + " --help'.\n";
 }
 
+// One of the 29 subcommands or `help`; a usage error for any other name.
+const CLI::App* subcommand_named(const Definition& def, const std::string& name) {
+  if (const auto found = def.subcommands.find(name); found != def.subcommands.end()) return found->second;
+  if (name == def.help_command->get_name()) return def.help_command;
+  throw usage_error("unrecognised subcommand " + shown_value(name));
+}
+
 bool looks_like_option(const std::string& arg) { return arg.size() > 1 && arg.front() == '-'; }
 
 // Puts the arguments in the shape the parser reads without surprises:
@@ -448,14 +455,7 @@ std::vector<std::string> normalise(const Definition& def, const std::vector<std:
     }
     if (!have_subcommand) {
       have_subcommand = true;
-      const auto found = def.subcommands.find(arg);
-      if (found != def.subcommands.end()) {
-        level = found->second;
-      } else if (arg == def.help_command->get_name()) {
-        level = def.help_command;
-      } else {
-        throw usage_error("unrecognised subcommand " + shown_value(arg));
-      }
+      level = subcommand_named(def, arg);
     }
     out.push_back(arg);
   }
@@ -477,17 +477,7 @@ std::optional<std::string> global_value(const std::vector<CLI::Option*>& options
 std::variant<Cli, ParseExit> accepted(const Definition& def, const CLI::App* chosen) {
   if (chosen == def.help_command) {
     const CLI::App* level = &def.app;
-    if (def.help_target->count() > 0) {
-      const std::string& target = def.help_target->results().front();
-      const auto found = def.subcommands.find(target);
-      if (found != def.subcommands.end()) {
-        level = found->second;
-      } else if (target == def.help_command->get_name()) {
-        level = def.help_command;
-      } else {
-        throw usage_error("unrecognised subcommand " + shown_value(target));
-      }
-    }
+    if (def.help_target->count() > 0) level = subcommand_named(def, def.help_target->results().front());
     return ParseExit{0, help_of(def, level), {}};
   }
   Cli cli;

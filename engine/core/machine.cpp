@@ -1,9 +1,5 @@
 #include "core/machine.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-
 #include "core/runners.h"
 #include "core/system.h"
 #include "core/text.h"
@@ -36,14 +32,6 @@ Platform read_platform(const json::Value& v) {
                                      {"linux", Platform::linux}});
 }
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 fs::path under(const fs::path& root, std::string_view absolute) {
   return root / fs::path(absolute).relative_path();
 }
@@ -51,7 +39,7 @@ fs::path under(const fs::path& root, std::string_view absolute) {
 // The file's text trimmed; none when it cannot be read, is not UTF-8 or
 // holds nothing but white space.
 std::optional<std::string> read_trimmed(const fs::path& path) {
-  const auto bytes = read_bytes(path);
+  const auto bytes = json::read_file(path);
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   const auto trimmed = text::trim(*bytes);
   if (trimmed.empty()) return std::nullopt;
@@ -228,7 +216,7 @@ DiskKind linux_boot_disk(const fs::path& root) {
     const fs::path block = under(root, "/sys/block") / std::string(base);
     std::error_code ec;
     if (!fs::exists(block, ec)) return DiskKind::unknown;
-    const auto rotational = read_bytes(block / "queue" / "rotational");
+    const auto rotational = json::read_file(block / "queue" / "rotational");
     if (!rotational) return DiskKind::unknown;
     const auto value = text::trim(*rotational);
     if (value == "0") return DiskKind::ssd;
@@ -429,7 +417,7 @@ Machine detect_real(Platform platform, const Sources& sources) {
 
 Machine detect(const Env& env) {
   if (env.sandboxed()) {
-    if (const auto bytes = read_bytes(env.home() / ".sorvel" / "machine.json")) {
+    if (const auto bytes = json::read_file(env.home() / ".sorvel" / "machine.json")) {
       try {
         return read_machine(*bytes);
       } catch (const json::ReadError&) {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "core/text.h"
-#include "core/unique_fd.h"
+#include "core/walk.h"
 
 namespace sorvel {
 
@@ -42,24 +42,6 @@ namespace {
 
 std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
 
-// The last component of a path, "." components and repeated separators not
-// counting; empty for "/", the empty path and a path ending in "..".
-std::string last_name(const fs::path& path) {
-  std::string_view p = path.native();
-  while (!p.empty()) {
-    while (!p.empty() && p.back() == '/') p.remove_suffix(1);
-    const std::size_t slash = p.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
-    if (name == ".") {
-      p.remove_suffix(name.size());
-      continue;
-    }
-    if (name == "..") return {};
-    return std::string(name);
-  }
-  return {};
-}
-
 // Renames `from` to `name` in folder `dir` unless that name is taken (by
 // anything, a dangling link included). Returns 0, EEXIST or another errno.
 int rename_no_replace(const fs::path& from, int dir, const std::string& name) {
@@ -82,13 +64,14 @@ trash::Result to_test_trash(const fs::path& home, const fs::path& path) {
     if (ec) return trash::Result::failure(ec.message());
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return trash::Result::failure(os_error(errno));
   }
-  UniqueFd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  walk::Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   if (dir.get() < 0) {
     if (errno == ELOOP) return trash::Result::failure("the test trash folder is a symbolic link; nothing is moved through it");
     return trash::Result::failure(os_error(errno));
   }
-  const std::string name = last_name(path);
-  if (name.empty()) return trash::Result::failure("no file name");
+  const auto found = walk::file_name(path);
+  if (!found) return trash::Result::failure("no file name");
+  const std::string& name = *found;
   const std::string name_text = text::lossy(name);
   for (std::uint64_t n = 0;; ++n) {
     const std::string candidate = n == 0 ? name : name_text + "-" + std::to_string(n);

@@ -1,44 +1,41 @@
 #include "core/size.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/walk.h"
 
 namespace sorvel::size {
 namespace {
 
-std::uint64_t allocated(const struct ::stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
+Time to_time(const walk::Time& t) {
+  return Time(std::chrono::duration_cast<Time::duration>(std::chrono::seconds(t.sec) + std::chrono::nanoseconds(t.nsec)));
+}
 
-// Adds everything below the open folder `fd` (which it takes over) to `m`.
-void add_contents(int fd, Measured& m) {
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
+// Sums the allocated blocks of every entry below a folder, and counts the
+// entries that are not folders. Links are counted, never entered.
+struct Summer {
+  struct Node {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+  };
+  Node enter(const walk::Dir&) { return {}; }
+  bool entry(Node& n, const walk::Dir&, const walk::Entry& e) {
+    n.bytes += e.stat.allocated();
+    if (e.stat.type == walk::Type::dir) return true;
+    ++n.files;
+    return false;
   }
-  const int dfd = ::dirfd(dir);
-  while (const dirent* e = ::readdir(dir)) {
-    const char* name = e->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    struct ::stat st;
-    if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    m.bytes += allocated(st);
-    if (S_ISDIR(st.st_mode)) {
-      const int sub = ::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) add_contents(sub, m);
-    } else {
-      ++m.files;
+  void leave(Node& n, const walk::Dir&, std::vector<Node>& children) {
+    for (const Node& c : children) {
+      n.bytes += c.bytes;
+      n.files += c.files;
     }
   }
-  ::closedir(dir);
-}
+};
 
 }  // namespace
 
-Time mtime_of(const struct ::stat& st) {
-  return Time(std::chrono::duration_cast<Time::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                         std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+std::optional<Time> to_time(const std::optional<walk::Time>& t) {
+  if (!t) return std::nullopt;
+  return to_time(*t);
 }
 
 std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& time) {
@@ -50,17 +47,22 @@ std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& time) {
 
 Measured measure(const std::filesystem::path& path) {
   Measured m;
-  struct ::stat st;
-  if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return m;
-  m.modified = mtime_of(st);
-  m.bytes = allocated(st);
-  if (!S_ISDIR(st.st_mode)) {
+  const auto st = walk::stat_path(path, false);
+  if (!st) return m;
+  m.modified = to_time(st->mtime);
+  m.bytes = st->allocated();
+  if (st->type != walk::Type::dir) {
     m.files = 1;
     return m;
   }
   m.is_dir = true;
-  const int fd = ::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) add_contents(fd, m);
+  walk::Options options;
+  options.parallel = false;
+  options.follow_root = false;
+  Summer summer;
+  const Summer::Node below = walk::tree(path, options, summer);
+  m.bytes += below.bytes;
+  m.files = below.files;
   return m;
 }
 

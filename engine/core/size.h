@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include <sys/stat.h>
+#include "core/walk.h"
 
 namespace sorvel::size {
 
@@ -27,8 +27,8 @@ struct Measured {
 // itself. Never fails: what cannot be read counts nothing.
 Measured measure(const std::filesystem::path& path);
 
-// The modification time from a stat record.
-Time mtime_of(const struct ::stat& st);
+// A time of the folder walker as a clock time.
+std::optional<Time> to_time(const std::optional<walk::Time>& time);
 
 // Whole seconds since 1970 of a time; none before 1970.
 std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& time);

@@ -3,25 +3,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <utility>
 
+#include "core/json_read.h"
 #include "core/text.h"
 
 namespace sorvel::system {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 fs::path under(const fs::path& root, std::string_view absolute) {
   return root / fs::path(absolute).relative_path();
@@ -108,7 +99,7 @@ std::string_view name(HealthReason r) {
 }
 
 std::optional<Processors> read_processors(const fs::path& root) {
-  const auto text_in = read_file(under(root, "/proc/cpuinfo"));
+  const auto text_in = json::read_file(under(root, "/proc/cpuinfo"));
   if (!text_in) return std::nullopt;
   Processors out;
   // Physical cores are the distinct (physical id, core id) pairs; when any
@@ -148,7 +139,7 @@ std::optional<Processors> read_processors(const fs::path& root) {
 }
 
 std::optional<Memory> read_memory(const fs::path& root) {
-  const auto text_in = read_file(under(root, "/proc/meminfo"));
+  const auto text_in = json::read_file(under(root, "/proc/meminfo"));
   if (!text_in) return std::nullopt;
   std::optional<std::uint64_t> total, available, free, buffers, cached;
   for (const auto line : split_lines(*text_in)) {
@@ -177,8 +168,8 @@ std::optional<Memory> read_memory(const fs::path& root) {
 }
 
 std::optional<std::string> os_release_value(const fs::path& root, std::string_view key) {
-  auto text_in = read_file(under(root, "/etc/os-release"));
-  if (!text_in) text_in = read_file(under(root, "/usr/lib/os-release"));
+  auto text_in = json::read_file(under(root, "/etc/os-release"));
+  if (!text_in) text_in = json::read_file(under(root, "/usr/lib/os-release"));
   if (!text_in) return std::nullopt;
   for (const auto line : split_lines(*text_in)) {
     if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') continue;
@@ -198,7 +189,7 @@ std::optional<std::string> os_release_value(const fs::path& root, std::string_vi
 }
 
 std::optional<std::uint64_t> read_uptime(const fs::path& root) {
-  const auto text_in = read_file(under(root, "/proc/uptime"));
+  const auto text_in = json::read_file(under(root, "/proc/uptime"));
   if (!text_in) return std::nullopt;
   return leading_number(*text_in);
 }
@@ -231,7 +222,7 @@ std::vector<std::string> mount_points(std::string_view mounts_text) {
 
 std::vector<Disk> list_disks() {
   std::vector<Disk> out;
-  const auto text_in = read_file("/proc/self/mounts");
+  const auto text_in = json::read_file("/proc/self/mounts");
   if (!text_in) return out;
   for (auto& point : mount_points(*text_in)) {
     struct statvfs figures {};

@@ -14,7 +14,7 @@
 
 #include "core/env.h"
 #include "core/process.h"
-#include "core/unique_fd.h"
+#include "core/walk.h"
 
 namespace sorvel::trash {
 namespace {
@@ -67,8 +67,8 @@ fs::path mount_point(const fs::path& folder, dev_t dev) {
 }
 
 struct TrashDir {
-  UniqueFd files;
-  UniqueFd info;
+  walk::Fd files;
+  walk::Fd info;
   fs::path topdir;  // empty for the home trash (absolute Path= values)
   std::string error;
 };
@@ -78,14 +78,14 @@ TrashDir open_trash(const fs::path& data_home, const fs::path& item_parent, dev_
   std::error_code ec;
   fs::create_directories(data_home, ec);
   struct ::stat home_st;
-  UniqueFd base;
+  walk::Fd base;
   if (!ec && ::stat(data_home.c_str(), &home_st) == 0 && home_st.st_dev == item_dev) {
-    UniqueFd data{::open(data_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    walk::Fd data{::open(data_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (data.get() < 0) {
       t.error = os_error(errno);
       return t;
     }
-    base.reset(private_folder(data.get(), "Trash"));
+    base = walk::Fd(private_folder(data.get(), "Trash"));
   } else {
     // Another file system: its own trash at the top of it.
     const std::string parent = real_path(item_parent);
@@ -94,13 +94,13 @@ TrashDir open_trash(const fs::path& data_home, const fs::path& item_parent, dev_
       return t;
     }
     t.topdir = mount_point(parent, item_dev);
-    UniqueFd top{::open(t.topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    walk::Fd top{::open(t.topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (top.get() < 0) {
       t.error = os_error(errno);
       return t;
     }
     const std::string name = ".Trash-" + std::to_string(uid);
-    base.reset(private_folder(top.get(), name.c_str()));
+    base = walk::Fd(private_folder(top.get(), name.c_str()));
     struct ::stat st;
     if (base.get() >= 0 && (::fstat(base.get(), &st) != 0 || st.st_uid != uid)) {
       t.error = "the trash folder " + (t.topdir / name).string() + " belongs to another user";
@@ -111,12 +111,12 @@ TrashDir open_trash(const fs::path& data_home, const fs::path& item_parent, dev_
     t.error = os_error(errno);
     return t;
   }
-  t.files.reset(private_folder(base.get(), "files"));
+  t.files = walk::Fd(private_folder(base.get(), "files"));
   if (t.files.get() < 0) {
     t.error = os_error(errno);
     return t;
   }
-  t.info.reset(private_folder(base.get(), "info"));
+  t.info = walk::Fd(private_folder(base.get(), "info"));
   if (t.info.get() < 0) t.error = os_error(errno);
   return t;
 }

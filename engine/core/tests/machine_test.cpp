@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/runners.h"
-#include "temp_tree.h"
+#include "cli/tests/engine_runner.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using machine::DiskKind;
 using machine::Gpu;
 using machine::Machine;
 using machine::Vendor;
-using testing_support::TempTree;
+using TempTree = test::TestHome;
 
 TEST(MachineVendor, FirstMatchingRowNamesTheMaker) {
   const std::pair<std::string, Vendor> cases[] = {
@@ -64,7 +64,7 @@ const char* const minimal_machine = R"({
 Machine detect_in_home(Platform platform, const std::optional<std::string>& file) {
   TempTree home;
   if (file) home.write(".sorvel/machine.json", *file);
-  return machine::detect(Env::sandboxed(platform, home.root()));
+  return machine::detect(Env::sandboxed(platform, home.path()));
 }
 
 TEST(MachineFile, UsableFileIsReturnedExactlyAsWritten) {
@@ -168,7 +168,7 @@ struct FakeMachine {
     tree.write("proc/cpuinfo", cpuinfo);
     tree.write("proc/meminfo", "MemTotal:       16384 kB\nMemAvailable:    8192 kB\n");
   }
-  Machine detect(Platform platform) { return machine::detect_real(platform, {tree.root(), tools.tool()}); }
+  Machine detect(Platform platform) { return machine::detect_real(platform, {tree.path(), tools.tool()}); }
 };
 
 TEST(MachineCommonFacts, ProcessorMemoryAndCoresFromTheSource) {
@@ -186,7 +186,7 @@ TEST(MachineCommonFacts, ProcessorMemoryAndCoresFromTheSource) {
   FakeMachine bare("processor : 0\nprocessor : 1\n");
   EXPECT_EQ(bare.detect(Platform::windows).cores, 2u);
   TempTree empty;
-  const Machine nothing = machine::detect_real(Platform::linux, {empty.root(), {}});
+  const Machine nothing = machine::detect_real(Platform::linux, {empty.path(), {}});
   EXPECT_EQ(nothing.threads, 0u);
   EXPECT_EQ(nothing.cores, 0u);
   EXPECT_EQ(nothing.cpu_vendor, Vendor::other);

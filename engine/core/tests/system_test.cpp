@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_tree.h"
+#include "cli/tests/engine_runner.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace sorvel;
 using system::Health;
 using system::HealthReason;
 using system::HealthStatus;
 using system::SystemInfo;
-using testing_support::TempTree;
+using TempTree = test::TestHome;
 
 SystemInfo figures(std::uint64_t disk_total, std::uint64_t disk_available, std::uint64_t memory_total,
                    std::uint64_t memory_used) {
@@ -108,33 +109,33 @@ TEST(SystemSource, ProcessorsMemoryReleaseAndUptime) {
   t.write("proc/uptime", "12345.67 99999.00\n");
   t.write("usr/lib/os-release", "NAME='Arch Linux'\nVERSION_ID=\"rolling \\\"x\\\"\"\nID=arch\n");
 
-  const auto cpus = system::read_processors(t.root());
+  const auto cpus = system::read_processors(t.path());
   ASSERT_TRUE(cpus);
   ASSERT_EQ(cpus->list.size(), 3u);
   EXPECT_EQ(cpus->list[0].vendor_id, "AuthenticAMD");
   EXPECT_EQ(cpus->list[0].brand, "AMD Ryzen 7 7800X3D 8-Core Processor");
   EXPECT_EQ(cpus->physical_cores, std::nullopt);  // the third lacks its topology
 
-  const auto memory = system::read_memory(t.root());
+  const auto memory = system::read_memory(t.path());
   ASSERT_TRUE(memory);
   EXPECT_EQ(memory->total, 32000u * 1024);
   EXPECT_EQ(memory->used, 20000u * 1024);
 
-  EXPECT_EQ(system::read_uptime(t.root()), 12345u);
-  EXPECT_EQ(system::os_release_value(t.root(), "NAME"), "Arch Linux");
-  EXPECT_EQ(system::os_release_value(t.root(), "VERSION_ID"), "rolling \"x\"");
-  EXPECT_EQ(system::os_release_value(t.root(), "VERSION"), std::nullopt);
+  EXPECT_EQ(system::read_uptime(t.path()), 12345u);
+  EXPECT_EQ(system::os_release_value(t.path(), "NAME"), "Arch Linux");
+  EXPECT_EQ(system::os_release_value(t.path(), "VERSION_ID"), "rolling \"x\"");
+  EXPECT_EQ(system::os_release_value(t.path(), "VERSION"), std::nullopt);
 
   // /etc/os-release comes first; older kernels have no MemAvailable.
   t.write("etc/os-release", "NAME=Debian\n");
   t.write("proc/meminfo", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 250 kB\n");
-  EXPECT_EQ(system::os_release_value(t.root(), "NAME"), "Debian");
-  EXPECT_EQ(system::read_memory(t.root())->used, 600u * 1024);
+  EXPECT_EQ(system::os_release_value(t.path(), "NAME"), "Debian");
+  EXPECT_EQ(system::read_memory(t.path())->used, 600u * 1024);
 
   TempTree empty;
-  EXPECT_FALSE(system::read_processors(empty.root()));
-  EXPECT_FALSE(system::read_memory(empty.root()));
-  EXPECT_FALSE(system::read_uptime(empty.root()));
+  EXPECT_FALSE(system::read_processors(empty.path()));
+  EXPECT_FALSE(system::read_memory(empty.path()));
+  EXPECT_FALSE(system::read_uptime(empty.path()));
 }
 
 TEST(SystemDisk, MountPointsResolveTheKernelEscapes) {
@@ -162,14 +163,26 @@ TEST(SystemDisk, LongestLeadingMountPointHoldsTheHome) {
 
 TEST(SystemInfoReal, DiskIsTheOneHoldingTheTestHome) {
   TempTree home;
-  const auto info = system::system_info(Env::sandboxed(Platform::windows, home.root()));
+  const auto info = system::system_info(Env::sandboxed(Platform::windows, home.path()));
   struct statvfs expected {};
-  ASSERT_EQ(::statvfs(home.root().c_str(), &expected), 0);
+  ASSERT_EQ(::statvfs(home.path().c_str(), &expected), 0);
   EXPECT_EQ(info.disk_total, static_cast<std::uint64_t>(expected.f_blocks) * expected.f_frsize);
   EXPECT_GT(info.cpu_cores, 0u);
   EXPECT_GT(info.memory_total, 0u);
   EXPECT_LE(info.memory_used, info.memory_total);
   EXPECT_FALSE(info.host_name.empty());
+
+  // A relative home, or one reached through a link, is looked up where it
+  // really lies.
+  const fs::path link = home.path() / "link";
+  fs::create_directory_symlink(home.path(), link);
+  for (const fs::path& given : {fs::path("."), link / "missing"}) {
+    struct statvfs there {};
+    ASSERT_EQ(::statvfs(given == "." ? "." : home.path().c_str(), &there), 0);
+    const auto seen = system::system_info(Env::sandboxed(Platform::linux, given));
+    EXPECT_EQ(seen.disk_total, static_cast<std::uint64_t>(there.f_blocks) * there.f_frsize) << given;
+    EXPECT_GT(seen.disk_total, 0u) << given;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// A temp test home driving the scripted stand-in engine (data/fake-engine.sh).
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "kit/engine_client.h"
+
+namespace sorvel::kit::testing {
+
+inline QString testData(const QString& name) { return QStringLiteral(SORVEL_TEST_DATA "/") + name; }
+
+inline QByteArray readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << path.toStdString();
+  return f.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << path.toStdString();
+  f.write(bytes);
+}
+
+// The canned good result line of a subcommand's result event.
+inline QByteArray resultLine(const QString& event) { return readFile(testData("results/" + event + ".json")); }
+
+// Waits for the call with a watchdog, so a hanging call fails the test
+// instead of blocking the suite.
+template <class R>
+EngineResult<R> finish(const EngineCall<R>& call, int timeoutMs = 10000) {
+  if (!call.isFinished()) {
+    QEventLoop loop;
+    QObject::connect(call.request(), &EngineRequest::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_TRUE(call.isFinished()) << "the call did not finish";
+  return call.result();
+}
+
+class FakeEngine {
+ public:
+  FakeEngine() { EXPECT_TRUE(home_.isValid()); }
+
+  EngineClient client() const { return EngineClient(testData("fake-engine.sh"), home_.path()); }
+  QString home() const { return home_.path(); }
+
+  void setStdout(const QByteArray& bytes) const { writeFile(file("stdout"), bytes); }
+  void setStderr(const QByteArray& bytes) const { writeFile(file("stderr"), bytes); }
+  void setStatus(const QByteArray& status) const { writeFile(file("status"), status); }
+  void setSleep(int seconds) const { writeFile(file("sleep"), QByteArray::number(seconds)); }
+
+  bool ran() const { return QFile::exists(file("argv")); }
+  // The arguments the engine received after --home.
+  QStringList argv() const {
+    QStringList out;
+    const QByteArray bytes = readFile(file("argv"));
+    for (const QByteArray& a : bytes.split('\0')) out << QString::fromUtf8(a);
+    if (!out.isEmpty()) out.removeLast();  // after the last NUL
+    return out;
+  }
+
+ private:
+  QString file(const char* name) const { return home_.filePath(QString::fromLatin1(name)); }
+  QTemporaryDir home_;
+};
+
+}  // namespace sorvel::kit::testing

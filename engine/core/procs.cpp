@@ -1,0 +1,118 @@
+#include "core/procs.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "core/process.h"
+#include "core/text.h"
+
+namespace sorvel::procs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kCommLimit = 15;
+
+std::string read_small(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string base_name(std::string_view p) {
+  const std::size_t slash = p.rfind('/');
+  return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+// The full name of a process whose `comm` was cut: the executable's base
+// name, or the first argument's, when it continues `comm`.
+std::string full_name(const fs::path& dir, const std::string& comm) {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
+  if (n > 0) {
+    std::string exe = base_name(std::string_view(buf, static_cast<std::size_t>(n)));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+    if (exe.size() > comm.size() && exe.starts_with(comm)) return exe;
+  }
+  const std::string cmdline = read_small(dir / "cmdline");
+  const std::string arg0 = base_name(std::string_view(cmdline.c_str()));
+  if (arg0.size() > comm.size() && arg0.starts_with(comm)) return arg0;
+  return comm;
+}
+
+bool all_digits(const char* s) {
+  if (!*s) return false;
+  for (; *s; ++s) {
+    if (*s < '0' || *s > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> names_from_proc(const fs::path& proc) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(proc.c_str());
+  if (!d) return names;
+  std::vector<std::string> pids;
+  while (const dirent* e = ::readdir(d)) {
+    if (all_digits(e->d_name)) pids.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(pids.begin(), pids.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const std::string& pid : pids) {
+    const fs::path dir = proc / pid;
+    // "pid (comm) S ...": the name may hold spaces and ")", so the last ")" ends it.
+    const std::string stat = read_small(dir / "stat");
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat.size()) continue;
+    const char state = stat[close + 2];
+    if (state == 'Z' || state == 'X' || state == 'x') continue;
+    std::string comm = stat.substr(open + 1, close - open - 1);
+    if (comm.size() == kCommLimit) comm = full_name(dir, comm);
+    names.push_back(text::lossy(comm));
+  }
+  return names;
+}
+
+std::vector<std::string> names_from_ps(std::string_view output) {
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    std::size_t end = output.find('\n', pos);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    const std::size_t space = line.find(' ');
+    if (line.empty() || space == std::string_view::npos) continue;
+    if (line.front() == 'Z') continue;
+    std::string_view comm = line.substr(space);
+    while (!comm.empty() && comm.front() == ' ') comm.remove_prefix(1);
+    while (!comm.empty() && (comm.back() == '\r' || comm.back() == ' ')) comm.remove_suffix(1);
+    if (!comm.empty()) names.push_back(text::lossy(base_name(comm)));
+  }
+  return names;
+}
+
+std::vector<std::string> running_names() {
+#if defined(SORVEL_BUILT_FOR_macos)
+  const process::Result r = process::run({"/bin/ps", "-axo", "stat=,comm="});
+  return r.ok() ? names_from_ps(r.out) : std::vector<std::string>{};
+#else
+  return names_from_proc("/proc");
+#endif
+}
+
+}  // namespace sorvel::procs

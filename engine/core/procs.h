@@ -1,0 +1,23 @@
+#pragma once
+// The names of the processes running on this machine.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel::procs {
+
+// The running processes' names as text (invalid bytes as U+FFFD), zombie and
+// dead processes left out, in the system's order, duplicates kept.
+std::vector<std::string> running_names();
+
+// Linux: the names from a /proc folder. A name is the process's `comm`; when
+// that is cut at its 15-character limit, the base name of the executable (or
+// else of the command's first argument) that it begins is taken instead.
+std::vector<std::string> names_from_proc(const std::filesystem::path& proc);
+
+// macOS: the names from the output of `ps -axo stat=,comm=` (a state and an
+// executable path per line).
+std::vector<std::string> names_from_ps(std::string_view output);
+
+}  // namespace sorvel::procs
