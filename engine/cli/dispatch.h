@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "core/env.h"
 #include "core/events.h"
+#include "core/rules.h"
 
 namespace sorvel::cli {
 
@@ -16,6 +17,8 @@ namespace sorvel::cli {
 struct Context {
   const Env& env;
   ProgressSink sink;
+  // The built-in cleanup rules, all of them, in catalogue order.
+  const std::vector<rules::Rule>& rules;
 };
 
 nlohmann::json row(const cmd::Rules&, Context&);

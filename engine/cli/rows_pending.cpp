@@ -8,18 +8,6 @@
 
 namespace sorvel::cli {
 
-nlohmann::json row(const cmd::Rules&, Context&) {
-  throw std::runtime_error("rules is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Scan&, Context&) {
-  throw std::runtime_error("scan is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Clean&, Context&) {
-  throw std::runtime_error("clean is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::Apps&, Context&) {
   throw std::runtime_error("apps is not available in this build yet");
 }
@@ -40,34 +28,6 @@ nlohmann::json row(const cmd::StartupToggle&, Context&) {
   throw std::runtime_error("startup-toggle is not available in this build yet");
 }
 
-nlohmann::json row(const cmd::Preinstalled&, Context&) {
-  throw std::runtime_error("preinstalled is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::PreinstalledRemove&, Context&) {
-  throw std::runtime_error("preinstalled-remove is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::PreinstalledRestore&, Context&) {
-  throw std::runtime_error("preinstalled-restore is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Games&, Context&) {
-  throw std::runtime_error("games is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::GameModeStart&, Context&) {
-  throw std::runtime_error("game-mode-start is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::GameModeStop&, Context&) {
-  throw std::runtime_error("game-mode-stop is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::GameModeStatus&, Context&) {
-  throw std::runtime_error("game-mode-status is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::GameNetwork&, Context&) {
   throw std::runtime_error("game-network is not available in this build yet");
 }
@@ -82,10 +42,6 @@ nlohmann::json row(const cmd::TweakApply&, Context&) {
 
 nlohmann::json row(const cmd::TweakUndo&, Context&) {
   throw std::runtime_error("tweak-undo is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Journal&, Context&) {
-  throw std::runtime_error("journal is not available in this build yet");
 }
 
 nlohmann::json row(const cmd::RestorePoints&, Context&) {

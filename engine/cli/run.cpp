@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +12,7 @@
 
 #include "cli/dispatch.h"
 #include "cli/output.h"
+#include "core/rules.h"
 #include "core/text.h"
 
 namespace sorvel::cli {
@@ -68,6 +70,14 @@ std::variant<Env, ParseExit> make_env(const Cli& cli) {
     auto absolute = std::filesystem::absolute(home, ec);
     if (!ec) home = std::move(absolute);
   }
+  // A ".." in the home (as in "--home ../h") would make every path below it
+  // look like an escape to the protected-path guard: resolve such a home the
+  // way the system does, through its links.
+  if (std::any_of(home.begin(), home.end(), [](const std::filesystem::path& part) { return part == ".."; })) {
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(home, ec);
+    if (!ec) home = std::move(resolved);
+  }
   return Env::sandboxed(platform, std::move(home));
 }
 
@@ -80,7 +90,8 @@ int run(const std::vector<std::string>& args) {
   if (const auto* exit = std::get_if<ParseExit>(&built)) return finish(*exit);
   const Env& env = std::get<Env>(built);
 
-  Context context{env, emit_event_line};
+  const std::vector<rules::Rule> rules = rules::builtin();
+  Context context{env, emit_event_line, rules};
   dispatch(cli.command, context);
   return 0;
 }

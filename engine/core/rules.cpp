@@ -92,15 +92,22 @@ std::vector<Rule> read_document(std::string_view text) {
   return rules;
 }
 
-std::vector<Rule> builtin() {
-  static constexpr std::string_view kFault = "rules/cleanup.json is valid; see the rules tests";
-  const auto text = catalogues::text("cleanup");
-  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
+namespace {
+constexpr std::string_view kFault = "rules/cleanup.json is valid; see the rules tests";
+}  // namespace
+
+std::vector<Rule> read_builtin(std::string_view text) {
   try {
-    return read_document(*text);
+    return read_document(text);
   } catch (const json::ReadError& e) {
     throw std::logic_error(std::string(kFault) + ": " + e.what());
   }
+}
+
+std::vector<Rule> builtin() {
+  const auto text = catalogues::text("cleanup");
+  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
+  return read_builtin(*text);
 }
 
 std::vector<const Rule*> for_platform(const std::vector<Rule>& rules, Platform platform) {

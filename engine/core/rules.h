@@ -50,11 +50,13 @@ struct Rule {
 // json::ReadError when it does not read.
 std::vector<Rule> read_document(std::string_view text);
 
-// The built-in catalogue, read afresh on each call, in catalogue order. A
-// catalogue that does not read is a fault of the build: throws
-// std::logic_error with "rules/cleanup.json is valid; see the rules tests"
-// and the read error.
+// The built-in catalogue, read afresh on each call, in catalogue order.
 std::vector<Rule> builtin();
+
+// Reads the text of a built-in catalogue. One that does not read is a fault
+// of the build: throws std::logic_error with "rules/cleanup.json is valid;
+// see the rules tests" and the read error.
+std::vector<Rule> read_builtin(std::string_view text);
 
 // The rules whose target list for the platform is not empty, in order.
 std::vector<const Rule*> for_platform(const std::vector<Rule>& rules, Platform platform);

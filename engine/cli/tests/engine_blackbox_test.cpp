@@ -70,11 +70,11 @@ TEST(EngineFrame, RefusalsWriteNothingOnStandardOutput) {
 
 TEST(EngineFrame, ARowWithoutItsOperationIsAnInternalFailure) {
   TestHome home;
-  const EngineRun r = home.run({"game-mode-status"}, "linux");
+  const EngineRun r = home.run({"startup"}, "linux");
   EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, HasSubstr("internal failure"));
-  EXPECT_THAT(r.err, HasSubstr("game-mode-status"));
+  EXPECT_THAT(r.err, HasSubstr("startup"));
 }
 
 TEST(EngineFrame, AWriteToABrokenPipeDoesNotEndTheEngine) {

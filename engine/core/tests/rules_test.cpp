@@ -120,3 +120,20 @@ TEST(Rules, ReaderAcceptsAndRefuses) {
 
 }  // namespace
 }  // namespace sorvel::rules
+
+namespace sorvel::rules {
+namespace {
+
+TEST(Rules, CatalogueThatDoesNotReadIsAFaultOfTheBuild) {
+  try {
+    read_builtin(R"({"rules":[{"id":"x"}]})");
+    FAIL() << "read";
+  } catch (const std::logic_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("rules/cleanup.json is valid; see the rules tests: ", 0), 0u) << what;
+    EXPECT_NE(what.find("category"), std::string::npos) << what;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::rules

@@ -82,18 +82,14 @@ ordered_json to_json(const JournalEntry& e) {
   ordered_json out;
   out["tweak_id"] = e.tweak_id;
   out["applied_at"] = e.applied_at;
-  ordered_json changes = ordered_json::array();
-  for (const Change& c : e.changes) changes.push_back(to_json(c));
-  out["changes"] = std::move(changes);
+  out["changes"] = to_json_list(e.changes);
   return out;
 }
 
 ordered_json to_json(const Journal& j) {
   ordered_json out;
   out["version"] = std::uint64_t{j.version};
-  ordered_json entries = ordered_json::array();
-  for (const JournalEntry& e : j.entries) entries.push_back(to_json(e));
-  out["entries"] = std::move(entries);
+  out["entries"] = to_json_list(j.entries);
   return out;
 }
 

@@ -315,9 +315,7 @@ ordered_json to_json(const Tweak& t) {
   for (const RelaunchApp app : t.relaunch) relaunch.push_back(std::string(name(app)));
   out["relaunch"] = std::move(relaunch);
   out["requires"] = to_json(t.requires_);
-  ordered_json actions = ordered_json::array();
-  for (const Action& a : t.actions) actions.push_back(to_json(a));
-  out["actions"] = std::move(actions);
+  out["actions"] = to_json_list(t.actions);
   return out;
 }
 

@@ -280,6 +280,14 @@ nlohmann::ordered_json to_json(const Requires& r);  // absent limits left out; {
 nlohmann::ordered_json to_json(const Localized& l);
 nlohmann::ordered_json to_json(const Tweak& t);  // all eleven keys
 
+// A list of records as a JSON array of their forms.
+template <class T>
+nlohmann::ordered_json to_json_list(const std::vector<T>& items) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const T& item : items) out.push_back(to_json(item));
+  return out;
+}
+
 // ---- Readers --------------------------------------------------------------
 // Each fails with json::ReadError.
 
