@@ -5,8 +5,6 @@
 namespace sorvel {
 namespace {
 
-nlohmann::json localized(const Localized& l) { return {{"es", l.es}, {"en", l.en}}; }
-
 template <class T>
 nlohmann::json or_null(const std::optional<T>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
@@ -19,8 +17,8 @@ namespace debloat {
 void to_json(nlohmann::json& j, const PreinstalledApp& a) {
   j = nlohmann::json::object();
   j["id"] = a.id;
-  j["title"] = localized(a.title);
-  j["note"] = localized(a.note);
+  j["title"] = nlohmann::json(tweaks::to_json(a.title));
+  j["note"] = nlohmann::json(tweaks::to_json(a.note));
   j["recommended"] = a.recommended;
   j["installed"] = a.installed;
   j["removed_by_sorvel"] = a.removed_by_sorvel;
