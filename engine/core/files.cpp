@@ -386,7 +386,7 @@ TrashReport trash_files(const Env& env, const std::vector<std::string>& paths, c
       continue;
     }
     const size::Measured m = size::measure(item->path);
-    const trash::Result moved = progress::to_trash(env, item->path);
+    const trash::Result moved = progress::to_trash_at(env, item->parent.get(), item->name, item->path);
     if (!moved.ok) {
       report.failures.push_back(clean::Failure{given, moved.error});
       sink(ItemFailed{"files", given, moved.error});

@@ -1,5 +1,8 @@
 #include "core/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
+#include "core/trash.h"
 #include "disk_fixture.h"
 
 namespace fs = std::filesystem;
@@ -306,6 +311,40 @@ TEST(Files, TrashMovesFilesAndPackagesWithNumbering) {
   EXPECT_EQ(moved.path, paths[0]);
   EXPECT_GE(moved.bytes, 5000u);
   EXPECT_TRUE(std::holds_alternative<ItemFailed>(events.all[3]));
+}
+
+}  // namespace
+
+namespace {
+
+// Fault mended: the move goes through the folder handle that the checks
+// opened without following links, so a folder swapped for a link between
+// the check and the move cannot redirect it.
+TEST(Files, TrashMovesThroughTheCheckedFolderHandle) {
+  TrashHome t;
+  t.home.file("docs/a.txt", 10);
+  TempHome outside;
+  outside.file("a.txt", 20);
+  walk::Fd docs(::open((t.home / "docs").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  ASSERT_TRUE(docs);
+  fs::rename(t.home / "docs", t.home / "docs-real");
+  fs::create_directory_symlink(outside.path(), t.home / "docs");
+
+  const trash::Result sandboxed = progress::to_trash_at(t.env, docs.get(), "a.txt", t.home / "docs/a.txt");
+  ASSERT_TRUE(sandboxed.ok) << sandboxed.error;
+  EXPECT_FALSE(fs::exists(t.home / "docs-real/a.txt"));
+  EXPECT_TRUE(fs::exists(outside / "a.txt"));
+  EXPECT_EQ(fs::file_size(t.trash() / "a.txt"), 10u);
+
+  // The freedesktop mover of the real machine, on a trash of its own.
+  t.home.file("docs-real/b.txt", 30);
+  outside.file("b.txt", 40);
+  trash::FreedesktopMover mover(t.home / "data", ::getuid());
+  const trash::Result real = mover.move_at(docs.get(), "b.txt", t.home / "docs/b.txt");
+  ASSERT_TRUE(real.ok) << real.error;
+  EXPECT_FALSE(fs::exists(t.home / "docs-real/b.txt"));
+  EXPECT_TRUE(fs::exists(outside / "b.txt"));
+  EXPECT_EQ(fs::file_size(t.home / "data/Trash/files/b.txt"), 30u);
 }
 
 }  // namespace
