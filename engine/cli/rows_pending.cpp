@@ -8,22 +8,6 @@
 
 namespace sorvel::cli {
 
-nlohmann::json row(const cmd::Lens&, Context&) {
-  throw std::runtime_error("lens is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::LargeFiles&, Context&) {
-  throw std::runtime_error("large-files is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Duplicates&, Context&) {
-  throw std::runtime_error("duplicates is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::TrashFiles&, Context&) {
-  throw std::runtime_error("trash-files is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::Apps&, Context&) {
   throw std::runtime_error("apps is not available in this build yet");
 }
