@@ -135,23 +135,23 @@ std::optional<size::Time> newest_time(const fs::path& p) {
 class PathSet {
  public:
   void add(const fs::path& p) { keys_.insert(guard::key(p)); }
-  bool contains(const std::string& k) const { return keys_.count(k) != 0; }
-  bool overlaps(const std::string& k) const {
+  bool contains(std::string_view k) const { return keys_.find(k) != keys_.end(); }
+  bool overlaps(std::string_view k) const {
     if (keys_.empty()) return false;
-    if (keys_.count(k)) return true;
+    if (contains(k)) return true;
     // A taken path that contains this one: one of its ancestors.
     for (std::size_t i = k.size(); i-- > 1;) {
-      if (k[i] == '/' && keys_.count(k.substr(0, i))) return true;
+      if (k[i] == '/' && contains(k.substr(0, i))) return true;
     }
-    if (!k.empty() && k.front() == '/' && keys_.count("/")) return true;
+    if (!k.empty() && k.front() == '/' && contains("/")) return true;
     // A taken path inside this one.
-    const std::string below = k == "/" ? k : k + "/";
+    const std::string below = k == "/" ? std::string(k) : std::string(k) + "/";
     const auto it = keys_.lower_bound(below);
     return it != keys_.end() && it->compare(0, below.size(), below) == 0;
   }
 
  private:
-  std::set<std::string> keys_;
+  std::set<std::string, std::less<>> keys_;
 };
 
 struct Place {

@@ -50,7 +50,7 @@ class DentsBuffer {
  public:
   DentsBuffer() {
     if (pool().empty()) {
-      data_ = std::make_unique<char[]>(kDentsSize);
+      data_ = std::make_unique_for_overwrite<char[]>(kDentsSize);
     } else {
       data_ = std::move(pool().back());
       pool().pop_back();

@@ -4,8 +4,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -76,7 +77,9 @@ tbb::task_arena& walk_pool() {
 void detail::run_polled(const std::function<void()>& job, const std::function<void()>& tick) {
   using clock = std::chrono::steady_clock;
   tbb::task_arena& pool = walk_pool();
-  std::atomic<bool> finished{false};
+  std::mutex m;
+  std::condition_variable ended;
+  bool finished = false;
   std::exception_ptr failure;
   std::thread worker([&] {
     try {
@@ -84,19 +87,25 @@ void detail::run_polled(const std::function<void()>& job, const std::function<vo
     } catch (...) {
       failure = std::current_exception();
     }
-    finished.store(true, std::memory_order_release);
+    std::lock_guard lock(m);
+    finished = true;
+    ended.notify_one();
   });
-  for (bool running = true; running;) {
-    const auto start = clock::now();
-    for (;;) {
-      if (finished.load(std::memory_order_acquire)) {
-        running = false;
-        break;
+  {
+    // Wakes every 20 ms (and at once when the job ends); one tick per
+    // period of at least 250 ms.
+    std::unique_lock lock(m);
+    auto start = clock::now();
+    while (!finished) {
+      ended.wait_for(lock, std::chrono::milliseconds(20));
+      if (finished) break;
+      if (clock::now() - start >= std::chrono::milliseconds(250)) {
+        lock.unlock();
+        tick();
+        lock.lock();
+        start = clock::now();
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (clock::now() - start >= std::chrono::milliseconds(250)) break;
     }
-    if (running) tick();
   }
   worker.join();
   if (failure) throw std::runtime_error("walk thread panicked");
