@@ -1,6 +1,7 @@
 #include "core/guard.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "core/text.h"
@@ -50,33 +51,27 @@ bool has_prefix(const Split& path, const Split& prefix) {
 
 bool same(const Split& a, const Split& b) { return a.parts.size() == b.parts.size() && has_prefix(a, b); }
 
+std::vector<Split> split_all(std::initializer_list<std::string_view> texts) {
+  std::vector<Split> out;
+  for (const std::string_view t : texts) out.push_back(split(t));
+  return out;
+}
+
 // Folders of the home that are protected themselves (not their contents).
 const std::vector<Split>& home_folders() {
-  static const std::vector<Split> folders = [] {
-    std::vector<Split> out;
-    for (const std::string_view name :
-         {"Desktop", "Documents", "Downloads", "Pictures", "Movies", "Music", "Videos", "Library", "Applications",
-          "AppData", "AppData/Local", "AppData/Roaming", ".ssh", ".gnupg", ".config", ".local", ".local/share",
-          ".cache", ".Trash"}) {
-      out.push_back(split(name));
-    }
-    return out;
-  }();
+  static const std::vector<Split> folders =
+      split_all({"Desktop", "Documents", "Downloads", "Pictures", "Movies", "Music", "Videos", "Library",
+                 "Applications", "AppData", "AppData/Local", "AppData/Roaming", ".ssh", ".gnupg", ".config", ".local",
+                 ".local/share", ".cache", ".Trash"});
   return folders;
 }
 
 // System roots, protected with everything below them (lower-case text).
 const std::vector<Split>& system_roots() {
-  static const std::vector<Split> roots = [] {
-    std::vector<Split> out;
-    for (const std::string_view root :
-         {"/system", "/usr", "/bin", "/sbin", "/etc", "/applications", "/library", "/private/etc", "/private/var/db",
-          "/boot", "/lib", "/lib64", "/opt", "/var/lib", "c:/windows", "c:/program files", "c:/program files (x86)",
-          "c:/programdata"}) {
-      out.push_back(split(root));
-    }
-    return out;
-  }();
+  static const std::vector<Split> roots =
+      split_all({"/system", "/usr", "/bin", "/sbin", "/etc", "/applications", "/library", "/private/etc",
+                 "/private/var/db", "/boot", "/lib", "/lib64", "/opt", "/var/lib", "c:/windows", "c:/program files",
+                 "c:/program files (x86)", "c:/programdata"});
   return roots;
 }
 
