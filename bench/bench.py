@@ -137,7 +137,8 @@ def main():
         build_tree(tree)
 
     cpus = len(os.sched_getaffinity(0))
-    print(f"processors: {os.cpu_count()} (this process may use {cpus}); tree: {tree}")
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    print(f"processors: {os.cpu_count()} (this process may use {cpus}); load average: {load}; tree: {tree}")
     e = args.engine
     lens = compare("lens (space map)", f"{e} lens --path {tree}",
                    [f"du -s {tree}", f"gdu -n -p {tree}", f"ncdu -q -o /dev/null {tree}"], args.runs)

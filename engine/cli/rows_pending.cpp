@@ -28,8 +28,4 @@ nlohmann::json row(const cmd::StartupToggle&, Context&) {
   throw std::runtime_error("startup-toggle is not available in this build yet");
 }
 
-nlohmann::json row(const cmd::GameNetwork&, Context&) {
-  throw std::runtime_error("game-network is not available in this build yet");
-}
-
 }  // namespace sorvel::cli

@@ -44,7 +44,7 @@ std::optional<Stat> from_statx(const struct statx& sx) {
 
 // Listing buffers, one per listing in progress on a thread (a hook may start
 // a walk of its own while its folder is being listed).
-constexpr std::size_t kDentsSize = 128 * 1024;
+constexpr std::size_t kDentsSize = 32 * 1024;
 
 class DentsBuffer {
  public:

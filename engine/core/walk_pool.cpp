@@ -1,5 +1,6 @@
 #include "core/walk_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -30,6 +31,15 @@ class Namer final : public tbb::task_scheduler_observer {
     pthread_setname_np(pthread_self(), name.c_str());
   }
 };
+
+// Walks allocate and free small blocks on every pool thread. glibc gives each
+// thread a heap that it grows and trims in small steps, each step a
+// mprotect/madvise call that stalls every other thread's page faults; with
+// some room kept at the top of each heap, the pool runs without them.
+void keep_heap_room() {
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 struct Pool {
   explicit Pool(unsigned threads)
@@ -66,6 +76,7 @@ tbb::task_arena& walk_pool() {
   // Never destroyed: pool threads may still be parked when the process exits.
   static Pool* pool = [] {
     try {
+      keep_heap_room();
       return new Pool(walk_pool_size(available_processors()));
     } catch (...) {
       throw std::runtime_error("walk thread pool");
