@@ -1,11 +1,11 @@
 #include "cli/forms_games.h"
 
+#include "cli/forms_cleanup.h"
+
 #include <string>
 
 namespace sorvel {
 namespace {
-
-nlohmann::json localized(const Localized& l) { return {{"es", l.es}, {"en", l.en}}; }
 
 template <class T>
 nlohmann::json or_null(const std::optional<T>& v) {
@@ -19,8 +19,8 @@ namespace debloat {
 void to_json(nlohmann::json& j, const PreinstalledApp& a) {
   j = nlohmann::json::object();
   j["id"] = a.id;
-  j["title"] = localized(a.title);
-  j["note"] = localized(a.note);
+  j["title"] = a.title;
+  j["note"] = a.note;
   j["recommended"] = a.recommended;
   j["installed"] = a.installed;
   j["removed_by_sorvel"] = a.removed_by_sorvel;

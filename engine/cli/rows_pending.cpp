@@ -8,52 +8,8 @@
 
 namespace sorvel::cli {
 
-nlohmann::json row(const cmd::Lens&, Context&) {
-  throw std::runtime_error("lens is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::LargeFiles&, Context&) {
-  throw std::runtime_error("large-files is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Duplicates&, Context&) {
-  throw std::runtime_error("duplicates is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::TrashFiles&, Context&) {
-  throw std::runtime_error("trash-files is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::StartupToggle&, Context&) {
   throw std::runtime_error("startup-toggle is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::GameNetwork&, Context&) {
-  throw std::runtime_error("game-network is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Tweaks&, Context&) {
-  throw std::runtime_error("tweaks is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::TweakApply&, Context&) {
-  throw std::runtime_error("tweak-apply is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::TweakUndo&, Context&) {
-  throw std::runtime_error("tweak-undo is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::RestorePoints&, Context&) {
-  throw std::runtime_error("restore-points is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::RestorePointCreate&, Context&) {
-  throw std::runtime_error("restore-point-create is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::RestorePointEnable&, Context&) {
-  throw std::runtime_error("restore-point-enable is not available in this build yet");
 }
 
 }  // namespace sorvel::cli

@@ -1,20 +1,59 @@
-// Dispatch rows of the tweak subcommands.
+// Dispatch rows of the tweak subcommands. Each builds the run's tweak
+// service right before its one call and releases it within the row.
 #include "cli/dispatch.h"
+#include "cli/forms_system.h"
 #include "cli/forms_tweaks.h"
-#include "core/tweaks/catalogue.h"
-#include "core/tweaks/data_dir.h"
-#include "core/tweaks/journal.h"
+#include "core/tweaks/service.h"
 
 namespace sorvel::cli {
+namespace {
+
+nlohmann::json result(std::string_view event, std::string_view key, nlohmann::json value) {
+  nlohmann::json out = nlohmann::json::object();
+  out["event"] = event;
+  out[std::string(key)] = std::move(value);
+  return out;
+}
+
+}  // namespace
+
+nlohmann::json row(const cmd::Tweaks&, Context& context) {
+  tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  nlohmann::json out = result("tweaks", "tweaks", service.status());
+  out["machine"] = service.machine();
+  out["platform"] = platform_name(context.env.platform());
+  return out;
+}
+
+nlohmann::json row(const cmd::TweakApply& command, Context& context) {
+  tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("tweak_report", "report", service.apply(command.ids, command.restore_point, context.sink));
+}
+
+nlohmann::json row(const cmd::TweakUndo& command, Context& context) {
+  // With --all the ids are empty, which undoes every journalled tweak.
+  tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("tweak_report", "report", service.undo(command.ids, context.sink));
+}
+
+nlohmann::json row(const cmd::RestorePoints&, Context& context) {
+  const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("restore_points", "list", service.restore_points());
+}
+
+nlohmann::json row(const cmd::RestorePointCreate& command, Context& context) {
+  tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("restore_point_report", "report", service.create_restore_point(command.description));
+}
+
+nlohmann::json row(const cmd::RestorePointEnable&, Context& context) {
+  const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("restore_point_report", "report", service.enable_restore_points());
+}
 
 nlohmann::json row(const cmd::Journal&, Context& context) {
-  // Every tweak command reads the built-in catalogue first: one that does
-  // not read is a fault of the build and ends the run here.
-  (void)tweaks::builtin_tweaks();
-  nlohmann::json result = nlohmann::json::object();
-  result["event"] = "journal";
-  result["journal"] = tweaks::Journal::load(tweaks::data_dir(context.env) / tweaks::journal_file_name);
-  return result;
+  const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
+  return result("journal", "journal", service.journal());
 }
 
 }  // namespace sorvel::cli

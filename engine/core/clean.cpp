@@ -124,32 +124,61 @@ constexpr const char* kNotAllowed = "not_allowed";
 
 }  // namespace
 
-std::optional<std::string> delete_path(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
+namespace {
+
+// An item's folder, opened (links in it followed, as the system does) and
+// checked where it really lies; the item is then reached by name through
+// the handle only.
+struct Opened {
+  walk::Fd folder;
+  std::string name;
+  std::optional<std::string> error;
+};
+
+Opened open_item(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
+  Opened o;
   const auto name = walk::file_name(path);
-  if (!name) return std::string("no file name");
+  if (!name) {
+    o.error = "no file name";
+    return o;
+  }
+  o.name = *name;
   fs::path parent = path.parent_path();
   while (parent.has_relative_path() && !parent.has_filename()) parent = parent.parent_path();
   if (parent.empty()) parent = ".";
-  const walk::Fd folder = walk::open_path(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!folder) return os_error(errno);
-  const std::string real_parent = real_path_of(folder.get(), parent);
-  if (real_parent.empty() || !allowed(fs::path(real_parent) / *name)) return std::string(kNotAllowed);
+  o.folder = walk::open_path(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!o.folder) {
+    o.error = os_error(errno);
+    return o;
+  }
+  const std::string real_parent = real_path_of(o.folder.get(), parent);
+  if (real_parent.empty() || !allowed(fs::path(real_parent) / o.name)) o.error = kNotAllowed;
+  return o;
+}
+
+}  // namespace
+
+std::optional<std::string> delete_path(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
+  const Opened item = open_item(path, allowed);
+  if (item.error) return item.error;
+  const int folder = item.folder.get();
+  const char* name = item.name.c_str();
 
   struct statx sx;
-  const auto item_fs = FileSystem::of(folder.get(), name->c_str(), 0, sx);
+  const auto item_fs = FileSystem::of(folder, name, 0, sx);
   if (!item_fs) return os_error(errno);
   if (!S_ISDIR(sx.stx_mode)) {
-    if (::unlinkat(folder.get(), name->c_str(), 0) != 0) return os_error(errno);
+    if (::unlinkat(folder, name, 0) != 0) return os_error(errno);
     return std::nullopt;
   }
   struct statx parent_sx;
-  const auto parent_fs = FileSystem::of(folder.get(), "", AT_EMPTY_PATH, parent_sx);
+  const auto parent_fs = FileSystem::of(folder, "", AT_EMPTY_PATH, parent_sx);
   if (parent_fs && !item_fs->same(*parent_fs)) return mounted_here(path);
-  const int fd = ::openat(folder.get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return os_error(errno);
   std::optional<std::string> error;
   empty_folder(fd, path, *item_fs, error);
-  if (::unlinkat(folder.get(), name->c_str(), AT_REMOVEDIR) != 0) note(error, os_error(errno));
+  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, os_error(errno));
   return error;
 }
 
@@ -204,16 +233,16 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
       }
       std::optional<std::string> error;
       if (rule.disposal == rules::Disposal::trash) {
+        const Opened opened = open_item(item, allowed);
         trash::Result moved;
-        const std::string real_parent = ::realpath(item.parent_path().c_str(), buf) ? std::string(buf) : std::string();
-        if (real_parent.empty() || !item.has_filename() || !allowed(fs::path(real_parent) / item.filename())) {
-          moved = trash::Result::failure(kNotAllowed);
+        if (opened.error) {
+          moved = trash::Result::failure(*opened.error);
         } else if (env.sandboxed()) {
           // A test home confines the run: its Trash is the test trash folder.
-          moved = progress::to_trash(env, item);
+          moved = progress::to_trash_at(env, opened.folder.get(), opened.name, item);
         } else {
           if (!mover) mover = trash::system_mover(env);
-          moved = mover->move(item);
+          moved = mover->move_at(opened.folder.get(), opened.name, item);
         }
         if (!moved.ok) error = moved.error;
       } else {

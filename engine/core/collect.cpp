@@ -134,24 +134,28 @@ std::optional<size::Time> newest_time(const fs::path& p) {
 // inside, or contains one of them.
 class PathSet {
  public:
-  void add(const fs::path& p) { keys_.insert(guard::key(p)); }
-  bool contains(const std::string& k) const { return keys_.count(k) != 0; }
-  bool overlaps(const std::string& k) const {
+  void add(std::string key) { keys_.insert(std::move(key)); }
+  void add(const fs::path& p) { add(guard::key(p)); }
+  bool contains(std::string_view k) const { return keys_.find(k) != keys_.end(); }
+  // A taken path equal to this one or containing it.
+  bool covers(std::string_view k) const {
     if (keys_.empty()) return false;
-    if (keys_.count(k)) return true;
-    // A taken path that contains this one: one of its ancestors.
+    if (contains(k)) return true;
     for (std::size_t i = k.size(); i-- > 1;) {
-      if (k[i] == '/' && keys_.count(k.substr(0, i))) return true;
+      if (k[i] == '/' && contains(k.substr(0, i))) return true;
     }
-    if (!k.empty() && k.front() == '/' && keys_.count("/")) return true;
-    // A taken path inside this one.
-    const std::string below = k == "/" ? k : k + "/";
+    return !k.empty() && k.front() == '/' && contains("/");
+  }
+  // A taken path inside this one.
+  bool holds_below(std::string_view k) const {
+    const std::string below = k == "/" ? std::string(k) : std::string(k) + "/";
     const auto it = keys_.lower_bound(below);
     return it != keys_.end() && it->compare(0, below.size(), below) == 0;
   }
+  bool overlaps(std::string_view k) const { return covers(k) || holds_below(k); }
 
  private:
-  std::set<std::string> keys_;
+  std::set<std::string, std::less<>> keys_;
 };
 
 struct Place {
@@ -229,6 +233,8 @@ class RuleCollector {
       if (n != "." && n != "..") names.emplace_back(n);
     }
     ::closedir(d);
+    // A claimed path that holds the folder holds every entry of it.
+    if (ctx_.claimed.covers(guard::key(folder.path))) return;
     for (const std::string& n : names) consider(Place{folder.path / n, folder.real / n}, &folder.path);
   }
 
@@ -242,26 +248,29 @@ class RuleCollector {
 
   bool guarded(const Place& c) const {
     const fs::path& home = ctx_.env.home();
-    if (guard::is_protected(c.path, home) || guard::is_protected(c.real, home) ||
-        guard::is_protected(c.real, ctx_.real_home)) {
-      return true;
-    }
+    const bool moved = c.real.native() != c.path.native();
+    const bool home_moved = ctx_.real_home.native() != home.native();
+    if (guard::is_protected(c.path, home)) return true;
+    if (moved && guard::is_protected(c.real, home)) return true;
+    if ((moved || home_moved) && guard::is_protected(c.real, ctx_.real_home)) return true;
     // A test home confines the run: nothing whose real location leaves it.
     return ctx_.env.sandboxed() && !guard::is_inside(c.real, ctx_.real_home);
   }
 
+  // `folder`: the matched folder of a `contents` rule, already known not to
+  // lie at or below a claimed path.
   void consider(const Place& c, const fs::path* folder) {
     if (excluded(c.path)) return;
     if (folder && !guard::is_inside(c.path, *folder)) return;
     if (guarded(c)) return;
-    const std::string k = guard::key(c.path);
-    if (ctx_.claimed.overlaps(k)) return;
+    std::string k = guard::key(c.path);
+    if (folder ? ctx_.claimed.contains(k) || ctx_.claimed.holds_below(k) : ctx_.claimed.overlaps(k)) return;
     if (own_.contains(k)) return;
     if (cutoff_) {
       const auto newest = newest_time(c.path);
       if (!newest || *newest > *cutoff_) return;
     }
-    own_.add(c.path);
+    own_.add(std::move(k));
     out_.items.push_back(c.path);
   }
 

@@ -1,6 +1,7 @@
 #include "core/guard.h"
 
-#include <array>
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "core/text.h"
@@ -10,24 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Folders of the home that are protected themselves (not their contents).
-constexpr std::array<std::string_view, 19> kHomeFolders = {
-    "Desktop", "Documents", "Downloads",     "Pictures",        "Movies", "Music",   "Videos",
-    "Library", "Applications", "AppData",    "AppData/Local",   "AppData/Roaming",   ".ssh",
-    ".gnupg",  ".config",   ".local",        ".local/share",    ".cache", ".Trash"};
-
-// System roots, protected with everything below them (lower-case text).
-constexpr std::array<std::string_view, 18> kRoots = {
-    "/system", "/usr",  "/bin",  "/sbin",     "/etc",       "/applications",    "/library",
-    "/private/etc", "/private/var/db", "/boot", "/lib", "/lib64", "/opt", "/var/lib",
-    "c:/windows", "c:/program files", "c:/program files (x86)", "c:/programdata"};
-
 struct Split {
   bool rooted = false;
   std::vector<std::string_view> parts;
   bool has_dotdot = false;
 };
 
+// The components of a path text: empty and "." pieces do not count.
 Split split(std::string_view p) {
   Split s;
   s.rooted = !p.empty() && p.front() == '/';
@@ -53,26 +43,62 @@ std::string join(const Split& s) {
   return out;
 }
 
-// A path's comparison text for the system roots: lossy, "\" as "/", lower-cased, normalised.
-std::string root_text(const fs::path& path) {
-  std::string t = text::lower(path.native());
-  for (char& c : t) {
-    if (c == '\\') c = '/';
-  }
-  return join(split(t));
+// Whether `prefix` is `path` or one of its ancestors.
+bool has_prefix(const Split& path, const Split& prefix) {
+  if (path.rooted != prefix.rooted || path.parts.size() < prefix.parts.size()) return false;
+  return std::equal(prefix.parts.begin(), prefix.parts.end(), path.parts.begin());
+}
+
+bool same(const Split& a, const Split& b) { return a.parts.size() == b.parts.size() && has_prefix(a, b); }
+
+std::vector<Split> split_all(std::initializer_list<std::string_view> texts) {
+  std::vector<Split> out;
+  for (const std::string_view t : texts) out.push_back(split(t));
+  return out;
+}
+
+// Folders of the home that are protected themselves (not their contents).
+const std::vector<Split>& home_folders() {
+  static const std::vector<Split> folders =
+      split_all({"Desktop", "Documents", "Downloads", "Pictures", "Movies", "Music", "Videos", "Library",
+                 "Applications", "AppData", "AppData/Local", "AppData/Roaming", ".ssh", ".gnupg", ".config", ".local",
+                 ".local/share", ".cache", ".Trash"});
+  return folders;
+}
+
+// System roots, protected with everything below them (lower-case text).
+const std::vector<Split>& system_roots() {
+  static const std::vector<Split> roots =
+      split_all({"/system", "/usr", "/bin", "/sbin", "/etc", "/applications", "/library", "/private/etc",
+                 "/private/var/db", "/boot", "/lib", "/lib64", "/opt", "/var/lib", "c:/windows", "c:/program files",
+                 "c:/program files (x86)", "c:/programdata"});
+  return roots;
 }
 
 bool under_system_root(const fs::path& path) {
-  const std::string t = root_text(path);
-  for (const std::string_view root : kRoots) {
-    if (key_starts_with(t, key(root))) return true;
+  // The comparison text: lossy, lower-cased, "\" taken as "/".
+  const std::string& bytes = path.native();
+  std::string t;
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    t = bytes;
+    for (char& c : t) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  } else {
+    t = text::lower(bytes);
   }
-  return false;
+  std::replace(t.begin(), t.end(), '\\', '/');
+  const Split s = split(t);
+  return std::any_of(system_roots().begin(), system_roots().end(),
+                     [&](const Split& root) { return has_prefix(s, root); });
 }
 
-// True when `path` is a strict ancestor of `home`.
-bool is_ancestor_of(std::string_view path_key, std::string_view home_key) {
-  return path_key != home_key && key_starts_with(home_key, path_key);
+// The checks shared by `is_protected` and `may_empty`: "/", the empty path,
+// "..", folders directly under "/", the home and its ancestors.
+bool is_home_or_above(const Split& s, const Split& home) {
+  if (s.parts.empty() || s.has_dotdot) return true;
+  if (s.rooted && s.parts.size() == 1) return true;
+  return has_prefix(home, s);
 }
 
 }  // namespace
@@ -86,19 +112,19 @@ bool key_starts_with(std::string_view path_key, std::string_view prefix_key) {
   return prefix_key.back() == '/' || path_key[prefix_key.size()] == '/';
 }
 
-bool same_path(const fs::path& a, const fs::path& b) { return key(a) == key(b); }
+bool same_path(const fs::path& a, const fs::path& b) { return same(split(a.native()), split(b.native())); }
 
-bool starts_with(const fs::path& path, const fs::path& prefix) { return key_starts_with(key(path), key(prefix)); }
+bool starts_with(const fs::path& path, const fs::path& prefix) { return has_prefix(split(path.native()), split(prefix.native())); }
 
 bool is_protected(const fs::path& path, const fs::path& home) {
   const Split s = split(path.native());
-  if (s.parts.empty() || s.has_dotdot) return true;
-  if (s.rooted && s.parts.size() == 1) return true;  // directly under "/"
-  const std::string k = join(s);
-  const std::string home_key = key(home);
-  if (k == home_key || is_ancestor_of(k, home_key)) return true;
-  for (const std::string_view name : kHomeFolders) {
-    if (k == key(std::string_view(home_key + "/" + std::string(name)))) return true;
+  const Split h = split(home.native());
+  if (is_home_or_above(s, h)) return true;
+  if (has_prefix(s, h)) {
+    const Split rest{false, {s.parts.begin() + static_cast<std::ptrdiff_t>(h.parts.size()), s.parts.end()}, false};
+    for (const Split& folder : home_folders()) {
+      if (same(rest, folder)) return true;
+    }
   }
   return under_system_root(path);
 }
@@ -107,19 +133,12 @@ bool is_protected(const fs::path& path, const Env& env) { return is_protected(pa
 
 bool is_inside(const fs::path& path, const fs::path& base) {
   const Split s = split(path.native());
-  if (s.has_dotdot) return false;
-  const std::string k = join(s);
-  const std::string b = key(base);
-  return k != b && key_starts_with(k, b);
+  const Split b = split(base.native());
+  return !s.has_dotdot && s.parts.size() > b.parts.size() && has_prefix(s, b);
 }
 
 bool may_empty(const fs::path& folder, const fs::path& home) {
-  const Split s = split(folder.native());
-  if (s.parts.empty() || s.has_dotdot) return false;
-  if (s.rooted && s.parts.size() == 1) return false;
-  const std::string k = join(s);
-  const std::string home_key = key(home);
-  if (k == home_key || is_ancestor_of(k, home_key)) return false;
+  if (is_home_or_above(split(folder.native()), split(home.native()))) return false;
   return !under_system_root(folder);
 }
 

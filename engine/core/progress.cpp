@@ -42,18 +42,20 @@ namespace {
 
 std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
 
-// Renames `from` to `name` in folder `dir` unless that name is taken (by
-// anything, a dangling link included). Returns 0, EEXIST or another errno.
-int rename_no_replace(const fs::path& from, int dir, const std::string& name) {
-  if (::renameat2(AT_FDCWD, from.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Renames `from` (relative to the folder `from_dir`) to `name` in folder
+// `dir` unless that name is taken (by anything, a dangling link included).
+// Returns 0, EEXIST or another errno.
+int rename_no_replace(int from_dir, const char* from, int dir, const std::string& name) {
+  if (::renameat2(from_dir, from, dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // File systems without RENAME_NOREPLACE: look (without following links), then rename.
   struct ::stat st;
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(AT_FDCWD, from.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+  return ::renameat(from_dir, from, dir, name.c_str()) == 0 ? 0 : errno;
 }
 
-trash::Result to_test_trash(const fs::path& home, const fs::path& path) {
+// `from_dir` and `from` locate the item; `path` is where it lies.
+trash::Result to_test_trash(const fs::path& home, int from_dir, const char* from, const fs::path& path) {
   const fs::path folder = home / std::string(kTestTrash);
   struct ::stat st;
   if (::lstat(folder.c_str(), &st) == 0) {
@@ -75,7 +77,7 @@ trash::Result to_test_trash(const fs::path& home, const fs::path& path) {
   const std::string name_text = text::lossy(name);
   for (std::uint64_t n = 0;; ++n) {
     const std::string candidate = n == 0 ? name : name_text + "-" + std::to_string(n);
-    const int err = rename_no_replace(path, dir.get(), candidate);
+    const int err = rename_no_replace(from_dir, from, dir.get(), candidate);
     if (err == 0) return trash::Result::success();
     if (err != EEXIST && err != ENOTEMPTY) return trash::Result::failure(os_error(err));
   }
@@ -84,8 +86,13 @@ trash::Result to_test_trash(const fs::path& home, const fs::path& path) {
 }  // namespace
 
 trash::Result to_trash(const Env& env, const fs::path& path) {
-  if (env.sandboxed()) return to_test_trash(env.home(), path);
+  if (env.sandboxed()) return to_test_trash(env.home(), AT_FDCWD, path.c_str(), path);
   return trash::system_mover(env)->move(path);
+}
+
+trash::Result to_trash_at(const Env& env, int dir, const std::string& name, const fs::path& path) {
+  if (env.sandboxed()) return to_test_trash(env.home(), dir, name.c_str(), path);
+  return trash::system_mover(env)->move_at(dir, name, path);
 }
 
 }  // namespace progress

@@ -49,5 +49,10 @@ inline constexpr std::string_view kTestTrash = ".sorvel-test-trash";
 // keeping its name or taking "-1", "-2", ... when the name is taken.
 trash::Result to_trash(const Env& env, const std::filesystem::path& path);
 
+// The same move for the entry `name` of the open folder `dir` (reached
+// without following links), which lies at `path`: the item is taken through
+// the handle, never by its path again.
+trash::Result to_trash_at(const Env& env, int dir, const std::string& name, const std::filesystem::path& path);
+
 }  // namespace progress
 }  // namespace sorvel

@@ -115,10 +115,22 @@ std::optional<std::string> powershell_output(std::string_view script) {
 }
 
 std::string ps_quote(std::string_view text_in) {
+  // PowerShell ends a single-quoted string at the ASCII apostrophe and also
+  // at U+2018, U+2019, U+201A and U+201B (UTF-8 E2 80 98 to E2 80 9B); each
+  // of them is doubled to stand for itself.
   std::string out = "'";
-  for (const char c : text_in) {
-    if (c == '\'') out += "''";
-    else out.push_back(c);
+  for (std::size_t i = 0; i < text_in.size(); ++i) {
+    const char c = text_in[i];
+    if (c == '\'') {
+      out += "''";
+    } else if (c == '\xE2' && i + 2 < text_in.size() && text_in[i + 1] == '\x80' && text_in[i + 2] >= '\x98' &&
+               text_in[i + 2] <= '\x9B') {
+      const std::string_view quote = text_in.substr(i, 3);
+      out.append(quote).append(quote);
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
   }
   out += "'";
   return out;

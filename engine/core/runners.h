@@ -46,7 +46,9 @@ std::string base64_encode(std::string_view bytes);
 // byte-order mark; invalid UTF-8 becomes U+FFFD first.
 std::string utf16le(std::string_view text);
 
-// A PowerShell single-quoted literal: quotes around, inner quotes doubled.
+// A PowerShell single-quoted literal: quotes around, inner quotes doubled
+// (the ASCII apostrophe and the quotation marks U+2018 to U+201B, which
+// PowerShell also reads as single quotes).
 std::string ps_quote(std::string_view text);
 
 // Standard output followed directly by standard error, each as text.

@@ -157,9 +157,15 @@ std::string percent_encode(std::string_view bytes) {
 
 FreedesktopMover::FreedesktopMover(fs::path data_home, uid_t uid) : data_home_(std::move(data_home)), uid_(uid) {}
 
-Result FreedesktopMover::move(const fs::path& given) {
+Result FreedesktopMover::move(const fs::path& given) { return move_from(AT_FDCWD, given.c_str(), given); }
+
+Result FreedesktopMover::move_at(int dir, const std::string& name, const fs::path& path) {
+  return move_from(dir, name.c_str(), path);
+}
+
+Result FreedesktopMover::move_from(int from_dir, const char* from, const fs::path& given) {
   struct ::stat st;
-  if (::lstat(given.c_str(), &st) != 0) return Result::failure(os_error(errno));
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return Result::failure(os_error(errno));
   fs::path path = fs::absolute(given).lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   if (!path.has_filename() || path.filename() == "..") return Result::failure("no file name");
@@ -192,14 +198,14 @@ Result FreedesktopMover::move(const fs::path& given) {
       return Result::failure(os_error(err));
     }
     int err = 0;
-    if (::renameat2(AT_FDCWD, path.c_str(), trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(from_dir, from, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
       err = errno;
       if (err == EINVAL || err == ENOSYS) {
         struct ::stat taken;
         if (::fstatat(trash.files.get(), candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
           err = EEXIST;
         } else {
-          err = ::renameat(AT_FDCWD, path.c_str(), trash.files.get(), candidate.c_str()) == 0 ? 0 : errno;
+          err = ::renameat(from_dir, from, trash.files.get(), candidate.c_str()) == 0 ? 0 : errno;
         }
       }
     }

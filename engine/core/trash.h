@@ -28,6 +28,13 @@ class Mover {
  public:
   virtual ~Mover() = default;
   virtual Result move(const std::filesystem::path& path) = 0;
+  // Moves the entry `name` of the open folder `dir`, which lies at `path`.
+  // Movers that can only work by path move `path`.
+  virtual Result move_at(int dir, const std::string& name, const std::filesystem::path& path) {
+    (void)dir;
+    (void)name;
+    return move(path);
+  }
 };
 
 // The freedesktop.org Trash: `data_home`/Trash for items on the same device
@@ -39,8 +46,11 @@ class FreedesktopMover : public Mover {
  public:
   FreedesktopMover(std::filesystem::path data_home, uid_t uid);
   Result move(const std::filesystem::path& path) override;
+  Result move_at(int dir, const std::string& name, const std::filesystem::path& path) override;
 
  private:
+  Result move_from(int from_dir, const char* from, const std::filesystem::path& path);
+
   std::filesystem::path data_home_;
   uid_t uid_;
 };

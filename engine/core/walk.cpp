@@ -44,13 +44,13 @@ std::optional<Stat> from_statx(const struct statx& sx) {
 
 // Listing buffers, one per listing in progress on a thread (a hook may start
 // a walk of its own while its folder is being listed).
-constexpr std::size_t kDentsSize = 128 * 1024;
+constexpr std::size_t kDentsSize = 32 * 1024;
 
 class DentsBuffer {
  public:
   DentsBuffer() {
     if (pool().empty()) {
-      data_ = std::make_unique<char[]>(kDentsSize);
+      data_ = std::make_unique_for_overwrite<char[]>(kDentsSize);
     } else {
       data_ = std::move(pool().back());
       pool().pop_back();

@@ -1,11 +1,13 @@
 #include "core/walk_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,15 @@ class Namer final : public tbb::task_scheduler_observer {
     pthread_setname_np(pthread_self(), name.c_str());
   }
 };
+
+// Walks allocate and free small blocks on every pool thread. glibc gives each
+// thread a heap that it grows and trims in small steps, each step a
+// mprotect/madvise call that stalls every other thread's page faults; with
+// some room kept at the top of each heap, the pool runs without them.
+void keep_heap_room() {
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 struct Pool {
   explicit Pool(unsigned threads)
@@ -65,6 +76,7 @@ tbb::task_arena& walk_pool() {
   // Never destroyed: pool threads may still be parked when the process exits.
   static Pool* pool = [] {
     try {
+      keep_heap_room();
       return new Pool(walk_pool_size(available_processors()));
     } catch (...) {
       throw std::runtime_error("walk thread pool");
@@ -76,7 +88,9 @@ tbb::task_arena& walk_pool() {
 void detail::run_polled(const std::function<void()>& job, const std::function<void()>& tick) {
   using clock = std::chrono::steady_clock;
   tbb::task_arena& pool = walk_pool();
-  std::atomic<bool> finished{false};
+  std::mutex m;
+  std::condition_variable ended;
+  bool finished = false;
   std::exception_ptr failure;
   std::thread worker([&] {
     try {
@@ -84,19 +98,25 @@ void detail::run_polled(const std::function<void()>& job, const std::function<vo
     } catch (...) {
       failure = std::current_exception();
     }
-    finished.store(true, std::memory_order_release);
+    std::lock_guard lock(m);
+    finished = true;
+    ended.notify_one();
   });
-  for (bool running = true; running;) {
-    const auto start = clock::now();
-    for (;;) {
-      if (finished.load(std::memory_order_acquire)) {
-        running = false;
-        break;
+  {
+    // Wakes every 20 ms (and at once when the job ends); one tick per
+    // period of at least 250 ms.
+    std::unique_lock lock(m);
+    auto start = clock::now();
+    while (!finished) {
+      ended.wait_for(lock, std::chrono::milliseconds(20));
+      if (finished) break;
+      if (clock::now() - start >= std::chrono::milliseconds(250)) {
+        lock.unlock();
+        tick();
+        lock.lock();
+        start = clock::now();
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (clock::now() - start >= std::chrono::milliseconds(250)) break;
     }
-    if (running) tick();
   }
   worker.join();
   if (failure) throw std::runtime_error("walk thread panicked");

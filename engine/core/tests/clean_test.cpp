@@ -1,6 +1,5 @@
 #include "core/clean.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 
@@ -15,22 +14,9 @@ namespace sorvel::clean {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_rule;
+using testing::Recorder;
 using testing::TempHome;
-
-rules::Rule rule(std::string id, std::vector<std::string> linux_targets, rules::Mode mode = rules::Mode::contents) {
-  rules::Rule r;
-  r.id = std::move(id);
-  r.mode = mode;
-  r.targets.linux = std::move(linux_targets);
-  return r;
-}
-
-struct Recorder {
-  std::vector<EngineEvent> events;
-  ProgressSink sink() {
-    return [this](EngineEvent e) { events.push_back(std::move(e)); };
-  }
-};
 
 bool exists_no_follow(const fs::path& p) { return fs::symlink_status(p).type() != fs::file_type::not_found; }
 
@@ -96,7 +82,7 @@ TEST(Clean, RunningApplicationSkipsTheRule) {
     ::_exit(127);
   }
   ::usleep(100000);
-  std::vector<rules::Rule> rules = {rule("x.busy", {"~/a"})};
+  std::vector<rules::Rule> rules = {make_rule("x.busy", {"~/a"})};
   rules[0].requires_closed = {"core_tests", "Core_Tests.exe", "sleep", "not-running"};
   Recorder rec;
   for (const bool dry : {false, true}) {
@@ -118,7 +104,7 @@ TEST(Clean, ExclusionsKeepItemsByComponentsAndByText) {
   home.file("c/keep");
   home.file("c/caf\xE9");
   home.file("c/go");
-  const std::vector<rules::Rule> rules = {rule("x.c", {"~/c"})};
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
   const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules,
                               chosen({"x.c"}, {(home / "c//keep/").string(), (home / "c/caf\xEF\xBF\xBD").string(),
                                                (home / "c/none").string()}),
@@ -133,7 +119,7 @@ TEST(Clean, DryRunCountsAndChangesNothing) {
   TempHome home;
   home.file("c/a", 5000);
   home.file("c/b", 10);
-  const std::vector<rules::Rule> rules = {rule("x.c", {"~/c"})};
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
   Recorder rec;
   const CleanReport r =
       clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}, {(home / "c/b").string()}, true), rec.sink());
@@ -149,7 +135,7 @@ TEST(Clean, CancelStopsAtTheFirstItemLeft) {
   home.file("a/x");
   home.file("b/keep");
   home.file("c/x");
-  std::vector<rules::Rule> rules = {rule("x.a", {"~/a"}), rule("x.b", {"~/b"}), rule("x.c", {"~/c"})};
+  std::vector<rules::Rule> rules = {make_rule("x.a", {"~/a"}), make_rule("x.b", {"~/b"}), make_rule("x.c", {"~/c"})};
   rules[0].requires_closed = {"core_tests"};
   const std::atomic<bool> cancel{true};
   const CleanReport r = clean_cancellable(Env::sandboxed(Platform::linux, home.path()), rules,
@@ -176,7 +162,7 @@ TEST(Clean, PartlyRemovedFolderIsOneFailure) {
                                               fs::perms::others_read | fs::perms::others_exec);
   if (::geteuid() != 0) fs::permissions(home / "c/item/locked", fs::perms::owner_read | fs::perms::owner_exec);
   const std::uint64_t loose = testing::blocks_of(home / "c/item/loose");
-  const std::vector<rules::Rule> rules = {rule("x.c", {"~/c"})};
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
   const int rc = testing::as_unprivileged([&] {
     Recorder rec;
     const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}), rec.sink());
@@ -246,28 +232,20 @@ TEST(Clean, NeverCrossesIntoAnotherFileSystem) {
   home.file("other/precious", 10);
   home.file("c/item/loose", 10);
   home.dir("c/item/mnt");
-  const std::vector<rules::Rule> rules = {rule("x.c", {"~/c"})};
-  const int rc = [&] {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
-      if (::mount((home / "other").c_str(), (home / "c/item/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(77);
-      const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}), discard_event);
-      if (r.failures.size() != 1) ::_exit(1);
-      if (r.failures[0].error != "another file system is mounted at " + (home / "c/item/mnt").string() +
-                                     "; it was left alone") {
-        ::_exit(2);
-      }
-      if (fs::exists(home / "c/item/loose")) ::_exit(3);
-      if (!fs::exists(home / "c/item/mnt/precious")) ::_exit(4);
-      ::_exit(0);
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
+  const int rc = testing::with_own_mounts([&] {
+    if (::mount((home / "other").c_str(), (home / "c/item/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return testing::kNoMountNamespace;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-  }();
-  if (rc == 77) GTEST_SKIP() << "no private mount namespace here";
+    const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}), discard_event);
+    if (r.failures.size() != 1) return 1;
+    if (r.failures[0].error != "another file system is mounted at " + (home / "c/item/mnt").string() + "; it was left alone") {
+      return 2;
+    }
+    if (fs::exists(home / "c/item/loose")) return 3;
+    return fs::exists(home / "c/item/mnt/precious") ? 0 : 4;
+  });
+  if (rc == testing::kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(fs::exists(home / "other/precious"));
 }

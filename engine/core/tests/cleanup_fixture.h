@@ -2,6 +2,8 @@
 // A temporary test home for the cleanup tests: made fresh under the system's
 // temporary folder, removed (links never followed) at the end.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "core/events.h"
+#include "core/rules.h"
 
 namespace sorvel::testing {
 
@@ -82,19 +87,56 @@ inline std::uint64_t blocks_of(const fs::path& p) {
   return static_cast<std::uint64_t>(st.st_blocks) * 512u;
 }
 
-// Runs `body` in a child process under an unprivileged user (nobody) when the
-// tests run as root, so that refused permissions are refused; directly
-// otherwise. Returns the body's result (an exit status: 0 means success).
-inline int as_unprivileged(const std::function<int()>& body) {
-  if (::geteuid() != 0) return body();
+// Runs `body` in a child process and returns its result (an exit status:
+// 0 means success), or 100 when the child did not exit normally.
+inline int in_child(const std::function<int()>& body) {
   const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
-    ::_exit(body());
-  }
+  if (pid == 0) ::_exit(body());
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 121;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
+
+// Runs `body` under an unprivileged user (nobody) in a child process when
+// the tests run as root, so that refused permissions are refused; directly
+// otherwise. Returns the body's result.
+inline int as_unprivileged(const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  return in_child([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 120;
+    return body();
+  });
+}
+
+// What `with_own_mounts` gives when the system offers no private mount namespace.
+inline constexpr int kNoMountNamespace = 77;
+
+// Runs `body` in a child process with a mount namespace of its own, so that
+// the mounts it makes are seen by nobody else and go when it ends.
+inline int with_own_mounts(const std::function<int()>& body) {
+  return in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return kNoMountNamespace;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kNoMountNamespace;
+    return body();
+  });
+}
+
+// A rule with Linux targets only.
+inline rules::Rule make_rule(std::string id, std::vector<std::string> linux_targets,
+                             rules::Mode mode = rules::Mode::contents) {
+  rules::Rule r;
+  r.id = std::move(id);
+  r.mode = mode;
+  r.targets.linux = std::move(linux_targets);
+  return r;
+}
+
+// A progress sink that keeps every event.
+struct Recorder {
+  std::vector<EngineEvent> events;
+  ProgressSink sink() {
+    return [this](EngineEvent e) { events.push_back(std::move(e)); };
+  }
+};
 
 }  // namespace sorvel::testing

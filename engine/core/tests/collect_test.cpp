@@ -14,15 +14,8 @@ namespace sorvel::collect {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_rule;
 using testing::TempHome;
-
-rules::Rule rule(std::string id, rules::Mode mode, std::vector<std::string> linux_targets) {
-  rules::Rule r;
-  r.id = std::move(id);
-  r.mode = mode;
-  r.targets.linux = std::move(linux_targets);
-  return r;
-}
 
 const Collected& find(const std::vector<Collected>& all, std::string_view id) {
   for (const Collected& c : all) {
@@ -70,9 +63,9 @@ TEST(Collect, ClaimsWorkBothWaysAndDroppedEntriesStayFree) {
   home.file("c/inner/deep/y");
   home.file("c/other");
   std::vector<rules::Rule> rules = {
-      rule("a.first", rules::Mode::item, {"~/c/inner/deep"}),
-      rule("b.contents", rules::Mode::contents, {"~/c"}),
-      rule("c.again", rules::Mode::contents, {"~/c", "~/c/"}),
+      make_rule("a.first", {"~/c/inner/deep"}, rules::Mode::item),
+      make_rule("b.contents", {"~/c"}, rules::Mode::contents),
+      make_rule("c.again", {"~/c", "~/c/"}, rules::Mode::contents),
   };
   rules[1].exclude = {"keep.*", "[unclosed"};
   const auto all = collect(Env::sandboxed(Platform::linux, home.path()), rules, {});
@@ -84,8 +77,8 @@ TEST(Collect, ClaimsWorkBothWaysAndDroppedEntriesStayFree) {
 
 TEST(Collect, RuleWithoutTargetsHereGivesNoEntry) {
   TempHome home;
-  const auto rules = std::vector<rules::Rule>{rule("x.none", rules::Mode::item, {}),
-                                              rule("x.nothing", rules::Mode::item, {"~/missing/*", "$UNSET/x"})};
+  const auto rules = std::vector<rules::Rule>{make_rule("x.none", {}, rules::Mode::item),
+                                              make_rule("x.nothing", {"~/missing/*", "$UNSET/x"}, rules::Mode::item)};
   const auto all = collect(Env::sandboxed(Platform::linux, home.path()), rules, {});
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].rule->id, "x.nothing");
@@ -149,7 +142,7 @@ TEST(Collect, AgeLimitCountsAFoldersNewestEntry) {
   testing::set_age(home / "t/stale", seconds(30 * 86400));
   home.link("t/dangling", "nowhere");
   testing::set_age(home / "t/dangling", seconds(3 * 86400));
-  auto r = rule("system.temp", rules::Mode::contents, {"~/t"});
+  auto r = make_rule("system.temp", {"~/t"}, rules::Mode::contents);
   r.min_age_days = 2;
   const auto all = collect(Env::sandboxed(Platform::linux, home.path()), {r}, {});
   EXPECT_EQ(names(all[0]), (Names{"at-cutoff", "dangling", "stale"}));
@@ -202,21 +195,15 @@ TEST(Collect, HomeThatIsNotAbsoluteCollectsNothing) {
   TempHome home;
   home.file(".cache/junk");
   const auto rules = rules::builtin();
-  const int rc = [&] {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(home.path().c_str()) != 0) ::_exit(9);
-      for (const Env& env : {Env::make(Platform::linux, ".", {}), Env::sandboxed(Platform::linux, ".")}) {
-        for (const Collected& c : collect(env, rules, {})) {
-          if (!c.items.empty()) ::_exit(1);
-        }
+  const int rc = testing::in_child([&] {
+    if (::chdir(home.path().c_str()) != 0) return 9;
+    for (const Env& env : {Env::make(Platform::linux, ".", {}), Env::sandboxed(Platform::linux, ".")}) {
+      for (const Collected& c : collect(env, rules, {})) {
+        if (!c.items.empty()) return 1;
       }
-      ::_exit(0);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-  }();
+    return 0;
+  });
   EXPECT_EQ(rc, 0);
 }
 

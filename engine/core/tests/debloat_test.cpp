@@ -14,11 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sorvel;
 
-// A damaged state file kept aside: "NAME.<time>.damaged" beside it.
-bool is_kept_aside(const fs::path& p, const std::string& name) {
-  const std::string f = p.filename().string();
-  return f.rfind(name + ".", 0) == 0 && f.size() > name.size() + 9 && f.substr(f.size() - 8) == ".damaged";
-}
 using namespace sorvel::debloat;
 using sorvel::testing_support::TempHome;
 
@@ -201,13 +196,9 @@ TEST_F(WindowsHome, DamagedJournalIsKeptAside) {
   home.write(".sorvel/debloat-journal.json", R"({"entries":[{"id":"x"}]})");
   EXPECT_FALSE(preinstalled(e).empty());
   EXPECT_FALSE(fs::exists(home / ".sorvel/debloat-journal.json"));
-  int aside = 0;
-  for (const auto& entry : fs::directory_iterator(home / ".sorvel"))
-    if (is_kept_aside(entry.path(), "debloat-journal.json")) {
-      ++aside;
-      EXPECT_EQ(home.read((".sorvel/" + entry.path().filename().string()).c_str()), R"({"entries":[{"id":"x"}]})");
-    }
-  EXPECT_EQ(aside, 1);
+  const auto aside = home.kept_aside(".sorvel", "debloat-journal.json");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(home.read((".sorvel/" + aside[0].filename().string()).c_str()), R"({"entries":[{"id":"x"}]})");
 }
 
 TEST(LinuxHome, ListsNothingWhateverTheJournalHolds) {

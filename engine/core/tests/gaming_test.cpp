@@ -21,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sorvel;
 
-// A damaged state file kept aside: "NAME.<time>.damaged" beside it.
-bool is_kept_aside(const fs::path& p, const std::string& name) {
-  const std::string f = p.filename().string();
-  return f.rfind(name + ".", 0) == 0 && f.size() > name.size() + 9 && f.substr(f.size() - 8) == ".damaged";
-}
 using namespace sorvel::gaming;
 using sorvel::testing_support::TempHome;
 
@@ -277,7 +272,7 @@ class GameModeHome : public ::testing::Test {
  protected:
   void SetUp() override { set_processes(R"([{"pid":4242,"name":"factorio"},{"pid":900,"name":"cs2"},{"pid":4243,"name":"factorio.exe"},)"
                   R"({"pid":901,"name":"cs2.exe"},{"pid":77,"name":"bash","exe":"/bin/bash"}])"); }
-  void set_processes(std::string_view json) { home.write(".sorvel/sim-processes.json", json); }
+  void set_processes(const std::string& json) { home.write(".sorvel/sim-processes.json", json); }
   Env env(Platform p) const { return Env::sandboxed(p, home.path()); }
   bool has_session() const { return fs::exists(home / ".sorvel/gamemode-session.json"); }
   TempHome home;
@@ -376,10 +371,7 @@ TEST_F(GameModeHome, DamagedSessionIsKeptAsideNotLost) {
   home.write(".sorvel/gamemode-session.json", R"({"game":{"pid":1,"name":"x","process":"x","source":"Known"},"started_at":1,"gamemode_registered":false})");
   EXPECT_FALSE(status(e).session);
   EXPECT_FALSE(has_session());
-  int aside = 0;
-  for (const auto& entry : fs::directory_iterator(home / ".sorvel"))
-    if (is_kept_aside(entry.path(), "gamemode-session.json")) ++aside;
-  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(home.kept_aside(".sorvel", "gamemode-session.json").size(), 1u);
   EXPECT_TRUE(start(e, 4242, true, true).session);
   EXPECT_TRUE(has_session());
 }

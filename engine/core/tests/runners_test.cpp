@@ -23,10 +23,21 @@ TEST(Runners, PowerShellCommandLineCarriesTheScriptAsUtf16) {
   EXPECT_EQ(base64_encode(sorvel::runners::utf16le("\xC3\xA9\xF0\x9F\x98\x80")), "6QA92ADe");
 }
 
-TEST(Runners, PsQuoteDoublesSingleQuotes) {
-  EXPECT_EQ(sorvel::runners::ps_quote("it's"), "'it''s'");
-  EXPECT_EQ(sorvel::runners::ps_quote(""), "''");
-  EXPECT_EQ(sorvel::runners::ps_quote("$x `y\""), "'$x `y\"'");
+TEST(Runners, PsQuoteDoublesEverySingleQuoteMark) {
+  // PowerShell ends a single-quoted string at the apostrophe and at the
+  // quotation marks U+2018 to U+201B alike; each is doubled to stand for itself.
+  const std::pair<std::string, std::string> cases[] = {
+      {"it's", "'it''s'"},
+      {"", "''"},
+      {"$x `y\"", "'$x `y\"'"},
+      {"a\u2018b\u2019c\u201Ad\u201Be", "'a\u2018\u2018b\u2019\u2019c\u201A\u201Ad\u201B\u201Be'"},
+      {"\u2019; Remove-Item x; \u2019", "'\u2019\u2019; Remove-Item x; \u2019\u2019'"},
+      // Neighbours of the four marks stay single.
+      {"\u2017\u201C\u201D", "'\u2017\u201C\u201D'"},
+      // A cut-off sequence at the end is copied as it is.
+      {"x\xE2\x80", "'x\xE2\x80'"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(sorvel::runners::ps_quote(in), out) << in;
 }
 
 // One program that writes to both streams and ends with a chosen status.

@@ -10,22 +10,9 @@ namespace sorvel::scan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_rule;
+using testing::Recorder;
 using testing::TempHome;
-
-rules::Rule rule(std::string id, std::vector<std::string> linux_targets, rules::Mode mode = rules::Mode::contents) {
-  rules::Rule r;
-  r.id = std::move(id);
-  r.mode = mode;
-  r.targets.linux = std::move(linux_targets);
-  return r;
-}
-
-struct Recorder {
-  std::vector<EngineEvent> events;
-  ProgressSink sink() {
-    return [this](EngineEvent e) { events.push_back(std::move(e)); };
-  }
-};
 
 TEST(Scan, ReportsEveryRuleOfThePlatformInOrderWithEvents) {
   TempHome home;
@@ -93,7 +80,7 @@ TEST(Scan, OrdersBiggestFirstThenByNameAndCaps) {
   home.file("c/B", 1);
   home.file("c/ab", 1);
   home.file("d/a", 1);
-  const std::vector<rules::Rule> rules = {rule("x.first", {"~/c"}), rule("x.second", {"~/d/a", "~/c/a"}, rules::Mode::item)};
+  const std::vector<rules::Rule> rules = {make_rule("x.first", {"~/c"}), make_rule("x.second", {"~/d/a", "~/c/a"}, rules::Mode::item)};
   const Env env = Env::sandboxed(Platform::linux, home.path());
   ScanOptions options;
   const ScanReport r = scan(env, rules, options, discard_event);
@@ -116,7 +103,7 @@ TEST(Scan, SameNameAndSizeKeepCollectedOrder) {
   TempHome home;
   home.file("p/x", 1);
   home.file("q/x", 1);
-  const std::vector<rules::Rule> rules = {rule("x.two", {"~/q/x", "~/p/x"}, rules::Mode::item)};
+  const std::vector<rules::Rule> rules = {make_rule("x.two", {"~/q/x", "~/p/x"}, rules::Mode::item)};
   const ScanReport r = scan(Env::sandboxed(Platform::linux, home.path()), rules, {}, discard_event);
   ASSERT_EQ(r.rules[0].items.size(), 2u);
   EXPECT_EQ(r.rules[0].items[0].path, (home / "q/x").string());
@@ -126,7 +113,7 @@ TEST(Scan, SameNameAndSizeKeepCollectedOrder) {
 TEST(Scan, CapsALongListAtTheBiggest) {
   TempHome home;
   for (int i = 0; i < 250; ++i) home.file("many/f" + std::to_string(i), i < 200 ? 8192 : 1);
-  const std::vector<rules::Rule> rules = {rule("x.many", {"~/many"})};
+  const std::vector<rules::Rule> rules = {make_rule("x.many", {"~/many"})};
   Recorder rec;
   const ScanReport r = scan(Env::sandboxed(Platform::linux, home.path()), rules, {}, rec.sink());
   EXPECT_EQ(r.rules[0].items.size(), 200u);
@@ -140,7 +127,7 @@ TEST(Scan, RunningApplicationsAndDefaultSelectionDecideSelectedBytes) {
   home.file("a/x", 5000);
   home.file("b/y", 5000);
   home.file("c/z", 5000);
-  std::vector<rules::Rule> rules = {rule("x.running", {"~/a"}), rule("x.optional", {"~/b"}), rule("x.plain", {"~/c"})};
+  std::vector<rules::Rule> rules = {make_rule("x.running", {"~/a"}), make_rule("x.optional", {"~/b"}), make_rule("x.plain", {"~/c"})};
   rules[0].requires_closed = {"core_tests"};  // this test program
   rules[1].default_selected = false;
   const ScanReport r = scan(Env::sandboxed(Platform::linux, home.path()), rules, {}, discard_event);

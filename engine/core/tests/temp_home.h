@@ -1,53 +1,43 @@
 #pragma once
-// A fresh folder for one test, removed at its end, with small file helpers.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
+// The black-box tests' temporary home, with the few helpers the preinstalled
+// and game tests add: folders, reading a file back, and recognising a state
+// file that was kept aside as damaged.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cli/tests/engine_runner.h"
 
 namespace sorvel::testing_support {
 
-class TempHome {
+class TempHome : public test::TestHome {
  public:
-  TempHome() {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "sorvel-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~TempHome() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-
-  const std::filesystem::path& path() const { return root_; }
-  std::filesystem::path operator/(std::string_view rel) const { return root_ / rel; }
-
-  // Writes `text` to the file at `rel` (parents created); returns its path.
-  std::filesystem::path write(std::string_view rel, std::string_view text) const {
-    const auto p = root_ / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
+  std::filesystem::path operator/(std::string_view rel) const { return path() / rel; }
   std::filesystem::path mkdir(std::string_view rel) const {
-    const auto p = root_ / rel;
+    const auto p = path() / rel;
     std::filesystem::create_directories(p);
     return p;
   }
   // The file's bytes, or "<missing>".
   std::string read(std::string_view rel) const {
-    std::ifstream in(root_ / rel, std::ios::binary);
+    std::ifstream in(path() / rel, std::ios::binary);
     if (!in) return "<missing>";
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-
- private:
-  std::filesystem::path root_;
+  // The copies of the state file NAME in `folder` that were kept aside as
+  // damaged ("NAME.<time>.damaged").
+  std::vector<std::filesystem::path> kept_aside(std::string_view folder, const std::string& name) const {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(path() / folder)) {
+      const std::string f = e.path().filename().string();
+      if (f.rfind(name + ".", 0) == 0 && f.size() > name.size() + 9 && f.substr(f.size() - 8) == ".damaged")
+        out.push_back(e.path());
+    }
+    return out;
+  }
 };
 
 }  // namespace sorvel::testing_support

@@ -1,7 +1,6 @@
 // The Trash movers and the progress state that long jobs share.
 #include "core/trash.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 
 #include <fstream>
@@ -154,26 +153,17 @@ TEST(FreedesktopTrash, OtherDeviceUsesTheTopDirectoryTrash) {
   TempHome home;
   home.dir("mnt");
   home.dir("data");
-  const int rc = [&] {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
-      if (::mount("tmpfs", (home / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0) ::_exit(77);
-      std::ofstream(home / "mnt/a b") << "x";
-      trash::FreedesktopMover mover(home / "data", ::getuid());
-      if (!mover.move(home / "mnt/a b").ok) ::_exit(1);
-      const fs::path top = home / "mnt" / (".Trash-" + std::to_string(::getuid()));
-      if (!fs::is_regular_file(top / "files/a b")) ::_exit(2);
-      if (read_file(top / "info/a b.trashinfo").find("\nPath=a%20b\n") == std::string::npos) ::_exit(3);
-      if (!fs::is_empty(home / "data")) ::_exit(4);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-  }();
-  if (rc == 77) GTEST_SKIP() << "no private mount namespace here";
+  const int rc = testing::with_own_mounts([&] {
+    if (::mount("tmpfs", (home / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0) return testing::kNoMountNamespace;
+    std::ofstream(home / "mnt/a b") << "x";
+    trash::FreedesktopMover mover(home / "data", ::getuid());
+    if (!mover.move(home / "mnt/a b").ok) return 1;
+    const fs::path top = home / "mnt" / (".Trash-" + std::to_string(::getuid()));
+    if (!fs::is_regular_file(top / "files/a b")) return 2;
+    if (read_file(top / "info/a b.trashinfo").find("\nPath=a%20b\n") == std::string::npos) return 3;
+    return fs::is_empty(home / "data") ? 0 : 4;
+  });
+  if (rc == testing::kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(rc, 0);
 }
 

@@ -1,0 +1,95 @@
+#include "cli/forms_disk.h"
+
+namespace sorvel::cli {
+namespace {
+
+using json = nlohmann::json;
+
+template <class T>
+json optional(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+template <class T>
+json list(const std::vector<T>& items) {
+  json out = json::array();
+  for (const T& item : items) out.push_back(to_json(item));
+  return out;
+}
+
+json strings(const std::vector<std::string>& items) {
+  json out = json::array();
+  for (const std::string& s : items) out.push_back(s);
+  return out;
+}
+
+}  // namespace
+
+json to_json(const lens::LensNode& node) {
+  return json{{"name", node.name},
+              {"path", node.path},
+              {"bytes", node.bytes},
+              {"files", node.files},
+              {"is_dir", node.is_dir},
+              {"children", list(node.children)},
+              {"other_count", optional(node.other_count)},
+              {"unreadable", node.unreadable}};
+}
+
+json to_json(const lens::LensReport& report) {
+  return json{{"root", to_json(report.root)},
+              {"total_files", report.total_files},
+              {"unreadable", strings(report.unreadable)},
+              {"unreadable_count", report.unreadable_count},
+              {"duration_ms", report.duration_ms},
+              {"cancelled", report.cancelled}};
+}
+
+json to_json(const files::LargeFile& file) {
+  return json{{"path", file.path},
+              {"name", file.name},
+              {"bytes", file.bytes},
+              {"modified", optional(file.modified)},
+              {"accessed", optional(file.accessed)},
+              {"kind", std::string(files::kind_name(file.kind))},
+              {"is_package", file.is_package}};
+}
+
+json to_json(const files::LargeFilesReport& report) {
+  return json{{"files", list(report.files)},
+              {"total_count", report.total_count},
+              {"total_bytes", report.total_bytes},
+              {"scanned_files", report.scanned_files},
+              {"duration_ms", report.duration_ms},
+              {"cancelled", report.cancelled}};
+}
+
+json to_json(const files::TrashReport& report) {
+  json failures = json::array();
+  for (const clean::Failure& f : report.failures) failures.push_back(json{{"path", f.path}, {"error", f.error}});
+  return json{{"removed", strings(report.removed)}, {"failures", failures}, {"freed_bytes", report.freed_bytes}};
+}
+
+json to_json(const dupes::DupFile& file) {
+  return json{{"path", file.path},
+              {"name", file.name},
+              {"modified", optional(file.modified)},
+              {"in_downloads", file.in_downloads},
+              {"keep", file.keep}};
+}
+
+json to_json(const dupes::DupGroup& group) {
+  return json{{"bytes", group.bytes}, {"hash", group.hash}, {"files", list(group.files)}, {"wasted", group.wasted}};
+}
+
+json to_json(const dupes::DuplicatesReport& report) {
+  return json{{"groups", list(report.groups)},
+              {"group_count", report.group_count},
+              {"wasted_bytes", report.wasted_bytes},
+              {"scanned_files", report.scanned_files},
+              {"hashed_files", report.hashed_files},
+              {"duration_ms", report.duration_ms},
+              {"cancelled", report.cancelled}};
+}
+
+}  // namespace sorvel::cli

@@ -1,0 +1,21 @@
+#pragma once
+// JSON forms of the disk-finding records: the space map, large files,
+// duplicates and the Trash report. Every key is written; absent values as null.
+#include <nlohmann/json.hpp>
+
+#include "core/dupes.h"
+#include "core/files.h"
+#include "core/lens.h"
+
+namespace sorvel::cli {
+
+nlohmann::json to_json(const lens::LensNode& node);
+nlohmann::json to_json(const lens::LensReport& report);
+nlohmann::json to_json(const files::LargeFile& file);
+nlohmann::json to_json(const files::LargeFilesReport& report);
+nlohmann::json to_json(const files::TrashReport& report);
+nlohmann::json to_json(const dupes::DupFile& file);
+nlohmann::json to_json(const dupes::DupGroup& group);
+nlohmann::json to_json(const dupes::DuplicatesReport& report);
+
+}  // namespace sorvel::cli

@@ -1,0 +1,58 @@
+// Dispatch rows of the disk findings: `lens`, `large-files`, `duplicates`
+// and `trash-files`.
+#include <limits>
+
+#include "cli/dispatch.h"
+#include "cli/forms_disk.h"
+#include "core/dupes.h"
+#include "core/files.h"
+#include "core/lens.h"
+
+namespace sorvel::cli {
+namespace {
+
+// A size given in units, in bytes; sizes beyond 64 bits stay at the largest
+// value, which no file reaches.
+std::uint64_t times(std::uint64_t units, std::uint64_t unit) {
+  if (units > std::numeric_limits<std::uint64_t>::max() / unit) return std::numeric_limits<std::uint64_t>::max();
+  return units * unit;
+}
+
+nlohmann::json result(const char* event, nlohmann::json report) {
+  nlohmann::json out = nlohmann::json::object();
+  out["event"] = event;
+  out["report"] = std::move(report);
+  return out;
+}
+
+}  // namespace
+
+nlohmann::json row(const cmd::Lens& command, Context& context) {
+  lens::LensOptions options;
+  options.path = command.path;
+  options.depth = command.depth;
+  options.top = command.top;
+  return result("lens_report", to_json(lens::lens(context.env, options, context.sink)));
+}
+
+nlohmann::json row(const cmd::LargeFiles& command, Context& context) {
+  files::LargeFilesOptions options;
+  options.min_bytes = times(command.min_mb, 1'000'000);
+  options.max = command.max;
+  options.older_than_days = command.older_than_days;
+  return result("large_files_report", to_json(files::large_files(context.env, options, context.sink)));
+}
+
+nlohmann::json row(const cmd::Duplicates& command, Context& context) {
+  dupes::DuplicatesOptions options;
+  options.roots = command.root;
+  options.min_bytes = times(command.min_kb, 1024);
+  options.max_groups = command.max_groups;
+  return result("duplicates_report", to_json(dupes::duplicates(context.env, options, context.sink)));
+}
+
+nlohmann::json row(const cmd::TrashFiles& command, Context& context) {
+  return result("trash_report", to_json(files::trash_files(context.env, command.path, context.sink)));
+}
+
+}  // namespace sorvel::cli
