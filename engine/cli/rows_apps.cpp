@@ -1,6 +1,7 @@
 // Dispatch rows of the application inventory and the startup items.
 #include "cli/dispatch.h"
 #include "cli/forms_apps.h"
+#include "cli/forms_tweaks.h"
 #include "core/apps.h"
 #include "core/startup.h"
 
@@ -21,6 +22,11 @@ nlohmann::json row(const cmd::Startup&, Context& context) {
 
 nlohmann::json row(const cmd::StartupRemove& command, Context& context) {
   return {{"event", "startup_remove_report"}, {"report", startup::startup_remove(context.env, command.item)}};
+}
+
+nlohmann::json row(const cmd::StartupToggle& command, Context& context) {
+  // The command line lets exactly one of --on and --off through.
+  return {{"event", "tweak_report"}, {"report", startup::startup_toggle(context.env, command.item, command.on)}};
 }
 
 }  // namespace sorvel::cli

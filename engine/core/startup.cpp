@@ -13,6 +13,9 @@
 #include "core/process.h"
 #include "core/progress.h"
 #include "core/text.h"
+#include "core/tweaks/access.h"
+#include "core/tweaks/data_dir.h"
+#include "core/tweaks/sim_system.h"
 #include "core/walk.h"
 
 namespace sorvel::startup {
@@ -239,6 +242,13 @@ Host Host::real() {
   host.system_autostart = "/etc/xdg/autostart";
   host.launchctl = "/bin/launchctl";
   host.uid = ::getuid();
+  host.launchd_disabled = [](const std::string& label) {
+    const tweaks::ReadResult read = tweaks::RealSystem(Platform::macos).read(tweaks::location::Launchd{label});
+    const auto* seen = std::get_if<tweaks::Observed>(&read);
+    if (seen == nullptr || !seen->value || !seen->value->is_object()) return false;
+    const auto enabled = seen->value->find("enabled");
+    return enabled != seen->value->end() && *enabled == false;
+  };
   return host;
 }
 
@@ -251,6 +261,16 @@ StartupReport startup(const Env& env, const Host& host) {
     case Platform::macos: items = launch_agents(env, host); break;
     case Platform::linux: items = autostart_entries(env, host); break;
     case Platform::windows: items = startup_folder_items(env); break;
+  }
+  if (env.sandboxed()) {
+    // The simulated system is where a test home's switches live.
+    const auto sim = tweaks::SimSystem::open(tweaks::data_dir(env) / tweaks::sim_system_file_name);
+    for (StartupItem& item : items) {
+      const auto location = toggle_location(item);
+      if (!location) continue;
+      const auto stored = sim.state().values.find(tweaks::location_key(*location));
+      if (stored != sim.state().values.end()) item.enabled = switched_on(*location, stored->second);
+    }
   }
   StartupReport report;
   report.items = sorted(std::move(items));

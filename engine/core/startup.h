@@ -4,6 +4,7 @@
 // user's own item.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "core/env.h"
+#include "core/tweaks/model.h"
+#include "core/tweaks/reports.h"
+#include "core/tweaks/service.h"
 
 namespace sorvel::startup {
 
@@ -66,7 +70,9 @@ struct Host {
   static Host real();
 };
 
-// The whole listing, sorted. Never fails.
+// The whole listing, sorted. Never fails. Under a test home an item that
+// was switched through `startup_toggle` shows the state the simulated
+// system holds for it.
 StartupReport startup(const Env& env);
 StartupReport startup(const Env& env, const Host& host);
 
@@ -98,5 +104,31 @@ struct StartupRemoveReport {
 // first, outside a test home).
 StartupRemoveReport startup_remove(const Env& env, std::string_view id);
 StartupRemoveReport startup_remove(const Env& env, std::string_view id, const Host& host);
+
+// ---- Switching on and off ----------------------------------------------------
+
+// Where an item's switch lives: its launchd job (by label), its autostart
+// file name, or its StartupApproved registry value. None for an item that
+// cannot be switched, or that lacks the label or path its place needs.
+std::optional<tweaks::Location> toggle_location(const StartupItem& item);
+
+// Whether a value read at a toggle location means the item starts: for
+// launchd and autostart an "enabled" member that is not false; for
+// StartupApproved no value, or one whose first byte is even.
+bool switched_on(const tweaks::Location& location, const tweaks::Observed& value);
+
+// The generated tweak "startup:" + id that switches the item on or off;
+// none when the item cannot be switched. Off on Windows stamps the value
+// with `now` as a Windows file time.
+std::optional<tweaks::Tweak> toggle_tweak(const StartupItem& item, bool on);
+std::optional<tweaks::Tweak> toggle_tweak(const StartupItem& item, bool on, std::chrono::system_clock::time_point now);
+
+// Switches one listed item on or off through the tweaks service, so that
+// the change is journalled: an item already in the asked state is left
+// alone (already_applied); switching back what an earlier toggle changed
+// undoes that toggle; anything else applies the tweak. No progress events.
+tweaks::TweakReport startup_toggle(const Env& env, std::string_view id, bool on);
+tweaks::TweakReport startup_toggle(const Env& env, std::string_view id, bool on, const Host& host,
+                                   tweaks::Tweaks& service);
 
 }  // namespace sorvel::startup

@@ -4,6 +4,8 @@
 
 #include <plist/plist.h>
 
+#include <fstream>
+
 #include "engine_runner.h"
 
 namespace {
@@ -185,6 +187,43 @@ TEST(StartupBlackBox, ListsAndRemovesOnTheThreePlatforms) {
     EXPECT_FALSE(fs::exists(id)) << platform;
     EXPECT_TRUE(fs::exists(home.path() / ".sorvel-test-trash" / fs::path(id).filename())) << platform;
   }
+}
+
+TEST(StartupBlackBox, ToggleIsJournalledAndShownByTheListing) {
+  TestHome home;
+  const std::string id =
+      (home.path() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Chat.lnk").string();
+  home.write("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Chat.lnk", "l");
+  const auto toggle = [&](const char* flag) {
+    const auto lines = lines_of(home.run({"startup-toggle", "--item", id, flag}, "windows"));
+    EXPECT_EQ(lines.size(), 1u);  // no progress lines
+    EXPECT_EQ(lines.back()["event"], "tweak_report");
+    return lines.back()["report"];
+  };
+  const auto enabled = [&] { return report_of(home.run({"startup"}, "windows"), "startup_report")["items"][0]["enabled"]; };
+
+  EXPECT_EQ(toggle("--off"), json::parse(R"({"outcomes":[{"id":"startup:)" + id + R"(","status":"applied"}],
+      "reboot":"logoff"})"));
+  EXPECT_EQ(enabled(), false);
+  const std::string sim = home.path() / ".sorvel/sim-system.json";
+  std::ifstream in(sim);
+  const json state = json::parse(in);
+  const json approval =
+      state["values"]["{\"kind\":\"registry\",\"hive\":\"HKCU\",\"key\":\"Software\\\\Microsoft\\\\Windows\\\\"
+                      "CurrentVersion\\\\Explorer\\\\StartupApproved\\\\StartupFolder\",\"name\":\"Chat.lnk\"}"];
+  EXPECT_EQ(approval["value"]["type"], "binary") << state.dump();
+  EXPECT_EQ(approval["value"]["data"][0], 3) << state.dump();
+
+  EXPECT_EQ(toggle("--off")["outcomes"][0]["status"], "already_applied");
+  EXPECT_EQ(enabled(), false);
+  EXPECT_EQ(toggle("--on")["outcomes"][0]["status"], "undone");
+  EXPECT_EQ(enabled(), true);
+  EXPECT_EQ(toggle("--on")["outcomes"][0]["status"], "already_applied");
+
+  EXPECT_EQ(toggle("--on"), json::parse(R"({"outcomes":[{"id":"startup:)" + id + R"(","status":"already_applied"}],
+      "reboot":"none"})"));
+  const auto unknown = lines_of(home.run({"startup-toggle", "--item", "nope", "--off"}, "windows"));
+  EXPECT_EQ(unknown.back()["report"]["outcomes"][0], json::parse(R"({"id":"startup:nope","status":"unknown_tweak"})"));
 }
 
 }  // namespace

@@ -68,15 +68,6 @@ TEST(EngineFrame, RefusalsWriteNothingOnStandardOutput) {
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
-TEST(EngineFrame, ARowWithoutItsOperationIsAnInternalFailure) {
-  TestHome home;
-  const EngineRun r = home.run({"startup-toggle", "--item", "x", "--on"}, "linux");
-  EXPECT_EQ(r.status, 101);
-  EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, HasSubstr("internal failure"));
-  EXPECT_THAT(r.err, HasSubstr("startup-toggle"));
-}
-
 TEST(EngineFrame, AWriteToABrokenPipeDoesNotEndTheEngine) {
   EXPECT_EQ(run_engine_with_broken_stdout({"--version"}), 0);
   EXPECT_EQ(run_engine_with_broken_stdout({"--help"}), 0);

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "core/apps.h"
+#include "core/tweaks/access.h"
+#include "core/tweaks/journal.h"
 #include "plist_fixture.h"
 #include "stub_tools.h"
 #include "temp_home.h"
@@ -309,6 +311,205 @@ TEST(StartupRemove, LaunchAgentIsUnloadedWithItsPathAsOneArgument) {
   EXPECT_EQ(sandboxed.status, startup::RemoveStatus::removed);
   EXPECT_EQ(tools.log(), "launchctl|bootout|gui/501|" + (home / file).string() + "|\n");
   EXPECT_TRUE(fs::exists(home / ".sorvel-test-trash/a b;$(touch pwned).plist"));
+}
+
+// ---- Switching on and off ---------------------------------------------------------
+
+namespace tw = sorvel::tweaks;
+using Status = tw::TweakOutcome::Status;
+
+StartupItem listed(StartupLocation location, std::string path, std::string name) {
+  StartupItem item;
+  item.id = path;
+  item.path = std::move(path);
+  item.name = std::move(name);
+  item.location = location;
+  item.toggleable = true;
+  return item;
+}
+
+TEST(StartupToggle, TweakPerLocation) {
+  const std::string approved = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\";
+  const auto at = [](std::int64_t seconds) { return std::chrono::system_clock::time_point(std::chrono::seconds(seconds)); };
+
+  const StartupItem shortcut = listed(StartupLocation::startup_folder, "/h/Startup/Foo.lnk", "Foo");
+  const auto off = startup::toggle_tweak(shortcut, false, at(1));
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(off->id, "startup:/h/Startup/Foo.lnk");
+  EXPECT_EQ(off->platform, Platform::windows);
+  EXPECT_EQ(off->category, tw::TweakCategory::startup);
+  EXPECT_EQ(off->title, (Localized{"Foo no se abre al iniciar", "Foo does not open at startup"}));
+  EXPECT_EQ(off->description, (Localized{"Se queda instalado; solo deja de abrirse al iniciar sesión.",
+                                         "It stays installed; it just stops opening when you sign in."}));
+  EXPECT_EQ(off->impact, tw::Impact::low);
+  EXPECT_EQ(off->reboot, tw::Reboot::logoff);
+  EXPECT_FALSE(off->recommended);
+  EXPECT_TRUE(off->relaunch.empty());
+  EXPECT_EQ(off->requires_, tw::Requires{});
+  const std::vector<tw::Action> off_action{tw::action::Registry{
+      tw::Hive::HKCU, approved + "StartupFolder", "Foo.lnk",
+      tw::reg::Binary{{3, 0, 0, 0, 128, 22, 215, 213, 222, 177, 157, 1}}}};
+  EXPECT_EQ(off->actions, off_action);
+  const auto on = startup::toggle_tweak(shortcut, true, at(1));
+  EXPECT_EQ(std::get<tw::action::Registry>(on->actions[0]).value,
+            tw::RegValue(tw::reg::Binary{{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
+  // A clock before 1970 stamps the file time of 1970 itself.
+  const auto early = startup::toggle_tweak(shortcut, false, at(-5));
+  EXPECT_EQ(std::get<tw::action::Registry>(early->actions[0]).value,
+            tw::RegValue(tw::reg::Binary{{3, 0, 0, 0, 0, 128, 62, 213, 222, 177, 157, 1}}));
+
+  StartupItem agent = listed(StartupLocation::user_launch_agent, "/h/a.plist", "com.foo.agent");
+  agent.label = "com.foo.agent";
+  agent.owner_app = "Foo";
+  const auto agent_tweak = startup::toggle_tweak(agent, false);
+  EXPECT_EQ(agent_tweak->platform, Platform::macos);
+  EXPECT_EQ(agent_tweak->actions, (std::vector<tw::Action>{tw::action::Launchd{"com.foo.agent", false}}));
+  EXPECT_EQ(agent_tweak->title.en, "Foo does not open at startup");
+  agent.label.reset();
+  EXPECT_EQ(startup::toggle_tweak(agent, false), std::nullopt);  // a label that is not a string
+
+  const auto entry = startup::toggle_tweak(listed(StartupLocation::system_autostart, "/etc/xdg/autostart/foo.desktop", "Foo"), true);
+  EXPECT_EQ(entry->platform, Platform::linux);
+  EXPECT_EQ(entry->actions, (std::vector<tw::Action>{tw::action::Autostart{"foo.desktop", true}}));
+
+  const auto run = startup::toggle_tweak(listed(StartupLocation::registry_machine_run, "x", "Updater"), true);
+  EXPECT_EQ(std::get<tw::action::Registry>(run->actions[0]).hive, tw::Hive::HKLM);
+  EXPECT_EQ(std::get<tw::action::Registry>(run->actions[0]).key, approved + "Run");
+  EXPECT_EQ(std::get<tw::action::Registry>(run->actions[0]).name, "Updater");
+
+  for (const auto location : {StartupLocation::system_launch_agent, StartupLocation::system_launch_daemon,
+                              StartupLocation::registry_user_run_once}) {
+    EXPECT_EQ(startup::toggle_tweak(listed(location, "/x", "x"), false), std::nullopt);
+  }
+  StartupItem fixed = listed(StartupLocation::user_autostart, "/x.desktop", "x");
+  fixed.toggleable = false;
+  EXPECT_EQ(startup::toggle_tweak(fixed, false), std::nullopt);
+}
+
+TEST(StartupToggle, SwitchedOnReadsEachKindOfValue) {
+  const tw::Location job = tw::location::Launchd{"a"};
+  const tw::Location approval = tw::location::Registry{tw::Hive::HKCU, "k", "n"};
+  const auto binary = [](std::vector<int> data) {
+    return tw::Observed::present(nlohmann::json{{"type", "binary"}, {"data", data}});
+  };
+  EXPECT_TRUE(startup::switched_on(job, tw::Observed::present({{"enabled", true}})));
+  EXPECT_FALSE(startup::switched_on(job, tw::Observed::present({{"enabled", false}})));
+  EXPECT_FALSE(startup::switched_on(job, tw::Observed::absent()));
+  EXPECT_TRUE(startup::switched_on(approval, tw::Observed::absent()));
+  EXPECT_TRUE(startup::switched_on(approval, binary({2, 0, 0, 0})));
+  EXPECT_TRUE(startup::switched_on(approval, binary({6})));
+  EXPECT_FALSE(startup::switched_on(approval, binary({3, 1, 2})));
+  EXPECT_TRUE(startup::switched_on(approval, tw::Observed::present(nlohmann::json{{"type", "dword"}, {"data", 3}})));
+}
+
+// Runs startup-toggle on a test home and gives the outcome's status with
+// the item's listed state afterwards.
+struct Toggled {
+  Status status;
+  std::optional<bool> enabled;
+  bool operator==(const Toggled&) const = default;
+};
+
+Toggled toggle(const Env& env, const std::string& id, bool on) {
+  const tw::TweakReport report = startup::startup_toggle(env, id, on);
+  EXPECT_EQ(report.outcomes.size(), 1u);
+  EXPECT_EQ(report.outcomes[0].id, "startup:" + id);
+  std::optional<bool> enabled;
+  for (const auto& i : startup::startup(env).items) {
+    if (i.id == id) enabled = i.enabled;
+  }
+  return {report.outcomes[0].status, enabled};
+}
+
+TEST(StartupToggle, EachSwitchDoesWhatItSaysAndTheListingFollows) {
+  TempHome home;
+  home.write(".config/autostart/sync.desktop", "[Desktop Entry]\nName=Sync\nExec=sync\n");
+  home.write("Library/LaunchAgents/com.foo.agent.plist", xml_plist("<key>Label</key><string>com.foo.agent</string>"));
+  home.write("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Chat.lnk", "l");
+  const std::vector<std::pair<Platform, std::string>> items = {
+      {Platform::linux, (home / ".config/autostart/sync.desktop").string()},
+      {Platform::macos, (home / "Library/LaunchAgents/com.foo.agent.plist").string()},
+      {Platform::windows, (home / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Chat.lnk").string()},
+  };
+  const fs::path journal = home / ".sorvel/tweaks-journal.json";
+  for (const auto& [platform, id] : items) {
+    const Env env = Env::sandboxed(platform, home.path());
+    EXPECT_EQ(toggle(env, id, true), (Toggled{Status::already_applied, true})) << id;
+    EXPECT_EQ(toggle(env, id, false), (Toggled{Status::applied, false})) << id;
+    EXPECT_NE(tw::Journal::load(journal).entry("startup:" + id), nullptr) << id;
+    // A second --off leaves it off.
+    EXPECT_EQ(toggle(env, id, false), (Toggled{Status::already_applied, false})) << id;
+    EXPECT_EQ(toggle(env, id, true), (Toggled{Status::undone, true})) << id;
+    EXPECT_EQ(tw::Journal::load(journal).entry("startup:" + id), nullptr) << id;
+    EXPECT_EQ(toggle(env, id, true), (Toggled{Status::already_applied, true})) << id;
+  }
+  // The files themselves were never touched.
+  EXPECT_EQ(home.read(".config/autostart/sync.desktop"), "[Desktop Entry]\nName=Sync\nExec=sync\n");
+}
+
+TEST(StartupToggle, ItemSwitchedOffInItsFileIsSwitchedOnAndBackOff) {
+  TempHome home;
+  home.write(".config/autostart/quiet.desktop", "[Desktop Entry]\nName=Quiet\nHidden=true\n");
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  const std::string id = (home / ".config/autostart/quiet.desktop").string();
+  EXPECT_EQ(toggle(env, id, false), (Toggled{Status::already_applied, false}));
+  EXPECT_FALSE(fs::exists(home / ".sorvel/sim-system.json"));  // nothing was written
+  EXPECT_EQ(toggle(env, id, true), (Toggled{Status::applied, true}));
+  const tw::Journal journal = tw::Journal::load(home / ".sorvel/tweaks-journal.json");
+  ASSERT_NE(journal.entry("startup:" + id), nullptr);
+  EXPECT_EQ(journal.entry("startup:" + id)->changes[0].previous, tw::Observed::present({{"enabled", false}}));
+  EXPECT_EQ(toggle(env, id, false), (Toggled{Status::undone, false}));
+}
+
+TEST(StartupToggle, UnknownAndUnswitchableItems) {
+  TempHome home;
+  home.write("Library/LaunchAgents/num.plist", xml_plist("<key>Label</key><integer>1</integer>"));
+  home.write("Library/LaunchAgents/ok.plist", xml_plist("<key>Label</key><string>ok</string>"));
+  const Env env = Env::sandboxed(Platform::macos, home.path());
+  const std::string ok = (home / "Library/LaunchAgents/ok.plist").string();
+  std::string upper = ok;
+  upper.replace(upper.size() - 8, 2, "OK");
+  for (const auto& [id, status] : std::vector<std::pair<std::string, Status>>{
+           {"nothing", Status::unknown_tweak},
+           {upper, Status::unknown_tweak},  // ids compare exactly
+           {(home / "Library/LaunchAgents/num.plist").string(), Status::not_applicable}}) {
+    const auto report = startup::startup_toggle(env, id, false);
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0], (tw::TweakOutcome{"startup:" + id, status, std::nullopt, false})) << id;
+    EXPECT_EQ(report.reboot, tw::Reboot::none);
+    EXPECT_EQ(report.restore_point, std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(home / ".sorvel"));
+}
+
+TEST(StartupToggle, MachineEntryWithHiddenOnlyInAnActionGroupSwitchesOffAndOn) {
+  TempHome home;
+  const std::string system_text = "[Desktop Entry]\nName=Foo\nExec=foo\n[Desktop Action quiet]\nHidden=true\n";
+  home.write("sys/autostart/foo.desktop", system_text);
+  const Env env = Env::make(Platform::linux, home.path(), {});
+  const startup::Host host = temporary_host(home);
+  tw::RealSystem::Options options;
+  options.platform = Platform::linux;
+  options.config_dir = home / ".config";
+  options.system_autostart_dir = home / "sys/autostart";
+  const auto service = [&] {
+    return tw::Tweaks(env, {}, home / "journal.json", std::make_unique<tw::RealSystem>(options));
+  };
+  const std::string id = (home / "sys/autostart/foo.desktop").string();
+  const auto run = [&](bool on) {
+    auto s = service();
+    const auto report = startup::startup_toggle(env, id, on, host, s);
+    const auto items = startup::startup(env, host).items;
+    EXPECT_EQ(items.size(), 1u);
+    return Toggled{report.outcomes.at(0).status, items.at(0).enabled};
+  };
+  EXPECT_EQ(run(false), (Toggled{Status::applied, false}));
+  EXPECT_EQ(home.read(".config/autostart/foo.desktop"),
+            "[Desktop Entry]\nName=Foo\nExec=foo\nHidden=true\n[Desktop Action quiet]\nHidden=true\n");
+  EXPECT_EQ(run(false), (Toggled{Status::already_applied, false}));
+  EXPECT_EQ(run(true), (Toggled{Status::undone, true}));
+  EXPECT_FALSE(fs::exists(home / ".config/autostart/foo.desktop"));  // the user's copy is gone again
+  EXPECT_EQ(home.read("sys/autostart/foo.desktop"), system_text);
 }
 
 }  // namespace

@@ -418,7 +418,8 @@ TEST(DesktopEntries, EnabledHiddenLineAndSignificantLines) {
       {"[Desktop Entry]\nHiddenFoo=true\n", true},
       {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
       {"[Desktop Entry]\nHidden=false\nHidden=true\n", true},  // the first line decides
-      {"[Other]\nHidden=true\n[Desktop Entry]\n", false},     // in any group
+      {"[Other]\nHidden=true\n[Desktop Entry]\n", true},      // only the [Desktop Entry] group counts
+      {"[Desktop Entry]\n[Desktop Action a]\nHidden=true\n", true},
   };
   for (const auto& [text, on] : enabled) EXPECT_EQ(tw::desktop_entry_enabled(text), on) << text;
 

@@ -173,8 +173,10 @@ std::pair<std::string, std::string> defaults_write_args(const PrefValue& value);
 // "=>" (the whole line without one) trims to "true" or "disabled".
 bool is_label_disabled(std::string_view listing, std::string_view label);
 
-// Whether a desktop entry starts: false when its "Hidden" value is exactly
-// "true", or else its "X-GNOME-Autostart-enabled" value is exactly "false".
+// Whether a desktop entry starts, read from its [Desktop Entry] group as the
+// startup listing reads it (`apps::linux::autostart_enabled`): false when
+// "Hidden" is exactly "true", or else "X-GNOME-Autostart-enabled" is
+// exactly "false".
 bool desktop_entry_enabled(std::string_view text);
 
 // The lines that matter when comparing two copies of a desktop entry:

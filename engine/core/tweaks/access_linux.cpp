@@ -3,6 +3,7 @@
 // <configuration folder>/autostart overriding the system's copy.
 #include <system_error>
 
+#include "core/desktop_entry.h"
 #include "core/json_read.h"
 #include "core/state_file.h"
 #include "core/text.h"
@@ -33,20 +34,6 @@ std::string_view trim_end(std::string_view line) {
   return line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size());
 }
 
-// The value of `key`: on the first line whose trimmed text starts with the
-// key and whose remainder, trimmed, begins with "="; the text after it,
-// trimmed.
-std::optional<std::string_view> entry_value(std::string_view text, std::string_view key) {
-  for (const std::string_view raw : lines_of(text)) {
-    const std::string_view line = text::trim(raw);
-    if (line.substr(0, key.size()) != key) continue;
-    const std::string_view rest = text::trim(line.substr(key.size()));
-    if (rest.empty() || rest.front() != '=') continue;
-    return text::trim(rest.substr(1));
-  }
-  return std::nullopt;
-}
-
 bool path_exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
@@ -62,9 +49,7 @@ std::optional<std::string> read_text(const fs::path& path) {
 }  // namespace
 
 bool desktop_entry_enabled(std::string_view text) {
-  if (entry_value(text, "Hidden") == "true") return false;
-  if (entry_value(text, "X-GNOME-Autostart-enabled") == "false") return false;
-  return true;
+  return apps::linux::autostart_enabled(apps::linux::desktop_fields(text));
 }
 
 std::vector<std::string> significant_lines(std::string_view text) {
