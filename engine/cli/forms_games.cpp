@@ -1,5 +1,7 @@
 #include "cli/forms_games.h"
 
+#include "cli/forms_cleanup.h"
+
 #include <string>
 
 namespace sorvel {
@@ -17,8 +19,8 @@ namespace debloat {
 void to_json(nlohmann::json& j, const PreinstalledApp& a) {
   j = nlohmann::json::object();
   j["id"] = a.id;
-  j["title"] = nlohmann::json(tweaks::to_json(a.title));
-  j["note"] = nlohmann::json(tweaks::to_json(a.note));
+  j["title"] = a.title;
+  j["note"] = a.note;
   j["recommended"] = a.recommended;
   j["installed"] = a.installed;
   j["removed_by_sorvel"] = a.removed_by_sorvel;

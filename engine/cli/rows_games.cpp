@@ -1,8 +1,10 @@
 // Rows of the preinstalled-application and game subcommands.
 #include "cli/dispatch.h"
 #include "cli/forms_games.h"
+#include "cli/forms_tweaks.h"
 #include "core/debloat.h"
 #include "core/gaming.h"
+#include "core/tweaks/service.h"
 
 namespace sorvel::cli {
 
@@ -32,6 +34,19 @@ nlohmann::json row(const cmd::GameModeStop&, Context& c) {
 
 nlohmann::json row(const cmd::GameModeStatus&, Context& c) {
   return {{"event", "game_mode_status"}, {"status", gaming::status(c.env)}};
+}
+
+// Switches one game's network priority: the generated "qos:" tweak, applied
+// after the catalogue tweak that lets Windows honour the marking, or undone
+// alone (the catalogue tweak stays).
+nlohmann::json row(const cmd::GameNetwork& o, Context& c) {
+  tweaks::Tweak tweak = gaming::network_priority_tweak(o.process, o.name.value_or(o.process));
+  const std::string id = tweak.id;
+  tweaks::Tweaks service = tweaks::Tweaks::for_env(c.env);
+  service.tweaks().push_back(std::move(tweak));
+  const tweaks::TweakReport report =
+      o.on ? service.apply({"win.network.qos_marking", id}, false, c.sink) : service.undo({id}, c.sink);
+  return {{"event", "tweak_report"}, {"report", report}};
 }
 
 }  // namespace sorvel::cli

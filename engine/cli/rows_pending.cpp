@@ -8,28 +8,8 @@
 
 namespace sorvel::cli {
 
-nlohmann::json row(const cmd::Apps&, Context&) {
-  throw std::runtime_error("apps is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Uninstall&, Context&) {
-  throw std::runtime_error("uninstall is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::Startup&, Context&) {
-  throw std::runtime_error("startup is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::StartupRemove&, Context&) {
-  throw std::runtime_error("startup-remove is not available in this build yet");
-}
-
 nlohmann::json row(const cmd::StartupToggle&, Context&) {
   throw std::runtime_error("startup-toggle is not available in this build yet");
-}
-
-nlohmann::json row(const cmd::GameNetwork&, Context&) {
-  throw std::runtime_error("game-network is not available in this build yet");
 }
 
 }  // namespace sorvel::cli

@@ -282,7 +282,7 @@ std::optional<RunningGame> recognise_one(Platform platform, const GameFile& file
   if (proc.exe) {
     exe = fs::path(*proc.exe);
     const auto parts = components(*exe);
-    if (!parts.empty() && parts.back() != ".." && parts.back() != "/" && *exe != exe->root_path())
+    if (!parts.empty() && parts.back() != "." && parts.back() != ".." && parts.back() != "/")
       process = text::lossy(parts.back());
   }
   const auto matches = [&](const std::string& n) { return ascii_iequal(n, process) || ascii_iequal(n, proc.name); };

@@ -1,5 +1,6 @@
 #pragma once
-// Reading an application bundle's Info.plist (XML or binary) as a dictionary.
+// Reading a property list (XML or binary) whose root is a dictionary: an
+// application bundle's Info.plist, a launchd job file.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +16,11 @@ class Dict {
   bool has(const char* key) const;
   // The value of `key` when it is a string.
   std::optional<std::string> string(const char* key) const;
+  // The value of `key` when it is a boolean.
+  std::optional<bool> boolean(const char* key) const;
+  // The first element of `key` when that is an array whose first element is
+  // a string.
+  std::optional<std::string> first_string(const char* key) const;
 
  private:
   std::shared_ptr<void> root_;

@@ -58,10 +58,14 @@ bool all_digits(const char* s) {
 
 }  // namespace
 
-std::vector<std::string> names_from_proc(const fs::path& proc) {
-  std::vector<std::string> names;
+namespace {
+
+// Calls `visit` (folder, comm) for every process folder of `proc` whose
+// process is neither a zombie nor dead, in process-id order.
+template <class F>
+void for_each_live(const fs::path& proc, F visit) {
   DIR* d = ::opendir(proc.c_str());
-  if (!d) return names;
+  if (!d) return;
   std::vector<std::string> pids;
   while (const dirent* e = ::readdir(d)) {
     if (all_digits(e->d_name)) pids.emplace_back(e->d_name);
@@ -79,15 +83,14 @@ std::vector<std::string> names_from_proc(const fs::path& proc) {
     if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat.size()) continue;
     const char state = stat[close + 2];
     if (state == 'Z' || state == 'X' || state == 'x') continue;
-    std::string comm = stat.substr(open + 1, close - open - 1);
-    if (comm.size() == kCommLimit) comm = full_name(dir, comm);
-    names.push_back(text::lossy(comm));
+    visit(dir, stat.substr(open + 1, close - open - 1));
   }
-  return names;
 }
 
-std::vector<std::string> names_from_ps(std::string_view output) {
-  std::vector<std::string> names;
+// Calls `visit` (command) for every line of `ps -axo stat=,comm=` output
+// whose process is not a zombie.
+template <class F>
+void for_each_ps_line(std::string_view output, F visit) {
   std::size_t pos = 0;
   while (pos < output.size()) {
     std::size_t end = output.find('\n', pos);
@@ -101,9 +104,43 @@ std::vector<std::string> names_from_ps(std::string_view output) {
     std::string_view comm = line.substr(space);
     while (!comm.empty() && comm.front() == ' ') comm.remove_prefix(1);
     while (!comm.empty() && (comm.back() == '\r' || comm.back() == ' ')) comm.remove_suffix(1);
-    if (!comm.empty()) names.push_back(text::lossy(base_name(comm)));
+    if (!comm.empty()) visit(comm);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> names_from_proc(const fs::path& proc) {
+  std::vector<std::string> names;
+  for_each_live(proc, [&](const fs::path& dir, std::string comm) {
+    if (comm.size() == kCommLimit) comm = full_name(dir, comm);
+    names.push_back(text::lossy(comm));
+  });
   return names;
+}
+
+std::vector<fs::path> executables_from_proc(const fs::path& proc) {
+  std::vector<fs::path> exes;
+  for_each_live(proc, [&](const fs::path& dir, const std::string&) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
+    if (n > 0) exes.emplace_back(std::string(buf, static_cast<std::size_t>(n)));
+  });
+  return exes;
+}
+
+std::vector<std::string> names_from_ps(std::string_view output) {
+  std::vector<std::string> names;
+  for_each_ps_line(output, [&](std::string_view comm) { names.push_back(text::lossy(base_name(comm))); });
+  return names;
+}
+
+std::vector<fs::path> executables_from_ps(std::string_view output) {
+  std::vector<fs::path> exes;
+  for_each_ps_line(output, [&](std::string_view comm) {
+    if (comm.front() == '/') exes.emplace_back(std::string(comm));
+  });
+  return exes;
 }
 
 std::vector<std::string> running_names() {
@@ -112,6 +149,15 @@ std::vector<std::string> running_names() {
   return r.ok() ? names_from_ps(r.out) : std::vector<std::string>{};
 #else
   return names_from_proc("/proc");
+#endif
+}
+
+std::vector<fs::path> running_executables() {
+#if defined(SORVEL_BUILT_FOR_macos)
+  const process::Result r = process::run({"/bin/ps", "-axo", "stat=,comm="});
+  return r.ok() ? executables_from_ps(r.out) : std::vector<fs::path>{};
+#else
+  return executables_from_proc("/proc");
 #endif
 }
 

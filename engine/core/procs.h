@@ -11,6 +11,16 @@ namespace sorvel::procs {
 // dead processes left out, in the system's order, duplicates kept.
 std::vector<std::string> running_names();
 
+// The executable paths of the running processes that have one, zombie and
+// dead processes left out, in the system's order.
+std::vector<std::filesystem::path> running_executables();
+
+// Linux: the executables from a /proc folder (each process's "exe" link).
+std::vector<std::filesystem::path> executables_from_proc(const std::filesystem::path& proc);
+
+// macOS: the executables from the output of `ps -axo stat=,comm=`.
+std::vector<std::filesystem::path> executables_from_ps(std::string_view output);
+
 // Linux: the names from a /proc folder. A name is the process's `comm`; when
 // that is cut at its 15-character limit, the base name of the executable (or
 // else of the command's first argument) that it begins is taken instead.

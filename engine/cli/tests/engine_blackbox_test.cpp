@@ -70,11 +70,11 @@ TEST(EngineFrame, RefusalsWriteNothingOnStandardOutput) {
 
 TEST(EngineFrame, ARowWithoutItsOperationIsAnInternalFailure) {
   TestHome home;
-  const EngineRun r = home.run({"startup"}, "linux");
+  const EngineRun r = home.run({"startup-toggle", "--item", "x", "--on"}, "linux");
   EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, HasSubstr("internal failure"));
-  EXPECT_THAT(r.err, HasSubstr("startup"));
+  EXPECT_THAT(r.err, HasSubstr("startup-toggle"));
 }
 
 TEST(EngineFrame, AWriteToABrokenPipeDoesNotEndTheEngine) {

@@ -115,6 +115,46 @@ TEST(GameCommands, GameModeRoundTripsOnTheSimulatedBackend) {
   EXPECT_FALSE(fs::exists(home.path() / ".sorvel/gamemode-session.json"));
 }
 
+TEST(GameCommands, NetworkPriorityIsAJournalledTweak) {
+  TestHome home;
+  auto run = home.run({"game-network", "--process", "Game.EXE", "--name", "My Game", "--on"}, "windows");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1]["task"], "tweak-apply");
+  EXPECT_EQ(lines[1]["detail"], "Prioridad de red para My Game");
+  EXPECT_EQ(lines[2]["report"]["outcomes"],
+            json::parse(R"([{"id":"win.network.qos_marking","status":"applied"},{"id":"qos:game.exe","status":"applied"}])"));
+  // The simulated registry keys each value by its location's compact JSON text.
+  const std::string dscp =
+      nlohmann::ordered_json({{"kind", "registry"},
+                              {"hive", "HKLM"},
+                              {"key", "SOFTWARE\\Policies\\Microsoft\\Windows\\QoS\\Sorvel - Game.EXE"},
+                              {"name", "DSCP Value"}})
+          .dump();
+  const auto dscp_state = [&] { return json::parse(read_file(home.path() / ".sorvel/sim-system.json"))["values"][dscp]; };
+  EXPECT_EQ(dscp_state(), json::parse(R"({"state":"present","value":{"data":"46","type":"string"}})"));
+
+  const std::string journal = read_file(home.path() / ".sorvel/tweaks-journal.json");
+  run = home.run({"game-network", "--process", "Game.EXE", "--on"}, "windows");
+  EXPECT_EQ(run.result()["report"]["outcomes"],
+            json::parse(R"([{"id":"win.network.qos_marking","status":"already_applied"},{"id":"qos:game.exe","status":"already_applied"}])"));
+  EXPECT_EQ(read_file(home.path() / ".sorvel/tweaks-journal.json"), journal);
+
+  home.run({"game-network", "--process", "Other.exe", "--on"}, "windows");
+  EXPECT_EQ(home.run({"games"}, "windows").result()["report"]["network_priority"], json::parse(R"(["game.exe","other.exe"])"));
+  run = home.run({"game-network", "--process", "game.exe", "--off"}, "windows");
+  EXPECT_EQ(run.result()["report"]["outcomes"], json::parse(R"([{"id":"qos:game.exe","status":"undone"}])"));
+  EXPECT_EQ(dscp_state()["state"], "absent");
+  EXPECT_EQ(home.run({"games"}, "windows").result()["report"]["network_priority"], json::parse(R"(["other.exe"])"));
+  run = home.run({"game-network", "--process", "never.exe", "--off"}, "windows");
+  EXPECT_EQ(run.result()["report"]["outcomes"], json::parse(R"([{"id":"qos:never.exe","status":"not_in_journal"}])"));
+
+  run = home.run({"game-network", "--process", "x", "--on"}, "linux");
+  EXPECT_EQ(run.result()["report"]["outcomes"],
+            json::parse(R"([{"id":"win.network.qos_marking","status":"unknown_tweak"},{"id":"qos:x","status":"unknown_tweak"}])"));
+}
+
 // The real Linux branch: powerprofilesctl and busctl are stubs first on PATH
 // that log their arguments; the game is a process this test starts.
 TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
