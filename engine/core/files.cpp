@@ -84,22 +84,13 @@ bool skipped_by_name(const Env& env, std::string_view name, bool parent_is_home)
   return ext && contains(kSkippedExtensions, *ext);
 }
 
-struct Split {
-  bool rooted = false;
-  std::vector<std::string_view> parts;
-};
-
-Split split(std::string_view p) {
-  Split s;
-  s.rooted = !p.empty() && p.front() == '/';
-  std::size_t i = 0;
-  while (i <= p.size()) {
-    const std::size_t j = std::min(p.find('/', i), p.size());
-    const std::string_view part = p.substr(i, j - i);
-    if (!part.empty() && !(part == "." && (i != 0 || s.rooted))) s.parts.push_back(part);
-    i = j + 1;
+// The components of a path as guard::key writes it ("." and empty ones left out).
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> out;
+  for (const fs::path& c : fs::path(guard::key(path))) {
+    if (c != "/") out.push_back(c.native());
   }
-  return s;
+  return out;
 }
 
 walk::Time now_time() {
@@ -213,16 +204,15 @@ std::optional<Item> resolve_item(const Env& env, std::string given) {
   // "dir/link/" would name what the link points to: test the entry itself.
   while (given.size() > 1 && given.back() == '/') given.pop_back();
   if (given.empty() || given.front() != '/') return std::nullopt;
-  const Split wanted = split(given);
-  const Split home = split(env.home().native());
-  if (!home.rooted || wanted.parts.size() <= home.parts.size()) return std::nullopt;
-  for (std::size_t i = 0; i < home.parts.size(); ++i) {
-    if (home.parts[i] != wanted.parts[i] && text::lossy(home.parts[i]) != wanted.parts[i]) return std::nullopt;
+  const std::vector<std::string> wanted = components(given);
+  const std::vector<std::string> home = components(env.home().native());
+  if (!env.home().is_absolute() || wanted.size() <= home.size()) return std::nullopt;
+  for (std::size_t i = 0; i < home.size(); ++i) {
+    if (home[i] != wanted[i] && text::lossy(home[i]) != wanted[i]) return std::nullopt;
   }
-  const std::vector<std::string_view> rest(wanted.parts.begin() + static_cast<std::ptrdiff_t>(home.parts.size()),
-                                           wanted.parts.end());
-  for (std::string_view c : rest) {
-    if (c.front() == '.') return std::nullopt;  // hidden, "." or ".."
+  const std::vector<std::string> rest(wanted.begin() + static_cast<std::ptrdiff_t>(home.size()), wanted.end());
+  for (const std::string& c : rest) {
+    if (c.front() == '.') return std::nullopt;  // hidden or ".."
   }
   walk::Fd cur = walk::open_path(env.home(), O_RDONLY | O_DIRECTORY);
   if (!cur) return std::nullopt;
@@ -309,10 +299,13 @@ bool older_than(const Candidate& c, const walk::Time& cutoff) {
 }
 
 bool path_less(const fs::path& a, const fs::path& b) {
-  const Split x = split(a.native());
-  const Split y = split(b.native());
-  if (x.rooted != y.rooted) return x.rooted;
-  return std::lexicographical_compare(x.parts.begin(), x.parts.end(), y.parts.begin(), y.parts.end());
+  // Component by component is byte order with the separator below every other byte.
+  const std::string x = guard::key(a);
+  const std::string y = guard::key(b);
+  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+    const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
+    return rank(p) < rank(q);
+  });
 }
 
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {

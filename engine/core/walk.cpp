@@ -90,6 +90,7 @@ class Frame final : public Dir {
   std::mutex lock;           // guards handle() once subfolders may open through it
   std::uint32_t unopened = 0;  // subfolders not yet opened through handle()
   bool pinned = false;       // the root: its handle stays open to the end
+  bool counted = false;      // handle() counts against the walk's budget
   std::atomic<std::size_t> pending{0};
   const std::uint32_t slot;  // index among the parent's entered subfolders
   void* node = nullptr;
@@ -145,11 +146,24 @@ class Run {
       ::close(f->handle());
       f->handle() = -1;
     }
+    if (f->counted) {
+      f->counted = false;
+      held_.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+
+  // A subfolder that will not be opened gives up its claim on the parent's handle.
+  void forgo_parent(Frame* f) {
+    Frame* p = f->up();
+    if (!p) return;
+    std::lock_guard guard(p->lock);
+    if (p->handle() >= 0 && !p->pinned && --p->unopened == 0) close_handle(p);
   }
 
   void process(Frame* f) {
     if (cancelled()) {
       close_handle(f);
+      forgo_parent(f);
       f->node = hooks_.enter(*f);
       finish(f);
       return;
@@ -175,6 +189,7 @@ class Run {
     if (!f->pinned) {
       if (held_.fetch_add(1, std::memory_order_relaxed) < budget_) {
         f->unopened = static_cast<std::uint32_t>(n);
+        f->counted = true;
       } else {
         held_.fetch_sub(1, std::memory_order_relaxed);
         close_handle(f);
@@ -220,10 +235,7 @@ class Run {
       if (p->handle() >= 0) {
         const int fd = ::openat(p->handle(), f->entry_name().c_str(), kDirFlags);
         err = fd < 0 ? errno : 0;
-        if (!p->pinned && --p->unopened == 0) {
-          close_handle(p);
-          held_.fetch_sub(1, std::memory_order_relaxed);
-        }
+        if (!p->pinned && --p->unopened == 0) close_handle(p);
         return fd;
       }
     }
@@ -233,6 +245,7 @@ class Run {
   int reopen(Frame* f, int& err) {
     std::vector<const Frame*> chain{f};
     Fd cur;
+    errno = ENOENT;  // when no ancestor holds a handle any more
     for (Frame* a = f->up(); a; a = a->up()) {
       std::lock_guard guard(a->lock);
       if (a->handle() >= 0) {

@@ -343,6 +343,40 @@ TEST(Walk, CancelledWalkEntersAndLeavesWithoutListing) {
   EXPECT_EQ(count.left, 1);
 }
 
+std::size_t open_handles() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(Walk, CancellingMidWalkStopsEnteringAndKeepsNoHandles) {
+  TempDir t;
+  for (int i = 0; i < 30; ++i) {
+    for (int j = 0; j < 30; ++j) write_file(t.path() / std::string("a").append(std::to_string(i)) / std::string("b").append(std::to_string(j)) / "f", 1);
+  }
+  struct Stopper {
+    using Node = int;
+    std::atomic<bool>* cancel;
+    std::atomic<int> listed{0};
+    int enter(const walk::Dir&) { return 0; }
+    bool entry(int&, const walk::Dir&, const walk::Entry&) { return true; }
+    void leave(int&, const walk::Dir&, std::vector<int>&) {
+      if (++listed == 50) cancel->store(true);
+    }
+  };
+  const std::size_t before = open_handles();
+  for (bool parallel : {false, true}) {
+    std::atomic<bool> cancel{false};
+    Stopper stop{&cancel};
+    walk::Options o = opts(parallel);
+    o.cancel = &cancel;
+    walk::tree(t.path(), o, stop);
+    EXPECT_TRUE(cancel.load());
+    EXPECT_LT(stop.listed.load(), 931);  // 1 + 30 + 900 folders in all
+    EXPECT_EQ(open_handles(), before);
+  }
+}
+
 TEST(Walk, FileNameIgnoresTrailingSeparatorsAndDots) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"/a/b", "b"},       {"/a/b/", "b"},      {"a/b/.", "b"},   {"/a/b/./", "b"}, {"b", "b"},
