@@ -1,16 +1,13 @@
 #include "cli/forms_apps.h"
 
+#include "cli/forms_cleanup.h"
+#include "cli/forms_common.h"
+
 #include <string>
 
 namespace sorvel {
-namespace {
 
-template <class T>
-nlohmann::json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-}  // namespace
+using cli::or_null;
 
 namespace apps {
 
@@ -30,8 +27,7 @@ void to_json(nlohmann::json& j, const AppInfo& a) {
   j["is_running"] = a.is_running;
   j["is_system"] = a.is_system;
   j["removable"] = a.removable;
-  j["leftovers"] = nlohmann::json::array();
-  for (const auto& l : a.leftovers) j["leftovers"].push_back(l);
+  j["leftovers"] = a.leftovers;
   j["leftovers_bytes"] = a.leftovers_bytes;
   j["uninstall_command"] = or_null(a.uninstall_command);
   j["source"] = std::string(name(a.source));
@@ -39,8 +35,7 @@ void to_json(nlohmann::json& j, const AppInfo& a) {
 
 void to_json(nlohmann::json& j, const AppsReport& r) {
   j = nlohmann::json::object();
-  j["apps"] = nlohmann::json::array();
-  for (const auto& a : r.apps) j["apps"].push_back(a);
+  j["apps"] = r.apps;
   j["total_bytes"] = r.total_bytes;
   j["duration_ms"] = r.duration_ms;
   j["cancelled"] = r.cancelled;
@@ -53,8 +48,7 @@ void to_json(nlohmann::json& j, const UninstallReport& r) {
   j["reason"] = or_null(r.reason);
   j["command"] = or_null(r.command);
   j["removed"] = r.removed;
-  j["failures"] = nlohmann::json::array();
-  for (const auto& f : r.failures) j["failures"].push_back({{"path", f.path}, {"error", f.error}});
+  j["failures"] = r.failures;
   j["freed_bytes"] = r.freed_bytes;
 }
 
@@ -81,8 +75,7 @@ void to_json(nlohmann::json& j, const StartupItem& i) {
 
 void to_json(nlohmann::json& j, const StartupReport& r) {
   j = nlohmann::json::object();
-  j["items"] = nlohmann::json::array();
-  for (const auto& i : r.items) j["items"].push_back(i);
+  j["items"] = r.items;
   j["duration_ms"] = r.duration_ms;
 }
 

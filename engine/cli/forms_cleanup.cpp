@@ -1,15 +1,11 @@
 #include "cli/forms_cleanup.h"
+#include "cli/forms_common.h"
 
 #include <string>
 
 namespace sorvel {
 
-namespace {
-template <class T>
-nlohmann::json optional_value(const std::optional<T>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
-}  // namespace
+using cli::or_null;
 
 void to_json(nlohmann::json& j, const Localized& text) { j = {{"es", text.es}, {"en", text.en}}; }
 
@@ -50,7 +46,7 @@ void to_json(nlohmann::json& j, const Item& i) {
   j["bytes"] = i.bytes;
   j["files"] = i.files;
   j["is_dir"] = i.is_dir;
-  j["modified"] = optional_value(i.modified);
+  j["modified"] = or_null(i.modified);
 }
 
 void to_json(nlohmann::json& j, const RuleReport& r) {
@@ -69,7 +65,7 @@ void to_json(nlohmann::json& j, const RuleReport& r) {
   for (const Item& i : r.items) j["items"].push_back(i);
   j["items_truncated"] = r.items_truncated;
   j["running_apps"] = r.running_apps;
-  j["blocked"] = optional_value(r.blocked);
+  j["blocked"] = or_null(r.blocked);
 }
 
 void to_json(nlohmann::json& j, const ScanReport& r) {
@@ -92,7 +88,7 @@ void to_json(nlohmann::json& j, const RuleOutcome& o) {
   j["rule_id"] = o.rule_id;
   j["freed_bytes"] = o.freed_bytes;
   j["removed"] = o.removed;
-  j["skipped"] = optional_value(o.skipped);
+  j["skipped"] = or_null(o.skipped);
 }
 
 void to_json(nlohmann::json& j, const Failure& f) { j = {{"path", f.path}, {"error", f.error}}; }

@@ -1,18 +1,12 @@
 #include "cli/forms_games.h"
 
 #include "cli/forms_cleanup.h"
+#include "cli/forms_common.h"
 
 #include <string>
 
 namespace sorvel {
-namespace {
-
-template <class T>
-nlohmann::json or_null(const std::optional<T>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
-
-}  // namespace
+using cli::or_null;
 
 namespace debloat {
 

@@ -26,18 +26,6 @@ constexpr std::array<std::string_view, 29> kGenericFolderNames = {
     "gtk-3.0",      "gtk-4.0",   "Microsoft", "Packages", "Programs", "Temp", "Google", "Mozilla", "Apple",
     "Adobe",        "Intel",     "NVIDIA",  "Comms",   "Publishers"};
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-std::size_t scalar_count(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 }  // namespace
 
 std::string_view name(AppSource source) {
@@ -66,7 +54,7 @@ bool is_own_bundle_id(const std::optional<std::string>& bundle_id) {
 
 bool is_generic_folder_name(std::string_view name) {
   return std::any_of(kGenericFolderNames.begin(), kGenericFolderNames.end(),
-                     [&](std::string_view g) { return iequals_ascii(g, name); });
+                     [&](std::string_view g) { return text::equal_ignoring_ascii_case(g, name); });
 }
 
 // ---- macOS bundles --------------------------------------------------------
@@ -81,7 +69,7 @@ std::vector<fs::path> bundle_paths(const Env& env) {
   for (const fs::path& folder : folders) {
     for (const FolderEntry& entry : folder_entries(folder)) {
       if (!entry.stat || entry.stat->type != walk::Type::dir) continue;
-      if (!iequals_ascii(entry.path.extension().native(), ".app")) continue;
+      if (!text::equal_ignoring_ascii_case(entry.path.extension().native(), ".app")) continue;
       const bool seen = std::any_of(bundles.begin(), bundles.end(),
                                     [&](const fs::path& b) { return guard::same_path(b, entry.path); });
       if (!seen) bundles.push_back(entry.path);
@@ -100,7 +88,7 @@ std::vector<Leftover> bundle_leftovers(const Env& env, const std::string& bundle
   std::vector<Candidate> candidates;
   // Name rows need a name of three characters or more that is not the name
   // of a folder shared by a vendor's or the system's applications.
-  const bool by_name = scalar_count(name) >= 3 && !is_generic_folder_name(name);
+  const bool by_name = text::scalar_count(name) >= 3 && !is_generic_folder_name(name);
   const auto add = [&](fs::path p, std::string_view kind, std::string_view matched_by) {
     candidates.push_back({std::move(p), kind, matched_by});
   };

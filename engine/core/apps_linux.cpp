@@ -25,18 +25,6 @@ namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
-// The text's lines, split at "\n"; a final line feed makes no empty last line.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<std::string_view> split(std::string_view text, char at) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -71,21 +59,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
   }
   if (word_start >= 0) words.push_back(text.substr(static_cast<std::size_t>(word_start)));
   return words;
-}
-
-std::size_t scalar_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lo = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lo(x) == lo(y);
-         });
 }
 
 // An unsigned decimal with an optional leading "+"; anything else reads 0.
@@ -148,14 +121,19 @@ std::optional<fs::path> on_search_path(const std::string& program, const std::op
   return std::nullopt;
 }
 
+// The tool's output for `args` followed by the paths.
+std::optional<std::string> ask(const CommandOutput& run, const std::string& tool, std::vector<std::string> args,
+                               const std::vector<std::string>& paths) {
+  args.insert(args.end(), paths.begin(), paths.end());
+  return run(tool, args);
+}
+
 std::vector<PackageOwner> dpkg_owners(const std::vector<std::string>& paths, const CommandOutput& run) {
   std::vector<PackageOwner> owners;
-  std::vector<std::string> args{"-S"};
-  args.insert(args.end(), paths.begin(), paths.end());
-  const auto out = run("dpkg-query", args);
+  const auto out = ask(run, "dpkg-query", {"-S"}, paths);
   if (!out) return owners;
   std::vector<std::pair<std::string, std::string>> pairs;  // path, package
-  for (const std::string_view line : lines_of(*out)) {
+  for (const std::string_view line : text::lines(*out)) {
     const std::size_t sep = line.find(": ");
     if (sep == std::string_view::npos) continue;
     std::string_view package = line.substr(0, sep);
@@ -166,10 +144,10 @@ std::vector<PackageOwner> dpkg_owners(const std::vector<std::string>& paths, con
   if (pairs.empty()) return owners;
   std::set<std::string> names;
   for (const auto& p : pairs) names.insert(p.second);
-  std::vector<std::string> query{"-W", "-f=${Package}\t${Version}\t${Installed-Size}\n"};
-  query.insert(query.end(), names.begin(), names.end());
-  const std::string details = run("dpkg-query", query).value_or(std::string());
-  const auto detail_lines = lines_of(details);
+  const std::string details =
+      ask(run, "dpkg-query", {"-W", "-f=${Package}\t${Version}\t${Installed-Size}\n"}, {names.begin(), names.end()})
+          .value_or(std::string());
+  const auto detail_lines = text::lines(details);
   for (const auto& [path, package] : pairs) {
     PackageOwner owner{path, package, "sudo apt remove " + package, std::nullopt, 0};
     for (const std::string_view line : detail_lines) {
@@ -187,11 +165,9 @@ std::vector<PackageOwner> dpkg_owners(const std::vector<std::string>& paths, con
 std::vector<PackageOwner> rpm_owners(const std::vector<std::string>& paths, const CommandOutput& run,
                                      bool zypper_present) {
   std::vector<PackageOwner> owners;
-  std::vector<std::string> args{"-qf", "--qf", "%{NAME}\t%{VERSION}\t%{SIZE}\n"};
-  args.insert(args.end(), paths.begin(), paths.end());
-  const auto out = run("rpm", args);
+  const auto out = ask(run, "rpm", {"-qf", "--qf", "%{NAME}\t%{VERSION}\t%{SIZE}\n"}, paths);
   if (!out) return owners;
-  const auto lines = lines_of(*out);
+  const auto lines = text::lines(*out);
   const std::string remover = zypper_present ? "sudo zypper remove " : "sudo dnf remove ";
   for (std::size_t i = 0; i < lines.size() && i < paths.size(); ++i) {
     const auto fields = split(lines[i], '\t');
@@ -204,12 +180,10 @@ std::vector<PackageOwner> rpm_owners(const std::vector<std::string>& paths, cons
 
 std::vector<PackageOwner> pacman_owners(const std::vector<std::string>& paths, const CommandOutput& run) {
   std::vector<PackageOwner> owners;
-  std::vector<std::string> args{"-Qo"};
-  args.insert(args.end(), paths.begin(), paths.end());
-  const auto out = run("pacman", args);
+  const auto out = ask(run, "pacman", {"-Qo"}, paths);
   if (!out) return owners;
   constexpr std::string_view kOwned = " is owned by ";
-  for (const std::string_view line : lines_of(*out)) {
+  for (const std::string_view line : text::lines(*out)) {
     const std::size_t at = line.find(kOwned);
     if (at == std::string_view::npos) continue;
     const auto words = words_of(line.substr(at + kOwned.size()));
@@ -242,7 +216,7 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
   const fs::path program_path = program ? fs::path(*program) : fs::path();
 
   bool appimage = false;
-  if (user && program && iequals_ascii(program_path.extension().native(), ".appimage")) {
+  if (user && program && text::equal_ignoring_ascii_case(program_path.extension().native(), ".appimage")) {
     const auto st = walk::stat_path(program_path, false);
     appimage = guard::is_inside(program_path, env.home()) && !guard::is_protected(program_path, env) && st &&
                st->type == walk::Type::file;
@@ -345,7 +319,7 @@ std::vector<Leftover> find_leftovers(const Env& env, const std::vector<LeftoverB
   for (const LeftoverBase& base : bases) {
     for (const LeftoverKey& key : keys) {
       const std::string& n = key.name;
-      if (scalar_count(n) < 3 || n.find_first_of("/\\") != std::string::npos || n.starts_with('.') ||
+      if (text::scalar_count(n) < 3 || n.find_first_of("/\\") != std::string::npos || n.starts_with('.') ||
           is_generic_folder_name(n)) {
         continue;
       }
@@ -375,7 +349,7 @@ std::vector<PackageOwner> package_owners(const std::vector<std::string>& paths, 
 
 std::vector<AppInfo> flatpak_apps(const Env& env, std::string_view listing) {
   std::vector<AppInfo> apps;
-  for (const std::string_view line : lines_of(listing)) {
+  for (const std::string_view line : text::lines(listing)) {
     const auto fields = split(line, '\t');
     AppInfo app;
     app.id = std::string(text::trim(fields[0]));

@@ -36,11 +36,6 @@ NameParts parts_of(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  const auto lo = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lo(x) == lo(y); });
-}
-
 // A user-level entry the engine may move to the Trash: strictly below the
 // folder it was listed from, not protected, and a regular file itself.
 bool passes_removable_test(const FolderEntry& entry, const fs::path& folder, const Env& env) {
@@ -223,7 +218,7 @@ std::vector<StartupItem> startup_folder_items(const Env& env) {
   std::vector<StartupItem> items;
   for (const FolderEntry& entry : folder_entries(folder)) {
     const std::string_view stem = parts_of(entry.name).stem;
-    if (stem.empty() || iequals_ascii(stem, "desktop")) continue;
+    if (stem.empty() || text::equal_ignoring_ascii_case(stem, "desktop")) continue;
     StartupItem item = item_at(entry, StartupLocation::startup_folder);
     item.name = text::lossy(stem);
     item.removable = passes_removable_test(entry, folder, env);

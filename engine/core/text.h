@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvel::text {
 
@@ -20,6 +21,17 @@ bool is_valid_utf8(std::string_view bytes);
 // The text without the Unicode white space (the White_Space property) at
 // either end.
 std::string_view trim(std::string_view text);
+
+// The text's lines, split at each line feed (kept out of the lines); a last
+// line without a line feed counts, a final line feed makes no empty line.
+std::vector<std::string_view> lines(std::string_view text);
+
+// Whether two texts are equal when ASCII letters are compared without
+// regard to case (other bytes exactly).
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// The number of Unicode scalar values (characters) of UTF-8 text.
+std::size_t scalar_count(std::string_view text);
 
 // The text lower-cased by Unicode's full case mapping (root locale); invalid
 // UTF-8 becomes U+FFFD first.

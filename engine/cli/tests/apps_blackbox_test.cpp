@@ -2,10 +2,9 @@
 // homes of the three platforms.
 #include <gtest/gtest.h>
 
-#include <plist/plist.h>
-
 #include <fstream>
 
+#include "core/tests/plist_fixture.h"
 #include "engine_runner.h"
 
 namespace {
@@ -19,18 +18,6 @@ std::string info_plist(std::string_view id, std::string_view version) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
          "<key>CFBundleIdentifier</key><string>" + std::string(id) +
          "</string><key>CFBundleShortVersionString</key><string>" + std::string(version) + "</string></dict></plist>";
-}
-
-std::string as_binary(const std::string& xml) {
-  plist_t root = nullptr;
-  plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
-  char* bin = nullptr;
-  std::uint32_t length = 0;
-  plist_to_bin(root, &bin, &length);
-  plist_free(root);
-  std::string out(bin, length);
-  plist_to_bin_free(bin);
-  return out;
 }
 
 // The lines of a run that ended well with nothing on standard error; the
@@ -60,7 +47,7 @@ TEST(AppsBlackBox, MacTestHomeListsBundlesWithProgress) {
   TestHome home;
   home.write("Applications/Editor.app/Contents/Info.plist", info_plist("com.acme.editor", "2.1"));
   home.write("Applications/Editor.app/Contents/MacOS/editor", std::string(5000, 'e'));
-  home.write("Applications/Utilities/Tool.app/Contents/Info.plist", as_binary(info_plist("com.acme.tool", "7")));
+  home.write("Applications/Utilities/Tool.app/Contents/Info.plist", sorvel::testing_support::binary_plist(info_plist("com.acme.tool", "7")));
   home.write("Applications/Bare.app/Contents/MacOS/bare", "b");
   home.write("Library/Caches/com.acme.editor/c", "c");
   const EngineRun run = home.run({"apps"}, "macos");

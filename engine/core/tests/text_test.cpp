@@ -50,3 +50,22 @@ TEST(Text, LowerUsesFullCaseMapping) {
   // The Kelvin sign becomes a plain k.
   EXPECT_EQ(lower("\xE2\x84\xAA"), "k");
 }
+
+namespace {
+
+TEST(Text, LinesCountsAFinalLineWithoutItsFeed) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(sorvel::text::lines(""), V{});
+  EXPECT_EQ(sorvel::text::lines("a\n"), V{"a"});
+  EXPECT_EQ(sorvel::text::lines("a\n\nb"), (V{"a", "", "b"}));
+}
+
+TEST(Text, AsciiCaseAndCharacterCount) {
+  EXPECT_TRUE(sorvel::text::equal_ignoring_ascii_case("Google", "gOOGLE"));
+  EXPECT_FALSE(sorvel::text::equal_ignoring_ascii_case("\xC3\x89", "\xC3\xA9"));  // É is not é
+  EXPECT_FALSE(sorvel::text::equal_ignoring_ascii_case("ab", "abc"));
+  EXPECT_EQ(sorvel::text::scalar_count("Qt"), 2u);
+  EXPECT_EQ(sorvel::text::scalar_count("\xC3\xA9t\xC3\xA9"), 3u);
+}
+
+}  // namespace

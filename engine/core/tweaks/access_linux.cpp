@@ -14,19 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The text's lines, split at each line feed; a last line without one counts,
-// a final line feed does not make an empty last line.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The line without its trailing white space.
 std::string_view trim_end(std::string_view line) {
   const std::string_view trimmed = text::trim(line);
@@ -54,7 +41,7 @@ bool desktop_entry_enabled(std::string_view text) {
 
 std::vector<std::string> significant_lines(std::string_view text) {
   std::vector<std::string> out;
-  for (const std::string_view raw : lines_of(text)) {
+  for (const std::string_view raw : text::lines(text)) {
     const std::string_view line = trim_end(raw);
     if (line.empty() || text::trim(line).starts_with("Hidden")) continue;
     out.emplace_back(line);
@@ -71,7 +58,7 @@ std::string set_hidden_line(std::string_view text, bool hidden) {
   };
   bool in_entry = false;
   bool written = false;
-  for (std::string_view line : lines_of(text)) {
+  for (std::string_view line : text::lines(text)) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const std::string_view trimmed = text::trim(line);
     if (trimmed.starts_with('[')) {
