@@ -6,13 +6,12 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/apps.h"
 #include "core/catalogue_texts.h"
-#include "core/gaming.h"
-#include "core/guard.h"
 #include "core/gaming_plist.h"
 #include "core/json_read.h"
+#include "core/events.h"
 #include "core/process.h"
-#include "core/progress.h"
 #include "core/runners.h"
 #include "core/size.h"
 #include "core/state_file.h"
@@ -98,18 +97,16 @@ std::uint64_t now_seconds() {
 
 fs::path sim_packages_path(const Env& env) { return tweaks::data_dir(env) / "sim-appx.json"; }
 
-// Moves a macOS application bundle to the Trash. A refusal gives the
-// uninstaller's reason in its written form; a move that fails gives the
-// move's error (the application is still there, so it was not removed).
+// Removes a macOS application bundle through the application uninstaller.
+// A refusal gives the uninstaller's reason in its written form (None, or
+// Some("running") and the like). A bundle that could not be moved was not
+// removed, whatever the uninstaller's status says: that is a failure with
+// the move's error.
 std::optional<std::string> remove_bundle(const Env& env, const std::string& path) {
-  const fs::path bundle(path);
-  const auto procs = gaming::processes(env);
-  const bool running = std::any_of(procs.begin(), procs.end(), [&](const gaming::ProcessInfo& p) {
-    return p.exe && guard::is_inside(fs::path(*p.exe), bundle);
-  });
-  if (running) return std::string("Some(\"running\")");
-  const trash::Result moved = progress::to_trash(env, bundle);
-  if (!moved.ok) return moved.error;
+  const apps::UninstallReport report = apps::uninstall(env, apps::UninstallRequest{path, {}}, discard_event);
+  if (report.status != apps::UninstallStatus::removed)
+    return report.reason ? "Some(\"" + *report.reason + "\")" : std::string("None");
+  if (!report.failures.empty()) return report.failures.front().error;
   return std::nullopt;
 }
 

@@ -1,8 +1,6 @@
 // Running games and game libraries.
 #include "core/gaming.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "core/catalogue_texts.h"
 #include "core/gaming_plist.h"
 #include "core/json_read.h"
+#include "core/procs.h"
 #include "core/tweaks/data_dir.h"
 #include "core/text.h"
 
@@ -68,40 +67,6 @@ std::vector<std::string> components(const fs::path& p) {
   return out;
 }
 
-// ---- Real processes (Linux /proc) ----------------------------------------
-
-std::vector<ProcessInfo> system_processes() {
-  std::vector<ProcessInfo> out;
-  DIR* dir = ::opendir("/proc");
-  if (!dir) return out;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    std::uint64_t pid = 0;
-    bool fits = name.size() <= 10;
-    for (char c : name) pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
-    if (!fits || pid > 0xFFFFFFFFull) continue;
-    const fs::path base = fs::path("/proc") / std::string(name);
-    const auto stat = json::read_file(base / "stat");
-    if (!stat) continue;
-    // "pid (comm) state ...": comm may hold anything, so take the last ")".
-    const auto open = stat->find('(');
-    const auto close = stat->rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat->size()) continue;
-    const char state = (*stat)[close + 2];
-    if (state == 'Z' || state == 'X' || state == 'x') continue;
-    ProcessInfo p;
-    p.pid = static_cast<std::uint32_t>(pid);
-    p.name = text::lossy(std::string_view(*stat).substr(open + 1, close - open - 1));
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink(base / "exe", ec);
-    if (!ec && !exe.empty()) p.exe = text::of_path(exe);
-    out.push_back(std::move(p));
-  }
-  ::closedir(dir);
-  return out;
-}
-
 }  // namespace
 
 // ---- Catalogue -------------------------------------------------------------
@@ -145,7 +110,12 @@ std::vector<ProcessInfo> read_process_list(std::string_view bytes) {
 }
 
 std::vector<ProcessInfo> processes(const Env& env) {
-  if (!env.sandboxed()) return system_processes();
+  if (!env.sandboxed()) {
+    std::vector<ProcessInfo> out;
+    for (auto& p : procs::running_processes())
+      out.push_back(ProcessInfo{p.pid, std::move(p.name), p.exe ? std::optional(text::of_path(*p.exe)) : std::nullopt});
+    return out;
+  }
   const auto bytes = json::read_file(tweaks::data_dir(env) / "sim-processes.json");
   if (!bytes) return {};
   try {

@@ -129,6 +129,23 @@ std::vector<fs::path> executables_from_proc(const fs::path& proc) {
   return exes;
 }
 
+std::vector<Process> processes_from_proc(const fs::path& proc) {
+  std::vector<Process> out;
+  for_each_live(proc, [&](const fs::path& dir, std::string comm) {
+    const std::string pid = dir.filename().native();
+    if (pid.size() > 10) return;
+    const unsigned long long id = std::stoull(pid);
+    if (id > UINT32_MAX) return;
+    if (comm.size() == kCommLimit) comm = full_name(dir, comm);
+    Process p{static_cast<std::uint32_t>(id), text::lossy(comm), std::nullopt};
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
+    if (n > 0) p.exe = fs::path(std::string(buf, static_cast<std::size_t>(n)));
+    out.push_back(std::move(p));
+  });
+  return out;
+}
+
 std::vector<std::string> names_from_ps(std::string_view output) {
   std::vector<std::string> names;
   for_each_ps_line(output, [&](std::string_view comm) { names.push_back(text::lossy(base_name(comm))); });
@@ -158,6 +175,14 @@ std::vector<fs::path> running_executables() {
   return r.ok() ? executables_from_ps(r.out) : std::vector<fs::path>{};
 #else
   return executables_from_proc("/proc");
+#endif
+}
+
+std::vector<Process> running_processes() {
+#if defined(SORVEL_BUILT_FOR_macos)
+  return {};
+#else
+  return processes_from_proc("/proc");
 #endif
 }
 

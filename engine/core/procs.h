@@ -1,6 +1,8 @@
 #pragma once
 // The names of the processes running on this machine.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,21 @@ std::vector<std::string> running_names();
 // The executable paths of the running processes that have one, zombie and
 // dead processes left out, in the system's order.
 std::vector<std::filesystem::path> running_executables();
+
+// One running process: its id, its name (as `names_from_proc` gives it) and
+// its executable when that can be read.
+struct Process {
+  std::uint32_t pid = 0;
+  std::string name;
+  std::optional<std::filesystem::path> exe;
+};
+
+// The running processes, zombie and dead ones left out, in process-id
+// order (Linux; elsewhere empty).
+std::vector<Process> running_processes();
+
+// Linux: the processes from a /proc folder.
+std::vector<Process> processes_from_proc(const std::filesystem::path& proc);
 
 // Linux: the executables from a /proc folder (each process's "exe" link).
 std::vector<std::filesystem::path> executables_from_proc(const std::filesystem::path& proc);

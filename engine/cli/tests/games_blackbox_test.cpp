@@ -63,6 +63,7 @@ TEST(PreinstalledCommands, MacBundlesGoToTheTestTrashAndComeBackFromTheStore) {
   home.write("Applications/GarageBand.app/Contents/Info.plist",
              "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
              "<string>com.apple.garageband10</string></dict></plist>");
+  home.write("Applications/GarageBand.app/Contents/_MASReceipt/receipt", "");
   auto run = home.run({"preinstalled-remove", "--id", "com.apple.garageband10"}, "macos");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.result()["report"]["outcomes"][0]["status"], "removed");

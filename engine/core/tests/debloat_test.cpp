@@ -1,6 +1,9 @@
 #include "core/debloat.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -217,6 +220,7 @@ void write_bundle(const TempHome& home, const std::string& rel, const std::strin
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
              "<string>" + bundle_id + "</string></dict></plist>\n");
   home.write(rel + "/Contents/MacOS/app", std::string(10000, 'x'));
+  home.write(rel + "/Contents/_MASReceipt/receipt", "");  // installed from the App Store
 }
 
 TEST(MacHome, BundlesAreListedRemovedToTheTestTrashAndPointedAtTheStore) {
@@ -253,17 +257,27 @@ TEST(MacHome, RunningOrUnmovableBundlesAreNotCountedAsRemoved) {
   TempHome home;
   write_bundle(home, "Applications/Clips.app", "com.apple.clips");
   const Env e = Env::sandboxed(Platform::macos, home.path());
-  home.write(".sorvel/sim-processes.json",
-             R"([{"pid":5,"name":"Clips","exe":")" + (home / "Applications/Clips.app/Contents/MacOS/app").string() + R"("}])");
+
+  // A process of the bundle runs: the uninstaller refuses.
+  const fs::path exe = home / "Applications/Clips.app/Contents/MacOS/app";
+  fs::remove(exe);
+  fs::copy_file("/bin/sleep", exe);
+  std::string prog = exe.string(), arg = "30";
+  char* argv[] = {prog.data(), arg.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
   auto outcome = remove(e, {"com.apple.clips"}).front();
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
   EXPECT_EQ(outcome.status, OutcomeStatus::failed);
   EXPECT_EQ(outcome.error, "Some(\"running\")");
 
-  home.write(".sorvel/sim-processes.json", "[]");
+  // The move to the Trash fails: the application is still there.
   home.write(".sorvel-test-trash", "a file where the test trash folder would go");
   outcome = remove(e, {"com.apple.clips"}).front();
   EXPECT_EQ(outcome.status, OutcomeStatus::failed);
   EXPECT_FALSE(outcome.error.value_or("").empty());
+  EXPECT_NE(outcome.error.value_or("").rfind("Some(", 0), 0u) << *outcome.error;  // not a refusal
   EXPECT_TRUE(fs::exists(home / "Applications/Clips.app"));
   EXPECT_TRUE(Removed::load(e).entries.empty());
 }

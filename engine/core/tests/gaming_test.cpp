@@ -13,6 +13,7 @@
 
 #include "core/catalogue_texts.h"
 #include "core/json_read.h"
+#include "core/procs.h"
 #include "core/tweaks/journal.h"
 #include "core/tests/temp_home.h"
 
@@ -247,6 +248,22 @@ TEST(Processes, TestHomesReadTheSimulatedList) {
     EXPECT_TRUE(processes(env).empty()) << bad;
   }
   EXPECT_TRUE(running(env).empty());
+}
+
+TEST(Processes, FromAProcFolder) {
+  TempHome proc;
+  proc.write("12/stat", "12 (factorio) S 1 12");
+  fs::create_symlink("/opt/factorio/bin/x64/factorio", proc / "12/exe");
+  proc.write("13/stat", "13 (kworker/0:1) I 2 0");
+  proc.write("14/stat", "14 (gone) Z 1 14");
+  proc.write("4294967296/stat", "4294967296 (big) S 1 1");
+  const auto got = procs::processes_from_proc(proc.path());
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].pid, 12u);
+  EXPECT_EQ(got[0].name, "factorio");
+  EXPECT_EQ(got[0].exe, fs::path("/opt/factorio/bin/x64/factorio"));
+  EXPECT_EQ(got[1].name, "kworker/0:1");
+  EXPECT_EQ(got[1].exe, std::nullopt);
 }
 
 TEST(Processes, TheSystemListShowsAProcessWeStarted) {
