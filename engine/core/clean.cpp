@@ -106,11 +106,6 @@ std::string real_path_of(int fd, const fs::path& fallback) {
   return {};
 }
 
-std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& n : names) {
@@ -267,7 +262,7 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
     report.rules.push_back(std::move(outcome));
     if (report.cancelled) break;
   }
-  report.duration_ms = elapsed_ms(start);
+  report.duration_ms = progress::elapsed_ms(start);
   return report;
 }
 

@@ -241,7 +241,7 @@ DuplicatesReport duplicates_cancellable(const Env& env, const DuplicatesOptions&
   report.group_count = report.groups.size();
   for (const DupGroup& g : report.groups) report.wasted_bytes += g.wasted;
   if (report.groups.size() > options.max_groups) report.groups.resize(static_cast<std::size_t>(options.max_groups));
-  report.duration_ms = files::elapsed_ms(start);
+  report.duration_ms = progress::elapsed_ms(start);
   report.cancelled = cancel.load();
   return report;
 }

@@ -308,11 +308,6 @@ bool path_less(const fs::path& a, const fs::path& b) {
   });
 }
 
-std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
-  const auto d = std::chrono::steady_clock::now() - start;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-}
-
 std::vector<Candidate> walk_files(const Env& env, const fs::path& root, std::uint64_t min_bytes, bool packages,
                                   const std::atomic<bool>& cancel, std::atomic<std::uint64_t>& scanned) {
   Finder finder(env, min_bytes, packages, scanned);
@@ -356,7 +351,7 @@ LargeFilesReport large_files_cancellable(const Env& env, const LargeFilesOptions
     row.is_package = c.is_package;
     report.files.push_back(std::move(row));
   }
-  report.duration_ms = elapsed_ms(start);
+  report.duration_ms = progress::elapsed_ms(start);
   report.cancelled = cancel.load();
   return report;
 }

@@ -102,7 +102,4 @@ bool older_than(const Candidate& c, const walk::Time& cutoff);
 // Paths compared component by component, each component in byte order.
 bool path_less(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// Milliseconds since `start` as the reports give them.
-std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start);
-
 }  // namespace sorvel::files

@@ -206,7 +206,7 @@ LensReport lens_cancellable(const Env& env, const LensOptions& options, const st
   report.total_files = report.root.files;
   report.unreadable_count = mapper.unreadable_count();
   report.unreadable = mapper.take_unreadable();
-  report.duration_ms = files::elapsed_ms(start);
+  report.duration_ms = progress::elapsed_ms(start);
   report.cancelled = cancel.load();
   return report;
 }

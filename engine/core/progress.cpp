@@ -95,5 +95,10 @@ trash::Result to_trash_at(const Env& env, int dir, const std::string& name, cons
   return trash::system_mover(env)->move_at(dir, name, path);
 }
 
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
+  const auto d = std::chrono::steady_clock::now() - start;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
 }  // namespace progress
 }  // namespace sorvel

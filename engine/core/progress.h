@@ -2,6 +2,7 @@
 // The shared progress state of one long job, and the Trash move that long
 // jobs (and the removal of chosen files) use.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -54,5 +55,9 @@ trash::Result to_trash(const Env& env, const std::filesystem::path& path);
 // the handle, never by its path again.
 trash::Result to_trash_at(const Env& env, int dir, const std::string& name, const std::filesystem::path& path);
 
+// Milliseconds since `start`, as the reports of long operations give them.
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start);
+
 }  // namespace progress
+
 }  // namespace sorvel

@@ -5,16 +5,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/progress.h"
 #include "core/size.h"
 #include "core/text.h"
 
 namespace sorvel::scan {
 namespace {
-
-std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
 
 }  // namespace
 
@@ -99,7 +95,7 @@ ScanReport scan_cancellable(const Env& env, const std::vector<rules::Rule>& rule
     report.total_bytes += r.bytes;
     if (r.default_selected && r.running_apps.empty()) report.selected_bytes += r.bytes;
   }
-  report.duration_ms = elapsed_ms(start);
+  report.duration_ms = progress::elapsed_ms(start);
   return report;
 }
 

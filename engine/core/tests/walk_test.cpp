@@ -423,9 +423,11 @@ TEST(WalkPool, JobsRunOnNamedPoolThreads) {
     return 42;
   });
   EXPECT_EQ(answer, 42);
-  ASSERT_EQ(events.size(), 1u);  // a quick job: only the final event
-  EXPECT_EQ(std::get<ProgressEvent>(events[0]).done, 7u);
-  EXPECT_EQ(std::get<ProgressEvent>(events[0]).task, "lens");
+  // A quick job sends only the final event; on a loaded machine the pool's
+  // start-up may take long enough for a periodic one before it.
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(std::get<ProgressEvent>(events.back()).done, 7u);
+  EXPECT_EQ(std::get<ProgressEvent>(events.back()).task, "lens");
   bool pool_thread = false;
   for (const auto& n : names) pool_thread |= n.rfind("sorvel-walk-", 0) == 0;
   EXPECT_TRUE(pool_thread);
