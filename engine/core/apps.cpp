@@ -205,8 +205,7 @@ AppsReport apps_cancellable(const Env& env, const std::atomic<bool>& cancel, con
     return a.name < b.name;
   });
   for (const auto& app : report.apps) report.total_bytes += app.bytes + app.leftovers_bytes;
-  report.duration_ms = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  report.duration_ms = progress::elapsed_ms(start);
   report.cancelled = cancel.load();
   return report;
 }

@@ -269,8 +269,7 @@ StartupReport startup(const Env& env, const Host& host) {
   }
   StartupReport report;
   report.items = sorted(std::move(items));
-  report.duration_ms = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  report.duration_ms = progress::elapsed_ms(start);
   return report;
 }
 
