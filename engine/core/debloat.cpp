@@ -164,13 +164,7 @@ DebloatFile read_catalogue(std::string_view text) {
 
 DebloatFile catalogue() {
   static constexpr std::string_view kFault = "rules/debloat.json is valid; see the debloat tests";
-  const auto text = catalogues::text("debloat");
-  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
-  try {
-    return read_catalogue(*text);
-  } catch (const json::ReadError& e) {
-    throw std::logic_error(std::string(kFault) + ": " + e.what());
-  }
+  return catalogues::read_builtin(kFault, catalogues::text("debloat"), read_catalogue);
 }
 
 // ---- Packages ------------------------------------------------------------------

@@ -85,13 +85,7 @@ GameFile read_catalogue(std::string_view text) {
 
 GameFile catalogue() {
   static constexpr std::string_view kFault = "rules/games.json is valid; see the gaming tests";
-  const auto text = catalogues::text("games");
-  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
-  try {
-    return read_catalogue(*text);
-  } catch (const json::ReadError& e) {
-    throw std::logic_error(std::string(kFault) + ": " + e.what());
-  }
+  return catalogues::read_builtin(kFault, catalogues::text("games"), read_catalogue);
 }
 
 std::string_view source_name(Source s) {

@@ -97,18 +97,10 @@ constexpr std::string_view kFault = "rules/cleanup.json is valid; see the rules 
 }  // namespace
 
 std::vector<Rule> read_builtin(std::string_view text) {
-  try {
-    return read_document(text);
-  } catch (const json::ReadError& e) {
-    throw std::logic_error(std::string(kFault) + ": " + e.what());
-  }
+  return catalogues::read_builtin(kFault, text, read_document);
 }
 
-std::vector<Rule> builtin() {
-  const auto text = catalogues::text("cleanup");
-  if (!text) throw std::logic_error(std::string(kFault) + ": the catalogue is missing from the build");
-  return read_builtin(*text);
-}
+std::vector<Rule> builtin() { return catalogues::read_builtin(kFault, catalogues::text("cleanup"), read_document); }
 
 std::vector<const Rule*> for_platform(const std::vector<Rule>& rules, Platform platform) {
   std::vector<const Rule*> out;

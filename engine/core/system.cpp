@@ -18,18 +18,6 @@ fs::path under(const fs::path& root, std::string_view absolute) {
   return root / fs::path(absolute).relative_path();
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // "key<spaces>: value" as in /proc/cpuinfo and /proc/meminfo.
 std::optional<std::pair<std::string_view, std::string_view>> key_value(std::string_view line) {
   const auto colon = line.find(':');
@@ -114,7 +102,7 @@ std::optional<Processors> read_processors(const fs::path& root) {
     physical_id.reset();
     core_id.reset();
   };
-  for (const auto line : split_lines(*text_in)) {
+  for (const auto line : text::lines(*text_in)) {
     const auto kv = key_value(line);
     if (!kv) continue;
     const auto& [key, value] = *kv;
@@ -142,7 +130,7 @@ std::optional<Memory> read_memory(const fs::path& root) {
   const auto text_in = json::read_file(under(root, "/proc/meminfo"));
   if (!text_in) return std::nullopt;
   std::optional<std::uint64_t> total, available, free, buffers, cached;
-  for (const auto line : split_lines(*text_in)) {
+  for (const auto line : text::lines(*text_in)) {
     const auto kv = key_value(line);
     if (!kv) continue;
     const auto& [key, value] = *kv;
@@ -171,7 +159,7 @@ std::optional<std::string> os_release_value(const fs::path& root, std::string_vi
   auto text_in = json::read_file(under(root, "/etc/os-release"));
   if (!text_in) text_in = json::read_file(under(root, "/usr/lib/os-release"));
   if (!text_in) return std::nullopt;
-  for (const auto line : split_lines(*text_in)) {
+  for (const auto line : text::lines(*text_in)) {
     if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') continue;
     std::string_view value = text::trim(line.substr(key.size() + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -196,7 +184,7 @@ std::optional<std::uint64_t> read_uptime(const fs::path& root) {
 
 std::vector<std::string> mount_points(std::string_view mounts_text) {
   std::vector<std::string> out;
-  for (const auto line : split_lines(mounts_text)) {
+  for (const auto line : text::lines(mounts_text)) {
     // device, mount point, type, options, ...: fields split at spaces.
     const auto first = line.find(' ');
     if (first == std::string_view::npos) continue;

@@ -20,18 +20,12 @@ namespace {
 constexpr std::string_view fault = "rules/tweaks.json is valid; see the tweaks tests";
 }  // namespace
 
-std::vector<Tweak> catalogue_tweaks(std::string_view text) {
-  try {
-    return read_tweak_file(text).tweaks;
-  } catch (const json::ReadError& e) {
-    throw std::logic_error(std::string(fault) + ": " + e.what());
-  }
-}
+namespace {
+std::vector<Tweak> tweaks_of(std::string_view text) { return read_tweak_file(text).tweaks; }
+}  // namespace
 
-std::vector<Tweak> builtin_tweaks() {
-  const auto text = catalogues::text("tweaks");
-  if (!text) throw std::logic_error(std::string(fault) + ": the catalogue is not built into this program");
-  return catalogue_tweaks(*text);
-}
+std::vector<Tweak> catalogue_tweaks(std::string_view text) { return catalogues::read_builtin(fault, text, tweaks_of); }
+
+std::vector<Tweak> builtin_tweaks() { return catalogues::read_builtin(fault, catalogues::text("tweaks"), tweaks_of); }
 
 }  // namespace sorvel::tweaks
