@@ -324,10 +324,12 @@ std::vector<PreinstalledApp> match_bundles(const DebloatFile& file, const fs::pa
   return rows;
 }
 
-std::vector<PreinstalledApp> preinstalled(const Env& env) {
-  const DebloatFile file = catalogue();
-  Removed journal = Removed::load(env);
+namespace {
 
+// The listing against a journal already loaded. Entries whose application is
+// installed again are pruned from `journal`; returns whether any were.
+std::vector<PreinstalledApp> list_preinstalled(const Env& env, Removed& journal, bool& pruned) {
+  const DebloatFile file = catalogue();
   std::vector<PreinstalledApp> rows;
   switch (env.platform()) {
     case Platform::macos:
@@ -342,10 +344,9 @@ std::vector<PreinstalledApp> preinstalled(const Env& env) {
   }
 
   // An application that is installed again no longer counts as removed.
-  const auto pruned = std::erase_if(journal.entries, [&](const RemovedApp& e) {
+  pruned = std::erase_if(journal.entries, [&](const RemovedApp& e) {
     return std::any_of(rows.begin(), rows.end(), [&](const PreinstalledApp& r) { return r.installed && r.id == e.id; });
-  });
-  if (pruned > 0) Removed::save(env, journal);
+  }) > 0;
 
   for (const auto& e : journal.entries) {
     auto row = app_from_catalogue(env.platform(), file, e.id);
@@ -359,6 +360,16 @@ std::vector<PreinstalledApp> preinstalled(const Env& env) {
     if (a.recommended != b.recommended) return a.recommended;
     return a.title.es < b.title.es;
   });
+  return rows;
+}
+
+}  // namespace
+
+std::vector<PreinstalledApp> preinstalled(const Env& env) {
+  Removed journal = Removed::load(env);
+  bool pruned = false;
+  auto rows = list_preinstalled(env, journal, pruned);
+  if (pruned) Removed::save(env, journal);
   return rows;
 }
 
@@ -390,9 +401,9 @@ void open_store_link(Platform platform, const std::string& link) {
 }
 
 std::vector<DebloatOutcome> remove(const Env& env, const std::vector<std::string>& ids) {
-  const auto listing = preinstalled(env);
   Removed journal = Removed::load(env);
   bool changed = false;
+  const auto listing = list_preinstalled(env, journal, changed);
   std::vector<DebloatOutcome> outcomes;
   for (const auto& id : ids) {
     const auto row = std::find_if(listing.begin(), listing.end(),
