@@ -48,16 +48,9 @@ std::optional<std::string> read_trimmed(const fs::path& path) {
 
 // Lines end at "\n"; a "\r" before it is dropped.
 std::vector<std::string_view> lines_of(std::string_view text_in) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < text_in.size()) {
-    auto end = text_in.find('\n', start);
-    if (end == std::string_view::npos) end = text_in.size();
-    auto line = text_in.substr(start, end - start);
-    if (end < text_in.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.push_back(line);
-    start = end + 1;
-  }
+  std::vector<std::string_view> out = text::lines(text_in);
+  for (auto& line : out)
+    if (line.ends_with('\r')) line.remove_suffix(1);
   return out;
 }
 
