@@ -87,7 +87,6 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& s) {
   return s ? nlohmann::ordered_json(*s) : nlohmann::ordered_json(nullptr);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::uint64_t now_seconds() {
   const auto secs =
@@ -268,7 +267,7 @@ std::optional<PreinstalledApp> app_from_catalogue(Platform platform, const Deblo
     }
     case Platform::windows: {
       const auto e = std::find_if(file.windows.begin(), file.windows.end(),
-                                  [&](const WinEntry& w) { return starts_with(id, w.prefix); });
+                                  [&](const WinEntry& w) { return id.starts_with(w.prefix); });
       if (e == file.windows.end()) return std::nullopt;
       row.title = e->title;
       row.note = e->note;
@@ -284,7 +283,7 @@ std::optional<PreinstalledApp> app_from_catalogue(Platform platform, const Deblo
 
 std::optional<PreinstalledApp> match_package(const DebloatFile& file, const Package& package) {
   const auto e = std::find_if(file.windows.begin(), file.windows.end(),
-                              [&](const WinEntry& w) { return starts_with(package.name, w.prefix); });
+                              [&](const WinEntry& w) { return package.name.starts_with(w.prefix); });
   if (e == file.windows.end()) return std::nullopt;
   PreinstalledApp row;
   if (auto from_family = app_from_catalogue(Platform::windows, file, package.family_name)) {
@@ -388,7 +387,7 @@ std::string_view outcome_status_name(OutcomeStatus s) {
 
 std::string without_error_markers(std::string_view output) {
   constexpr std::string_view marker = "ERR:";
-  while (starts_with(output, marker)) output.remove_prefix(marker.size());
+  while (output.starts_with(marker)) output.remove_prefix(marker.size());
   return std::string(output);
 }
 
