@@ -200,13 +200,9 @@ std::string package_list_text(const std::vector<Package>& packages) {
 
 std::vector<Package> installed_packages(const Env& env) {
   if (env.sandboxed()) {
-    const auto bytes = json::read_file(sim_packages_path(env));
-    if (!bytes) return {};
-    try {
-      return read_package_list(*bytes);
-    } catch (const json::ReadError&) {
-      return {};
-    }
+    // Removal and re-registration rewrite this file: a damaged one is kept aside.
+    return state_file::load<std::vector<Package>>(sim_packages_path(env), read_package_list)
+        .value_or(std::vector<Package>{});
   }
   const auto out = runners::powershell_output(package_script);
   if (!out) return {};
