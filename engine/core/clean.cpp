@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <system_error>
 
 #include "core/collect.h"
 #include "core/guard.h"
@@ -27,8 +26,6 @@ namespace sorvel::clean {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
 
 void note(std::optional<std::string>& first, std::string error) {
   if (!first) first = std::move(error);
@@ -58,7 +55,7 @@ std::string mounted_here(const fs::path& p) {
 void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std::optional<std::string>& error) {
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
-    note(error, os_error(errno));
+    note(error, text::os_error(errno));
     ::close(fd);
     return;
   }
@@ -69,12 +66,12 @@ void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std:
     const std::string_view n = e->d_name;
     if (n != "." && n != "..") names.emplace_back(n);
   }
-  if (errno != 0) note(error, os_error(errno));
+  if (errno != 0) note(error, text::os_error(errno));
   for (const std::string& name : names) {
     struct statx sx;
     const auto fsys = FileSystem::of(dfd, name.c_str(), 0, sx);
     if (!fsys) {
-      if (errno != ENOENT) note(error, os_error(errno));
+      if (errno != ENOENT) note(error, text::os_error(errno));
       continue;
     }
     if (S_ISDIR(sx.stx_mode)) {
@@ -84,13 +81,13 @@ void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std:
       }
       const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) {
-        note(error, os_error(errno));
+        note(error, text::os_error(errno));
         continue;
       }
       empty_folder(sub, shown / name, home_fs, error);
-      if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) note(error, os_error(errno));
+      if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
     } else if (::unlinkat(dfd, name.c_str(), 0) != 0 && errno != ENOENT) {
-      note(error, os_error(errno));
+      note(error, text::os_error(errno));
     }
   }
   ::closedir(dir);
@@ -143,7 +140,7 @@ Opened open_item(const fs::path& path, const std::function<bool(const fs::path&)
   if (parent.empty()) parent = ".";
   o.folder = walk::open_path(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!o.folder) {
-    o.error = os_error(errno);
+    o.error = text::os_error(errno);
     return o;
   }
   const std::string real_parent = real_path_of(o.folder.get(), parent);
@@ -161,19 +158,19 @@ std::optional<std::string> delete_path(const fs::path& path, const std::function
 
   struct statx sx;
   const auto item_fs = FileSystem::of(folder, name, 0, sx);
-  if (!item_fs) return os_error(errno);
+  if (!item_fs) return text::os_error(errno);
   if (!S_ISDIR(sx.stx_mode)) {
-    if (::unlinkat(folder, name, 0) != 0) return os_error(errno);
+    if (::unlinkat(folder, name, 0) != 0) return text::os_error(errno);
     return std::nullopt;
   }
   struct statx parent_sx;
   const auto parent_fs = FileSystem::of(folder, "", AT_EMPTY_PATH, parent_sx);
   if (parent_fs && !item_fs->same(*parent_fs)) return mounted_here(path);
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
+  if (fd < 0) return text::os_error(errno);
   std::optional<std::string> error;
   empty_folder(fd, path, *item_fs, error);
-  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, os_error(errno));
+  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
   return error;
 }
 

@@ -40,8 +40,6 @@ void Progress::set_detail(const char* word) { set_detail(std::string(word)); }
 namespace progress {
 namespace {
 
-std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
-
 // Renames `from` (relative to the folder `from_dir`) to `name` in folder
 // `dir` unless that name is taken (by anything, a dangling link included).
 // Returns 0, EEXIST or another errno.
@@ -64,12 +62,12 @@ trash::Result to_test_trash(const fs::path& home, int from_dir, const char* from
     std::error_code ec;
     fs::create_directories(home, ec);
     if (ec) return trash::Result::failure(ec.message());
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return trash::Result::failure(os_error(errno));
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return trash::Result::failure(text::os_error(errno));
   }
   walk::Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   if (dir.get() < 0) {
     if (errno == ELOOP) return trash::Result::failure("the test trash folder is a symbolic link; nothing is moved through it");
-    return trash::Result::failure(os_error(errno));
+    return trash::Result::failure(text::os_error(errno));
   }
   const auto found = walk::file_name(path);
   if (!found) return trash::Result::failure("no file name");
@@ -79,7 +77,7 @@ trash::Result to_test_trash(const fs::path& home, int from_dir, const char* from
     const std::string candidate = n == 0 ? name : name_text + "-" + std::to_string(n);
     const int err = rename_no_replace(from_dir, from, dir.get(), candidate);
     if (err == 0) return trash::Result::success();
-    if (err != EEXIST && err != ENOTEMPTY) return trash::Result::failure(os_error(err));
+    if (err != EEXIST && err != ENOTEMPTY) return trash::Result::failure(text::os_error(err));
   }
 }
 

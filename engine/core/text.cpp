@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 namespace sorvel::text {
 namespace {
@@ -79,6 +80,8 @@ std::string lossy(std::string_view bytes) {
 }
 
 std::string of_path(const std::filesystem::path& path) { return lossy(path.native()); }
+
+std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
