@@ -135,6 +135,15 @@ bool write_all(int fd, const std::string& data) {
 
 }  // namespace
 
+int rename_no_replace(int from_dir, const char* from, int dir, const char* name) {
+  if (::renameat2(from_dir, from, dir, name, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without RENAME_NOREPLACE: look (without following links), then rename.
+  struct ::stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from_dir, from, dir, name) == 0 ? 0 : errno;
+}
+
 std::string percent_encode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -196,18 +205,7 @@ Result FreedesktopMover::move_from(int from_dir, const char* from, const fs::pat
       ::unlinkat(trash.info.get(), info_name.c_str(), 0);
       return Result::failure(text::os_error(err));
     }
-    int err = 0;
-    if (::renameat2(from_dir, from, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
-      err = errno;
-      if (err == EINVAL || err == ENOSYS) {
-        struct ::stat taken;
-        if (::fstatat(trash.files.get(), candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-          err = EEXIST;
-        } else {
-          err = ::renameat(from_dir, from, trash.files.get(), candidate.c_str()) == 0 ? 0 : errno;
-        }
-      }
-    }
+    const int err = rename_no_replace(from_dir, from, trash.files.get(), candidate.c_str());
     if (err == 0) return Result::success();
     ::unlinkat(trash.info.get(), info_name.c_str(), 0);
     if (err != EEXIST && err != ENOTEMPTY) return Result::failure(text::os_error(err));
