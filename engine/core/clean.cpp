@@ -11,7 +11,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 #include <set>
 
 #include "core/collect.h"
@@ -196,7 +195,6 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
     if (guard::is_protected(real, env.home()) || guard::is_protected(real, real_home)) return false;
     return !env.sandboxed() || guard::is_inside(real, real_home);
   };
-  std::unique_ptr<trash::Mover> mover;
 
   CleanReport report;
   report.dry_run = options.dry_run;
@@ -226,16 +224,9 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
       std::optional<std::string> error;
       if (rule.disposal == rules::Disposal::trash) {
         const Opened opened = open_item(item, allowed);
-        trash::Result moved;
-        if (opened.error) {
-          moved = trash::Result::failure(*opened.error);
-        } else if (env.sandboxed()) {
-          // A test home confines the run: its Trash is the test trash folder.
-          moved = progress::to_trash_at(env, opened.folder.get(), opened.name, item);
-        } else {
-          if (!mover) mover = trash::system_mover(env);
-          moved = mover->move_at(opened.folder.get(), opened.name, item);
-        }
+        // A test home confines the run: there the Trash is the test trash folder.
+        const trash::Result moved = opened.error ? trash::Result::failure(*opened.error)
+                                                 : progress::to_trash_at(env, opened.folder.get(), opened.name, item);
         if (!moved.ok) error = moved.error;
       } else {
         error = delete_path(item, allowed);
