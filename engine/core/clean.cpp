@@ -231,11 +231,9 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
       } else {
         error = delete_path(item, allowed);
       }
-      std::uint64_t freed = before.bytes;
-      if (walk::stat_path(item, false)) {
-        const std::uint64_t after = size::measure(item).bytes;
-        freed = after >= before.bytes ? 0 : before.bytes - after;
-      }
+      // What is left of the item (nothing when it is gone) was not freed.
+      const std::uint64_t after = size::measure(item).bytes;
+      const std::uint64_t freed = after >= before.bytes ? 0 : before.bytes - after;
       if (error) {
         sink(ItemFailed{rule.id, shown, *error});
         report.failures.push_back(Failure{shown, *error});
