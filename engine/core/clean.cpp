@@ -113,10 +113,6 @@ std::string joined(const std::vector<std::string>& names) {
 
 constexpr const char* kNotAllowed = "not_allowed";
 
-}  // namespace
-
-namespace {
-
 // An item's folder, opened (links in it followed, as the system does) and
 // checked where it really lies; the item is then reached by name through
 // the handle only.
