@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
+#include "core/json_read.h"
 #include "core/process.h"
 #include "core/text.h"
 
@@ -19,12 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kCommLimit = 15;
 
-std::string read_small(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// A small file's bytes ("" when it cannot be read).
+std::string read_small(const fs::path& p) { return json::read_file(p).value_or(""); }
 
 std::string base_name(std::string_view p) {
   const std::size_t slash = p.rfind('/');
