@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -17,18 +16,6 @@
 
 namespace sorvel::cli {
 namespace {
-
-// Raw writes: nothing buffered, errors (a closed pipe, a full device) dropped.
-void write_fd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 int finish(const ParseExit& exit) {
   write_fd(STDOUT_FILENO, exit.out);
