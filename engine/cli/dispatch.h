@@ -11,7 +11,6 @@
 #include "cli/commands.h"
 #include "core/env.h"
 #include "core/events.h"
-#include "core/rules.h"
 
 namespace sorvel::cli {
 
@@ -20,8 +19,6 @@ namespace sorvel::cli {
 struct Context {
   const Env& env;
   ProgressSink sink;
-  // The built-in cleanup rules, all of them, in catalogue order.
-  const std::vector<rules::Rule>& rules;
 };
 
 // A row's result object: "event" with the result name, and `key` with `value`.

@@ -1,4 +1,5 @@
-// Dispatch rows of `rules`, `scan` and `clean`.
+// Dispatch rows of `rules`, `scan` and `clean`, the only subcommands that
+// read the built-in cleanup catalogue.
 #include "cli/dispatch.h"
 #include "cli/forms_cleanup.h"
 #include "core/clean.h"
@@ -10,7 +11,8 @@ namespace sorvel::cli {
 nlohmann::json row(const cmd::Rules&, Context& context) {
   const Platform platform = context.env.platform();
   nlohmann::json list = nlohmann::json::array();
-  for (const rules::Rule* r : rules::for_platform(context.rules, platform)) list.push_back(*r);
+  const std::vector<rules::Rule> all = rules::builtin();
+  for (const rules::Rule* r : rules::for_platform(all, platform)) list.push_back(*r);
   nlohmann::json result = result_object("rules", "rules", std::move(list));
   result["platform"] = std::string(platform_name(platform));
   return result;
@@ -20,7 +22,7 @@ nlohmann::json row(const cmd::Scan& command, Context& context) {
   scan::ScanOptions options;
   options.rules = command.rules;
   options.max_items = command.max_items;
-  return result_object("scan_report", "report", scan::scan(context.env, context.rules, options, context.sink));
+  return result_object("scan_report", "report", scan::scan(context.env, rules::builtin(), options, context.sink));
 }
 
 nlohmann::json row(const cmd::Clean& command, Context& context) {
@@ -28,7 +30,7 @@ nlohmann::json row(const cmd::Clean& command, Context& context) {
   options.rules = command.rules;
   options.exclude = command.exclude;
   options.dry_run = command.dry_run;
-  return result_object("clean_report", "report", clean::clean(context.env, context.rules, options, context.sink));
+  return result_object("clean_report", "report", clean::clean(context.env, rules::builtin(), options, context.sink));
 }
 
 }  // namespace sorvel::cli

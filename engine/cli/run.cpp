@@ -11,7 +11,6 @@
 
 #include "cli/dispatch.h"
 #include "cli/output.h"
-#include "core/rules.h"
 #include "core/text.h"
 
 namespace sorvel::cli {
@@ -77,8 +76,7 @@ int run(const std::vector<std::string>& args) {
   if (const auto* exit = std::get_if<ParseExit>(&built)) return finish(*exit);
   const Env& env = std::get<Env>(built);
 
-  const std::vector<rules::Rule> rules = rules::builtin();
-  Context context{env, emit_event_line, rules};
+  Context context{env, emit_event_line};
   dispatch(cli.command, context);
   return 0;
 }
