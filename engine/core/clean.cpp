@@ -11,9 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 #include <set>
-#include <system_error>
 
 #include "core/collect.h"
 #include "core/guard.h"
@@ -27,8 +25,6 @@ namespace sorvel::clean {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
 
 void note(std::optional<std::string>& first, std::string error) {
   if (!first) first = std::move(error);
@@ -58,7 +54,7 @@ std::string mounted_here(const fs::path& p) {
 void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std::optional<std::string>& error) {
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
-    note(error, os_error(errno));
+    note(error, text::os_error(errno));
     ::close(fd);
     return;
   }
@@ -69,12 +65,12 @@ void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std:
     const std::string_view n = e->d_name;
     if (n != "." && n != "..") names.emplace_back(n);
   }
-  if (errno != 0) note(error, os_error(errno));
+  if (errno != 0) note(error, text::os_error(errno));
   for (const std::string& name : names) {
     struct statx sx;
     const auto fsys = FileSystem::of(dfd, name.c_str(), 0, sx);
     if (!fsys) {
-      if (errno != ENOENT) note(error, os_error(errno));
+      if (errno != ENOENT) note(error, text::os_error(errno));
       continue;
     }
     if (S_ISDIR(sx.stx_mode)) {
@@ -84,13 +80,13 @@ void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std:
       }
       const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) {
-        note(error, os_error(errno));
+        note(error, text::os_error(errno));
         continue;
       }
       empty_folder(sub, shown / name, home_fs, error);
-      if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) note(error, os_error(errno));
+      if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
     } else if (::unlinkat(dfd, name.c_str(), 0) != 0 && errno != ENOENT) {
-      note(error, os_error(errno));
+      note(error, text::os_error(errno));
     }
   }
   ::closedir(dir);
@@ -117,10 +113,6 @@ std::string joined(const std::vector<std::string>& names) {
 
 constexpr const char* kNotAllowed = "not_allowed";
 
-}  // namespace
-
-namespace {
-
 // An item's folder, opened (links in it followed, as the system does) and
 // checked where it really lies; the item is then reached by name through
 // the handle only.
@@ -143,7 +135,7 @@ Opened open_item(const fs::path& path, const std::function<bool(const fs::path&)
   if (parent.empty()) parent = ".";
   o.folder = walk::open_path(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!o.folder) {
-    o.error = os_error(errno);
+    o.error = text::os_error(errno);
     return o;
   }
   const std::string real_parent = real_path_of(o.folder.get(), parent);
@@ -161,19 +153,19 @@ std::optional<std::string> delete_path(const fs::path& path, const std::function
 
   struct statx sx;
   const auto item_fs = FileSystem::of(folder, name, 0, sx);
-  if (!item_fs) return os_error(errno);
+  if (!item_fs) return text::os_error(errno);
   if (!S_ISDIR(sx.stx_mode)) {
-    if (::unlinkat(folder, name, 0) != 0) return os_error(errno);
+    if (::unlinkat(folder, name, 0) != 0) return text::os_error(errno);
     return std::nullopt;
   }
   struct statx parent_sx;
   const auto parent_fs = FileSystem::of(folder, "", AT_EMPTY_PATH, parent_sx);
   if (parent_fs && !item_fs->same(*parent_fs)) return mounted_here(path);
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
+  if (fd < 0) return text::os_error(errno);
   std::optional<std::string> error;
   empty_folder(fd, path, *item_fs, error);
-  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, os_error(errno));
+  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
   return error;
 }
 
@@ -199,7 +191,6 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
     if (guard::is_protected(real, env.home()) || guard::is_protected(real, real_home)) return false;
     return !env.sandboxed() || guard::is_inside(real, real_home);
   };
-  std::unique_ptr<trash::Mover> mover;
 
   CleanReport report;
   report.dry_run = options.dry_run;
@@ -229,25 +220,16 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
       std::optional<std::string> error;
       if (rule.disposal == rules::Disposal::trash) {
         const Opened opened = open_item(item, allowed);
-        trash::Result moved;
-        if (opened.error) {
-          moved = trash::Result::failure(*opened.error);
-        } else if (env.sandboxed()) {
-          // A test home confines the run: its Trash is the test trash folder.
-          moved = progress::to_trash_at(env, opened.folder.get(), opened.name, item);
-        } else {
-          if (!mover) mover = trash::system_mover(env);
-          moved = mover->move_at(opened.folder.get(), opened.name, item);
-        }
+        // A test home confines the run: there the Trash is the test trash folder.
+        const trash::Result moved = opened.error ? trash::Result::failure(*opened.error)
+                                                 : progress::to_trash_at(env, opened.folder.get(), opened.name, item);
         if (!moved.ok) error = moved.error;
       } else {
         error = delete_path(item, allowed);
       }
-      std::uint64_t freed = before.bytes;
-      if (walk::stat_path(item, false)) {
-        const std::uint64_t after = size::measure(item).bytes;
-        freed = after >= before.bytes ? 0 : before.bytes - after;
-      }
+      // What is left of the item (nothing when it is gone) was not freed.
+      const std::uint64_t after = size::measure(item).bytes;
+      const std::uint64_t freed = after >= before.bytes ? 0 : before.bytes - after;
       if (error) {
         sink(ItemFailed{rule.id, shown, *error});
         report.failures.push_back(Failure{shown, *error});

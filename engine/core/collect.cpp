@@ -66,16 +66,21 @@ bool exists_no_follow(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The names in a folder (not "." or ".."), in byte order; none when it cannot be read.
-std::vector<std::string> names_in(const fs::path& folder) {
+// The names of an open folder (not "." or ".."), in listing order; closes it.
+std::vector<std::string> read_names(DIR* d) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return names;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view n = e->d_name;
     if (n != "." && n != "..") names.emplace_back(n);
   }
   ::closedir(d);
+  return names;
+}
+
+// The names in a folder, in byte order; none when it cannot be read.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names = read_names(::opendir(folder.empty() ? "." : folder.c_str()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -227,12 +232,7 @@ class RuleCollector {
       ::close(fd);
       return;
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view n = e->d_name;
-      if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(d);
+    const std::vector<std::string> names = read_names(d);
     // A claimed path that holds the folder holds every entry of it.
     if (ctx_.claimed.covers(guard::key(folder.path))) return;
     for (const std::string& n : names) consider(Place{folder.path / n, folder.real / n}, &folder.path);

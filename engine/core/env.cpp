@@ -88,13 +88,10 @@ Platform built_for() {
 }
 
 std::optional<Platform> PlatformParse::parse(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "mac" || lower == "macos") return Platform::macos;
-  if (lower == "win" || lower == "windows") return Platform::windows;
-  if (lower == "linux") return Platform::linux;
+  const auto is = [&](std::string_view name) { return text::equal_ignoring_ascii_case(text, name); };
+  if (is("mac") || is("macos")) return Platform::macos;
+  if (is("win") || is("windows")) return Platform::windows;
+  if (is("linux")) return Platform::linux;
   return std::nullopt;
 }
 

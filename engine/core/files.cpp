@@ -257,15 +257,7 @@ std::string_view kind_name(FileKind kind) {
 std::optional<std::string> extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  const std::string_view ext = name.substr(dot + 1);
-  bool ascii = true;
-  for (char c : ext) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (!ascii) return text::lower(ext);
-  std::string out(ext);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return text::lower(name.substr(dot + 1));
 }
 
 FileKind kind_of(const fs::path& path) {

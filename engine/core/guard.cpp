@@ -77,16 +77,7 @@ const std::vector<Split>& system_roots() {
 
 bool under_system_root(const fs::path& path) {
   // The comparison text: lossy, lower-cased, "\" taken as "/".
-  const std::string& bytes = path.native();
-  std::string t;
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    t = bytes;
-    for (char& c : t) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  } else {
-    t = text::lower(bytes);
-  }
+  std::string t = text::lower(path.native());
   std::replace(t.begin(), t.end(), '\\', '/');
   const Split s = split(t);
   return std::any_of(system_roots().begin(), system_roots().end(),

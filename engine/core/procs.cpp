@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
+#include "core/json_read.h"
 #include "core/process.h"
 #include "core/text.h"
 
@@ -19,12 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kCommLimit = 15;
 
-std::string read_small(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// A small file's bytes ("" when it cannot be read).
+std::string read_small(const fs::path& p) { return json::read_file(p).value_or(""); }
 
 std::string base_name(std::string_view p) {
   const std::size_t slash = p.rfind('/');
@@ -55,10 +50,6 @@ bool all_digits(const char* s) {
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Calls `visit` (folder, comm) for every process folder of `proc` whose
 // process is neither a zombie nor dead, in process-id order.
@@ -91,12 +82,7 @@ void for_each_live(const fs::path& proc, F visit) {
 // whose process is not a zombie.
 template <class F>
 void for_each_ps_line(std::string_view output, F visit) {
-  std::size_t pos = 0;
-  while (pos < output.size()) {
-    std::size_t end = output.find('\n', pos);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view line = output.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view line : text::lines(output)) {
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     const std::size_t space = line.find(' ');
     if (line.empty() || space == std::string_view::npos) continue;

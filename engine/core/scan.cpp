@@ -10,9 +10,6 @@
 #include "core/text.h"
 
 namespace sorvel::scan {
-namespace {
-
-}  // namespace
 
 Item scan_item(const std::filesystem::path& path) {
   const size::Measured m = size::measure(path);

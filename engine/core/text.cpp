@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 namespace sorvel::text {
 namespace {
@@ -80,6 +81,8 @@ std::string lossy(std::string_view bytes) {
 
 std::string of_path(const std::filesystem::path& path) { return lossy(path.native()); }
 
+std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -109,6 +112,15 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string lower(std::string_view text) {
+  // ASCII text (paths, extensions, mostly) lowers byte by byte, as the full
+  // mapping would, without the round trip through ICU.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   const std::string valid = lossy(text);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
   u.toLower(icu::Locale::getRoot());

@@ -33,6 +33,9 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // The number of Unicode scalar values (characters) of UTF-8 text.
 std::size_t scalar_count(std::string_view text);
 
+// The system's message for an errno value, as errors are shown to the user.
+std::string os_error(int err);
+
 // The text lower-cased by Unicode's full case mapping (root locale); invalid
 // UTF-8 becomes U+FFFD first.
 std::string lower(std::string_view text);

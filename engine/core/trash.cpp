@@ -14,14 +14,13 @@
 
 #include "core/env.h"
 #include "core/process.h"
+#include "core/text.h"
 #include "core/walk.h"
 
 namespace sorvel::trash {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error(int err) { return std::error_code(err, std::system_category()).message(); }
 
 // Makes `name` inside `parent` as a private folder unless it is there, and
 // opens it without following a link. -1 with errno set on failure.
@@ -82,7 +81,7 @@ TrashDir open_trash(const fs::path& data_home, const fs::path& item_parent, dev_
   if (!ec && ::stat(data_home.c_str(), &home_st) == 0 && home_st.st_dev == item_dev) {
     walk::Fd data{::open(data_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (data.get() < 0) {
-      t.error = os_error(errno);
+      t.error = text::os_error(errno);
       return t;
     }
     base = walk::Fd(private_folder(data.get(), "Trash"));
@@ -90,13 +89,13 @@ TrashDir open_trash(const fs::path& data_home, const fs::path& item_parent, dev_
     // Another file system: its own trash at the top of it.
     const std::string parent = real_path(item_parent);
     if (parent.empty()) {
-      t.error = os_error(errno);
+      t.error = text::os_error(errno);
       return t;
     }
     t.topdir = mount_point(parent, item_dev);
     walk::Fd top{::open(t.topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (top.get() < 0) {
-      t.error = os_error(errno);
+      t.error = text::os_error(errno);
       return t;
     }
     const std::string name = ".Trash-" + std::to_string(uid);
@@ -108,16 +107,16 @@ TrashDir open_trash(const fs::path& data_home, const fs::path& item_parent, dev_
     }
   }
   if (base.get() < 0) {
-    t.error = os_error(errno);
+    t.error = text::os_error(errno);
     return t;
   }
   t.files = walk::Fd(private_folder(base.get(), "files"));
   if (t.files.get() < 0) {
-    t.error = os_error(errno);
+    t.error = text::os_error(errno);
     return t;
   }
   t.info = walk::Fd(private_folder(base.get(), "info"));
-  if (t.info.get() < 0) t.error = os_error(errno);
+  if (t.info.get() < 0) t.error = text::os_error(errno);
   return t;
 }
 
@@ -135,6 +134,15 @@ bool write_all(int fd, const std::string& data) {
 }
 
 }  // namespace
+
+int rename_no_replace(int from_dir, const char* from, int dir, const char* name) {
+  if (::renameat2(from_dir, from, dir, name, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without RENAME_NOREPLACE: look (without following links), then rename.
+  struct ::stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from_dir, from, dir, name) == 0 ? 0 : errno;
+}
 
 std::string percent_encode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -165,7 +173,7 @@ Result FreedesktopMover::move_at(int dir, const std::string& name, const fs::pat
 
 Result FreedesktopMover::move_from(int from_dir, const char* from, const fs::path& given) {
   struct ::stat st;
-  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return Result::failure(os_error(errno));
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return Result::failure(text::os_error(errno));
   fs::path path = fs::absolute(given).lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   if (!path.has_filename() || path.filename() == "..") return Result::failure("no file name");
@@ -188,30 +196,19 @@ Result FreedesktopMover::move_from(int from_dir, const char* from, const fs::pat
     const int fd = ::openat(trash.info.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return Result::failure(os_error(errno));
+      return Result::failure(text::os_error(errno));
     }
     const bool written = write_all(fd, info);
     const int close_err = ::close(fd) == 0 ? 0 : errno;
     if (!written || close_err) {
       const int err = written ? close_err : errno;
       ::unlinkat(trash.info.get(), info_name.c_str(), 0);
-      return Result::failure(os_error(err));
+      return Result::failure(text::os_error(err));
     }
-    int err = 0;
-    if (::renameat2(from_dir, from, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
-      err = errno;
-      if (err == EINVAL || err == ENOSYS) {
-        struct ::stat taken;
-        if (::fstatat(trash.files.get(), candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-          err = EEXIST;
-        } else {
-          err = ::renameat(from_dir, from, trash.files.get(), candidate.c_str()) == 0 ? 0 : errno;
-        }
-      }
-    }
+    const int err = rename_no_replace(from_dir, from, trash.files.get(), candidate.c_str());
     if (err == 0) return Result::success();
     ::unlinkat(trash.info.get(), info_name.c_str(), 0);
-    if (err != EEXIST && err != ENOTEMPTY) return Result::failure(os_error(err));
+    if (err != EEXIST && err != ENOTEMPTY) return Result::failure(text::os_error(err));
   }
 }
 

@@ -70,6 +70,11 @@ class FinderMover : public Mover {
 // no path text is ever spliced into the script).
 std::string_view finder_script();
 
+// Renames `from` (relative to the folder `from_dir`) to `name` in the folder
+// `dir` unless that name is taken (by anything, a dangling link included).
+// Returns 0, EEXIST or another errno.
+int rename_no_replace(int from_dir, const char* from, int dir, const char* name);
+
 // The percent-encoded form of a path for a `.trashinfo` file: bytes other than
 // ASCII letters, digits, "-_.!~*'()" and "/" written as "%XX".
 std::string percent_encode(std::string_view bytes);

@@ -49,6 +49,8 @@ TEST(Text, LowerUsesFullCaseMapping) {
   EXPECT_EQ(lower("\xC4\xB0"), "i\xCC\x87");
   // The Kelvin sign becomes a plain k.
   EXPECT_EQ(lower("\xE2\x84\xAA"), "k");
+  // Plain ASCII: letters only, every other byte kept.
+  EXPECT_EQ(lower("/Usr/LIB [Zz]@`~"), "/usr/lib [zz]@`~");
 }
 
 namespace {
