@@ -5,10 +5,12 @@
 // further keys). `dispatch` writes that object as the run's one result line.
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <string_view>
+
 #include "cli/commands.h"
 #include "core/env.h"
 #include "core/events.h"
-#include "core/rules.h"
 
 namespace sorvel::cli {
 
@@ -17,9 +19,15 @@ namespace sorvel::cli {
 struct Context {
   const Env& env;
   ProgressSink sink;
-  // The built-in cleanup rules, all of them, in catalogue order.
-  const std::vector<rules::Rule>& rules;
 };
+
+// A row's result object: "event" with the result name, and `key` with `value`.
+inline nlohmann::json result_object(std::string_view event, std::string_view key, nlohmann::json value) {
+  nlohmann::json out = nlohmann::json::object();
+  out["event"] = event;
+  out[std::string(key)] = std::move(value);
+  return out;
+}
 
 nlohmann::json row(const cmd::Rules&, Context&);
 nlohmann::json row(const cmd::Scan&, Context&);

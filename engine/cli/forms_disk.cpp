@@ -1,14 +1,11 @@
 #include "cli/forms_disk.h"
 
+#include "cli/forms_common.h"
+
 namespace sorvel::cli {
 namespace {
 
 using json = nlohmann::json;
-
-template <class T>
-json optional(const std::optional<T>& v) {
-  return v ? json(*v) : json(nullptr);
-}
 
 template <class T>
 json list(const std::vector<T>& items) {
@@ -32,7 +29,7 @@ json to_json(const lens::LensNode& node) {
               {"files", node.files},
               {"is_dir", node.is_dir},
               {"children", list(node.children)},
-              {"other_count", optional(node.other_count)},
+              {"other_count", or_null(node.other_count)},
               {"unreadable", node.unreadable}};
 }
 
@@ -49,8 +46,8 @@ json to_json(const files::LargeFile& file) {
   return json{{"path", file.path},
               {"name", file.name},
               {"bytes", file.bytes},
-              {"modified", optional(file.modified)},
-              {"accessed", optional(file.accessed)},
+              {"modified", or_null(file.modified)},
+              {"accessed", or_null(file.accessed)},
               {"kind", std::string(files::kind_name(file.kind))},
               {"is_package", file.is_package}};
 }
@@ -73,7 +70,7 @@ json to_json(const files::TrashReport& report) {
 json to_json(const dupes::DupFile& file) {
   return json{{"path", file.path},
               {"name", file.name},
-              {"modified", optional(file.modified)},
+              {"modified", or_null(file.modified)},
               {"in_downloads", file.in_downloads},
               {"keep", file.keep}};
 }

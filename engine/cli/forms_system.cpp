@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/forms_common.h"
+
 namespace sorvel::machine {
 
 void to_json(nlohmann::json& j, const Gpu& gpu) {
@@ -14,8 +16,8 @@ void to_json(nlohmann::json& j, const Machine& m) {
   j = nlohmann::json::object();
   j["platform"] = m.platform ? nlohmann::json(std::string(platform_name(*m.platform))) : nlohmann::json(nullptr);
   j["os_name"] = m.os_name;
-  j["build"] = m.build ? nlohmann::json(*m.build) : nlohmann::json(nullptr);
-  j["model"] = m.model ? nlohmann::json(*m.model) : nlohmann::json(nullptr);
+  j["build"] = cli::or_null(m.build);
+  j["model"] = cli::or_null(m.model);
   j["chassis"] = std::string(name(m.chassis));
   j["has_battery"] = m.has_battery;
   j["cpu_vendor"] = std::string(name(m.cpu_vendor));

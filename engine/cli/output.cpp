@@ -6,33 +6,24 @@
 #include <string>
 
 namespace sorvel::cli {
-namespace {
 
-// Standard output is written with write(2) directly: one call per line (or a
-// short loop), no stdio buffer to flush, and errors (a closed pipe, a full
-// device) simply dropped.
-void write_all(const std::string& line) {
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, p, left);
+void write_fd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
-
-}  // namespace
 
 void emit_result_line(const nlohmann::json& value) {
   // nlohmann::json keeps object keys in a std::map<std::string>, which
   // orders them by unsigned byte comparison: the order the line needs.
   std::string line = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line += '\n';
-  write_all(line);
+  write_fd(STDOUT_FILENO, line);
 }
 
 void emit_event_line(EngineEvent event) {
@@ -40,7 +31,7 @@ void emit_event_line(EngineEvent event) {
   line.reserve(128);
   write_event(event, line);
   line += '\n';
-  write_all(line);
+  write_fd(STDOUT_FILENO, line);
 }
 
 }  // namespace sorvel::cli

@@ -3,9 +3,15 @@
 // one result line that ends every run.
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 #include "core/events.h"
 
 namespace sorvel::cli {
+
+// Writes `bytes` to `fd` with write(2) directly: nothing buffered to flush,
+// interrupted writes retried, errors (a closed pipe, a full device) dropped.
+void write_fd(int fd, std::string_view bytes);
 
 // Writes `value` compactly (object keys in ascending byte order at every
 // depth) and a line feed, then flushes. Write errors are ignored.

@@ -8,25 +8,25 @@
 namespace sorvel::cli {
 
 nlohmann::json row(const cmd::Apps&, Context& context) {
-  return {{"event", "apps_report"}, {"report", apps::apps(context.env, context.sink)}};
+  return result_object("apps_report", "report", apps::apps(context.env, context.sink));
 }
 
 nlohmann::json row(const cmd::Uninstall& command, Context& context) {
   const apps::UninstallRequest request{command.app, command.leftover};
-  return {{"event", "uninstall_report"}, {"report", apps::uninstall(context.env, request, context.sink)}};
+  return result_object("uninstall_report", "report", apps::uninstall(context.env, request, context.sink));
 }
 
 nlohmann::json row(const cmd::Startup&, Context& context) {
-  return {{"event", "startup_report"}, {"report", startup::startup(context.env)}};
+  return result_object("startup_report", "report", startup::startup(context.env));
 }
 
 nlohmann::json row(const cmd::StartupRemove& command, Context& context) {
-  return {{"event", "startup_remove_report"}, {"report", startup::startup_remove(context.env, command.item)}};
+  return result_object("startup_remove_report", "report", startup::startup_remove(context.env, command.item));
 }
 
 nlohmann::json row(const cmd::StartupToggle& command, Context& context) {
   // The command line lets exactly one of --on and --off through.
-  return {{"event", "tweak_report"}, {"report", startup::startup_toggle(context.env, command.item, command.on)}};
+  return result_object("tweak_report", "report", startup::startup_toggle(context.env, command.item, command.on));
 }
 
 }  // namespace sorvel::cli

@@ -1,4 +1,5 @@
-// Dispatch rows of `rules`, `scan` and `clean`.
+// Dispatch rows of `rules`, `scan` and `clean`, the only subcommands that
+// read the built-in cleanup catalogue.
 #include "cli/dispatch.h"
 #include "cli/forms_cleanup.h"
 #include "core/clean.h"
@@ -10,11 +11,10 @@ namespace sorvel::cli {
 nlohmann::json row(const cmd::Rules&, Context& context) {
   const Platform platform = context.env.platform();
   nlohmann::json list = nlohmann::json::array();
-  for (const rules::Rule* r : rules::for_platform(context.rules, platform)) list.push_back(*r);
-  nlohmann::json result = nlohmann::json::object();
-  result["event"] = "rules";
+  const std::vector<rules::Rule> all = rules::builtin();
+  for (const rules::Rule* r : rules::for_platform(all, platform)) list.push_back(*r);
+  nlohmann::json result = result_object("rules", "rules", std::move(list));
   result["platform"] = std::string(platform_name(platform));
-  result["rules"] = std::move(list);
   return result;
 }
 
@@ -22,10 +22,7 @@ nlohmann::json row(const cmd::Scan& command, Context& context) {
   scan::ScanOptions options;
   options.rules = command.rules;
   options.max_items = command.max_items;
-  nlohmann::json result = nlohmann::json::object();
-  result["event"] = "scan_report";
-  result["report"] = scan::scan(context.env, context.rules, options, context.sink);
-  return result;
+  return result_object("scan_report", "report", scan::scan(context.env, rules::builtin(), options, context.sink));
 }
 
 nlohmann::json row(const cmd::Clean& command, Context& context) {
@@ -33,10 +30,7 @@ nlohmann::json row(const cmd::Clean& command, Context& context) {
   options.rules = command.rules;
   options.exclude = command.exclude;
   options.dry_run = command.dry_run;
-  nlohmann::json result = nlohmann::json::object();
-  result["event"] = "clean_report";
-  result["report"] = clean::clean(context.env, context.rules, options, context.sink);
-  return result;
+  return result_object("clean_report", "report", clean::clean(context.env, rules::builtin(), options, context.sink));
 }
 
 }  // namespace sorvel::cli

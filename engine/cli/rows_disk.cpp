@@ -18,13 +18,6 @@ std::uint64_t times(std::uint64_t units, std::uint64_t unit) {
   return units * unit;
 }
 
-nlohmann::json result(const char* event, nlohmann::json report) {
-  nlohmann::json out = nlohmann::json::object();
-  out["event"] = event;
-  out["report"] = std::move(report);
-  return out;
-}
-
 }  // namespace
 
 nlohmann::json row(const cmd::Lens& command, Context& context) {
@@ -32,7 +25,7 @@ nlohmann::json row(const cmd::Lens& command, Context& context) {
   options.path = command.path;
   options.depth = command.depth;
   options.top = command.top;
-  return result("lens_report", to_json(lens::lens(context.env, options, context.sink)));
+  return result_object("lens_report", "report", to_json(lens::lens(context.env, options, context.sink)));
 }
 
 nlohmann::json row(const cmd::LargeFiles& command, Context& context) {
@@ -40,7 +33,7 @@ nlohmann::json row(const cmd::LargeFiles& command, Context& context) {
   options.min_bytes = times(command.min_mb, 1'000'000);
   options.max = command.max;
   options.older_than_days = command.older_than_days;
-  return result("large_files_report", to_json(files::large_files(context.env, options, context.sink)));
+  return result_object("large_files_report", "report", to_json(files::large_files(context.env, options, context.sink)));
 }
 
 nlohmann::json row(const cmd::Duplicates& command, Context& context) {
@@ -48,11 +41,11 @@ nlohmann::json row(const cmd::Duplicates& command, Context& context) {
   options.roots = command.root;
   options.min_bytes = times(command.min_kb, 1024);
   options.max_groups = command.max_groups;
-  return result("duplicates_report", to_json(dupes::duplicates(context.env, options, context.sink)));
+  return result_object("duplicates_report", "report", to_json(dupes::duplicates(context.env, options, context.sink)));
 }
 
 nlohmann::json row(const cmd::TrashFiles& command, Context& context) {
-  return result("trash_report", to_json(files::trash_files(context.env, command.path, context.sink)));
+  return result_object("trash_report", "report", to_json(files::trash_files(context.env, command.path, context.sink)));
 }
 
 }  // namespace sorvel::cli

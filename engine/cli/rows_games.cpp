@@ -9,31 +9,31 @@
 namespace sorvel::cli {
 
 nlohmann::json row(const cmd::Preinstalled&, Context& c) {
-  return {{"event", "preinstalled"}, {"report", {{"apps", debloat::preinstalled(c.env)}}}};
+  return result_object("preinstalled", "report", {{"apps", debloat::preinstalled(c.env)}});
 }
 
 nlohmann::json row(const cmd::PreinstalledRemove& o, Context& c) {
-  return {{"event", "debloat_report"}, {"report", {{"outcomes", debloat::remove(c.env, o.ids)}}}};
+  return result_object("debloat_report", "report", {{"outcomes", debloat::remove(c.env, o.ids)}});
 }
 
 nlohmann::json row(const cmd::PreinstalledRestore& o, Context& c) {
-  return {{"event", "debloat_report"}, {"report", {{"outcomes", debloat::restore(c.env, o.ids)}}}};
+  return result_object("debloat_report", "report", {{"outcomes", debloat::restore(c.env, o.ids)}});
 }
 
 nlohmann::json row(const cmd::Games&, Context& c) {
-  return {{"event", "games"}, {"report", gaming::games(c.env)}};
+  return result_object("games", "report", gaming::games(c.env));
 }
 
 nlohmann::json row(const cmd::GameModeStart& o, Context& c) {
-  return {{"event", "game_mode_report"}, {"report", gaming::start(c.env, o.pid, !o.no_power, !o.no_priority)}};
+  return result_object("game_mode_report", "report", gaming::start(c.env, o.pid, !o.no_power, !o.no_priority));
 }
 
 nlohmann::json row(const cmd::GameModeStop&, Context& c) {
-  return {{"event", "game_mode_report"}, {"report", gaming::stop(c.env)}};
+  return result_object("game_mode_report", "report", gaming::stop(c.env));
 }
 
 nlohmann::json row(const cmd::GameModeStatus&, Context& c) {
-  return {{"event", "game_mode_status"}, {"status", gaming::status(c.env)}};
+  return result_object("game_mode_status", "status", gaming::status(c.env));
 }
 
 // Switches one game's network priority: the generated "qos:" tweak, applied
@@ -46,7 +46,7 @@ nlohmann::json row(const cmd::GameNetwork& o, Context& c) {
   service.tweaks().push_back(std::move(tweak));
   const tweaks::TweakReport report =
       o.on ? service.apply({"win.network.qos_marking", id}, false, c.sink) : service.undo({id}, c.sink);
-  return {{"event", "tweak_report"}, {"report", report}};
+  return result_object("tweak_report", "report", report);
 }
 
 }  // namespace sorvel::cli

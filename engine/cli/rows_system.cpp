@@ -8,18 +8,13 @@ namespace sorvel::cli {
 
 nlohmann::json row(const cmd::System& command, Context& context) {
   const system::SystemInfo info = system::system_info(context.env);
-  nlohmann::json result = nlohmann::json::object();
-  result["event"] = "system";
+  nlohmann::json result = result_object("system", "system", info);
   result["health"] = system::health(info, command.junk_bytes);
-  result["system"] = info;
   return result;
 }
 
 nlohmann::json row(const cmd::Machine&, Context& context) {
-  nlohmann::json result = nlohmann::json::object();
-  result["event"] = "machine";
-  result["machine"] = machine::detect(context.env);
-  return result;
+  return result_object("machine", "machine", machine::detect(context.env));
 }
 
 }  // namespace sorvel::cli

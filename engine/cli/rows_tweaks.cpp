@@ -6,20 +6,9 @@
 #include "core/tweaks/service.h"
 
 namespace sorvel::cli {
-namespace {
-
-nlohmann::json result(std::string_view event, std::string_view key, nlohmann::json value) {
-  nlohmann::json out = nlohmann::json::object();
-  out["event"] = event;
-  out[std::string(key)] = std::move(value);
-  return out;
-}
-
-}  // namespace
-
 nlohmann::json row(const cmd::Tweaks&, Context& context) {
   tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  nlohmann::json out = result("tweaks", "tweaks", service.status());
+  nlohmann::json out = result_object("tweaks", "tweaks", service.status());
   out["machine"] = service.machine();
   out["platform"] = platform_name(context.env.platform());
   return out;
@@ -27,33 +16,33 @@ nlohmann::json row(const cmd::Tweaks&, Context& context) {
 
 nlohmann::json row(const cmd::TweakApply& command, Context& context) {
   tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  return result("tweak_report", "report", service.apply(command.ids, command.restore_point, context.sink));
+  return result_object("tweak_report", "report", service.apply(command.ids, command.restore_point, context.sink));
 }
 
 nlohmann::json row(const cmd::TweakUndo& command, Context& context) {
   // With --all the ids are empty, which undoes every journalled tweak.
   tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  return result("tweak_report", "report", service.undo(command.ids, context.sink));
+  return result_object("tweak_report", "report", service.undo(command.ids, context.sink));
 }
 
 nlohmann::json row(const cmd::RestorePoints&, Context& context) {
   const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  return result("restore_points", "list", service.restore_points());
+  return result_object("restore_points", "list", service.restore_points());
 }
 
 nlohmann::json row(const cmd::RestorePointCreate& command, Context& context) {
   tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  return result("restore_point_report", "report", service.create_restore_point(command.description));
+  return result_object("restore_point_report", "report", service.create_restore_point(command.description));
 }
 
 nlohmann::json row(const cmd::RestorePointEnable&, Context& context) {
   const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  return result("restore_point_report", "report", service.enable_restore_points());
+  return result_object("restore_point_report", "report", service.enable_restore_points());
 }
 
 nlohmann::json row(const cmd::Journal&, Context& context) {
   const tweaks::Tweaks service = tweaks::Tweaks::for_env(context.env);
-  return result("journal", "journal", service.journal());
+  return result_object("journal", "journal", service.journal());
 }
 
 }  // namespace sorvel::cli

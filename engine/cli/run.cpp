@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -12,23 +11,10 @@
 
 #include "cli/dispatch.h"
 #include "cli/output.h"
-#include "core/rules.h"
 #include "core/text.h"
 
 namespace sorvel::cli {
 namespace {
-
-// Raw writes: nothing buffered, errors (a closed pipe, a full device) dropped.
-void write_fd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 int finish(const ParseExit& exit) {
   write_fd(STDOUT_FILENO, exit.out);
@@ -90,8 +76,7 @@ int run(const std::vector<std::string>& args) {
   if (const auto* exit = std::get_if<ParseExit>(&built)) return finish(*exit);
   const Env& env = std::get<Env>(built);
 
-  const std::vector<rules::Rule> rules = rules::builtin();
-  Context context{env, emit_event_line, rules};
+  Context context{env, emit_event_line};
   dispatch(cli.command, context);
   return 0;
 }
