@@ -136,8 +136,8 @@ using CommandRunner =
     std::function<std::optional<std::string>(const std::string& program, const std::vector<std::string>& args)>;
 
 std::unique_ptr<Backend> mac_backend();
-std::unique_ptr<Backend> windows_backend(CommandRunner run = runners::run_checked);
-std::unique_ptr<Backend> linux_backend(CommandRunner run = runners::run_checked);
+std::unique_ptr<Backend> windows_backend(CommandRunner run = runners::tool_output);
+std::unique_ptr<Backend> linux_backend(CommandRunner run = runners::tool_output);
 std::unique_ptr<Backend> simulated_backend(Platform platform);
 // The backend for the Env: simulated under a test home, else the platform's.
 std::unique_ptr<Backend> backend_for(const Env& env);

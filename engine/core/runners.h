@@ -17,11 +17,6 @@ namespace sorvel::runners {
 // start, fails or times out. Standard error is dropped.
 std::optional<std::string> tool_output(const std::string& program, const std::vector<std::string>& args);
 
-// The same contract as `tool_output`, under the name the game-mode backends use.
-inline std::optional<std::string> run_checked(const std::string& program, const std::vector<std::string>& args) {
-  return tool_output(program, args);
-}
-
 // Standard output whatever the exit status; none only when the program
 // cannot start (or is killed at the time limit). Standard error is dropped.
 std::optional<std::string> command_output(const std::string& program, const std::vector<std::string>& args);
