@@ -87,7 +87,6 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& s) {
   return s ? nlohmann::ordered_json(*s) : nlohmann::ordered_json(nullptr);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::uint64_t now_seconds() {
   const auto secs =
@@ -201,13 +200,9 @@ std::string package_list_text(const std::vector<Package>& packages) {
 
 std::vector<Package> installed_packages(const Env& env) {
   if (env.sandboxed()) {
-    const auto bytes = json::read_file(sim_packages_path(env));
-    if (!bytes) return {};
-    try {
-      return read_package_list(*bytes);
-    } catch (const json::ReadError&) {
-      return {};
-    }
+    // Removal and re-registration rewrite this file: a damaged one is kept aside.
+    return state_file::load<std::vector<Package>>(sim_packages_path(env), read_package_list)
+        .value_or(std::vector<Package>{});
   }
   const auto out = runners::powershell_output(package_script);
   if (!out) return {};
@@ -268,7 +263,7 @@ std::optional<PreinstalledApp> app_from_catalogue(Platform platform, const Deblo
     }
     case Platform::windows: {
       const auto e = std::find_if(file.windows.begin(), file.windows.end(),
-                                  [&](const WinEntry& w) { return starts_with(id, w.prefix); });
+                                  [&](const WinEntry& w) { return id.starts_with(w.prefix); });
       if (e == file.windows.end()) return std::nullopt;
       row.title = e->title;
       row.note = e->note;
@@ -284,7 +279,7 @@ std::optional<PreinstalledApp> app_from_catalogue(Platform platform, const Deblo
 
 std::optional<PreinstalledApp> match_package(const DebloatFile& file, const Package& package) {
   const auto e = std::find_if(file.windows.begin(), file.windows.end(),
-                              [&](const WinEntry& w) { return starts_with(package.name, w.prefix); });
+                              [&](const WinEntry& w) { return package.name.starts_with(w.prefix); });
   if (e == file.windows.end()) return std::nullopt;
   PreinstalledApp row;
   if (auto from_family = app_from_catalogue(Platform::windows, file, package.family_name)) {
@@ -324,10 +319,12 @@ std::vector<PreinstalledApp> match_bundles(const DebloatFile& file, const fs::pa
   return rows;
 }
 
-std::vector<PreinstalledApp> preinstalled(const Env& env) {
-  const DebloatFile file = catalogue();
-  Removed journal = Removed::load(env);
+namespace {
 
+// The listing against a journal already loaded. Entries whose application is
+// installed again are pruned from `journal`; returns whether any were.
+std::vector<PreinstalledApp> list_preinstalled(const Env& env, Removed& journal, bool& pruned) {
+  const DebloatFile file = catalogue();
   std::vector<PreinstalledApp> rows;
   switch (env.platform()) {
     case Platform::macos:
@@ -342,10 +339,9 @@ std::vector<PreinstalledApp> preinstalled(const Env& env) {
   }
 
   // An application that is installed again no longer counts as removed.
-  const auto pruned = std::erase_if(journal.entries, [&](const RemovedApp& e) {
+  pruned = std::erase_if(journal.entries, [&](const RemovedApp& e) {
     return std::any_of(rows.begin(), rows.end(), [&](const PreinstalledApp& r) { return r.installed && r.id == e.id; });
-  });
-  if (pruned > 0) Removed::save(env, journal);
+  }) > 0;
 
   for (const auto& e : journal.entries) {
     auto row = app_from_catalogue(env.platform(), file, e.id);
@@ -359,6 +355,16 @@ std::vector<PreinstalledApp> preinstalled(const Env& env) {
     if (a.recommended != b.recommended) return a.recommended;
     return a.title.es < b.title.es;
   });
+  return rows;
+}
+
+}  // namespace
+
+std::vector<PreinstalledApp> preinstalled(const Env& env) {
+  Removed journal = Removed::load(env);
+  bool pruned = false;
+  auto rows = list_preinstalled(env, journal, pruned);
+  if (pruned) Removed::save(env, journal);
   return rows;
 }
 
@@ -377,7 +383,7 @@ std::string_view outcome_status_name(OutcomeStatus s) {
 
 std::string without_error_markers(std::string_view output) {
   constexpr std::string_view marker = "ERR:";
-  while (starts_with(output, marker)) output.remove_prefix(marker.size());
+  while (output.starts_with(marker)) output.remove_prefix(marker.size());
   return std::string(output);
 }
 
@@ -390,9 +396,9 @@ void open_store_link(Platform platform, const std::string& link) {
 }
 
 std::vector<DebloatOutcome> remove(const Env& env, const std::vector<std::string>& ids) {
-  const auto listing = preinstalled(env);
   Removed journal = Removed::load(env);
   bool changed = false;
+  const auto listing = list_preinstalled(env, journal, changed);
   std::vector<DebloatOutcome> outcomes;
   for (const auto& id : ids) {
     const auto row = std::find_if(listing.begin(), listing.end(),

@@ -7,13 +7,8 @@ namespace sorvel::apps::linux {
 Fields desktop_fields(std::string_view text) {
   Fields fields;
   bool in_entry = false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = text::trim(line);
+  for (std::string_view line : text::lines(text)) {
+    line = text::trim(line);  // also drops a carriage return before the line feed
     if (line.starts_with('[')) {
       in_entry = line == "[Desktop Entry]";
       continue;

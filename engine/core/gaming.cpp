@@ -182,13 +182,8 @@ std::vector<fs::path> libraries(const Env& env) {
     libs.push_back(root / "steamapps/common");
     const auto vdf = json::read_file(root / "steamapps/libraryfolders.vdf");
     if (!vdf || !text::is_valid_utf8(*vdf)) continue;
-    std::string_view rest = *vdf;
-    while (true) {
-      const auto nl = rest.find('\n');
-      if (const auto lib = vdf_library_path(rest.substr(0, nl))) libs.push_back(fs::path(*lib) / "steamapps/common");
-      if (nl == std::string_view::npos) break;
-      rest.remove_prefix(nl + 1);
-    }
+    for (const std::string_view line : text::lines(*vdf))
+      if (const auto lib = vdf_library_path(line)) libs.push_back(fs::path(*lib) / "steamapps/common");
   }
   std::vector<std::pair<std::vector<std::string>, fs::path>> keyed;
   keyed.reserve(libs.size());

@@ -48,20 +48,12 @@ std::optional<std::string> read_trimmed(const fs::path& path) {
 
 // Lines end at "\n"; a "\r" before it is dropped.
 std::vector<std::string_view> lines_of(std::string_view text_in) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < text_in.size()) {
-    auto end = text_in.find('\n', start);
-    if (end == std::string_view::npos) end = text_in.size();
-    auto line = text_in.substr(start, end - start);
-    if (end < text_in.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.push_back(line);
-    start = end + 1;
-  }
+  std::vector<std::string_view> out = text::lines(text_in);
+  for (auto& line : out)
+    if (line.ends_with('\r')) line.remove_suffix(1);
   return out;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 // An unsigned 32-bit decimal number, one leading "+" accepted.
@@ -129,7 +121,7 @@ void macos_facts(Machine& m, const ToolOutput& tool) {
   constexpr std::string_view marker = "Chipset Model:";
   for (const auto line : lines_of(*out)) {
     const auto trimmed = text::trim(line);
-    if (!starts_with(trimmed, marker)) continue;
+    if (!trimmed.starts_with(marker)) continue;
     const auto rest = trimmed.substr(marker.size());
     m.gpus.push_back(Gpu{vendor_from_text(rest), std::string(text::trim(rest))});
   }
@@ -205,9 +197,9 @@ DiskKind linux_boot_disk(const fs::path& root) {
     }
     if (fields.size() < 2 || fields[1] != "/") continue;
     std::string_view device = fields[0];
-    while (starts_with(device, "/dev/")) device.remove_prefix(5);
+    while (device.starts_with("/dev/")) device.remove_prefix(5);
     std::string_view base = device;
-    if (starts_with(device, "nvme") || starts_with(device, "mmcblk")) {
+    if (device.starts_with("nvme") || device.starts_with("mmcblk")) {
       const auto p = device.rfind('p');
       if (p != std::string_view::npos) base = device.substr(0, p);
     } else {
@@ -229,7 +221,7 @@ DiskKind linux_boot_disk(const fs::path& root) {
 void linux_facts(Machine& m, const fs::path& root) {
   if (const auto release = read_trimmed(under(root, "/etc/os-release"))) {
     for (auto line : lines_of(*release)) {
-      if (!starts_with(line, "PRETTY_NAME=")) continue;
+      if (!line.starts_with("PRETTY_NAME=")) continue;
       line.remove_prefix(12);
       while (!line.empty() && line.front() == '"') line.remove_prefix(1);
       while (!line.empty() && line.back() == '"') line.remove_suffix(1);
@@ -249,7 +241,7 @@ void linux_facts(Machine& m, const fs::path& root) {
   }
   for (const auto& entry : listing(under(root, "/sys/class/drm"))) {
     const std::string file_name = text::of_path(entry.filename());
-    if (!starts_with(file_name, "card") || contains(file_name, "-")) continue;
+    if (!file_name.starts_with("card") || contains(file_name, "-")) continue;
     const auto id = read_trimmed(entry / "device" / "vendor");
     if (!id) continue;
     Vendor vendor = Vendor::other;

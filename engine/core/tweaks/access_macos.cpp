@@ -95,11 +95,8 @@ bool is_label_disabled(std::string_view listing, std::string_view label) {
   std::string needle;
   needle.reserve(label.size() + 2);
   needle.append(1, '"').append(label).append(1, '"');
-  std::size_t start = 0;
-  while (start <= listing.size()) {
-    const std::size_t end = std::min(listing.find('\n', start), listing.size());
-    const std::string_view line = text::trim(listing.substr(start, end - start));
-    start = end + 1;
+  for (const std::string_view raw : text::lines(listing)) {
+    const std::string_view line = text::trim(raw);
     if (line.substr(0, needle.size()) != needle) continue;
     const std::size_t arrow = line.rfind("=>");
     const std::string_view verdict = text::trim(arrow == std::string_view::npos ? line : line.substr(arrow + 2));

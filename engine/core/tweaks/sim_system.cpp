@@ -27,15 +27,8 @@ std::string sim_state_text(const SimState& state) {
 }
 
 SimSystem SimSystem::open(const std::filesystem::path& path) {
-  SimState state;
-  if (const auto bytes = json::read_file(path)) {
-    try {
-      state = read_sim_state(*bytes);
-    } catch (const json::ReadError&) {
-      state = SimState{};
-    }
-  }
-  return SimSystem(std::move(state), path);
+  // A damaged file is kept aside rather than overwritten by the next save.
+  return SimSystem(state_file::load<SimState>(path, read_sim_state).value_or(SimState{}), path);
 }
 
 void SimSystem::save() const { (void)state_file::write_atomic(path_, sim_state_text(state_)); }
