@@ -6,6 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <thread>
+
 #include "cli/tests/engine_runner.h"
 
 namespace {
@@ -174,6 +177,13 @@ TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
   char* argv[] = {prog.data(), arg.data(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  // The child may not have reached exec yet; the engine must see the game.
+  const fs::path exe_link = "/proc/" + std::to_string(pid) + "/exe";
+  for (int i = 0; i < 500; ++i) {
+    std::error_code ec;
+    if (fs::read_symlink(exe_link, ec) == game) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 
   const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   const std::map<std::string, std::string> env = {{"PATH", path},
