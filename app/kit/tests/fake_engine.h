@@ -1,6 +1,10 @@
 #pragma once
 // A temp test home driving the scripted stand-in engine (data/fake-engine.sh).
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -31,6 +35,19 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 // The canned good result line of a subcommand's result event.
 inline QByteArray resultLine(const QString& event) { return readFile(testData("results/" + event + ".json")); }
 
+// Runs the event loop until `done()` holds or `timeoutMs` have passed;
+// returns whether it holds.
+template <class F>
+bool waitUntil(F done, int timeoutMs = 10000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
 // Waits for the call with a watchdog, so a hanging call fails the test
 // instead of blocking the suite.
 template <class R>
@@ -57,6 +74,29 @@ class FakeEngine {
   void setStatus(const QByteArray& status) const { writeFile(file("status"), status); }
   void setSleep(int seconds) const { writeFile(file("sleep"), QByteArray::number(seconds)); }
 
+  // The same for one subcommand only; its files win over the ones above.
+  void setStdout(const QString& sub, const QByteArray& bytes) const { writeFile(subFile(sub, "stdout"), bytes); }
+  void setStderr(const QString& sub, const QByteArray& bytes) const { writeFile(subFile(sub, "stderr"), bytes); }
+  void setStatus(const QString& sub, const QByteArray& status) const { writeFile(subFile(sub, "status"), status); }
+  void setSleep(const QString& sub, int seconds) const { writeFile(subFile(sub, "sleep"), QByteArray::number(seconds)); }
+  void clearSleep(const QString& sub) const { QFile::remove(subFile(sub, "sleep")); }
+
+  // Every run so far: "begin ARGS" when one starts, "end SUBCOMMAND" when it
+  // exits on its own.
+  QStringList runs() const {
+    // (Lines of one run end with "\n"; runs of several engines may interleave.)
+    if (!QFile::exists(file("runs"))) return {};
+    return QString::fromUtf8(readFile(file("runs"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  // The subcommands started so far, in order.
+  QStringList started() const {
+    QStringList out;
+    for (const QString& line : runs()) {
+      if (line.startsWith(QLatin1String("begin "))) out << line.mid(6).section(QLatin1Char(' '), 0, 0);
+    }
+    return out;
+  }
+
   bool ran() const { return QFile::exists(file("argv")); }
   // The arguments the engine received after --home.
   QStringList argv() const {
@@ -69,6 +109,10 @@ class FakeEngine {
 
  private:
   QString file(const char* name) const { return home_.filePath(QString::fromLatin1(name)); }
+  QString subFile(const QString& sub, const char* name) const {
+    QDir().mkpath(home_.filePath(sub));
+    return home_.filePath(sub + QLatin1Char('/') + QString::fromLatin1(name));
+  }
   QTemporaryDir home_;
 };
 
