@@ -41,6 +41,7 @@ struct CleanupPhase {
   static CleanupPhase cleaning() { return {Kind::cleaning, {}}; }
   static CleanupPhase done() { return {Kind::done, {}}; }
 
+  bool is(Kind k) const { return kind == k; }
   bool isBusy() const { return kind == Kind::scanning || kind == Kind::cleaning; }
   bool operator==(const CleanupPhase&) const = default;
 };

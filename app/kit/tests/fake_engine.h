@@ -65,6 +65,12 @@ EngineResult<R> finish(const EngineCall<R>& call, int timeoutMs = 10000) {
 class FakeEngine {
  public:
   FakeEngine() { EXPECT_TRUE(home_.isValid()); }
+  // Lets every engine started so far write its output and end, so that none
+  // writes into the home while it is removed.
+  ~FakeEngine() {
+    waitUntil([this] { return runs().filter(QStringLiteral("begin ")).size() <= runs().filter(QStringLiteral("ready ")).size(); }, 3000);
+    waitUntil([] { return false; }, 50);
+  }
 
   EngineClient client() const { return EngineClient(testData("fake-engine.sh"), home_.path()); }
   QString home() const { return home_.path(); }
