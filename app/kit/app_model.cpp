@@ -42,7 +42,7 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
       services.platform ? services.platform : std::make_shared<LinuxPermissions>();
   permissions_ = new PermissionCenter(std::move(platform), this);
   settingsTab_ = settings_->text(SettingsKey::settingsTab) == QStringLiteral("permissions") ? SettingsTab::permissions
-                                                                                             : SettingsTab::general;
+                                                                                            : SettingsTab::general;
   container_ = std::move(container);
   writes_ = new WriteQueue(this);
   session_ = new CleanupSession(engine, *writes_, *feedback_, this);

@@ -12,7 +12,6 @@
 // engine process at creation.
 #include <QObject>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -34,8 +33,8 @@ namespace settings_tab {
 inline constexpr std::array<SettingsTab, 2> allCases = {SettingsTab::general, SettingsTab::permissions};
 QString rawValue(SettingsTab tab);
 std::optional<SettingsTab> fromRawValue(const QString& raw);  // exact raw values only
-QString title(SettingsTab tab);                                // "General", "Permisos"
-QString icon(SettingsTab tab);                                 // the symbol name
+QString title(SettingsTab tab);                               // "General", "Permisos"
+QString icon(SettingsTab tab);                                // the symbol name
 }  // namespace settings_tab
 
 // What the app model takes from the application; tests give their own.

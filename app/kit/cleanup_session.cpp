@@ -183,7 +183,8 @@ void CleanupSession::clean(HistoryStore* history) {
   removedCount_ = 0;
 
   const EngineClient engine = engine_;
-  const auto call = writes_->enqueue<CleanReport>([engine, ids, excluded]() { return engine.clean(ids, excluded, false); });
+  const auto call =
+      writes_->enqueue<CleanReport>([engine, ids, excluded]() { return engine.clean(ids, excluded, false); });
   const std::uint64_t id = beginCall([call]() { call.cancel(); });
   call.onEvent(this, [this, id](const EngineEvent& event) {
     if (id == call_) handle(event);
@@ -195,7 +196,8 @@ void CleanupSession::clean(HistoryStore* history) {
   });
 }
 
-void CleanupSession::finishClean(const EngineResult<CleanReport>& result, HistoryStore* history, const QStringList& ids) {
+void CleanupSession::finishClean(const EngineResult<CleanReport>& result, HistoryStore* history,
+                                 const QStringList& ids) {
   // What was removed: the engine's report when it was read (also beside a
   // failure), else the removals the engine announced.
   const std::uint64_t freed = result.value ? result.value->freedBytes : cleaned_;

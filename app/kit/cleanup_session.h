@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -135,7 +134,7 @@ class CleanupSession : public QObject {
   std::optional<SystemInfo> system_;
   std::optional<Health> health_;
 
-  std::uint64_t call_ = 0;           // the current scan or clean call
+  std::uint64_t call_ = 0;            // the current scan or clean call
   std::function<void()> cancelCall_;  // cancels it
   QHash<QString, QString> titles_;
   std::uint64_t cleanTarget_ = 0;

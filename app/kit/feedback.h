@@ -8,7 +8,6 @@
 // for the desktop, a `SoundLog` in tests.
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace sorvel::kit {

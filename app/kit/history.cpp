@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -75,12 +74,13 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const QString& path, QString* f
       isDamaged = isDamage(db.lastError());
     } else {
       QSqlQuery q(db);
-      const bool made = q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"CleanupRecord\" ("
-                                              "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                              "\"date\" REAL NOT NULL DEFAULT ((julianday('now') - 2440587.5) * 86400.0), "
-                                              "\"freedBytes\" INTEGER NOT NULL DEFAULT 0, "
-                                              "\"removed\" INTEGER NOT NULL DEFAULT 0, "
-                                              "\"ruleIDs\" TEXT NOT NULL DEFAULT '[]')"));
+      const bool made =
+          q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"CleanupRecord\" ("
+                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "\"date\" REAL NOT NULL DEFAULT ((julianday('now') - 2440587.5) * 86400.0), "
+                                "\"freedBytes\" INTEGER NOT NULL DEFAULT 0, "
+                                "\"removed\" INTEGER NOT NULL DEFAULT 0, "
+                                "\"ruleIDs\" TEXT NOT NULL DEFAULT '[]')"));
       if (!made) {
         why = q.lastError().text();
         isDamaged = isDamage(q.lastError());
@@ -112,8 +112,9 @@ bool HistoryStore::save() {
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
   if (!db.isOpen() || !db.transaction()) return false;
   QSqlQuery q(db);
-  q.prepare(QStringLiteral("INSERT INTO \"CleanupRecord\" (\"date\", \"freedBytes\", \"removed\", \"ruleIDs\") "
-                           "VALUES (?, ?, ?, ?)"));
+  q.prepare(
+      QStringLiteral("INSERT INTO \"CleanupRecord\" (\"date\", \"freedBytes\", \"removed\", \"ruleIDs\") "
+                     "VALUES (?, ?, ?, ?)"));
   for (const CleanupRecord& r : pending_) {
     q.addBindValue(unixSeconds(r.date));
     q.addBindValue(static_cast<qlonglong>(r.freedBytes));
@@ -147,7 +148,8 @@ std::vector<CleanupRecord> HistoryStore::records() const {
       out.push_back(std::move(r));
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const CleanupRecord& a, const CleanupRecord& b) { return a.date > b.date; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const CleanupRecord& a, const CleanupRecord& b) { return a.date > b.date; });
   return out;
 }
 
@@ -175,7 +177,8 @@ bool keepStoreAside(const QString& path, const QString& failure) {
 QString url() {
   const QString overridden = qEnvironmentVariable("APP_STORE");
   if (!overridden.isEmpty()) return overridden;
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Sorvel");
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Sorvel");
   QDir().mkpath(folder);
   return folder + QStringLiteral("/Sorvel.store");
 }

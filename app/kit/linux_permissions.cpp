@@ -65,11 +65,16 @@ QString LinuxPermissions::execValue(const QString& program) {
   // characters are escaped once more.
   QString value;
   for (const QChar c : quoted) {
-    if (c == QLatin1Char('\\')) value += QStringLiteral("\\\\");
-    else if (c == QLatin1Char('\n')) value += QStringLiteral("\\n");
-    else if (c == QLatin1Char('\t')) value += QStringLiteral("\\t");
-    else if (c == QLatin1Char('\r')) value += QStringLiteral("\\r");
-    else value += c;
+    if (c == QLatin1Char('\\'))
+      value += QStringLiteral("\\\\");
+    else if (c == QLatin1Char('\n'))
+      value += QStringLiteral("\\n");
+    else if (c == QLatin1Char('\t'))
+      value += QStringLiteral("\\t");
+    else if (c == QLatin1Char('\r'))
+      value += QStringLiteral("\\r");
+    else
+      value += c;
   }
   return value;
 }
@@ -78,7 +83,9 @@ QByteArray LinuxPermissions::autostartEntry(const QString& program) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Sorvel\n"
-         "Exec=" + execValue(program).toUtf8() + "\n"
+         "Exec=" +
+         execValue(program).toUtf8() +
+         "\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
@@ -113,9 +120,9 @@ void LinuxPermissions::notificationStatus(std::function<void(NotificationStatus)
         context, [answer]() { answer(NotificationStatus::denied); }, Qt::QueuedConnection);
     return;
   }
-  QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                    QStringLiteral("/org/freedesktop/DBus"),
-                                                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  QDBusMessage ask =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   ask << notificationService;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, timeoutMs_), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [answer, watcher]() {

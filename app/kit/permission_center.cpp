@@ -1,13 +1,13 @@
 #include "kit/permission_center.h"
 
+#include <dirent.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
-
 #include <cerrno>
-#include <dirent.h>
 
 namespace sorvel::kit {
 
@@ -140,7 +140,8 @@ void PermissionCenter::relaunch() {
 namespace Permissions {
 
 bool hasFullDiskAccess() {
-  const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+  const QString trash =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
   const QFileInfo info(trash);
   if (!info.exists() && !info.isSymLink()) return true;  // nothing to be kept out of yet
   if (!info.isDir()) return false;

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
 #include <array>
 #include <functional>
 #include <memory>

@@ -4,7 +4,6 @@
 // read and reset. Each starts idle and starts no work at creation.
 #include <QSet>
 #include <QString>
-
 #include <optional>
 
 #include "kit/disk_sessions.h"

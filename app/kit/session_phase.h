@@ -4,7 +4,6 @@
 // session's own further cases. `Kind` is the session's enumeration; it must
 // have the cases `failed` and `idle`.
 #include <QString>
-
 #include <utility>
 
 namespace sorvel::kit {

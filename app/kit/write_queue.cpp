@@ -4,7 +4,8 @@
 
 namespace sorvel::kit {
 
-QueuedRequest::QueuedRequest(Start start) : start_(std::move(start)), outcome_(std::make_shared<EngineRequest::Outcome>()) {}
+QueuedRequest::QueuedRequest(Start start)
+    : start_(std::move(start)), outcome_(std::make_shared<EngineRequest::Outcome>()) {}
 
 void QueuedRequest::cancel() {
   if (cancelled_ || outcome_->finished) return;

@@ -12,7 +12,6 @@
 // cancellation error. Everything here lives on the main thread.
 #include <QObject>
 #include <QPointer>
-
 #include <deque>
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 // The app model on the real engine and a temp test home, the way the
 // application starts it under test overrides.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -7,8 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
@@ -67,8 +67,7 @@ TEST(AppModelOnTheEngine, ScansCleansAndRecordsOneRow) {
     db.setDatabaseName(store);
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "SELECT typeof(date), date, freedBytes, removed, ruleIDs FROM CleanupRecord")));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT typeof(date), date, freedBytes, removed, ruleIDs FROM CleanupRecord")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("real"));
     EXPECT_NEAR(q.value(1).toDouble(), QDateTime::currentSecsSinceEpoch(), 120);

@@ -1,10 +1,10 @@
 #include "kit/app_model.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
@@ -77,7 +77,8 @@ TEST_F(AppModelTest, CreationStartsEverythingIdleAndRunsNoEngine) {
   EXPECT_TRUE(model->gameWatcher().reopen());
   // The sessions are children of the model in their creation order.
   QStringList order;
-  for (QObject* child : model->children()) order << QString::fromLatin1(child->metaObject()->className()).section(QLatin1String("::"), -1);
+  for (QObject* child : model->children())
+    order << QString::fromLatin1(child->metaObject()->className()).section(QLatin1String("::"), -1);
   EXPECT_EQ(order, (QStringList{"PermissionCenter", "WriteQueue", "CleanupSession", "MaintenanceSession",
                                 "SpaceMapSession", "ClutterSession", "AppsSession", "ProtectionSession", "CloudSession",
                                 "AutomationSession", "GameWatcher"}));
@@ -204,8 +205,10 @@ TEST_F(AppModelTest, OnboardingWalksTheFirstRunAndMarksItDone) {
     SCOPED_TRACE(c.name);
     auto model = makeModel();
     if (c.from) {
-      if (c.isSingle) model->showPermission(*c.from);
-      else model->setOnboarding(c.from);
+      if (c.isSingle)
+        model->showPermission(*c.from);
+      else
+        model->setOnboarding(c.from);
     }
     EXPECT_EQ(model->onboardingIsSingle(), c.isSingle);
     model->advanceOnboarding(c.single);

@@ -1,9 +1,9 @@
 #include "kit/cleanup_session.h"
 
+#include <gtest/gtest.h>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "fake_engine.h"
 #include "kit/feedback.h"
@@ -20,18 +20,32 @@ using testing::waitUntil;
 
 QByteArray started(const char* id, int index, int total) {
   return QStringLiteral(R"({"event":"rule_started","index":%2,"rule_id":"%1","total":%3})")
-             .arg(QLatin1String(id)).arg(index).arg(total).toUtf8() + '\n';
+             .arg(QLatin1String(id))
+             .arg(index)
+             .arg(total)
+             .toUtf8() +
+         '\n';
 }
 QByteArray finished(const char* id, int index, int total, int bytes) {
   return QStringLiteral(R"({"bytes":%4,"event":"rule_finished","index":%2,"item_count":1,"rule_id":"%1","total":%3})")
-             .arg(QLatin1String(id)).arg(index).arg(total).arg(bytes).toUtf8() + '\n';
+             .arg(QLatin1String(id))
+             .arg(index)
+             .arg(total)
+             .arg(bytes)
+             .toUtf8() +
+         '\n';
 }
 QByteArray removed(const char* path, int bytes) {
   return QStringLiteral(R"({"bytes":%2,"event":"item_removed","path":"%1","rule_id":"thumbnails"})")
-             .arg(QLatin1String(path)).arg(bytes).toUtf8() + '\n';
+             .arg(QLatin1String(path))
+             .arg(bytes)
+             .toUtf8() +
+         '\n';
 }
-const QByteArray failedItem = R"({"error":"busy","event":"item_failed","path":"/h/x","rule_id":"thumbnails"})" "\n";
-const QByteArray progressLine = R"({"detail":null,"done":1,"event":"progress","task":"scan","total":null})" "\n";
+const QByteArray failedItem = R"({"error":"busy","event":"item_failed","path":"/h/x","rule_id":"thumbnails"})"
+                              "\n";
+const QByteArray progressLine = R"({"detail":null,"done":1,"event":"progress","task":"scan","total":null})"
+                                "\n";
 
 const QString miniaturas = Localized{QStringLiteral("Miniaturas"), QStringLiteral("Thumbnails")}.text();
 
@@ -66,7 +80,12 @@ class CleanupSessionTest : public ::testing::Test {
   // Waits until every engine started so far has written its output, and a
   // little longer for its end to be handled.
   void drain() {
-    waitUntil([&] { return fake.runs().filter(QStringLiteral("begin ")).size() == fake.runs().filter(QStringLiteral("ready ")).size(); }, 3000);
+    waitUntil(
+        [&] {
+          return fake.runs().filter(QStringLiteral("begin ")).size() ==
+                 fake.runs().filter(QStringLiteral("ready ")).size();
+        },
+        3000);
     waitUntil([] { return false; }, 100);
   }
 
@@ -261,7 +280,8 @@ TEST_F(CleanupSessionTest, AnInterruptedCleanRecordsWhatItRemoved) {
   // Failed before removing anything: no record.
   fake.setStdout(QStringLiteral("clean"), failedItem);
   session.clean(history.get());  // from failed, the report is still there
-  ASSERT_TRUE(waitUntil([&] { return fake.started().count(QStringLiteral("clean")) == 3 && phaseIs(CleanupPhase::Kind::failed); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return fake.started().count(QStringLiteral("clean")) == 3 && phaseIs(CleanupPhase::Kind::failed); }));
   drain();
   EXPECT_EQ(history->records().size(), 2u);
   EXPECT_EQ(sounds->played.count(QStringLiteral("Hero")), 0);

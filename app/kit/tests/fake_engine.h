@@ -1,18 +1,18 @@
 #pragma once
 // A temp test home driving the scripted stand-in engine (data/fake-engine.sh).
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "kit/engine_client.h"
 
@@ -68,7 +68,11 @@ class FakeEngine {
   // Lets every engine started so far write its output and end, so that none
   // writes into the home while it is removed.
   ~FakeEngine() {
-    waitUntil([this] { return runs().filter(QStringLiteral("begin ")).size() <= runs().filter(QStringLiteral("ready ")).size(); }, 3000);
+    waitUntil(
+        [this] {
+          return runs().filter(QStringLiteral("begin ")).size() <= runs().filter(QStringLiteral("ready ")).size();
+        },
+        3000);
     waitUntil([] { return false; }, 50);
   }
 
@@ -84,7 +88,9 @@ class FakeEngine {
   void setStdout(const QString& sub, const QByteArray& bytes) const { writeFile(subFile(sub, "stdout"), bytes); }
   void setStderr(const QString& sub, const QByteArray& bytes) const { writeFile(subFile(sub, "stderr"), bytes); }
   void setStatus(const QString& sub, const QByteArray& status) const { writeFile(subFile(sub, "status"), status); }
-  void setSleep(const QString& sub, int seconds) const { writeFile(subFile(sub, "sleep"), QByteArray::number(seconds)); }
+  void setSleep(const QString& sub, int seconds) const {
+    writeFile(subFile(sub, "sleep"), QByteArray::number(seconds));
+  }
   void clearSleep(const QString& sub) const { QFile::remove(subFile(sub, "sleep")); }
 
   // Every run so far: "begin ARGS" when one starts, "end SUBCOMMAND" when it

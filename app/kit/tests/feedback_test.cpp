@@ -1,11 +1,11 @@
 #include "kit/feedback.h"
 
+#include <gtest/gtest.h>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
 
 #include "fake_engine.h"
 #include "kit/run_switches.h"

@@ -1,6 +1,6 @@
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "fake_engine.h"
 #include "kit/automation_session.h"
@@ -21,7 +21,9 @@ TEST(GameWatcher, ReadsItsSettingsWithTheirDefaults) {
   };
   const Case cases[] = {
       {"{}", false, true, {}},
-      {R"({"gamemode.auto": true, "gamemode.reopen": false, "gamemode.close": ["Discord", "Steam"]})", true, false,
+      {R"({"gamemode.auto": true, "gamemode.reopen": false, "gamemode.close": ["Discord", "Steam"]})",
+       true,
+       false,
        {"Discord", "Steam"}},
       {R"({"gamemode.auto": "true", "gamemode.reopen": 0, "gamemode.close": "Discord"})", false, true, {}},
   };

@@ -1,5 +1,7 @@
 #include "kit/history.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -7,8 +9,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "fake_engine.h"
 #include "test_env.h"
@@ -56,9 +56,9 @@ TEST(Store, OverridesAndTestHome) {
       {t + "/s.store", "/tmpdata/home", std::nullopt},
       {t + "/s.store", "/tmp", std::nullopt},
       {t + "/s.store", t + "/../../etc", std::nullopt},
-      {t + "/s.store", t + "/out", std::nullopt},           // a link out of /tmp
-      {t + "/out/s.store", t + "/home", std::nullopt},       // the store through a link out
-      {t + "/s.store", t + "/dangling/x", std::nullopt},    // a link to nowhere
+      {t + "/s.store", t + "/out", std::nullopt},         // a link out of /tmp
+      {t + "/out/s.store", t + "/home", std::nullopt},    // the store through a link out
+      {t + "/s.store", t + "/dangling/x", std::nullopt},  // a link to nowhere
       {t + "/s.store", "tmp/relative", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -121,8 +121,9 @@ TEST_F(HistoryTest, RecordsAreSavedWithTheirTypesAndListedNewestFirst) {
     EXPECT_TRUE(store->save());
     EXPECT_EQ(store->pendingCount(), 0);
   }
-  ASSERT_TRUE(sql(QStringLiteral("SELECT typeof(\"date\"), typeof(\"freedBytes\"), \"freedBytes\", \"ruleIDs\" "
-                                 "FROM CleanupRecord ORDER BY \"date\" DESC LIMIT 1")));
+  ASSERT_TRUE(
+      sql(QStringLiteral("SELECT typeof(\"date\"), typeof(\"freedBytes\"), \"freedBytes\", \"ruleIDs\" "
+                         "FROM CleanupRecord ORDER BY \"date\" DESC LIMIT 1")));
   EXPECT_EQ(lastRow, (QStringList{"real", "integer", "9223372036854775807", R"(["xcode_derived","npm_cache"])"}));
 
   auto again = HistoryStore::open(path());

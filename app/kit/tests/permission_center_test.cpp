@@ -1,5 +1,8 @@
 #include "kit/permission_center.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -8,9 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
@@ -24,10 +24,13 @@ using testing::EnvVar;
 using testing::FakePermissions;
 using testing::waitUntil;
 
-void spin(int ms) { waitUntil([] { return false; }, ms); }
+void spin(int ms) {
+  waitUntil([] { return false; }, ms);
+}
 
 TEST(OnboardingStep, ExactRawValuesOnly) {
-  for (OnboardingStep step : onboarding::allCases) EXPECT_EQ(onboarding::fromRawValue(onboarding::rawValue(step)), step);
+  for (OnboardingStep step : onboarding::allCases)
+    EXPECT_EQ(onboarding::fromRawValue(onboarding::rawValue(step)), step);
   EXPECT_EQ(onboarding::rawValue(OnboardingStep::diskAccess), QStringLiteral("diskAccess"));
   for (const char* text : {"DiskAccess", "diskaccess", "", " welcome"}) {
     EXPECT_FALSE(onboarding::fromRawValue(QString::fromLatin1(text)).has_value()) << text;
@@ -169,7 +172,8 @@ TEST_F(LinuxPermissionsTest, AutostartEntryDecidesOpenAtLogin) {
   EXPECT_TRUE(linux.loginItemEnabled());
   const QByteArray written = testing::readFile(LinuxPermissions::autostartPath());
   EXPECT_TRUE(written.startsWith("[Desktop Entry]\n"));
-  EXPECT_TRUE(written.contains("\nExec=" + LinuxPermissions::execValue(QCoreApplication::applicationFilePath()).toUtf8() + "\n"));
+  EXPECT_TRUE(written.contains(
+      "\nExec=" + LinuxPermissions::execValue(QCoreApplication::applicationFilePath()).toUtf8() + "\n"));
   EXPECT_EQ(linux.setLoginItem(false), std::nullopt);
   EXPECT_FALSE(QFile::exists(LinuxPermissions::autostartPath()));
   EXPECT_EQ(linux.setLoginItem(false), std::nullopt);  // already off
@@ -203,11 +207,8 @@ TEST(LinuxPermissions, AccessibilityIsTrustedOnX11Only) {
     bool x11;
   };
   const Case cases[] = {
-      {"x11", {}, {}, true},
-      {{}, ":0", {}, true},
-      {"wayland", ":0", "wayland-0", false},
-      {{}, {}, {}, false},
-      {"tty", {}, {}, false},
+      {"x11", {}, {}, true}, {{}, ":0", {}, true},   {"wayland", ":0", "wayland-0", false},
+      {{}, {}, {}, false},   {"tty", {}, {}, false},
   };
   for (const Case& c : cases) {
     EnvVar session("XDG_SESSION_TYPE", c.session);
@@ -223,7 +224,8 @@ class PrivateBus {
   PrivateBus() {
     daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
     if (!daemon_.waitForStarted(5000)) return;
-    while (address_.isEmpty() && daemon_.waitForReadyRead(5000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    while (address_.isEmpty() && daemon_.waitForReadyRead(5000))
+      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
   }
   ~PrivateBus() {
     QDBusConnection::disconnectFromBus(QStringLiteral("test-bus"));

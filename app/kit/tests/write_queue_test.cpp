@@ -34,14 +34,24 @@ class WriteQueueTest : public ::testing::Test {
 
 TEST_F(WriteQueueTest, RunsOneRequestAtATimeInOrderCreatingEachAtItsTurn) {
   const EngineClient engine = fake.client();
-  auto clean = queue.enqueue<CleanReport>([&] { ++made; return engine.clean({"a"}, {}, false); });
-  auto trash = queue.enqueue<TrashReport>([&] { ++made; return engine.trashFiles({"/h/x"}); });
-  auto stop = queue.enqueue<GameModeReport>([&] { ++made; return engine.stopGameMode(); });
+  auto clean = queue.enqueue<CleanReport>([&] {
+    ++made;
+    return engine.clean({"a"}, {}, false);
+  });
+  auto trash = queue.enqueue<TrashReport>([&] {
+    ++made;
+    return engine.trashFiles({"/h/x"});
+  });
+  auto stop = queue.enqueue<GameModeReport>([&] {
+    ++made;
+    return engine.stopGameMode();
+  });
   EXPECT_EQ(made, 1);
   EXPECT_TRUE(queue.isBusy());
   EXPECT_EQ(queue.waitingCount(), 2);
   int events = 0;
-  fake.setStdout(QStringLiteral("clean"), R"({"bytes":1,"event":"item_removed","path":"/h/a","rule_id":"a"})" "\n" +
+  fake.setStdout(QStringLiteral("clean"), R"({"bytes":1,"event":"item_removed","path":"/h/a","rule_id":"a"})"
+                                          "\n" +
                                               resultLine(QStringLiteral("clean_report")));
   clean.onEvent(&queue, [&](const EngineEvent&) { ++events; });
 
@@ -60,9 +70,18 @@ TEST_F(WriteQueueTest, RunsOneRequestAtATimeInOrderCreatingEachAtItsTurn) {
 TEST_F(WriteQueueTest, ARequestCancelledWhileWaitingStartsNothing) {
   const EngineClient engine = fake.client();
   fake.setSleep(QStringLiteral("clean"), 10);
-  auto clean = queue.enqueue<CleanReport>([&] { ++made; return engine.clean({"a"}, {}, false); });
-  auto trash = queue.enqueue<TrashReport>([&] { ++made; return engine.trashFiles({"/h/x"}); });
-  auto stop = queue.enqueue<GameModeReport>([&] { ++made; return engine.stopGameMode(); });
+  auto clean = queue.enqueue<CleanReport>([&] {
+    ++made;
+    return engine.clean({"a"}, {}, false);
+  });
+  auto trash = queue.enqueue<TrashReport>([&] {
+    ++made;
+    return engine.trashFiles({"/h/x"});
+  });
+  auto stop = queue.enqueue<GameModeReport>([&] {
+    ++made;
+    return engine.stopGameMode();
+  });
   std::optional<EngineResult<TrashReport>> trashEnd;
   trash.onFinished(&queue, [&](const EngineResult<TrashReport>& r) { trashEnd = r; });
   ASSERT_TRUE(waitUntil([&] { return fake.runs().contains(QStringLiteral("ready clean")); }));
