@@ -148,10 +148,11 @@ TEST(WidgetModel, SamplesOnlyWhileStarted) {
   EXPECT_TRUE(m.isRunning());
   {
     std::lock_guard lock(h.log->mutex);
-    EXPECT_GE(h.log->at[1] - h.log->at[0], 65);   // 0.7 s, scaled
+    // 0.7 s, then the period, scaled; coarse timers may fire 5 % early.
+    EXPECT_GE(h.log->at[1] - h.log->at[0], 63);
     EXPECT_LT(h.log->at[1] - h.log->at[0], 180);
-    EXPECT_GE(h.log->at[2] - h.log->at[1], 195);  // then the period
-    EXPECT_GE(h.log->at[3] - h.log->at[2], 195);
+    EXPECT_GE(h.log->at[2] - h.log->at[1], 185);
+    EXPECT_GE(h.log->at[3] - h.log->at[2], 185);
   }
   EXPECT_EQ(m.cpuHistory().front(), 0.23);  // the first sample filled the line flat
   EXPECT_EQ(m.cpuHistory().back(), 0.5);
