@@ -1,6 +1,6 @@
 #include "kit/monitor/volume_ejector.h"
 
-#include <QCoreApplication>
+#include <QTimer>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -170,7 +170,7 @@ UDisksEjector::UDisksEjector(QDBusConnection bus) : bus_(std::move(bus)) {}
 void UDisksEjector::eject(const VolumeStats& volume, std::function<void(bool ok)> done) {
   if (!bus_.isConnected()) {
     // Still later, never during the call.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, [done = std::move(done)] { done(false); });
     return;
   }
   std::make_shared<Job>(bus_, volume.path, std::move(done))->start();
