@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -132,6 +133,49 @@ struct Harness {
     log->script.insert(log->script.end(), snapshots);
   }
 };
+
+// Counts how many samples run at once and where they run.
+struct CheckingSource : SystemSource {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> onMainThread{0};
+  std::atomic<int> calls{0};
+  SystemSnapshot sample(bool, int) override {
+    if (inside.fetch_add(1) > 0) ++overlaps;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++onMainThread;
+    QThread::msleep(3);
+    SystemSnapshot s;
+    s.cpu.cores = ++calls;
+    --inside;
+    return s;
+  }
+};
+
+TEST(SystemSampler, OneSampleAtATimeOffTheMainThread) {
+  auto owned = std::make_unique<CheckingSource>();
+  CheckingSource& source = *owned;  // the sampler owns it from here on
+  std::vector<int> order;
+  {
+    SystemSampler sampler(std::move(owned));
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    for (int i = 0; i < 8; ++i) {
+      sampler.sample(false, 6, &context, [&](SystemSnapshot s) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        order.push_back(s.cpu.cores);
+      });
+    }
+    bool reached = false;
+    sampler.sample(false, 6, gone.get(), [&](SystemSnapshot) { reached = true; });
+    gone.reset();  // its answer is dropped
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 8 && source.calls == 9; }));
+    spin(20);
+    EXPECT_FALSE(reached);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(source.overlaps, 0);
+    EXPECT_EQ(source.onMainThread, 0);
+  }
+}
 
 TEST(WidgetModel, SamplesOnlyWhileStarted) {
   Harness h;
