@@ -63,9 +63,12 @@ WidgetModel::Services WidgetModel::realServices(std::shared_ptr<AppCloser> close
 }
 
 WidgetModel::WidgetModel(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)), sampler_(std::move(services_.source)) {
+    : QObject(parent),
+      services_(std::move(services)),
+      sampler_(services_.source ? std::move(services_.source) : makeSystemSource()) {
   if (!services_.homeFolders) services_.homeFolders = &WidgetModel::standardHomeFolders;
   if (!services_.now) services_.now = [] { return QDateTime::currentDateTimeUtc(); };
+  if (services_.homePath.isEmpty()) services_.homePath = QDir::homePath();
   loopTimer_.setSingleShot(true);
   // `stop` stops the timer, so a timeout always belongs to the running loop.
   connect(&loopTimer_, &QTimer::timeout, this, [this] { loopTick(loopGeneration_, false); });

@@ -68,8 +68,8 @@ class WidgetModel : public QObject {
     std::shared_ptr<AppCloser> closer;
     std::shared_ptr<VolumeEjector> ejector;
     // The home folders to measure, in display order, without sizes.
-    std::function<std::vector<Folder>()> homeFolders;
-    QString homePath;  // a folder equal to it counts as missing
+    std::function<std::vector<Folder>()> homeFolders;  // `standardHomeFolders` when empty
+    QString homePath;  // a folder equal to it counts as missing; the user's home when empty
     std::function<QDateTime()> now;
     Timing timing;
   };

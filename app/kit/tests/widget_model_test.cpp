@@ -408,3 +408,64 @@ TEST(WidgetModel, QuitAndEjectMessages) {
 
 }  // namespace
 }  // namespace sorvel::kit
+
+namespace sorvel::kit {
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const QByteArray& value) {
+    saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        qputenv(it->first, *it->second);
+      } else {
+        qunsetenv(it->first);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+TEST(WidgetModel, StandardFoldersAndAHomeStandingInForOne) {
+  QTemporaryDir home;
+  ScopedEnv env;
+  env.set("HOME", home.path().toUtf8());
+  env.set("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+  env.set("XDG_DATA_HOME", home.filePath("data").toUtf8());
+  QDir().mkpath(home.filePath(".config"));
+  QFile dirs(home.filePath(".config/user-dirs.dirs"));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+  dirs.close();
+
+  const auto folders = WidgetModel::standardHomeFolders();
+  QStringList names;
+  for (const auto& f : folders) names << f.name;
+  EXPECT_EQ(names, (QStringList{"Documentos", "Descargas", "Escritorio", "Películas", "Música", "Imágenes", "Biblioteca"}));
+  EXPECT_EQ(folders[0].path, home.filePath("Documentos"));
+  EXPECT_EQ(folders[2].path, home.path());
+  EXPECT_EQ(folders[6].path, home.filePath("data"));
+
+  // The desktop set to the home itself measures as missing, not as the whole home.
+  QFile big(home.filePath("big"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  big.write(QByteArray(200'000, 'x'));
+  big.close();
+  WidgetModel::Services services;
+  services.source = std::make_unique<ScriptedSource>(std::make_shared<ScriptedSource::Log>());
+  services.homePath = home.path();
+  WidgetModel model(std::move(services));
+  model.measureFolders(true);
+  ASSERT_TRUE(waitUntil([&] { return !model.measuringFolders(); }));
+  for (const auto& f : model.folders()) EXPECT_EQ(f.bytes, 0u) << f.name.toStdString();
+}
+
+}  // namespace
+}  // namespace sorvel::kit
