@@ -75,7 +75,7 @@ std::optional<std::int64_t> signedAttribute(const QString& dir, const char* name
 QString unescapeOctal(std::string_view field) {
   QByteArray out;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() + 1 &&
+    if (field[i] == '\\' && i + 3 < field.size() &&
         std::all_of(field.begin() + static_cast<std::ptrdiff_t>(i) + 1, field.begin() + static_cast<std::ptrdiff_t>(i) + 4,
                     [](char c) { return c >= '0' && c <= '7'; })) {
       out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));

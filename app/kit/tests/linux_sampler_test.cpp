@@ -78,6 +78,7 @@ class Machine {
               "44 27 8:33 / /media/u/broken rw - vfat /dev/sdc1 rw\n"
               "45 27 254:1 / /boot rw - ext4 /dev/vda1 rw\n"
               "46 27 0:30 / /tmp rw - tmpfs tmpfs rw\n"
+              "47 27 0:31 / /mnt/cut\\04 rw - tmpfs tmpfs rw\n"
               "bad line\n");
 
     sys_.put("class/thermal/thermal_zone0/temp", "85000\n");
