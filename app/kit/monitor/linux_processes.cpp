@@ -4,10 +4,12 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "kit/monitor/linux_readers.h"
 #include "kit/monitor/monitor_math.h"
@@ -37,19 +39,34 @@ void forEachPid(const QString& procRoot, F f) {
 }
 
 struct Stat {
-  QString comm;
+  std::string_view comm;  // into the buffer read
   std::uint64_t cpuTicks = 0;
   std::uint64_t startTime = 0;
 };
 
+// One read of a small /proc file, which the kernel hands over whole: the
+// sampler reads two of them per process and sample, so a second read to
+// meet the end of the file would cost a third of the time.
+std::optional<std::string_view> readOnce(const char* path, char* buf, std::size_t size) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, buf, size);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  return std::string_view(buf, static_cast<std::size_t>(n));
+}
+
 // /proc/<pid>/stat: the name sits in parentheses and may hold anything, so
 // the fields are counted from the last ")".
-std::optional<Stat> parseStat(const std::string& text) {
+std::optional<Stat> parseStat(std::string_view text) {
   const auto open = text.find('(');
   const auto close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   Stat s;
-  s.comm = QString::fromUtf8(text.data() + open + 1, static_cast<qsizetype>(close - open - 1));
+  s.comm = text.substr(open + 1, close - open - 1);
   std::string_view rest(text);
   rest.remove_prefix(close + 1);
   std::uint64_t fields[20] = {};
@@ -110,10 +127,30 @@ LinuxProcessTable::LinuxProcessTable(Options options)
       clockTicks_(std::max(1L, ::sysconf(_SC_CLK_TCK))),
       pageSize_(std::max(1L, ::sysconf(_SC_PAGESIZE))) {}
 
-LinuxProcessTable::Facts LinuxProcessTable::factsOf(std::int32_t pid, std::uint64_t startTime, const QByteArray& dir) {
+// A lone process's name: its executable's file name, else its own name,
+// else "Proceso N". Read again only when the process changed its name (an
+// exec usually does), so a steady process costs no readlink.
+const QString& LinuxProcessTable::loneName(Facts& facts, std::string_view comm, std::int32_t pid) {
+  if (!facts.nameRead || facts.comm != QByteArray::fromRawData(comm.data(), static_cast<qsizetype>(comm.size()))) {
+    facts.comm = QByteArray(comm.data(), static_cast<qsizetype>(comm.size()));
+    const auto exe = executable(pidDir(options_.procRoot, pid));
+    if (exe) {
+      facts.name = MonitorMath::displayName(QFileInfo(*exe).fileName());
+    } else if (!comm.empty()) {
+      facts.name = MonitorMath::displayName(QString::fromUtf8(facts.comm));
+    } else {
+      facts.name = QStringLiteral("Proceso ") + QString::number(pid);
+    }
+    facts.nameRead = true;
+  }
+  return facts.name;
+}
+
+LinuxProcessTable::Facts LinuxProcessTable::factsOf(std::int32_t pid, std::uint64_t startTime) {
   const auto known = facts_.find(pid);
   if (known != facts_.end() && known->second.startTime == startTime) return known->second;
 
+  const QByteArray dir = pidDir(options_.procRoot, pid);
   Facts f;
   f.startTime = startTime;
   f.uid = realUid(dir);
@@ -126,6 +163,7 @@ LinuxProcessTable::Facts LinuxProcessTable::factsOf(std::int32_t pid, std::uint6
       }
     }
   }
+  if (f.key.isEmpty()) f.key = QStringLiteral("pid:") + QString::number(pid);
   facts_[pid] = f;
   return f;
 }
@@ -136,9 +174,15 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
   std::map<QString, ProcessUsage> groups;
   std::map<std::int32_t, Facts> seen;
 
+  const QByteArray root = QFile::encodeName(options_.procRoot);
+  char path[1024];
+  const auto pathOf = [&](std::int32_t pid, const char* file) {
+    std::snprintf(path, sizeof path, "%s/%d/%s", root.constData(), pid, file);
+    return path;
+  };
   forEachPid(options_.procRoot, [&](std::int32_t pid) {
-    const QByteArray dir = pidDir(options_.procRoot, pid);
-    const auto statText = readFile(dir + "/stat");
+    char statBuf[1024];
+    const auto statText = readOnce(pathOf(pid, "stat"), statBuf, sizeof statBuf);
     const auto stat = statText ? parseStat(*statText) : std::nullopt;
     if (!stat) return;  // gone, or unreadable: neither grouped nor remembered
     times[pid] = {stat->startTime, stat->cpuTicks};
@@ -152,7 +196,8 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
     }
 
     std::uint64_t memory = 0;
-    if (const auto statm = readFile(dir + "/statm", 256)) {
+    char statmBuf[256];
+    if (const auto statm = readOnce(pathOf(pid, "statm"), statmBuf, sizeof statmBuf)) {
       std::string_view s = *statm;
       const auto first = s.find(' ');
       if (first != std::string_view::npos) {
@@ -164,26 +209,15 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
       }
     }
 
-    Facts facts = factsOf(pid, stat->startTime, dir);
-    seen[pid] = facts;
+    Facts& facts = seen[pid] = factsOf(pid, stat->startTime);
     const bool mine = facts.uid && *facts.uid == options_.uid;
-    QString key = facts.key;
-    if (key.isEmpty()) key = QStringLiteral("pid:") + QString::number(pid);
-    auto [it, added] = groups.try_emplace(key);
+    auto [it, added] = groups.try_emplace(facts.key);
     ProcessUsage& g = it->second;
     if (added) {
-      g.id = key;
+      g.id = facts.key;
       g.appPath = facts.appPath;
       g.isMine = mine;
-      if (facts.appPath) {
-        g.name = facts.name;
-      } else if (const auto exe = executable(dir)) {
-        g.name = MonitorMath::displayName(QFileInfo(*exe).fileName());
-      } else if (!stat->comm.isEmpty()) {
-        g.name = MonitorMath::displayName(stat->comm);
-      } else {
-        g.name = QStringLiteral("Proceso ") + QString::number(pid);
-      }
+      g.name = facts.appPath ? facts.name : loneName(facts, stat->comm, pid);
     } else {
       g.isMine = g.isMine && mine;
     }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,8 +51,11 @@ class LinuxProcessTable {
     QString key;  // group key
     QString name;
     std::optional<QString> appPath;
+    QByteArray comm;  // the process name a lone process's `name` was made under
+    bool nameRead = false;
   };
-  Facts factsOf(std::int32_t pid, std::uint64_t startTime, const QByteArray& dir);
+  Facts factsOf(std::int32_t pid, std::uint64_t startTime);
+  const QString& loneName(Facts& facts, std::string_view comm, std::int32_t pid);
 
   Options options_;
   DesktopUnits::EntryDirectory entries_;

@@ -385,6 +385,9 @@ TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
   EXPECT_EQ(reused->name, "sshd");
   EXPECT_EQ(row(third.topMemory, ffEntry)->pids, std::vector<std::int32_t>{100});
   EXPECT_TRUE(row(third.topMemory, ffEntry)->isMine);
+  EXPECT_EQ(row(third.topMemory, "pid:301")->name, "kworker/0:1");
+  m.setProcess({301, "sleep", 0, "/", "/usr/bin/sleep", 140, 2, 0});  // the same process after an exec
+  EXPECT_EQ(row(source.sample(true, 10).topMemory, "pid:301")->name, "sleep");
 
   // Without processes, the lists are empty and the next reading measures from the last one.
   m.clockNanos = 4'000'000'000;
