@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/base/file_reader.h"
 #include "core/base/json_read.h"
 
 namespace sorvel::state_file {
@@ -44,7 +45,7 @@ bool exists(const std::filesystem::path& path);
 
 template <class T, class F>
 std::optional<T> load(const std::filesystem::path& path, F read) {
-  const std::optional<std::string> bytes = json::read_file(path);
+  const std::optional<std::string> bytes = reader::read_file(path, reader::state_file_limit);
   if (!bytes) {
     if (detail::exists(path)) keep_aside(path, "it cannot be read");
     return std::nullopt;
