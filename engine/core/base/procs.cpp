@@ -8,7 +8,6 @@
 #include <climits>
 
 #include "core/base/file_reader.h"
-#include "core/base/json_read.h"
 #include "core/base/process.h"
 #include "core/base/text.h"
 

@@ -12,7 +12,6 @@
 #include "core/base/file_reader.h"
 #include "core/inventory/folder_entries.h"
 #include "core/cleanup/guard.h"
-#include "core/base/json_read.h"
 #include "core/base/procs.h"
 #include "core/base/runners.h"
 #include "core/cleanup/size.h"

@@ -9,7 +9,6 @@
 #include "core/base/desktop_entry.h"
 #include "core/inventory/folder_entries.h"
 #include "core/cleanup/guard.h"
-#include "core/base/json_read.h"
 #include "core/inventory/gaming_plist.h"
 #include "core/base/process.h"
 #include "core/cleanup/progress.h"

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/base/file_reader.h"
-#include "core/base/json_read.h"
 #include "core/base/text.h"
 
 namespace sorvel::system {

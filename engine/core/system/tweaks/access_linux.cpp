@@ -5,7 +5,6 @@
 
 #include "core/base/desktop_entry.h"
 #include "core/base/file_reader.h"
-#include "core/base/json_read.h"
 #include "core/base/state_file.h"
 #include "core/base/text.h"
 #include "core/system/tweaks/access.h"
