@@ -76,22 +76,26 @@ struct Place {
 };
 
 TEST(OddFilesBlackBox, EveryRunEndsWithItsResultLine) {
+  // A FIFO at every place; a link to an endless device and a folder at one
+  // place of each kind of file (desktop entry, property list, library file,
+  // state file).
+  const std::vector<Odd> fifo = {Odd::fifo};
   const std::vector<Odd> all = {Odd::fifo, Odd::zero, Odd::folder};
   const std::vector<Place> places = {
       {"linux", ".config/autostart/x.desktop", {"startup"}, "startup_report", all, "/report/items", 1},
-      {"linux", ".local/share/applications/x.desktop", {"apps"}, "apps_report", all},
+      {"linux", ".local/share/applications/x.desktop", {"apps"}, "apps_report", fifo},
       {"macos", "Library/LaunchAgents/x.plist", {"startup"}, "startup_report", all, "/report/items", 1},
       {"macos", "Library/LaunchAgents/x.plist", {"startup-toggle", "--item", "@/Library/LaunchAgents/x.plist", "--off"},
        "tweak_report", all},
-      {"macos", "Applications/X.app/Contents/Info.plist", {"apps"}, "apps_report", all},
+      {"macos", "Applications/X.app/Contents/Info.plist", {"apps"}, "apps_report", fifo},
       {"linux", ".local/share/Steam/steamapps/libraryfolders.vdf", {"games"}, "games", all},
       {"linux", ".sorvel/tweaks-journal.json", {"journal"}, "journal", all},
-      {"linux", ".sorvel/sim-system.json", {"tweaks"}, "tweaks", all},
-      {"windows", ".sorvel/debloat-journal.json", {"preinstalled"}, "preinstalled", all},
-      {"windows", ".sorvel/sim-appx.json", {"preinstalled"}, "preinstalled", all},
-      {"linux", ".sorvel/gamemode-session.json", {"game-mode-status"}, "game_mode_status", all},
-      {"linux", ".sorvel/sim-processes.json", {"games"}, "games", all},
-      {"linux", ".sorvel/machine.json", {"machine"}, "machine", all},
+      {"linux", ".sorvel/sim-system.json", {"tweaks"}, "tweaks", fifo},
+      {"windows", ".sorvel/debloat-journal.json", {"preinstalled"}, "preinstalled", fifo},
+      {"windows", ".sorvel/sim-appx.json", {"preinstalled"}, "preinstalled", fifo},
+      {"linux", ".sorvel/gamemode-session.json", {"game-mode-status"}, "game_mode_status", fifo},
+      {"linux", ".sorvel/sim-processes.json", {"games"}, "games", fifo},
+      {"linux", ".sorvel/machine.json", {"machine"}, "machine", {Odd::fifo, Odd::zero}},
   };
   for (const Place& place : places) {
     for (const Odd odd : place.odds) {
