@@ -182,6 +182,32 @@ TEST(DiskBlackBox, TrashFilesRefusesAndNumbers) {
   EXPECT_EQ(lines_with(run, "progress").size(), 0u);
 }
 
+// What the space map sends: a folder moves whole; the home, a hidden folder,
+// one inside Library and a link to a folder do not.
+TEST(DiskBlackBox, TrashFilesMovesFoldersWhole) {
+  TestHome home;
+  home.write("old/photos/a.jpg", std::string(3000, 'a'));
+  home.write(".config/app/settings", "x");
+  home.write("Library/Caches/c", "x");
+  fs::create_directory_symlink(home.path() / "old", home.path() / "shortcut");
+  const std::string h = home.path().string();
+  const EngineRun run = home.run({"trash-files", "--path", h + "/old", "--path", h, "--path", h + "/.config/app",
+                                  "--path", h + "/Library/Caches", "--path", h + "/shortcut"});
+  const json r = report_of(run, "trash_report");
+  EXPECT_EQ(r["removed"], json::array({h + "/old"}));
+  ASSERT_EQ(r["failures"].size(), 4u);
+  for (const json& f : r["failures"]) EXPECT_EQ(f["error"], "not_allowed") << f;
+  EXPECT_TRUE(fs::exists(home.path() / ".sorvel-test-trash/old/photos/a.jpg"));
+  EXPECT_FALSE(fs::exists(home.path() / "old"));
+  EXPECT_TRUE(fs::is_symlink(home.path() / "shortcut"));
+  EXPECT_TRUE(fs::exists(home.path() / ".config/app/settings"));
+  EXPECT_TRUE(fs::exists(home.path() / "Library/Caches/c"));
+  const auto removed = lines_with(run, "item_removed");
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_GE(removed[0]["bytes"].get<std::uint64_t>(), 3000u);
+  EXPECT_EQ(r["freed_bytes"], removed[0]["bytes"]);
+}
+
 // Runs the engine as an unprivileged user when the tests run as root, so
 // that folders without permissions really cannot be listed.
 EngineRun run_unprivileged(const std::vector<std::string>& args) {

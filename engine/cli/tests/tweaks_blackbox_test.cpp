@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/base/file_reader.h"
 #include "core/base/json_read.h"
 #include "engine_runner.h"
 
@@ -209,7 +210,8 @@ TEST_F(RealLinux, GnomeSettingsThroughTheStubTool) {
   const Lines applied = lines_of(run({"tweak-apply", "--id", "linux.performance.animations_off"}, bin()));
   EXPECT_EQ(applied.result["report"]["outcomes"][0]["status"], "applied");
   EXPECT_NE(log().find("set org.gnome.desktop.interface enable-animations false\n"), std::string::npos);
-  const auto journal = sorvel::json::read_file(home() / ".local/share/Sorvel/tweaks-journal.json");
+  const auto journal =
+      sorvel::reader::read_file(home() / ".local/share/Sorvel/tweaks-journal.json", sorvel::reader::state_file_limit);
   ASSERT_TRUE(journal);
   EXPECT_NE(journal->find("\"value\": \"true\""), std::string::npos);
 

@@ -1,9 +1,7 @@
 #include "core/base/json_read.h"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -536,25 +534,6 @@ void read_pair_tagged(const Value& v, std::string_view tag_key, std::string_view
   const std::string_view variant = variants[variant_index(*pair.tag, variants)];
   if (pair.data == nullptr) fail(v, ErrorKind::missing_key, "missing field `" + std::string(data_key) + "`");
   read_data(variant, *pair.data);
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace sorvel::json

@@ -10,7 +10,6 @@
 // their written names (or {"name":null}), integers in range and without
 // fraction or exponent, lists read whole or not at all.
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -166,10 +165,6 @@ std::map<std::string, T> as_map(const Value& v, F read_value) {
   for (const auto& [key, value] : v.members) out.insert_or_assign(key, read_value(value));
   return out;
 }
-
-// A file's whole content as bytes; none when it does not exist or cannot be
-// read (a folder included). Parse the bytes with `check_utf8` set.
-std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // Convenience: parse then read, for a text or bytes that hold one record.
 template <class T, class F>

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "core/base/json_read.h"
+#include "core/base/file_reader.h"
 #include "core/base/process.h"
 #include "core/base/text.h"
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kCommLimit = 15;
 
 // A small file's bytes ("" when it cannot be read).
-std::string read_small(const fs::path& p) { return json::read_file(p).value_or(""); }
+std::string read_small(const fs::path& p) { return reader::read_file(p, reader::small_file_limit).value_or(""); }
 
 std::string base_name(std::string_view p) {
   const std::size_t slash = p.rfind('/');

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/base/file_reader.h"
 #include "core/base/json_read.h"
 
 namespace sorvel::state_file {
@@ -20,9 +21,11 @@ namespace sorvel::state_file {
 // (also said on standard error).
 std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view reason);
 
-// Reads a state file whole and hands its bytes to `read`, which throws
-// json::ReadError when they do not hold the file's record. A missing file
-// gives none. A file that exists but cannot be read, or whose bytes `read`
+// Reads a state file whole through the bounded reader and hands its bytes
+// to `read`, which throws json::ReadError when they do not hold the file's
+// record. A missing file gives none. Something that exists but cannot be
+// read (also a FIFO, a device, a folder or a file over
+// `reader::state_file_limit` in the file's place), or whose bytes `read`
 // refuses, also gives none, after `keep_aside` has moved it out of the way:
 // the caller goes on as for a missing file, and its next save cannot
 // overwrite what the damaged file held.
@@ -44,7 +47,7 @@ bool exists(const std::filesystem::path& path);
 
 template <class T, class F>
 std::optional<T> load(const std::filesystem::path& path, F read) {
-  const std::optional<std::string> bytes = json::read_file(path);
+  const std::optional<std::string> bytes = reader::read_file(path, reader::state_file_limit);
   if (!bytes) {
     if (detail::exists(path)) keep_aside(path, "it cannot be read");
     return std::nullopt;

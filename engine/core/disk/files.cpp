@@ -216,6 +216,8 @@ std::optional<Item> resolve_item(const Env& env, std::string given) {
   }
   walk::Fd cur = walk::open_path(env.home(), O_RDONLY | O_DIRECTORY);
   if (!cur) return std::nullopt;
+  const auto home_st = walk::stat_fd(cur.get());
+  if (!home_st) return std::nullopt;
   fs::path path = env.home();
   for (std::size_t i = 0; i + 1 < rest.size(); ++i) {
     const auto name = resolve_name(cur.get(), rest[i]);
@@ -233,7 +235,11 @@ std::optional<Item> resolve_item(const Env& env, std::string given) {
   if (!guard::is_inside(path, env.home()) || guard::is_protected(path, env)) return std::nullopt;
   const auto st = walk::stat_at(cur.get(), name->c_str(), false);
   if (!st) return std::nullopt;
-  const bool movable = st->type == walk::Type::file || (st->type == walk::Type::dir && is_package_name(*name));
+  // A package moves wherever it lies; any other folder (the space map sends
+  // those) only on the home's device, so a mount point below the home or a
+  // folder of another disk is never taken.
+  const bool movable = st->type == walk::Type::file ||
+                       (st->type == walk::Type::dir && (is_package_name(*name) || st->dev == home_st->dev));
   if (!movable) return std::nullopt;
   return Item{std::move(cur), std::move(*name), std::move(path)};
 }

@@ -66,15 +66,18 @@ LargeFilesReport large_files(const Env& env, const LargeFilesOptions& options, c
 LargeFilesReport large_files_cancellable(const Env& env, const LargeFilesOptions& options,
                                          const std::atomic<bool>& cancel, const ProgressSink& sink);
 
-// Moves each given path to the Trash, one at a time, when `is_walkable_item`
-// allows it; sends "item_removed" / "item_failed" with the rule id "files".
+// Moves each given path (a file, or a folder whole, as large files,
+// duplicates and the space map send them) to the Trash, one at a time, when
+// `is_walkable_item` allows it; sends "item_removed" / "item_failed" with the
+// rule id "files".
 TrashReport trash_files(const Env& env, const std::vector<std::string>& paths, const ProgressSink& sink);
 
 // Whether `trash-files` may move this path: an absolute path strictly below
 // the home, not protected, through plain visible folders that are neither
-// skipped nor packages and none of them a link, naming a regular file or a
-// package folder that is not a link. Components holding U+FFFD stand for the
-// one entry of their folder whose name reads that way.
+// skipped nor packages and none of them a link, naming a regular file, a
+// package folder, or any other folder on the home's device, itself not a
+// link (a folder moves whole). Components holding U+FFFD stand for the one
+// entry of their folder whose name reads that way.
 bool is_walkable_item(const Env& env, const std::string& path);
 
 FileKind kind_of(const std::filesystem::path& path);

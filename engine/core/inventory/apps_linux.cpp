@@ -9,9 +9,9 @@
 #include <limits>
 #include <set>
 
+#include "core/base/file_reader.h"
 #include "core/inventory/folder_entries.h"
 #include "core/cleanup/guard.h"
-#include "core/base/json_read.h"
 #include "core/base/procs.h"
 #include "core/base/runners.h"
 #include "core/cleanup/size.h"
@@ -199,7 +199,7 @@ std::vector<PackageOwner> pacman_owners(const std::vector<std::string>& paths, c
 // One desktop entry as an application, or none when it is not listed.
 std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::path& file, bool user,
                                    const std::vector<fs::path>& running) {
-  const auto bytes = json::read_file(file);
+  const auto bytes = reader::read_file(file, reader::small_file_limit);
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   const Fields fields = desktop_fields(*bytes);
   if (field(fields, "Type") != "Application") return std::nullopt;

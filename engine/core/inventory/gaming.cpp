@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/base/file_reader.h"
 #include "core/base/catalogue_texts.h"
 #include "core/inventory/gaming_plist.h"
 #include "core/base/json_read.h"
@@ -110,7 +111,7 @@ std::vector<ProcessInfo> processes(const Env& env) {
       out.push_back(ProcessInfo{p.pid, std::move(p.name), p.exe ? std::optional(text::of_path(*p.exe)) : std::nullopt});
     return out;
   }
-  const auto bytes = json::read_file(tweaks::data_dir(env) / "sim-processes.json");
+  const auto bytes = reader::read_file(tweaks::data_dir(env) / "sim-processes.json", reader::state_file_limit);
   if (!bytes) return {};
   try {
     return read_process_list(*bytes);
@@ -162,7 +163,7 @@ std::vector<fs::path> libraries(const Env& env) {
         for (fs::directory_iterator it(fs::path(std::string(*p)) / "Epic/EpicGamesLauncher/Data/Manifests", ec), end;
              !ec && it != end; it.increment(ec)) {
           if (it->path().extension() != ".item") continue;
-          const auto bytes = json::read_file(it->path());
+          const auto bytes = reader::read_file(it->path(), reader::small_file_limit);
           if (!bytes) continue;
           try {
             const json::Value root = json::parse(*bytes, true);
@@ -180,7 +181,7 @@ std::vector<fs::path> libraries(const Env& env) {
   }
   for (const auto& root : roots) {
     libs.push_back(root / "steamapps/common");
-    const auto vdf = json::read_file(root / "steamapps/libraryfolders.vdf");
+    const auto vdf = reader::read_file(root / "steamapps/libraryfolders.vdf", reader::small_file_limit);
     if (!vdf || !text::is_valid_utf8(*vdf)) continue;
     for (const std::string_view line : text::lines(*vdf))
       if (const auto lib = vdf_library_path(line)) libs.push_back(fs::path(*lib) / "steamapps/common");

@@ -2,21 +2,18 @@
 
 #include <plist/plist.h>
 
-#include <fstream>
-#include <iterator>
-#include <limits>
+#include <cstdint>
 
+#include "core/base/file_reader.h"
 #include "core/base/text.h"
 
 namespace sorvel::plist {
 
 std::optional<Dict> Dict::read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  const auto bytes = reader::read_file(file, reader::small_file_limit);
+  if (!bytes || bytes->empty()) return std::nullopt;
   plist_t root = nullptr;
-  plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+  plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
   if (!root) return std::nullopt;
   Dict d;
   d.root_ = std::shared_ptr<void>(root, [](void* p) { plist_free(static_cast<plist_t>(p)); });

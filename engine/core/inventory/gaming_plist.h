@@ -10,7 +10,9 @@ namespace sorvel::plist {
 
 class Dict {
  public:
-  // The property list in `file` when it reads and its root is a dictionary.
+  // The property list in `file` when it reads and its root is a dictionary;
+  // the file is read through the engine's bounded reader, then parsed from
+  // memory.
   static std::optional<Dict> read(const std::filesystem::path& file);
 
   bool has(const char* key) const;

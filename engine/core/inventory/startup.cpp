@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/base/file_reader.h"
 #include "core/base/desktop_entry.h"
 #include "core/inventory/folder_entries.h"
 #include "core/cleanup/guard.h"
-#include "core/base/json_read.h"
 #include "core/inventory/gaming_plist.h"
 #include "core/base/process.h"
 #include "core/cleanup/progress.h"
@@ -169,7 +169,7 @@ std::vector<StartupItem> autostart_entries(const Env& env, const Host& host) {
     for (const FolderEntry& entry : folder_entries(folder)) {
       const NameParts parts = parts_of(entry.name);
       if (parts.extension != "desktop") continue;
-      auto bytes = json::read_file(entry.path);
+      auto bytes = reader::read_file(entry.path, reader::small_file_limit);
       if (!bytes || !text::is_valid_utf8(*bytes)) bytes = std::string();
       const apps::linux::Fields fields = apps::linux::desktop_fields(*bytes);
       StartupItem item = item_at(entry, location);

@@ -1,5 +1,6 @@
 #include "core/system/machine.h"
 
+#include "core/base/file_reader.h"
 #include "core/base/runners.h"
 #include "core/system/system.h"
 #include "core/base/text.h"
@@ -39,7 +40,7 @@ fs::path under(const fs::path& root, std::string_view absolute) {
 // The file's text trimmed; none when it cannot be read, is not UTF-8 or
 // holds nothing but white space.
 std::optional<std::string> read_trimmed(const fs::path& path) {
-  const auto bytes = json::read_file(path);
+  const auto bytes = reader::read_file(path, reader::small_file_limit);
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   const auto trimmed = text::trim(*bytes);
   if (trimmed.empty()) return std::nullopt;
@@ -208,7 +209,7 @@ DiskKind linux_boot_disk(const fs::path& root) {
     const fs::path block = under(root, "/sys/block") / std::string(base);
     std::error_code ec;
     if (!fs::exists(block, ec)) return DiskKind::unknown;
-    const auto rotational = json::read_file(block / "queue" / "rotational");
+    const auto rotational = reader::read_file(block / "queue" / "rotational", reader::small_file_limit);
     if (!rotational) return DiskKind::unknown;
     const auto value = text::trim(*rotational);
     if (value == "0") return DiskKind::ssd;
@@ -409,7 +410,7 @@ Machine detect_real(Platform platform, const Sources& sources) {
 
 Machine detect(const Env& env) {
   if (env.sandboxed()) {
-    if (const auto bytes = json::read_file(env.home() / ".sorvel" / "machine.json")) {
+    if (const auto bytes = reader::read_file(env.home() / ".sorvel" / "machine.json", reader::state_file_limit)) {
       try {
         return read_machine(*bytes);
       } catch (const json::ReadError&) {

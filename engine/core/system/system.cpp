@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "core/base/json_read.h"
+#include "core/base/file_reader.h"
 #include "core/base/text.h"
 
 namespace sorvel::system {
@@ -87,7 +87,7 @@ std::string_view name(HealthReason r) {
 }
 
 std::optional<Processors> read_processors(const fs::path& root) {
-  const auto text_in = json::read_file(under(root, "/proc/cpuinfo"));
+  const auto text_in = reader::read_file(under(root, "/proc/cpuinfo"), reader::small_file_limit);
   if (!text_in) return std::nullopt;
   Processors out;
   // Physical cores are the distinct (physical id, core id) pairs; when any
@@ -127,7 +127,7 @@ std::optional<Processors> read_processors(const fs::path& root) {
 }
 
 std::optional<Memory> read_memory(const fs::path& root) {
-  const auto text_in = json::read_file(under(root, "/proc/meminfo"));
+  const auto text_in = reader::read_file(under(root, "/proc/meminfo"), reader::small_file_limit);
   if (!text_in) return std::nullopt;
   std::optional<std::uint64_t> total, available, free, buffers, cached;
   for (const auto line : text::lines(*text_in)) {
@@ -156,8 +156,8 @@ std::optional<Memory> read_memory(const fs::path& root) {
 }
 
 std::optional<std::string> os_release_value(const fs::path& root, std::string_view key) {
-  auto text_in = json::read_file(under(root, "/etc/os-release"));
-  if (!text_in) text_in = json::read_file(under(root, "/usr/lib/os-release"));
+  auto text_in = reader::read_file(under(root, "/etc/os-release"), reader::small_file_limit);
+  if (!text_in) text_in = reader::read_file(under(root, "/usr/lib/os-release"), reader::small_file_limit);
   if (!text_in) return std::nullopt;
   for (const auto line : text::lines(*text_in)) {
     if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') continue;
@@ -177,7 +177,7 @@ std::optional<std::string> os_release_value(const fs::path& root, std::string_vi
 }
 
 std::optional<std::uint64_t> read_uptime(const fs::path& root) {
-  const auto text_in = json::read_file(under(root, "/proc/uptime"));
+  const auto text_in = reader::read_file(under(root, "/proc/uptime"), reader::small_file_limit);
   if (!text_in) return std::nullopt;
   return leading_number(*text_in);
 }
@@ -210,7 +210,7 @@ std::vector<std::string> mount_points(std::string_view mounts_text) {
 
 std::vector<Disk> list_disks() {
   std::vector<Disk> out;
-  const auto text_in = json::read_file("/proc/self/mounts");
+  const auto text_in = reader::read_file("/proc/self/mounts", reader::small_file_limit);
   if (!text_in) return out;
   for (auto& point : mount_points(*text_in)) {
     struct statvfs figures {};

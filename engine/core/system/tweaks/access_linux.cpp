@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/base/desktop_entry.h"
-#include "core/base/json_read.h"
+#include "core/base/file_reader.h"
 #include "core/base/state_file.h"
 #include "core/base/text.h"
 #include "core/system/tweaks/access.h"
@@ -28,7 +28,7 @@ bool path_exists(const fs::path& path) {
 
 // The file as UTF-8 text; none when it is missing, unreadable or not UTF-8.
 std::optional<std::string> read_text(const fs::path& path) {
-  auto bytes = json::read_file(path);
+  auto bytes = reader::read_file(path, reader::small_file_limit);
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   return bytes;
 }

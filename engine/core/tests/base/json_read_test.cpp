@@ -1,7 +1,5 @@
 #include "core/base/json_read.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -367,18 +365,6 @@ TEST(JsonMaps, RepeatedKeyKeepsTheLaterValue) {
   EXPECT_EQ(error_of([] { json::as_map<std::uint32_t>(json::parse(R"({"b":"x","b":3})"), json::as_u32); }),
             ErrorKind::wrong_type);
   EXPECT_EQ(error_of([] { json::as_map<std::uint32_t>(json::parse("[]"), json::as_u32); }), ErrorKind::wrong_type);
-}
-
-TEST(JsonFiles, ReadsWholeBytesOrNothing) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(testing::TempDir()) / "sorvel-json-file";
-  fs::create_directories(dir);
-  const std::string bytes("{\"a\":\"\xFF\"}\n\0x", 12);
-  std::ofstream(dir / "f.json", std::ios::binary) << bytes;
-  EXPECT_EQ(json::read_file(dir / "f.json"), bytes);
-  EXPECT_EQ(json::read_file(dir / "missing.json"), std::nullopt);
-  EXPECT_EQ(json::read_file(dir), std::nullopt);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -219,7 +219,9 @@ struct TrashHome {
 TEST(Files, TrashRefusesWhatItMayNotTouch) {
   TrashHome t;
   t.home.file("Library/x.txt");
+  t.home.dir("Library/Caches");
   t.home.file(".hidden/x.txt");
+  t.home.dir(".hidden/inner");
   t.home.file("docs/.x.txt");
   t.home.file("docs/real.txt");
   t.home.link("docs/link.txt", t.home / "docs/real.txt");
@@ -242,11 +244,16 @@ TEST(Files, TrashRefusesWhatItMayNotTouch) {
       "docs/real.txt",  // relative
       t.home.path().native(),
       t.p("Library/x.txt"),
+      t.p("Library"),
+      t.p("Library/Caches"),
+      t.p(".hidden"),
+      t.p(".hidden/inner"),
       t.p(".hidden/x.txt"),
       t.p("docs/.x.txt"),
       t.p("docs/link.txt"),
       t.p("docs/missing.txt"),
-      t.p("docs/plain"),
+      t.p("linked"),
+      t.p("linked/"),
       t.p("node_modules/m.js"),
       t.p("venv/lib.py"),
       t.p("a.pages/inner.txt"),
@@ -275,7 +282,71 @@ TEST(Files, TrashRefusesWhatItMayNotTouch) {
   EXPECT_EQ(first.error, "not_allowed");
   EXPECT_TRUE(fs::exists(outside / "secret.txt"));
   EXPECT_TRUE(fs::exists(outside / "pkg.pages/content.txt"));
+  EXPECT_TRUE(fs::exists(t.home / "Library/Caches"));
+  EXPECT_TRUE(fs::exists(t.home / ".hidden/inner"));
   EXPECT_FALSE(fs::exists(t.trash()) && !fs::is_empty(t.trash()));
+}
+
+// The space map sends folders: an ordinary folder moves whole, what lies
+// inside it (hidden files, links) included, and links inside are moved as
+// links, never followed.
+TEST(Files, TrashMovesOrdinaryFoldersWhole) {
+  TrashHome t;
+  t.home.file("old-project/src/main.cpp", 3000);
+  t.home.file("old-project/.git/HEAD", 100);
+  t.home.file("old-project/node_modules/m.js", 2000);
+  TempHome outside;
+  outside.file("keep.txt", 10);
+  t.home.link("old-project/shared", outside.path());
+  t.home.file("Documents/Taxes 2019/form.pdf", 4000);
+  const std::vector<std::string> paths = {t.p("old-project"), t.p("Documents/Taxes 2019/")};
+  Events events;
+  const files::TrashReport r = files::trash_files(t.env, paths, events.sink());
+  EXPECT_EQ(r.removed, paths);
+  EXPECT_TRUE(r.failures.empty());
+  EXPECT_FALSE(fs::exists(t.home / "old-project"));
+  EXPECT_FALSE(fs::exists(t.home / "Documents/Taxes 2019"));
+  EXPECT_TRUE(fs::is_directory(t.home / "Documents"));
+  EXPECT_EQ(fs::file_size(t.trash() / "old-project/src/main.cpp"), 3000u);
+  EXPECT_TRUE(fs::exists(t.trash() / "old-project/.git/HEAD"));
+  EXPECT_TRUE(fs::is_symlink(t.trash() / "old-project/shared"));
+  EXPECT_TRUE(fs::exists(t.trash() / "Taxes 2019/form.pdf"));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  ASSERT_EQ(events.all.size(), 2u);
+  const auto& first = std::get<ItemRemoved>(events.all[0]);
+  EXPECT_EQ(first.path, paths[0]);
+  EXPECT_GE(first.bytes, 3000u + 100 + 2000);
+  EXPECT_EQ(r.freed_bytes, first.bytes + std::get<ItemRemoved>(events.all[1]).bytes);
+}
+
+// Outside a test home the folder goes to the freedesktop Trash of the data
+// folder, with its record beside it.
+TEST(Files, TrashMovesAFolderToTheRealTrashWithItsRecord) {
+  TempHome home;
+  const fs::path data = home / ".local/share";
+  const Env env = Env::make(Platform::linux, home.path(), {{"XDG_DATA_HOME", data.native()}});
+  home.file("projects/draft/notes.txt", 500);
+  const files::TrashReport r = files::trash_files(env, {(home / "projects/draft").native()}, discard_event);
+  ASSERT_EQ(r.removed.size(), 1u) << (r.failures.empty() ? "" : r.failures[0].error);
+  EXPECT_FALSE(fs::exists(home / "projects/draft"));
+  EXPECT_EQ(fs::file_size(data / "Trash/files/draft/notes.txt"), 500u);
+  std::ifstream info(data / "Trash/info/draft.trashinfo");
+  std::string first_line, path_line;
+  std::getline(info, first_line);
+  std::getline(info, path_line);
+  EXPECT_EQ(first_line, "[Trash Info]");
+  EXPECT_EQ(path_line, "Path=" + trash::percent_encode((home / "projects/draft").native()));
+  EXPECT_GE(r.freed_bytes, 500u);
+}
+
+// A folder of another device below the home (here /dev/shm below /dev taken
+// as the home) is refused; nothing is moved to find that out.
+TEST(Files, TrashRefusesAFolderOfAnotherDevice) {
+  const auto dev = walk::stat_path("/dev", false);
+  const auto shm = walk::stat_path("/dev/shm", false);
+  if (!dev || !shm || shm->type != walk::Type::dir || shm->dev == dev->dev) GTEST_SKIP() << "no mount below /dev";
+  const Env env = Env::sandboxed(Platform::linux, "/dev");
+  EXPECT_FALSE(files::is_walkable_item(env, "/dev/shm"));
 }
 
 TEST(Files, TrashMovesFilesAndPackagesWithNumbering) {

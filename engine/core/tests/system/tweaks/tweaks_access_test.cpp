@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "cli/tests/engine_runner.h"
+#include "core/base/file_reader.h"
 #include "core/base/json_read.h"
 #include "core/base/runners.h"
 #include "core/system/tweaks/restore.h"
@@ -445,7 +446,9 @@ class AutostartEntries : public ::testing::Test {
   fs::path system_dir() const { return home.path() / "xdg-autostart"; }
   fs::path user_copy(const std::string& file) const { return config() / "autostart" / file; }
   tw::RealSystem system() { return tools.system(Platform::linux, config(), system_dir()); }
-  std::optional<std::string> read(const fs::path& p) const { return sorvel::json::read_file(p); }
+  std::optional<std::string> read(const fs::path& p) const {
+    return sorvel::reader::read_file(p, sorvel::reader::state_file_limit);
+  }
   Tools tools;
 };
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/tests/engine_runner.h"
+#include "core/base/file_reader.h"
 #include "core/base/json_read.h"
 #include "core/system/tweaks/service.h"
 #include "core/system/tweaks/sim_system.h"
@@ -34,7 +35,7 @@ class SimHome {
 
   // The simulated state as the file holds it now (empty when missing).
   tweaks::SimState state() const {
-    const auto bytes = json::read_file(data() / "sim-system.json");
+    const auto bytes = reader::read_file(data() / "sim-system.json", reader::state_file_limit);
     return bytes ? tweaks::read_sim_state(*bytes) : tweaks::SimState{};
   }
   // A stored value, none when the location was never written or seeded.

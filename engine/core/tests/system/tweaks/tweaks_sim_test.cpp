@@ -115,7 +115,7 @@ TEST(SimSystem, FileLayout) {
   sim.write(dock_recents, tw::Observed::present(R"({"type": "bool", "data": false})"_json));
   sim.create_restore_point("Sorvel: antes de aplicar ajustes");
   sim.relaunch(tw::RelaunchApp::Dock);
-  const auto text = sorvel::json::read_file(home.data() / "sim-system.json");
+  const auto text = sorvel::reader::read_file(home.data() / "sim-system.json", sorvel::reader::state_file_limit);
   EXPECT_EQ(text, R"({
   "values": {
     "{\"kind\":\"defaults\",\"domain\":\"com.apple.dock\",\"key\":\"show-recents\"}": {
