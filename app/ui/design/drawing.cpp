@@ -1,0 +1,162 @@
+#include "ui/design/drawing.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sorvel::design {
+
+namespace {
+// Extent of a continuous corner, in radii, and the control points of its
+// three cubic segments (measured from the corner along and across the edge).
+constexpr double extent = 1.52866483;
+}  // namespace
+
+QPainterPath continuousRect(const QRectF& rect, double radius) {
+  QPainterPath path;
+  const double shorter = std::min(rect.width(), rect.height());
+  if (radius <= 0 || shorter <= 0) {
+    path.addRect(rect);
+    return path;
+  }
+  if (radius * extent > shorter / 2) {
+    const double r = std::min(radius, shorter / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+  }
+  const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+  const double k = radius;
+  // Points of one corner, in the corner's own frame: `a` runs along the edge
+  // the path arrives on, `c` across towards the next edge.
+  auto corner = [&](QPointF origin, QPointF along, QPointF across) {
+    auto at = [&](double a, double c) { return origin + along * (a * k) + across * (c * k); };
+    path.lineTo(at(extent, 0));
+    path.cubicTo(at(1.08849323, 0), at(0.86840689, 0), at(0.63149399, 0.07491100));
+    path.cubicTo(at(0.37282392, 0.16905899), at(0.16905899, 0.37282392), at(0.07491100, 0.63149399));
+    path.cubicTo(at(0, 0.86840689), at(0, 1.08849323), at(0, extent));
+  };
+  path.moveTo(l + extent * k, t);
+  corner({r, t}, {-1, 0}, {0, 1});   // top-right, arriving along the top edge
+  corner({r, b}, {0, -1}, {-1, 0});  // bottom-right
+  corner({l, b}, {1, 0}, {0, -1});   // bottom-left
+  corner({l, t}, {0, 1}, {1, 0});    // top-left
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath capsule(const QRectF& rect) {
+  QPainterPath path;
+  const double r = std::min(rect.width(), rect.height()) / 2;
+  path.addRoundedRect(rect, r, r);
+  return path;
+}
+
+double blurSpread(double radius) { return radius <= 0 ? 0 : std::ceil(1.5 * radius); }
+
+void gaussianBlur(QImage& image, double radius) {
+  if (radius <= 0 || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const double sigma = radius / 2;
+  const int half = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<float> kernel(static_cast<std::size_t>(2 * half + 1));
+  float sum = 0;
+  for (int i = -half; i <= half; ++i) {
+    const float w = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
+    kernel[static_cast<std::size_t>(i + half)] = w;
+    sum += w;
+  }
+  for (float& w : kernel) w /= sum;
+
+  const int width = image.width(), height = image.height();
+  std::vector<float> line;
+  std::vector<float> out;
+  // One pass along rows (horizontal) or columns (vertical); pixels outside
+  // the image count as clear.
+  auto pass = [&](bool horizontal) {
+    const int count = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    line.assign(static_cast<std::size_t>(length) * 4, 0);
+    out.assign(static_cast<std::size_t>(length) * 4, 0);
+    for (int n = 0; n < count; ++n) {
+      for (int i = 0; i < length; ++i) {
+        const QRgb px = horizontal ? reinterpret_cast<const QRgb*>(image.constScanLine(n))[i]
+                                   : reinterpret_cast<const QRgb*>(image.constScanLine(i))[n];
+        float* p = &line[static_cast<std::size_t>(i) * 4];
+        p[0] = static_cast<float>(qAlpha(px));
+        p[1] = static_cast<float>(qRed(px));
+        p[2] = static_cast<float>(qGreen(px));
+        p[3] = static_cast<float>(qBlue(px));
+      }
+      for (int i = 0; i < length; ++i) {
+        float acc[4] = {0, 0, 0, 0};
+        const int lo = std::max(0, i - half), hi = std::min(length - 1, i + half);
+        for (int j = lo; j <= hi; ++j) {
+          const float w = kernel[static_cast<std::size_t>(j - i + half)];
+          const float* p = &line[static_cast<std::size_t>(j) * 4];
+          acc[0] += w * p[0], acc[1] += w * p[1], acc[2] += w * p[2], acc[3] += w * p[3];
+        }
+        std::copy(acc, acc + 4, &out[static_cast<std::size_t>(i) * 4]);
+      }
+      for (int i = 0; i < length; ++i) {
+        const float* p = &out[static_cast<std::size_t>(i) * 4];
+        auto c = [](float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+        const int a = c(p[0]);
+        const QRgb px = qRgba(std::min(c(p[1]), a), std::min(c(p[2]), a), std::min(c(p[3]), a), a);
+        if (horizontal)
+          reinterpret_cast<QRgb*>(image.scanLine(n))[i] = px;
+        else
+          reinterpret_cast<QRgb*>(image.scanLine(i))[n] = px;
+      }
+    }
+  };
+  pass(true);
+  pass(false);
+}
+
+void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
+                       QPointF offset) {
+  if (color.alpha() == 0 || shape.isEmpty()) return;
+  if (radius <= 0) {
+    painter.save();
+    painter.translate(offset);
+    painter.fillPath(shape, color);
+    painter.restore();
+    return;
+  }
+  const double spread = blurSpread(radius);
+  const QRectF bounds = shape.boundingRect().adjusted(-spread, -spread, spread, spread);
+  // Rendered at the painter's device scale so blurs stay sharp on dense screens.
+  const double scale = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+  QImage image((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.translate(-bounds.topLeft());
+    p.fillPath(shape, color);
+  }
+  gaussianBlur(image, radius * scale);
+  image.setDevicePixelRatio(scale);
+  painter.drawImage(bounds.topLeft() + offset, image);
+}
+
+void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
+  const double h = width / 2;
+  painter.save();
+  painter.setPen(QPen(color, width));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(continuousRect(rect.adjusted(h, h, -h, -h), std::max(0.0, radius - h)));
+  painter.restore();
+}
+
+QMarginsF shadowMargins(double radius, QPointF offset) {
+  const double s = blurSpread(radius);
+  return {std::max(0.0, s - offset.x()), std::max(0.0, s - offset.y()), std::max(0.0, s + offset.x()),
+          std::max(0.0, s + offset.y())};
+}
+
+}  // namespace sorvel::design
