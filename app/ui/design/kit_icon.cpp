@@ -105,6 +105,24 @@ double emboldening(QFont::Weight weight, double size) {
 
 }  // namespace
 
+KitIcon KitIcon::module(kit::Module module) {
+  using kit::Module;
+  switch (module) {
+    case Module::tuneup: return KitIcon(QStringLiteral("sparkles"));
+    case Module::cleanup: return KitIcon(QStringLiteral("trash"));
+    case Module::protection: return KitIcon(QStringLiteral("shield.lefthalf.filled"));
+    case Module::speed: return KitIcon(QStringLiteral("gauge.with.dots.needle.67percent"));
+    case Module::automation: return KitIcon(QStringLiteral("gearshape.2"));
+    case Module::apps: return KitIcon(QStringLiteral("square.grid.2x2"));
+    case Module::clutter: return KitIcon(QStringLiteral("doc.on.doc"));
+    case Module::spacemap: return KitIcon(QStringLiteral("circle.hexagongrid"));
+    case Module::cloud: return KitIcon(QStringLiteral("cloud"));
+    case Module::tools: return KitIcon(QStringLiteral("wrench.and.screwdriver"));
+    case Module::activity: return KitIcon(QStringLiteral("chart.line.uptrend.xyaxis"));
+  }
+  return KitIcon(QString());
+}
+
 KitIcon KitIcon::category(kit::RuleCategory category) {
   switch (category) {
     case kit::RuleCategory::systemJunk: return KitIcon(QStringLiteral("internaldrive"));

@@ -10,6 +10,7 @@
 // Glyphs are decoration: the text beside them carries the meaning, so
 // `KitIconView` is hidden from accessibility. They take the caller's colour.
 #include "kit/engine_models.h"
+#include "kit/module.h"
 #include "ui/design/accessibility.h"
 
 #include <QColor>
@@ -27,6 +28,7 @@ class KitIcon {
  public:
   enum class Mark { check, warning, lock, chevron, sparkle, external, done };
 
+  static KitIcon module(kit::Module module);
   static KitIcon category(kit::RuleCategory category);
   // A glyph named directly by its symbol name.
   static KitIcon feature(QString symbol);

@@ -23,6 +23,24 @@ WorldColors WorldPalette::make(unsigned from, unsigned to, unsigned glow, unsign
           QColor::fromRgb(canvasBottom)};
 }
 
+const WorldColors& world(kit::Module module) {
+  using kit::Module;
+  switch (module) {
+    case Module::tuneup: return WorldPalette::tuneup;
+    case Module::cleanup: return WorldPalette::cleanup;
+    case Module::protection: return WorldPalette::protection;
+    case Module::speed: return WorldPalette::speed;
+    case Module::automation: return WorldPalette::automation;
+    case Module::apps: return WorldPalette::apps;
+    case Module::clutter: return WorldPalette::clutter;
+    case Module::spacemap: return WorldPalette::spacemap;
+    case Module::cloud: return WorldPalette::cloud;
+    case Module::tools: return WorldPalette::tools;
+    case Module::activity: return WorldPalette::activity;
+  }
+  return WorldPalette::activity;
+}
+
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 Animation Animation::delayed(double seconds) const {

@@ -11,6 +11,8 @@
 // of the one it derives) and `entranceDelay` (seconds that entrances and
 // count-ups wait before they start). A widget reads the value set on itself
 // or its nearest ancestor, or the default (none, 0).
+#include "kit/module.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -57,6 +59,9 @@ inline const WorldColors cloud = make(0xA5B4FC, 0x4338CA, 0xC7D2FE, 0x33388F, 0x
 inline const WorldColors tools = make(0xA3E635, 0x3F6212, 0xD9F99D, 0x365710, 0x111D05);
 inline const WorldColors activity = make(0xCBD5E1, 0x475569, 0xE2E8F0, 0x323D52, 0x0E121C);
 }  // namespace WorldPalette
+
+// The colour world of a module: the `WorldPalette` member of the same name.
+const WorldColors& world(kit::Module module);
 
 namespace Ink {
 inline const QColor textPrimary = QColor::fromRgbF(1, 1, 1, 1.0f);

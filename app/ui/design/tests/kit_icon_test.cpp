@@ -46,6 +46,20 @@ TEST(KitIcon, MarksAndCategoriesNameTheirSymbols) {
   for (const auto& [icon, symbol] : rows) EXPECT_EQ(icon.symbol(), QString(symbol));
 }
 
+TEST(KitIcon, ModulesAndTheirFeaturesAllHaveGlyphs) {
+  const char* moduleSymbols[] = {"sparkles", "trash", "shield.lefthalf.filled", "gauge.with.dots.needle.67percent",
+                                 "gearshape.2", "square.grid.2x2", "doc.on.doc", "circle.hexagongrid",
+                                 "cloud", "wrench.and.screwdriver", "chart.line.uptrend.xyaxis"};
+  for (kit::Module m : kit::modules::allCases) {
+    const QString symbol = KitIcon::module(m).symbol();
+    EXPECT_EQ(symbol, QString(moduleSymbols[kit::modules::position(m)]));
+    EXPECT_TRUE(hasGlyph(symbol)) << symbol.toStdString();
+    for (const kit::ModuleFeature& f : kit::modules::features(m))
+      EXPECT_TRUE(hasGlyph(KitIcon::feature(f.symbol).symbol())) << f.symbol.toStdString();
+  }
+  for (kit::RuleCategory c : kit::allRuleCategories) EXPECT_TRUE(hasGlyph(KitIcon::category(c).symbol()));
+}
+
 TEST(KitIcon, EveryKnownSymbolDrawsAndUnknownOrEmptyNamesDrawNothing) {
   for (const QString& symbol : glyphSymbols()) EXPECT_GT(inked(drawn(symbol)), 10) << symbol.toStdString();
   EXPECT_EQ(inked(drawn("no.such.symbol")), 0);

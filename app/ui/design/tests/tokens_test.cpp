@@ -79,6 +79,40 @@ TEST(Tokens, InheritedValuesFollowTheParentChain) {
   EXPECT_EQ(forcedPartState(&page), PartState::hover);
 }
 
+TEST(Tokens, EveryModuleHasItsOwnWorld) {
+  using kit::Module;
+  struct Row {
+    Module module;
+    unsigned from, to, glow, canvasTop, canvasBottom;
+  };
+  const Row rows[] = {
+      {Module::tuneup, 0x00C2A8, 0x0E5BD8, 0x2EE6D6, 0x0A4A5C, 0x0A1446},
+      {Module::cleanup, 0x3DDC97, 0x0F7C6B, 0x6BFFC0, 0x0B4A36, 0x041A14},
+      {Module::protection, 0x5B8CFF, 0x1E2A78, 0x8FB0FF, 0x1E2A8A, 0x080B30},
+      {Module::speed, 0xFFB547, 0xC2410C, 0xFFD08A, 0x7A2A0A, 0x2A0C05},
+      {Module::automation, 0xA78BFA, 0x5B21B6, 0xDDD6FE, 0x3D1A8C, 0x120630},
+      {Module::apps, 0x38BDF8, 0x1D4ED8, 0x7DD3FC, 0x0D4590, 0x07163C},
+      {Module::clutter, 0xF472B6, 0x7C3AED, 0xF9A8D4, 0x6B1866, 0x200A36},
+      {Module::spacemap, 0x22D3EE, 0x0F766E, 0x67E8F9, 0x075A63, 0x031E26},
+      {Module::cloud, 0xA5B4FC, 0x4338CA, 0xC7D2FE, 0x33388F, 0x0D0F3A},
+      {Module::tools, 0xA3E635, 0x3F6212, 0xD9F99D, 0x365710, 0x111D05},
+      {Module::activity, 0xCBD5E1, 0x475569, 0xE2E8F0, 0x323D52, 0x0E121C},
+  };
+  ASSERT_EQ(std::size(rows), kit::modules::allCases.size());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(kit::modules::rawValue(r.module).toStdString());
+    const WorldColors& w = world(r.module);
+    EXPECT_EQ(w.from, QColor::fromRgb(r.from));
+    EXPECT_EQ(w.to, QColor::fromRgb(r.to));
+    EXPECT_EQ(w.glow, QColor::fromRgb(r.glow));
+    EXPECT_EQ(w.canvasTop, QColor::fromRgb(r.canvasTop));
+    EXPECT_EQ(w.canvasBottom, QColor::fromRgb(r.canvasBottom));
+    for (const Row& other : rows) {
+      if (other.module != r.module) EXPECT_FALSE(world(other.module) == w);
+    }
+  }
+}
+
 TEST(Tokens, InksAreWhitesAtTheirOpacities) {
   EXPECT_EQ(Ink::textSecondary.rgb() & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_NEAR(Ink::textSecondary.alphaF(), 0.72, 0.002);
