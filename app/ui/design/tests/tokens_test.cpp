@@ -108,7 +108,9 @@ TEST(Tokens, EveryModuleHasItsOwnWorld) {
     EXPECT_EQ(w.canvasTop, QColor::fromRgb(r.canvasTop));
     EXPECT_EQ(w.canvasBottom, QColor::fromRgb(r.canvasBottom));
     for (const Row& other : rows) {
-      if (other.module != r.module) EXPECT_FALSE(world(other.module) == w);
+      if (other.module != r.module) {
+        EXPECT_FALSE(world(other.module) == w);
+      }
     }
   }
 }
