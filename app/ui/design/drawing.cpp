@@ -153,6 +153,29 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QC
   painter.restore();
 }
 
+void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& draw) {
+  if (opacity >= 1) {
+    draw(painter);
+    return;
+  }
+  QPaintDevice* device = painter.device();
+  const double ratio = device->devicePixelRatioF();
+  QImage layer(QSize(device->width(), device->height()) * ratio, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHints(painter.renderHints());
+    p.setTransform(painter.worldTransform());
+    draw(p);
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.setOpacity(painter.opacity() * opacity);
+  painter.drawImage(QPointF(0, 0), layer);
+  painter.restore();
+}
+
 QMarginsF shadowMargins(double radius, QPointF offset) {
   const double s = blurSpread(radius);
   return {std::max(0.0, s - offset.x()), std::max(0.0, s - offset.y()), std::max(0.0, s + offset.x()),

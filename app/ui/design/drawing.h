@@ -12,6 +12,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 namespace sorvel::design {
@@ -38,6 +40,11 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColo
 // Strokes the continuous rectangle of `rect` and `radius` inside its own
 // edge (the stroke never spills outside the shape).
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width);
+
+// Paints what `draw` paints as one layer at `opacity`: overlapping shapes
+// fade together, as a group, instead of showing through one another. The
+// layer covers the painter's whole device and keeps its transform.
+void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& draw);
 
 // The margins a widget reserves around its frame for a shadow of `radius`
 // moved by `offset`.
