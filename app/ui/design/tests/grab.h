@@ -13,6 +13,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace sorvel::design::testing {
 
 inline QImage grabAt(QWidget& widget, QSize size = {}) {
