@@ -128,8 +128,12 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColo
   }
   const double spread = blurSpread(radius);
   const QRectF bounds = shape.boundingRect().adjusted(-spread, -spread, spread, spread);
-  // Rendered at the painter's device scale so blurs stay sharp on dense screens.
-  const double scale = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+  // Rendered at the painter's device scale so blurs stay sharp on dense
+  // screens; wide blurs are computed on a coarser grid and drawn smoothly
+  // enlarged, which a Gaussian hides and which keeps glows cheap.
+  const double device = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+  const double coarse = std::max(1.0, std::floor(radius * device / 12));
+  const double scale = device / coarse;
   QImage image((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
@@ -140,8 +144,10 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColo
     p.fillPath(shape, color);
   }
   gaussianBlur(image, radius * scale);
-  image.setDevicePixelRatio(scale);
-  painter.drawImage(bounds.topLeft() + offset, image);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(bounds.topLeft() + offset, QSizeF(image.size()) / scale), image);
+  painter.restore();
 }
 
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
