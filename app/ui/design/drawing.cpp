@@ -116,6 +116,23 @@ void gaussianBlur(QImage& image, double radius) {
   pass(false);
 }
 
+QImage blurred(const QImage& image, double radius) {
+  if (radius <= 0 || image.isNull()) return image;
+  const int coarse = std::max(1, static_cast<int>(std::floor(radius / 4)));
+  if (coarse == 1) {
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    gaussianBlur(copy, radius);
+    return copy;
+  }
+  QImage small = image.scaled(std::max(1, image.width() / coarse), std::max(1, image.height() / coarse),
+                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  gaussianBlur(small, radius / coarse);
+  QImage result = small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  result.setDevicePixelRatio(image.devicePixelRatio());
+  return result;
+}
+
 void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
                        QPointF offset) {
   if (color.alpha() == 0 || shape.isEmpty()) return;

@@ -32,6 +32,11 @@ double blurSpread(double radius);
 // Blurs a premultiplied ARGB image in place, edge pixels fading to clear.
 void gaussianBlur(QImage& image, double radius);
 
+// A blurred copy of an image, the same size. Wide blurs are computed on a
+// coarser grid and enlarged smoothly (a Gaussian hides it), so blurring a
+// whole page during a transition stays cheap.
+QImage blurred(const QImage& image, double radius);
+
 // Paints `shape` filled with `color`, blurred by `radius` and moved by
 // `offset`: a drop shadow or a glow. Nothing happens for a clear colour.
 void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
