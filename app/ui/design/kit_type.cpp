@@ -1,6 +1,7 @@
 #include "ui/design/kit_type.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
@@ -44,6 +45,14 @@ QFont kitFont(KitType type) {
   font.setKerning(true);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
+}
+
+void styleLabel(QLabel* label, KitType type, const QColor& color) {
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(kitFont(type));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
 }
 
 KitText::KitText(QString text, KitType type) : KitText(std::move(text), type, typeStyle(type).equalWidthDigits) {}

@@ -16,6 +16,7 @@
 
 #include <array>
 
+class QLabel;
 class QPainter;
 
 namespace sorvel::design {
@@ -44,6 +45,10 @@ QString kitFamily();
 
 // The font of a style, tracking included.
 QFont kitFont(KitType type);
+
+// Gives a label a style and a colour, and makes it show its text as plain
+// text: names and messages from outside are never read as markup.
+void styleLabel(QLabel* label, KitType type, const QColor& color);
 
 // One line of text in one style, measured and drawn the same way.
 class KitText {

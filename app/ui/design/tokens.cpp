@@ -23,6 +23,10 @@ WorldColors WorldPalette::make(unsigned from, unsigned to, unsigned glow, unsign
           QColor::fromRgb(canvasBottom)};
 }
 
+const QColor& Palette::healthColor(kit::HealthStatus status) {
+  return health[static_cast<std::size_t>(status)];
+}
+
 const WorldColors& world(kit::Module module) {
   using kit::Module;
   switch (module) {

@@ -11,6 +11,7 @@
 // of the one it derives) and `entranceDelay` (seconds that entrances and
 // count-ups wait before they start). A widget reads the value set on itself
 // or its nearest ancestor, or the default (none, 0).
+#include "kit/engine_models.h"
 #include "kit/module.h"
 
 #include <QColor>
@@ -43,6 +44,8 @@ inline const QColor healthCritical{0xFF, 0x5A, 0x5F};
 // The health colours in the order of the health levels (excellent … critical).
 inline const std::array<QColor, 5> health{healthExcellent, healthGood, healthFair, healthAttention,
                                           healthCritical};
+// The colour of a health level.
+const QColor& healthColor(kit::HealthStatus status);
 }  // namespace Palette
 
 namespace WorldPalette {

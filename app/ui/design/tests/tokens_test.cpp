@@ -2,6 +2,7 @@
 #include "ui/design/tokens.h"
 
 #include <QFontInfo>
+#include <QLabel>
 #include <QPainter>
 #include <QImage>
 
@@ -50,6 +51,14 @@ TEST(Tokens, NumberDigitsTakeEqualCellsDisplayDigitsDoNot) {
   EXPECT_LT(KitText("111", KitType::display).width(), KitText("888", KitType::display).width());
   // Non-digits keep their own widths beside the cells.
   EXPECT_DOUBLE_EQ(KitText("12,4", KitType::number).width(), KitText("80,0", KitType::number).width());
+}
+
+TEST(Tokens, StyledLabelsShowMarkupAsPlainText) {
+  QLabel label(QStringLiteral("<b>Chrome</b>"));
+  styleLabel(&label, KitType::label, Ink::textSecondary);
+  EXPECT_EQ(label.textFormat(), Qt::PlainText);
+  EXPECT_EQ(label.font().pixelSize(), 13);
+  EXPECT_EQ(label.palette().color(QPalette::WindowText), Ink::textSecondary);
 }
 
 TEST(Tokens, PartStatesComeOnlyFromTheirExactRawValues) {
@@ -121,6 +130,8 @@ TEST(Tokens, InksAreWhitesAtTheirOpacities) {
   EXPECT_NEAR(Ink::strokeStrong.alphaF(), 0.24, 0.002);
   EXPECT_EQ(Ink::danger, QColor(0xFF, 0x5A, 0x5F));
   EXPECT_EQ(Ink::canvasDeep, QColor(0x04, 0x06, 0x0F));
+  EXPECT_EQ(Palette::healthColor(kit::HealthStatus::excellent), QColor(0x34, 0xD3, 0xFF));
+  EXPECT_EQ(Palette::healthColor(kit::HealthStatus::critical), Ink::danger);
 }
 
 }  // namespace
