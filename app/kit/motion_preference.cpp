@@ -34,6 +34,9 @@ void FixedMotionPreference::set(bool reduce) {
 PortalMotionPreference::PortalMotionPreference(const QDBusConnection& bus, QObject* parent)
     : MotionPreference(parent), bus_(bus) {
   if (!bus_.isConnected()) return;
+  // The change signal carries a variant; its slot can only be matched once
+  // the type is known by name.
+  qRegisterMetaType<QDBusVariant>();
   bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                SLOT(settingChanged(QString, QString, QDBusVariant)));
   QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,

@@ -101,6 +101,7 @@ class PrivateBus {
   QString address_;
 };
 
+// Run alone too (nothing before it may have made the variant type known).
 TEST(MotionPreference, FollowsThePortalsAnswerAndItsChanges) {
   PrivateBus bus;
   if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
