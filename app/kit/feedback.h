@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace sorvel::kit {

@@ -2,14 +2,13 @@
 
 #include <QDateTime>
 #include <QFile>
-
 #include <cstdio>
 
 namespace sorvel::kit {
 
 std::optional<QString> keepAside(const QString& path, const QString& reason) {
-  const QString base = path + QLatin1Char('.') +
-                       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  const QString base =
+      path + QLatin1Char('.') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
   for (int n = 0; n < 1000; ++n) {
     QString aside = base;
     if (n > 0) aside += QLatin1Char('-') + QString::number(n);

@@ -7,7 +7,6 @@
 #include <QHashFunctions>
 #include <QString>
 #include <QStringView>
-
 #include <array>
 #include <optional>
 
@@ -25,8 +24,8 @@ struct ModuleFeature {
 namespace modules {
 
 inline constexpr std::array<Module, 11> allCases = {
-    Module::tuneup, Module::cleanup, Module::protection, Module::speed,  Module::automation, Module::apps,
-    Module::clutter, Module::spacemap, Module::cloud,    Module::tools, Module::activity};
+    Module::tuneup,  Module::cleanup,  Module::protection, Module::speed, Module::automation, Module::apps,
+    Module::clutter, Module::spacemap, Module::cloud,      Module::tools, Module::activity};
 
 // 0 for the first module of the sidebar, 10 for the last.
 constexpr int position(Module m) { return static_cast<int>(m); }

@@ -16,7 +16,8 @@ namespace sorvel::kit {
 Settings::Settings(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) { load(); }
 
 QString Settings::defaultPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Sorvel/settings.json");
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Sorvel/settings.json");
 }
 
 Settings& Settings::shared() {

@@ -1,14 +1,18 @@
 #pragma once
 // A temp test home driving the scripted stand-in engine (data/fake-engine.sh).
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "kit/engine_client.h"
 
@@ -31,6 +35,19 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 // The canned good result line of a subcommand's result event.
 inline QByteArray resultLine(const QString& event) { return readFile(testData("results/" + event + ".json")); }
 
+// Runs the event loop until `done()` holds or `timeoutMs` have passed;
+// returns whether it holds.
+template <class F>
+bool waitUntil(F done, int timeoutMs = 10000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
 // Waits for the call with a watchdog, so a hanging call fails the test
 // instead of blocking the suite.
 template <class R>
@@ -48,6 +65,16 @@ EngineResult<R> finish(const EngineCall<R>& call, int timeoutMs = 10000) {
 class FakeEngine {
  public:
   FakeEngine() { EXPECT_TRUE(home_.isValid()); }
+  // Lets every engine started so far write its output and end, so that none
+  // writes into the home while it is removed.
+  ~FakeEngine() {
+    waitUntil(
+        [this] {
+          return runs().filter(QStringLiteral("begin ")).size() <= runs().filter(QStringLiteral("ready ")).size();
+        },
+        3000);
+    waitUntil([] { return false; }, 50);
+  }
 
   EngineClient client() const { return EngineClient(testData("fake-engine.sh"), home_.path()); }
   QString home() const { return home_.path(); }
@@ -56,6 +83,31 @@ class FakeEngine {
   void setStderr(const QByteArray& bytes) const { writeFile(file("stderr"), bytes); }
   void setStatus(const QByteArray& status) const { writeFile(file("status"), status); }
   void setSleep(int seconds) const { writeFile(file("sleep"), QByteArray::number(seconds)); }
+
+  // The same for one subcommand only; its files win over the ones above.
+  void setStdout(const QString& sub, const QByteArray& bytes) const { writeFile(subFile(sub, "stdout"), bytes); }
+  void setStderr(const QString& sub, const QByteArray& bytes) const { writeFile(subFile(sub, "stderr"), bytes); }
+  void setStatus(const QString& sub, const QByteArray& status) const { writeFile(subFile(sub, "status"), status); }
+  void setSleep(const QString& sub, int seconds) const {
+    writeFile(subFile(sub, "sleep"), QByteArray::number(seconds));
+  }
+  void clearSleep(const QString& sub) const { QFile::remove(subFile(sub, "sleep")); }
+
+  // Every run so far: "begin ARGS" when one starts, "end SUBCOMMAND" when it
+  // exits on its own.
+  QStringList runs() const {
+    // (Lines of one run end with "\n"; runs of several engines may interleave.)
+    if (!QFile::exists(file("runs"))) return {};
+    return QString::fromUtf8(readFile(file("runs"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  // The subcommands started so far, in order.
+  QStringList started() const {
+    QStringList out;
+    for (const QString& line : runs()) {
+      if (line.startsWith(QLatin1String("begin "))) out << line.mid(6).section(QLatin1Char(' '), 0, 0);
+    }
+    return out;
+  }
 
   bool ran() const { return QFile::exists(file("argv")); }
   // The arguments the engine received after --home.
@@ -69,6 +121,10 @@ class FakeEngine {
 
  private:
   QString file(const char* name) const { return home_.filePath(QString::fromLatin1(name)); }
+  QString subFile(const QString& sub, const char* name) const {
+    QDir().mkpath(home_.filePath(sub));
+    return home_.filePath(sub + QLatin1Char('/') + QString::fromLatin1(name));
+  }
   QTemporaryDir home_;
 };
 

@@ -1,35 +1,21 @@
 #include "kit/feedback.h"
 
+#include <gtest/gtest.h>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
 #include "fake_engine.h"
 #include "kit/run_switches.h"
 #include "kit/settings.h"
+#include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
 
-// Sets an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~EnvVar() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
+using testing::EnvVar;
 
 TEST(RunSwitches, SelfTestAndSnapshot) {
   EXPECT_TRUE(RunSwitches::selfTest({"Sorvel", "--selftest"}));

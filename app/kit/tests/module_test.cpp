@@ -1,8 +1,8 @@
 #include "kit/module.h"
 
-#include <QSet>
-
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 namespace sorvel::kit {
 namespace {
@@ -53,8 +53,8 @@ TEST(Module, ElevenCasesInSidebarOrderWithTheirWords) {
   }
   EXPECT_EQ(subtitles.size(), 11);
   EXPECT_EQ(modules::subtitle(Module::spacemap), QString::fromUtf8("Ve de un vistazo qué ocupa tu disco."));
-  EXPECT_EQ(modules::features(Module::cloud)[1],
-            (ModuleFeature{QStringLiteral("externaldrive.badge.icloud"), QStringLiteral("Google Drive, OneDrive, Dropbox")}));
+  EXPECT_EQ(modules::features(Module::cloud)[1], (ModuleFeature{QStringLiteral("externaldrive.badge.icloud"),
+                                                                QStringLiteral("Google Drive, OneDrive, Dropbox")}));
 }
 
 TEST(Module, OnlyTheExactRawValueNamesAModule) {

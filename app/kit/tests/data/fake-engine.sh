@@ -1,7 +1,12 @@
 #!/bin/sh
 # Stand-in for sorvel-engine in the kit's tests. It logs its arguments and
-# replays what the test put in its test home (given as --home=FOLDER):
+# replays what the test put in its test home (given as --home=FOLDER). Each
+# file is looked for first in the folder named after the subcommand
+# ("HOME/clean/stdout"), then in the home itself:
 #   argv    written: the arguments after --home, each ended by a NUL byte
+#   runs    appended: "begin ARGS" when a run starts and "end SUBCOMMAND"
+#           before it exits on its own (ARGS joined by spaces); "ready
+#           SUBCOMMAND" once its output is written (before any sleep)
 #   stdout  printed on standard output as it is
 #   stderr  printed on standard error as it is
 #   sleep   when present, the engine then sleeps that many seconds (to be cancelled)
@@ -11,10 +16,19 @@ case "$1" in
   --home=*) home=${1#--home=}; shift ;;
   *) echo "fake engine: no test home" >&2; exit 99 ;;
 esac
+sub=$1
 for a in "$@"; do printf '%s\0' "$a"; done > "$home/argv"
-[ -f "$home/stdout" ] && cat "$home/stdout"
-[ -f "$home/stderr" ] && cat "$home/stderr" >&2
-[ -f "$home/sleep" ] && exec sleep "$(cat "$home/sleep")"
-status=$(cat "$home/status" 2>/dev/null || echo 0)
+echo "begin $*" >> "$home/runs"
+pick() {
+  if [ -n "$sub" ] && [ -f "$home/$sub/$1" ]; then echo "$home/$sub/$1"; elif [ -f "$home/$1" ]; then echo "$home/$1"; fi
+}
+out=$(pick stdout); err=$(pick stderr); nap=$(pick sleep); st=$(pick status)
+[ -n "$out" ] && cat "$out"
+[ -n "$err" ] && cat "$err" >&2
+echo "ready $sub" >> "$home/runs"
+[ -n "$nap" ] && exec sleep "$(cat "$nap")"
+status=0
+[ -n "$st" ] && status=$(cat "$st")
 [ "$status" = kill ] && kill -9 $$
+echo "end $sub" >> "$home/runs"
 exit "$status"

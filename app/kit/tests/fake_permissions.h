@@ -1,0 +1,53 @@
+#pragma once
+// A permission platform whose answers the test sets, and which counts what
+// it was asked.
+#include <QStringList>
+
+#include "kit/permission_center.h"
+
+namespace sorvel::kit::testing {
+
+class FakePermissions : public PermissionPlatform {
+ public:
+  bool fullDiskAccess = false;
+  bool loginItem = false;
+  std::optional<QString> loginFailure;  // the next setLoginItem fails with it
+  bool trusted = false;
+  std::optional<QString> bundle = QStringLiteral("sorvel");
+  NotificationStatus status = NotificationStatus::authorized;
+
+  int statusAsked = 0;
+  int refreshes = 0;  // reads of full disk access
+  QStringList calls;  // the other operations, by name
+
+  bool hasFullDiskAccess() override {
+    ++refreshes;
+    return fullDiskAccess;
+  }
+  bool loginItemEnabled() override { return loginItem; }
+  std::optional<QString> setLoginItem(bool on) override {
+    calls << (on ? QStringLiteral("register") : QStringLiteral("unregister"));
+    if (loginFailure) return loginFailure;
+    loginItem = on;
+    return std::nullopt;
+  }
+  bool accessibilityTrusted() override { return trusted; }
+  void promptAccessibility() override { calls << QStringLiteral("prompt"); }
+  std::optional<QString> bundleIdentifier() override { return bundle; }
+  void notificationStatus(std::function<void(NotificationStatus)> answer) override {
+    ++statusAsked;
+    answer(status);  // the centre must not apply it before the event loop runs
+  }
+  void requestNotifications(std::function<void()> answered) override {
+    calls << QStringLiteral("requestNotifications");
+    answered();
+  }
+  void openUrl(const QString& url) override { calls << QStringLiteral("open ") + url; }
+  void openNewInstance(std::function<void()> answered) override {
+    calls << QStringLiteral("newInstance");
+    answered();
+  }
+  void quit() override { calls << QStringLiteral("quit"); }
+};
+
+}  // namespace sorvel::kit::testing
