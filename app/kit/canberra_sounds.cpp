@@ -23,8 +23,8 @@ void CanberraSounds::play(const QString& name) {
   const QByteArray description = name.toUtf8();
   // Asynchronous: returns once the sound is queued; failures (no server, no
   // such event in the theme) are silence.
-  ca_context_play(context_, 0, CA_PROP_EVENT_ID, event.constData(), CA_PROP_EVENT_DESCRIPTION,
-                  description.constData(), nullptr);
+  ca_context_play(context_, 0, CA_PROP_EVENT_ID, event.constData(), CA_PROP_EVENT_DESCRIPTION, description.constData(),
+                  nullptr);
 }
 
 }  // namespace sorvel::kit

@@ -39,8 +39,8 @@ PortalMotionPreference::PortalMotionPreference(const QDBusConnection& bus, QObje
   qRegisterMetaType<QDBusVariant>();
   bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                SLOT(settingChanged(QString, QString, QDBusVariant)));
-  QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                     QStringLiteral("Read"));
+  QDBusMessage read =
+      QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
   read << group << key;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(read), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -53,8 +53,7 @@ PortalMotionPreference::PortalMotionPreference(const QDBusConnection& bus, QObje
 std::optional<bool> PortalMotionPreference::enableAnimations(const QVariant& answer) {
   QVariant v = answer;
   // Older portals wrap the value twice.
-  for (int depth = 0; depth < 3 && v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>();
-       ++depth)
+  for (int depth = 0; depth < 3 && v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
     v = v.value<QDBusVariant>().variant();
   if (v.typeId() != QMetaType::Bool) return std::nullopt;
   return v.toBool();

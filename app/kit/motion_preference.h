@@ -14,7 +14,6 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
-
 #include <optional>
 
 namespace sorvel::kit {

@@ -1,13 +1,12 @@
-#include "kit/canberra_sounds.h"
-#include "kit/feedback.h"
-#include "kit/settings.h"
+#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include "fake_engine.h"
+#include "kit/canberra_sounds.h"
+#include "kit/feedback.h"
+#include "kit/settings.h"
 
 namespace sorvel::kit {
 namespace {

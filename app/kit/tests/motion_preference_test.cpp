@@ -1,13 +1,13 @@
 #include "kit/motion_preference.h"
 
+#include <gtest/gtest.h>
+
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace sorvel::kit {
 namespace {
@@ -82,7 +82,9 @@ class PrivateBus {
 <busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
 </busconfig>
-)").arg(dir_.path()).toUtf8());
+)")
+                   .arg(dir_.path())
+                   .toUtf8());
     file.close();
     process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                             QStringLiteral("--print-address=1")});

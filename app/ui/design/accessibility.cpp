@@ -20,8 +20,10 @@ class KitAccessibleWidget final : public QAccessibleWidget {
         const QString own = widget()->accessibleName();
         return own.isEmpty() ? face_->accessibleText() : own;
       }
-      case QAccessible::Value: return face_->accessibleValue();
-      default: return QAccessibleWidget::text(t);
+      case QAccessible::Value:
+        return face_->accessibleValue();
+      default:
+        return QAccessibleWidget::text(t);
     }
   }
 

@@ -1,14 +1,13 @@
 #include "ui/design/choreography.h"
 
-#include "kit/motion_preference.h"
-#include "ui/design/drawing.h"
-
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
-
 #include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
 
 namespace sorvel::design {
 
@@ -45,8 +44,8 @@ class LookAnimation : public QObject {
   }
 
   static void cancelOn(QWidget* widget) {
-    if (auto* running = widget->findChild<LookAnimation*>(QStringLiteral("sorvelLookAnimation"),
-                                                          Qt::FindDirectChildrenOnly))
+    if (auto* running =
+            widget->findChild<LookAnimation*>(QStringLiteral("sorvelLookAnimation"), Qt::FindDirectChildrenOnly))
       delete running;
   }
 
@@ -146,8 +145,7 @@ void StepEffect::setLook(const StepLook& look) {
 
 QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
   const double spread = blurSpread(look_.blur);
-  return rect.adjusted(-spread, -spread + std::min(0.0, look_.offsetY), spread,
-                       spread + std::max(0.0, look_.offsetY));
+  return rect.adjusted(-spread, -spread + std::min(0.0, look_.offsetY), spread, spread + std::max(0.0, look_.offsetY));
 }
 
 void StepEffect::draw(QPainter* painter) {

@@ -18,13 +18,12 @@
 // content widget, removed again once the content rests in place. Widgets
 // draw inside their parent: a parent that shows transitions leaves room for
 // the 44 px and the blur, or lets them be clipped at its edges.
-#include "kit/stage.h"
-#include "ui/design/motion.h"
-
 #include <QGraphicsEffect>
-
 #include <functional>
 #include <optional>
+
+#include "kit/stage.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::design {
 

@@ -1,15 +1,14 @@
 #include "ui/design/controls.h"
 
+#include <QEnterEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+
 #include "kit/motion_preference.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
-
-#include <QEnterEvent>
-#include <QLinearGradient>
-#include <QPainter>
-
-#include <cmath>
 
 namespace sorvel::design {
 
@@ -136,7 +135,8 @@ QSize LinkButton::sizeHint() const {
 }
 
 bool LinkButton::hitButton(const QPoint& pos) const {
-  return capsule(QRectF(0, (height() - capsuleHeight) / 2, width(), capsuleHeight)).contains(QPointF(pos) + QPointF(0.5, 0.5));
+  return capsule(QRectF(0, (height() - capsuleHeight) / 2, width(), capsuleHeight))
+      .contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void LinkButton::lookChanged() {
@@ -153,7 +153,8 @@ void LinkButton::paintEvent(QPaintEvent*) {
   strokeInside(p, shape, shape.height() / 2, Ink::stroke, 1);
   const KitText label(text(), KitType::label);
   p.setPen(mix(Ink::textSecondary, Ink::textPrimary, hover_.value()));
-  label.draw(p, QPointF((width() - label.width()) / 2, shape.top() + (capsuleHeight - label.height()) / 2 + label.ascent()));
+  label.draw(
+      p, QPointF((width() - label.width()) / 2, shape.top() + (capsuleHeight - label.height()) / 2 + label.ascent()));
 }
 
 // PillButton
@@ -255,7 +256,8 @@ void PillButton::paintPill(QPainter& p) {
 
   const KitText label(text(), KitType::headline);
   p.setPen(Qt::white);
-  label.draw(p, QPointF(pill.center().x() - label.width() / 2, pill.center().y() - label.height() / 2 + label.ascent()));
+  label.draw(p,
+             QPointF(pill.center().x() - label.width() / 2, pill.center().y() - label.height() / 2 + label.ascent()));
 }
 
 }  // namespace sorvel::design

@@ -8,12 +8,12 @@
 // and the pressed state behave as Qt's buttons do. The hit area and the
 // hover that changes their looks are the painted shape, not the rectangle.
 // Labels are plain text.
+#include <QAbstractButton>
+#include <QImage>
+
 #include "ui/design/accessibility.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
-
-#include <QAbstractButton>
-#include <QImage>
 
 namespace sorvel::design {
 

@@ -1,7 +1,6 @@
 #include "ui/design/drawing.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -124,8 +123,9 @@ QImage blurred(const QImage& image, double radius) {
     gaussianBlur(copy, radius);
     return copy;
   }
-  QImage small = image.scaled(std::max(1, image.width() / coarse), std::max(1, image.height() / coarse),
-                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  QImage small = image
+                     .scaled(std::max(1, image.width() / coarse), std::max(1, image.height() / coarse),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   gaussianBlur(small, radius / coarse);
   QImage result = small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

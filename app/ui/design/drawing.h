@@ -11,7 +11,6 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
-
 #include <functional>
 
 class QPainter;

@@ -1,17 +1,16 @@
 #include "ui/design/figures.h"
 
+#include <QChildEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+
 #include "kit/byte_format.h"
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
-
-#include <QChildEvent>
-#include <QLinearGradient>
-#include <QPainter>
-
-#include <cmath>
-#include <limits>
 
 namespace sorvel::design {
 
@@ -234,8 +233,8 @@ void NoticeLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double box = glyphSize * 1.2;
-  paintGlyph(p, QRectF(0, (height() - box) / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(),
-             glyphSize, QFont::Normal, tint_);
+  paintGlyph(p, QRectF(0, (height() - box) / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(), glyphSize,
+             QFont::Normal, tint_);
   const KitText line(text_, KitType::meta);
   p.setPen(tint_);
   line.draw(p, QPointF(box + spacing, (height() - line.height()) / 2 + line.ascent()));
@@ -276,8 +275,7 @@ class SurfaceFrame::Stroke : public QWidget {
   SurfaceFrame* frame_;
 };
 
-SurfaceFrame::SurfaceFrame(double radius, QWidget* parent)
-    : QWidget(parent), radius_(radius) {
+SurfaceFrame::SurfaceFrame(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
   setAttribute(Qt::WA_TranslucentBackground);
   stroke_ = new Stroke(this);
 }
@@ -309,7 +307,8 @@ bool SurfaceFrame::event(QEvent* event) {
     case QEvent::LayoutRequest:
       stroke_->raise();
       break;
-    default: break;
+    default:
+      break;
   }
   return QWidget::event(event);
 }

@@ -9,15 +9,14 @@
 // Sizes are always written by ByteFormat, so a figure reads "12,4 GB"
 // whatever the user's own settings. Figures never fail: a value that is not
 // finite or is negative shows 0, one of 2^64 or more the largest count.
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
 #include "ui/design/accessibility.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
-
-#include <QWidget>
-
-#include <cstdint>
-#include <optional>
 
 namespace sorvel::design {
 

@@ -1,12 +1,11 @@
 #include "ui/design/icon_tile.h"
 
-#include "kit/motion_preference.h"
-#include "ui/design/drawing.h"
-
 #include <QLinearGradient>
 #include <QPainter>
-
 #include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
 
 namespace sorvel::design {
 
@@ -65,7 +64,9 @@ void IconTile::paintEvent(QPaintEvent*) {
 // HeroPrism
 
 HeroPrism::HeroPrism(kit::Module module, std::optional<KitIcon> icon, bool breathing, QWidget* parent)
-    : QWidget(parent), module_(module), icon_(std::move(icon)), breathing_(false), scale_(1, [this] { scaleChanged(); }) {
+    : QWidget(parent), module_(module), icon_(std::move(icon)), breathing_(false), scale_(1, [this] {
+        scaleChanged();
+      }) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setBreathing(breathing);

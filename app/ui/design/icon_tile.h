@@ -4,16 +4,15 @@
 // widget tiles, the artwork's fallback icon), and `HeroPrism`, a large tilted
 // glass-like plate with the module's symbol (hero artwork when a module's
 // picture is missing). Both are decoration, hidden from accessibility.
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
 #include "kit/module.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
-
-#include <QImage>
-#include <QWidget>
-
-#include <optional>
 
 namespace sorvel::design {
 

@@ -1,15 +1,14 @@
 #include "ui/design/kit_icon.h"
 
-#include "ui/design/tokens.h"
-
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+
+#include "ui/design/tokens.h"
 
 namespace sorvel::design {
 
@@ -108,28 +107,44 @@ double emboldening(QFont::Weight weight, double size) {
 KitIcon KitIcon::module(kit::Module module) {
   using kit::Module;
   switch (module) {
-    case Module::tuneup: return KitIcon(QStringLiteral("sparkles"));
-    case Module::cleanup: return KitIcon(QStringLiteral("trash"));
-    case Module::protection: return KitIcon(QStringLiteral("shield.lefthalf.filled"));
-    case Module::speed: return KitIcon(QStringLiteral("gauge.with.dots.needle.67percent"));
-    case Module::automation: return KitIcon(QStringLiteral("gearshape.2"));
-    case Module::apps: return KitIcon(QStringLiteral("square.grid.2x2"));
-    case Module::clutter: return KitIcon(QStringLiteral("doc.on.doc"));
-    case Module::spacemap: return KitIcon(QStringLiteral("circle.hexagongrid"));
-    case Module::cloud: return KitIcon(QStringLiteral("cloud"));
-    case Module::tools: return KitIcon(QStringLiteral("wrench.and.screwdriver"));
-    case Module::activity: return KitIcon(QStringLiteral("chart.line.uptrend.xyaxis"));
+    case Module::tuneup:
+      return KitIcon(QStringLiteral("sparkles"));
+    case Module::cleanup:
+      return KitIcon(QStringLiteral("trash"));
+    case Module::protection:
+      return KitIcon(QStringLiteral("shield.lefthalf.filled"));
+    case Module::speed:
+      return KitIcon(QStringLiteral("gauge.with.dots.needle.67percent"));
+    case Module::automation:
+      return KitIcon(QStringLiteral("gearshape.2"));
+    case Module::apps:
+      return KitIcon(QStringLiteral("square.grid.2x2"));
+    case Module::clutter:
+      return KitIcon(QStringLiteral("doc.on.doc"));
+    case Module::spacemap:
+      return KitIcon(QStringLiteral("circle.hexagongrid"));
+    case Module::cloud:
+      return KitIcon(QStringLiteral("cloud"));
+    case Module::tools:
+      return KitIcon(QStringLiteral("wrench.and.screwdriver"));
+    case Module::activity:
+      return KitIcon(QStringLiteral("chart.line.uptrend.xyaxis"));
   }
   return KitIcon(QString());
 }
 
 KitIcon KitIcon::category(kit::RuleCategory category) {
   switch (category) {
-    case kit::RuleCategory::systemJunk: return KitIcon(QStringLiteral("internaldrive"));
-    case kit::RuleCategory::browser: return KitIcon(QStringLiteral("globe"));
-    case kit::RuleCategory::developer: return KitIcon(QStringLiteral("hammer"));
-    case kit::RuleCategory::ai: return KitIcon(QStringLiteral("cpu"));
-    case kit::RuleCategory::trash: return KitIcon(QStringLiteral("trash"));
+    case kit::RuleCategory::systemJunk:
+      return KitIcon(QStringLiteral("internaldrive"));
+    case kit::RuleCategory::browser:
+      return KitIcon(QStringLiteral("globe"));
+    case kit::RuleCategory::developer:
+      return KitIcon(QStringLiteral("hammer"));
+    case kit::RuleCategory::ai:
+      return KitIcon(QStringLiteral("cpu"));
+    case kit::RuleCategory::trash:
+      return KitIcon(QStringLiteral("trash"));
   }
   return KitIcon(QString());
 }
@@ -138,13 +153,20 @@ KitIcon KitIcon::feature(QString symbol) { return KitIcon(std::move(symbol)); }
 
 KitIcon KitIcon::mark(Mark mark) {
   switch (mark) {
-    case Mark::check: return KitIcon(QStringLiteral("checkmark"));
-    case Mark::warning: return KitIcon(QStringLiteral("exclamationmark.triangle.fill"));
-    case Mark::lock: return KitIcon(QStringLiteral("lock.fill"));
-    case Mark::chevron: return KitIcon(QStringLiteral("chevron.right"));
-    case Mark::sparkle: return KitIcon(QStringLiteral("sparkle"));
-    case Mark::external: return KitIcon(QStringLiteral("arrow.up.forward"));
-    case Mark::done: return KitIcon(QStringLiteral("checkmark.seal"));
+    case Mark::check:
+      return KitIcon(QStringLiteral("checkmark"));
+    case Mark::warning:
+      return KitIcon(QStringLiteral("exclamationmark.triangle.fill"));
+    case Mark::lock:
+      return KitIcon(QStringLiteral("lock.fill"));
+    case Mark::chevron:
+      return KitIcon(QStringLiteral("chevron.right"));
+    case Mark::sparkle:
+      return KitIcon(QStringLiteral("sparkle"));
+    case Mark::external:
+      return KitIcon(QStringLiteral("arrow.up.forward"));
+    case Mark::done:
+      return KitIcon(QStringLiteral("checkmark.seal"));
   }
   return KitIcon(QString());
 }

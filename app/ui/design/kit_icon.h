@@ -9,16 +9,16 @@
 //
 // Glyphs are decoration: the text beside them carries the meaning, so
 // `KitIconView` is hidden from accessibility. They take the caller's colour.
-#include "kit/engine_models.h"
-#include "kit/module.h"
-#include "ui/design/accessibility.h"
-
 #include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include "kit/engine_models.h"
+#include "kit/module.h"
+#include "ui/design/accessibility.h"
 
 class QPainter;
 

@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
-
 #include <algorithm>
 
 namespace sorvel::design {

@@ -13,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QPointF>
 #include <QString>
-
 #include <array>
 
 class QLabel;
@@ -22,14 +21,13 @@ class QPainter;
 namespace sorvel::design {
 
 enum class KitType { display, number, title, headline, body, label, meta };
-inline constexpr std::array<KitType, 7> allKitTypes{KitType::display, KitType::number,   KitType::title,
-                                                    KitType::headline, KitType::body,    KitType::label,
-                                                    KitType::meta};
+inline constexpr std::array<KitType, 7> allKitTypes{
+    KitType::display, KitType::number, KitType::title, KitType::headline, KitType::body, KitType::label, KitType::meta};
 
 struct TypeStyle {
-  double size;          // pixels
-  int numericWeight;    // 100…900 as the design states it
-  double tracking;      // pixels between letters
+  double size;        // pixels
+  int numericWeight;  // 100…900 as the design states it
+  double tracking;    // pixels between letters
   bool equalWidthDigits;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -59,10 +58,14 @@ double cubicBezier(double x1, double y1, double x2, double y2, double x) {
 
 double easeProgress(Animation::Curve curve, double fraction) {
   switch (curve) {
-    case Animation::Curve::easeIn: return cubicBezier(0.42, 0, 1, 1, fraction);
-    case Animation::Curve::easeOut: return cubicBezier(0, 0, 0.58, 1, fraction);
-    case Animation::Curve::easeInOut: return cubicBezier(0.42, 0, 0.58, 1, fraction);
-    case Animation::Curve::spring: break;
+    case Animation::Curve::easeIn:
+      return cubicBezier(0.42, 0, 1, 1, fraction);
+    case Animation::Curve::easeOut:
+      return cubicBezier(0, 0, 0.58, 1, fraction);
+    case Animation::Curve::easeInOut:
+      return cubicBezier(0.42, 0, 0.58, 1, fraction);
+    case Animation::Curve::spring:
+      break;
   }
   return std::clamp(fraction, 0.0, 1.0);
 }
@@ -140,8 +143,7 @@ void AnimatedValue::step(double now) {
   bool done = false;
   if (t > 0) {
     if (animation_.curve == Animation::Curve::spring) {
-      const SpringPoint p = springAt(animation_.response, animation_.damping,
-                                     {fromValue_ - target_, fromVelocity_}, t);
+      const SpringPoint p = springAt(animation_.response, animation_.damping, {fromValue_ - target_, fromVelocity_}, t);
       value = target_ + p.displacement;
       velocity = p.velocity;
       done = t >= springSettleTime(animation_.response, animation_.damping);
@@ -151,8 +153,8 @@ void AnimatedValue::step(double now) {
       const double span = target_ - fromValue_;
       value = fromValue_ + span * easeProgress(animation_.curve, f);
       const double h = 1e-3;
-      velocity = span * (easeProgress(animation_.curve, f + h) - easeProgress(animation_.curve, f - h)) /
-                 (2 * h * duration);
+      velocity =
+          span * (easeProgress(animation_.curve, f + h) - easeProgress(animation_.curve, f - h)) / (2 * h * duration);
       done = f >= 1;
     }
   }

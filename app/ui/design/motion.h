@@ -15,13 +15,12 @@
 // and, retargeted while moving, keeps its value and velocity.
 //
 // Everything here lives on the main thread.
-#include "ui/design/tokens.h"
-
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 #include <vector>
+
+#include "ui/design/tokens.h"
 
 namespace sorvel::design {
 
@@ -98,8 +97,8 @@ class AnimatedValue {
   std::function<void()> onChange_;
   bool running_ = false;
   Animation animation_;
-  double start_ = 0;       // monotonic time the animation was asked for
-  double fromValue_ = 0;   // value when asked
+  double start_ = 0;      // monotonic time the animation was asked for
+  double fromValue_ = 0;  // value when asked
   double fromVelocity_ = 0;
 };
 

@@ -17,30 +17,38 @@ QVariant inherited(const QWidget* widget, const char* key) {
 }
 }  // namespace
 
-WorldColors WorldPalette::make(unsigned from, unsigned to, unsigned glow, unsigned canvasTop,
-                               unsigned canvasBottom) {
+WorldColors WorldPalette::make(unsigned from, unsigned to, unsigned glow, unsigned canvasTop, unsigned canvasBottom) {
   return {QColor::fromRgb(from), QColor::fromRgb(to), QColor::fromRgb(glow), QColor::fromRgb(canvasTop),
           QColor::fromRgb(canvasBottom)};
 }
 
-const QColor& Palette::healthColor(kit::HealthStatus status) {
-  return health[static_cast<std::size_t>(status)];
-}
+const QColor& Palette::healthColor(kit::HealthStatus status) { return health[static_cast<std::size_t>(status)]; }
 
 const WorldColors& world(kit::Module module) {
   using kit::Module;
   switch (module) {
-    case Module::tuneup: return WorldPalette::tuneup;
-    case Module::cleanup: return WorldPalette::cleanup;
-    case Module::protection: return WorldPalette::protection;
-    case Module::speed: return WorldPalette::speed;
-    case Module::automation: return WorldPalette::automation;
-    case Module::apps: return WorldPalette::apps;
-    case Module::clutter: return WorldPalette::clutter;
-    case Module::spacemap: return WorldPalette::spacemap;
-    case Module::cloud: return WorldPalette::cloud;
-    case Module::tools: return WorldPalette::tools;
-    case Module::activity: return WorldPalette::activity;
+    case Module::tuneup:
+      return WorldPalette::tuneup;
+    case Module::cleanup:
+      return WorldPalette::cleanup;
+    case Module::protection:
+      return WorldPalette::protection;
+    case Module::speed:
+      return WorldPalette::speed;
+    case Module::automation:
+      return WorldPalette::automation;
+    case Module::apps:
+      return WorldPalette::apps;
+    case Module::clutter:
+      return WorldPalette::clutter;
+    case Module::spacemap:
+      return WorldPalette::spacemap;
+    case Module::cloud:
+      return WorldPalette::cloud;
+    case Module::tools:
+      return WorldPalette::tools;
+    case Module::activity:
+      return WorldPalette::activity;
   }
   return WorldPalette::activity;
 }
@@ -62,12 +70,18 @@ Animation Motion::spring(double response, double damping) {
 
 QString rawValue(PartState state) {
   switch (state) {
-    case PartState::rest: return QStringLiteral("rest");
-    case PartState::hover: return QStringLiteral("hover");
-    case PartState::pressed: return QStringLiteral("pressed");
-    case PartState::selected: return QStringLiteral("selected");
-    case PartState::focused: return QStringLiteral("focused");
-    case PartState::disabled: return QStringLiteral("disabled");
+    case PartState::rest:
+      return QStringLiteral("rest");
+    case PartState::hover:
+      return QStringLiteral("hover");
+    case PartState::pressed:
+      return QStringLiteral("pressed");
+    case PartState::selected:
+      return QStringLiteral("selected");
+    case PartState::focused:
+      return QStringLiteral("focused");
+    case PartState::disabled:
+      return QStringLiteral("disabled");
   }
   return {};
 }

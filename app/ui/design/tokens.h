@@ -11,15 +11,14 @@
 // of the one it derives) and `entranceDelay` (seconds that entrances and
 // count-ups wait before they start). A widget reads the value set on itself
 // or its nearest ancestor, or the default (none, 0).
-#include "kit/engine_models.h"
-#include "kit/module.h"
-
 #include <QColor>
 #include <QString>
 #include <QWidget>
-
 #include <array>
 #include <optional>
+
+#include "kit/engine_models.h"
+#include "kit/module.h"
 
 namespace sorvel::design {
 
@@ -42,8 +41,7 @@ inline const QColor healthFair{0xC8, 0xF5, 0x6B};
 inline const QColor healthAttention{0xFF, 0xD4, 0x3B};
 inline const QColor healthCritical{0xFF, 0x5A, 0x5F};
 // The health colours in the order of the health levels (excellent … critical).
-inline const std::array<QColor, 5> health{healthExcellent, healthGood, healthFair, healthAttention,
-                                          healthCritical};
+inline const std::array<QColor, 5> health{healthExcellent, healthGood, healthFair, healthAttention, healthCritical};
 // The colour of a health level.
 const QColor& healthColor(kit::HealthStatus status);
 }  // namespace Palette
@@ -117,9 +115,8 @@ inline const Animation selection = spring(0.38, 0.8);
 
 // The look a control part shows.
 enum class PartState { rest, hover, pressed, selected, focused, disabled };
-inline constexpr std::array<PartState, 6> allPartStates{PartState::rest,     PartState::hover,
-                                                        PartState::pressed,  PartState::selected,
-                                                        PartState::focused,  PartState::disabled};
+inline constexpr std::array<PartState, 6> allPartStates{PartState::rest,     PartState::hover,   PartState::pressed,
+                                                        PartState::selected, PartState::focused, PartState::disabled};
 QString rawValue(PartState state);
 // The state whose raw value is exactly `raw` (case-sensitive), or none.
 std::optional<PartState> partStateFromRaw(const QString& raw);

@@ -1,9 +1,9 @@
 #include "ui/design/choreography.h"
 
+#include <gtest/gtest.h>
+
 #include "kit/motion_preference.h"
 #include "ui/design/tests/grab.h"
-
-#include <gtest/gtest.h>
 
 namespace sorvel::design {
 namespace {
@@ -39,10 +39,10 @@ TEST(Choreography, StepLooksByDirectionAndReducedMotion) {
     StepLook look;
   };
   const Row rows[] = {
-      {StepPhase::willAppear, 1.0, false, {44, 12, 0}},   // forward: in from below
-      {StepPhase::didDisappear, 1.0, false, {-44, 12, 0}},  // … out upwards
-      {StepPhase::willAppear, -1.0, false, {-44, 12, 0}},   // back: in from above
-      {StepPhase::didDisappear, -1.0, false, {44, 12, 0}},  // … out downwards
+      {StepPhase::willAppear, 1.0, false, {44, 12, 0}},           // forward: in from below
+      {StepPhase::didDisappear, 1.0, false, {-44, 12, 0}},        // … out upwards
+      {StepPhase::willAppear, -1.0, false, {-44, 12, 0}},         // back: in from above
+      {StepPhase::didDisappear, -1.0, false, {44, 12, 0}},        // … out downwards
       {StepPhase::willAppear, std::nullopt, false, {44, 12, 0}},  // a phase change moves as forward
       {StepPhase::didDisappear, std::nullopt, false, {-44, 12, 0}},
       {StepPhase::willAppear, -1.0, true, {0, 0, 0}},  // reduced: only the fade
@@ -75,7 +75,7 @@ TEST(Choreography, StepEffectDrawsOffsetBlurAndOpacity) {
 
   effect->setLook({44, 0, 1});
   QImage moved = grabAt(host, QSize(300, 250));
-  EXPECT_LT(moved.pixelColor(150, 60).lightness(), 20);   // vacated
+  EXPECT_LT(moved.pixelColor(150, 60).lightness(), 20);    // vacated
   EXPECT_GT(moved.pixelColor(150, 180).lightness(), 240);  // 44 px lower
 
   effect->setLook({0, 12, 1});

@@ -1,11 +1,11 @@
 #include "ui/design/controls.h"
 
-#include "kit/motion_preference.h"
-#include "ui/design/tests/grab.h"
+#include <gtest/gtest.h>
 
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "kit/motion_preference.h"
+#include "ui/design/tests/grab.h"
 
 namespace sorvel::design {
 namespace {
@@ -57,10 +57,9 @@ TEST(RoundCheckbox, OnOffAndDisabledLooks) {
   box.setEnabled(false);
   QImage dim = grabAt(box, size);
   const QColor full = on.pixelColor(5, 5), faded = dim.pixelColor(5, 5);
-  const QColor expected = QColor::fromRgbF(
-      static_cast<float>(0.4 * full.redF() + 0.6 * Palette::night950.redF()),
-      static_cast<float>(0.4 * full.greenF() + 0.6 * Palette::night950.greenF()),
-      static_cast<float>(0.4 * full.blueF() + 0.6 * Palette::night950.blueF()));
+  const QColor expected = QColor::fromRgbF(static_cast<float>(0.4 * full.redF() + 0.6 * Palette::night950.redF()),
+                                           static_cast<float>(0.4 * full.greenF() + 0.6 * Palette::night950.greenF()),
+                                           static_cast<float>(0.4 * full.blueF() + 0.6 * Palette::night950.blueF()));
   EXPECT_LT(distance(faded, expected), 6);
   box.show();
   QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(10, 10));

@@ -1,14 +1,13 @@
 #include "ui/design/figures.h"
 
-#include "kit/motion_preference.h"
-#include "ui/design/tests/grab.h"
+#include <gtest/gtest.h>
 
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <limits>
 
-#include <gtest/gtest.h>
+#include "kit/motion_preference.h"
+#include "ui/design/tests/grab.h"
 
 namespace sorvel::design {
 namespace {
@@ -40,15 +39,15 @@ TEST(Figures, ValuesThatCannotBeCountsNeverFail) {
   const double inf = std::numeric_limits<double>::infinity();
   for (Row r : {Row{999.5, 1000}, Row{0.49, 0}, Row{-3, 0}, Row{std::nan(""), 0}, Row{inf, 0}, Row{-inf, 0},
                 Row{18446744073709551616.0, std::numeric_limits<std::uint64_t>::max()},
-                Row{1e30, std::numeric_limits<std::uint64_t>::max()},
-                Row{12410000000.0, 12410000000}})
+                Row{1e30, std::numeric_limits<std::uint64_t>::max()}, Row{12410000000.0, 12410000000}})
     EXPECT_EQ(figureBytes(r.value), r.bytes) << r.value;
 }
 
 TEST(BigNumber, CountsUpAfterTheEntranceDelayAndEndsOnItsFigure) {
   QWidget page;
   setEntranceDelay(&page, 0.18);
-  auto* figure = new BigNumber(12410000000, QStringLiteral("Hasta"), QStringLiteral("listos para limpiar"), true, &page);
+  auto* figure =
+      new BigNumber(12410000000, QStringLiteral("Hasta"), QStringLiteral("listos para limpiar"), true, &page);
   page.resize(500, 120);
   page.show();
   // Starts at zero, holds through the delay, then rolls.

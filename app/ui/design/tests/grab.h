@@ -2,9 +2,6 @@
 // Helpers of the widget tests: grab a widget at a fixed size with motion
 // jumped to its end, composite it on the night canvas, and read the texts
 // it tells assistive technology.
-#include "ui/design/motion.h"
-#include "ui/design/tokens.h"
-
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
@@ -12,8 +9,10 @@
 #include <QPainter>
 #include <QStringList>
 #include <QWidget>
-
 #include <ostream>
+
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

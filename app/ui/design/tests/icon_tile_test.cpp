@@ -1,9 +1,9 @@
 #include "ui/design/icon_tile.h"
 
+#include <gtest/gtest.h>
+
 #include "kit/motion_preference.h"
 #include "ui/design/tests/grab.h"
-
-#include <gtest/gtest.h>
 
 namespace sorvel::design {
 namespace {

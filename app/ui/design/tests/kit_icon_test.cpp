@@ -1,10 +1,10 @@
 #include "ui/design/kit_icon.h"
 
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QImage>
 #include <QPainter>
-
-#include <gtest/gtest.h>
 
 namespace sorvel::design {
 namespace {
@@ -47,9 +47,17 @@ TEST(KitIcon, MarksAndCategoriesNameTheirSymbols) {
 }
 
 TEST(KitIcon, ModulesAndTheirFeaturesAllHaveGlyphs) {
-  const char* moduleSymbols[] = {"sparkles", "trash", "shield.lefthalf.filled", "gauge.with.dots.needle.67percent",
-                                 "gearshape.2", "square.grid.2x2", "doc.on.doc", "circle.hexagongrid",
-                                 "cloud", "wrench.and.screwdriver", "chart.line.uptrend.xyaxis"};
+  const char* moduleSymbols[] = {"sparkles",
+                                 "trash",
+                                 "shield.lefthalf.filled",
+                                 "gauge.with.dots.needle.67percent",
+                                 "gearshape.2",
+                                 "square.grid.2x2",
+                                 "doc.on.doc",
+                                 "circle.hexagongrid",
+                                 "cloud",
+                                 "wrench.and.screwdriver",
+                                 "chart.line.uptrend.xyaxis"};
   for (kit::Module m : kit::modules::allCases) {
     const QString symbol = KitIcon::module(m).symbol();
     EXPECT_EQ(symbol, QString(moduleSymbols[kit::modules::position(m)]));

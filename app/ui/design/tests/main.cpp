@@ -1,12 +1,12 @@
 // Runs the design kit's tests inside a QApplication on the offscreen
 // platform, with a fixed clock, motion on, and no way to reach the user's
 // session bus.
-#include "kit/motion_preference.h"
-#include "ui/design/motion.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include <gtest/gtest.h>
+#include "kit/motion_preference.h"
+#include "ui/design/motion.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,8 +1,8 @@
 #include "ui/design/motion.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace sorvel::design {
 namespace {

@@ -1,12 +1,13 @@
-#include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 
+#include <gtest/gtest.h>
+
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QImage>
 
-#include <gtest/gtest.h>
+#include "ui/design/kit_type.h"
 
 namespace sorvel::design {
 namespace {
@@ -16,21 +17,20 @@ TEST(Tokens, WeightBracketsAndTypeStyles) {
     int numeric;
     QFont::Weight weight;
   };
-  for (Row r : {Row{100, QFont::Thin}, Row{149, QFont::Thin}, Row{150, QFont::ExtraLight},
-                Row{249, QFont::ExtraLight}, Row{250, QFont::Light}, Row{449, QFont::Normal},
-                Row{450, QFont::Medium}, Row{649, QFont::DemiBold}, Row{650, QFont::Bold},
-                Row{900, QFont::Bold}})
+  for (Row r : {Row{100, QFont::Thin}, Row{149, QFont::Thin}, Row{150, QFont::ExtraLight}, Row{249, QFont::ExtraLight},
+                Row{250, QFont::Light}, Row{449, QFont::Normal}, Row{450, QFont::Medium}, Row{649, QFont::DemiBold},
+                Row{650, QFont::Bold}, Row{900, QFont::Bold}})
     EXPECT_EQ(fontWeight(r.numeric), r.weight) << r.numeric;
 
   // The seven styles resolve to light, extra-light (the design's thin),
   // semibold, semibold, regular, medium, medium, at their pixel sizes.
   const std::array<std::pair<int, QFont::Weight>, 7> expected{{{44, QFont::Light},
-                                                              {56, QFont::ExtraLight},
-                                                              {26, QFont::DemiBold},
-                                                              {17, QFont::DemiBold},
-                                                              {14, QFont::Normal},
-                                                              {13, QFont::Medium},
-                                                              {11, QFont::Medium}}};
+                                                               {56, QFont::ExtraLight},
+                                                               {26, QFont::DemiBold},
+                                                               {17, QFont::DemiBold},
+                                                               {14, QFont::Normal},
+                                                               {13, QFont::Medium},
+                                                               {11, QFont::Medium}}};
   for (std::size_t i = 0; i < allKitTypes.size(); ++i) {
     const QFont f = kitFont(allKitTypes[i]);
     EXPECT_EQ(f.pixelSize(), expected[i].first);
