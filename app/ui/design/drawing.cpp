@@ -69,55 +69,63 @@ void gaussianBlur(QImage& image, double radius) {
   }
   for (float& w : kernel) w /= sum;
 
+  // Whole-image float buffers, four channels a pixel, both passes running
+  // along rows so memory is read in order; pixels outside count as clear.
   const int width = image.width(), height = image.height();
-  std::vector<float> line;
-  std::vector<float> out;
-  // One pass along rows (horizontal) or columns (vertical); pixels outside
-  // the image count as clear.
-  auto pass = [&](bool horizontal) {
-    const int count = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    line.assign(static_cast<std::size_t>(length) * 4, 0);
-    out.assign(static_cast<std::size_t>(length) * 4, 0);
-    for (int n = 0; n < count; ++n) {
-      for (int i = 0; i < length; ++i) {
-        const QRgb px = horizontal ? reinterpret_cast<const QRgb*>(image.constScanLine(n))[i]
-                                   : reinterpret_cast<const QRgb*>(image.constScanLine(i))[n];
-        float* p = &line[static_cast<std::size_t>(i) * 4];
-        p[0] = static_cast<float>(qAlpha(px));
-        p[1] = static_cast<float>(qRed(px));
-        p[2] = static_cast<float>(qGreen(px));
-        p[3] = static_cast<float>(qBlue(px));
-      }
-      for (int i = 0; i < length; ++i) {
-        float acc[4] = {0, 0, 0, 0};
-        const int lo = std::max(0, i - half), hi = std::min(length - 1, i + half);
-        for (int j = lo; j <= hi; ++j) {
-          const float w = kernel[static_cast<std::size_t>(j - i + half)];
-          const float* p = &line[static_cast<std::size_t>(j) * 4];
-          acc[0] += w * p[0], acc[1] += w * p[1], acc[2] += w * p[2], acc[3] += w * p[3];
-        }
-        std::copy(acc, acc + 4, &out[static_cast<std::size_t>(i) * 4]);
-      }
-      for (int i = 0; i < length; ++i) {
-        const float* p = &out[static_cast<std::size_t>(i) * 4];
-        auto c = [](float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
-        const int a = c(p[0]);
-        const QRgb px = qRgba(std::min(c(p[1]), a), std::min(c(p[2]), a), std::min(c(p[3]), a), a);
-        if (horizontal)
-          reinterpret_cast<QRgb*>(image.scanLine(n))[i] = px;
-        else
-          reinterpret_cast<QRgb*>(image.scanLine(i))[n] = px;
-      }
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<float> source(stride * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    float* out = &source[stride * static_cast<std::size_t>(y)];
+    for (int x = 0; x < width; ++x, out += 4) {
+      out[0] = static_cast<float>(qAlpha(line[x]));
+      out[1] = static_cast<float>(qRed(line[x]));
+      out[2] = static_cast<float>(qGreen(line[x]));
+      out[3] = static_cast<float>(qBlue(line[x]));
     }
-  };
-  pass(true);
-  pass(false);
+  }
+  std::vector<float> across(source.size(), 0.0f);
+  for (int y = 0; y < height; ++y) {
+    const float* in = &source[stride * static_cast<std::size_t>(y)];
+    float* out = &across[stride * static_cast<std::size_t>(y)];
+    for (int x = 0; x < width; ++x) {
+      const int lo = std::max(0, x - half), hi = std::min(width - 1, x + half);
+      float acc[4] = {0, 0, 0, 0};
+      for (int j = lo; j <= hi; ++j) {
+        const float w = kernel[static_cast<std::size_t>(j - x + half)];
+        const float* p = in + static_cast<std::size_t>(j) * 4;
+        acc[0] += w * p[0], acc[1] += w * p[1], acc[2] += w * p[2], acc[3] += w * p[3];
+      }
+      std::copy(acc, acc + 4, out + static_cast<std::size_t>(x) * 4);
+    }
+  }
+  std::vector<float>& down = source;  // reused for the vertical pass
+  std::fill(down.begin(), down.end(), 0.0f);
+  for (int y = 0; y < height; ++y) {
+    float* out = &down[stride * static_cast<std::size_t>(y)];
+    const int lo = std::max(0, y - half), hi = std::min(height - 1, y + half);
+    for (int j = lo; j <= hi; ++j) {
+      const float w = kernel[static_cast<std::size_t>(j - y + half)];
+      const float* in = &across[stride * static_cast<std::size_t>(j)];
+      for (std::size_t i = 0; i < stride; ++i) out[i] += w * in[i];
+    }
+  }
+  // Back to bytes; premultiplied colour never exceeds its alpha.
+  for (int y = 0; y < height; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const float* in = &down[stride * static_cast<std::size_t>(y)];
+    for (int x = 0; x < width; ++x) {
+      const float* p = in + static_cast<std::size_t>(x) * 4;
+      auto c = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
+      const int a = c(p[0]), r = c(p[1]), g = c(p[2]), b = c(p[3]);
+      line[x] = qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+    }
+  }
 }
 
 QImage blurred(const QImage& image, double radius) {
   if (radius <= 0 || image.isNull()) return image;
-  const int coarse = std::max(1, static_cast<int>(std::floor(radius / 4)));
+  const int coarse = std::max(1, static_cast<int>(std::floor(radius / 2)));
   if (coarse == 1) {
     QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     gaussianBlur(copy, radius);
