@@ -3,7 +3,7 @@
 // plate uses, the one Gaussian blur behind blurs, glows and shadows, and the
 // margins a widget reserves for what it draws outside its frame.
 //
-// Blur radii are the design's: a radius r blurs with a Gaussian of standard
+// Blur radii follow one convention: a radius r blurs with a Gaussian of standard
 // deviation r / 2, which reaches about r outward visibly and is cut at 3σ.
 #include <QColor>
 #include <QImage>

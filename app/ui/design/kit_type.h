@@ -26,7 +26,7 @@ inline constexpr std::array<KitType, 7> allKitTypes{
 
 struct TypeStyle {
   double size;        // pixels
-  int numericWeight;  // 100…900 as the design states it
+  int numericWeight;  // 100…900, the usual numeric font weights
   double tracking;    // pixels between letters
   bool equalWidthDigits;
 };

@@ -22,7 +22,7 @@ TEST(Tokens, WeightBracketsAndTypeStyles) {
                 Row{650, QFont::Bold}, Row{900, QFont::Bold}})
     EXPECT_EQ(fontWeight(r.numeric), r.weight) << r.numeric;
 
-  // The seven styles resolve to light, extra-light (the design's thin),
+  // The seven styles resolve to light, extra-light (the thin bracket),
   // semibold, semibold, regular, medium, medium, at their pixel sizes.
   const std::array<std::pair<int, QFont::Weight>, 7> expected{{{44, QFont::Light},
                                                                {56, QFont::ExtraLight},
