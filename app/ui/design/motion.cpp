@@ -1,7 +1,5 @@
 #include "ui/design/motion.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,37 +7,12 @@
 namespace sorvel::design {
 
 namespace {
-// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
-constexpr double referenceEpoch = 978307200.0;
-
-class SystemKitClock final : public KitClock {
- public:
-  SystemKitClock() { timer_.start(); }
-  double wallSeconds() const override {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
-  }
-  double monotonicSeconds() const override { return static_cast<double>(timer_.nsecsElapsed()) / 1e9; }
-
- private:
-  QElapsedTimer timer_;
-};
-
-const KitClock* installed = nullptr;
-
-const KitClock& systemClock() {
-  static const SystemKitClock clock;
-  return clock;
-}
-
 // Value of one cubic Bézier coordinate at parameter s.
 double bezier(double p1, double p2, double s) {
   const double u = 1 - s;
   return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
 }
 }  // namespace
-
-const KitClock& kitClock() { return installed ? *installed : systemClock(); }
-void setKitClock(const KitClock* clock) { installed = clock; }
 
 double cubicBezier(double x1, double y1, double x2, double y2, double x) {
   if (x <= 0) return 0;

@@ -2,11 +2,11 @@
 // The kit's motion: one clock, the curves, and the one animator that moves
 // every animated value of every widget.
 //
-// Time comes from a `KitClock`: wall time (seconds since 2001-01-01 UTC, what
-// animated decorations compute their picture from) and monotonic time (what
-// animations run on). Tests install a `ManualKitClock`, move it and call
-// `Animator::instance().tick()`, or jump everything to its end with
-// `finishAll()`.
+// Time comes from the kit's one clock (`kit::kitClock()`): wall time
+// (seconds since 2001-01-01 UTC, what animated decorations compute their
+// picture from) and monotonic time (what animations run on). Tests install
+// a `ManualKitClock`, move it and call `Animator::instance().tick()`, or
+// jump everything to its end with `finishAll()`.
 //
 // Eases are cubic Bézier curves from (0,0) to (1,1): in (0.42,0,1,1), out
 // (0,0,0.58,1), in-out (0.42,0,0.58,1). A spring of response R and damping
@@ -20,38 +20,16 @@
 #include <functional>
 #include <vector>
 
+#include "kit/kit_clock.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {
 
-class KitClock {
- public:
-  virtual ~KitClock() = default;
-  // Seconds since 2001-01-01 00:00:00 UTC.
-  virtual double wallSeconds() const = 0;
-  // Seconds on a clock that never goes back.
-  virtual double monotonicSeconds() const = 0;
-};
-
-class ManualKitClock final : public KitClock {
- public:
-  explicit ManualKitClock(double wall = 0, double monotonic = 0) : wall_(wall), monotonic_(monotonic) {}
-  double wallSeconds() const override { return wall_; }
-  double monotonicSeconds() const override { return monotonic_; }
-  void advance(double seconds) {
-    wall_ += seconds;
-    monotonic_ += seconds;
-  }
-
- private:
-  double wall_;
-  double monotonic_;
-};
-
-// The clock the kit reads; the system's unless one was installed.
-const KitClock& kitClock();
-// Installs a clock (not owned); nullptr returns to the system's.
-void setKitClock(const KitClock* clock);
+// The kit's clock, under the names the design kit uses.
+using kit::KitClock;
+using kit::kitClock;
+using kit::ManualKitClock;
+using kit::setKitClock;
 
 // The y of a cubic Bézier easing curve at x in [0, 1].
 double cubicBezier(double x1, double y1, double x2, double y2, double x);

@@ -91,15 +91,5 @@ TEST(Motion, AValueDestroyedMidAnimationLeavesTheAnimator) {
   Animator::instance().tick();
 }
 
-TEST(Motion, WallClockCountsFrom2001) {
-  // The system clock (not the test's) counts from 2001-01-01 UTC: any date
-  // after 2024 lies beyond 23 years of seconds.
-  const KitClock* test = &kitClock();
-  setKitClock(nullptr);
-  EXPECT_GT(kitClock().wallSeconds(), 23 * 365.25 * 86400);
-  EXPECT_LT(kitClock().wallSeconds(), 200 * 365.25 * 86400);
-  setKitClock(test);
-}
-
 }  // namespace
 }  // namespace sorvel::design
