@@ -73,7 +73,12 @@ void gaussianBlur(QImage& image, double radius) {
   // along rows so memory is read in order; pixels outside count as clear.
   const int width = image.width(), height = image.height();
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<float> source(stride * static_cast<std::size_t>(height));
+  // The buffers are kept between calls: fresh page-sized allocations cost
+  // more in page faults and clearing than the blur itself.
+  static thread_local std::vector<float> source, across;
+  const std::size_t size = stride * static_cast<std::size_t>(height);
+  if (source.size() < size) source.resize(size);
+  if (across.size() < size) across.resize(size);
   for (int y = 0; y < height; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     float* out = &source[stride * static_cast<std::size_t>(y)];
@@ -84,7 +89,6 @@ void gaussianBlur(QImage& image, double radius) {
       out[3] = static_cast<float>(qBlue(line[x]));
     }
   }
-  std::vector<float> across(source.size(), 0.0f);
   for (int y = 0; y < height; ++y) {
     const float* in = &source[stride * static_cast<std::size_t>(y)];
     float* out = &across[stride * static_cast<std::size_t>(y)];
@@ -100,10 +104,10 @@ void gaussianBlur(QImage& image, double radius) {
     }
   }
   std::vector<float>& down = source;  // reused for the vertical pass
-  std::fill(down.begin(), down.end(), 0.0f);
   for (int y = 0; y < height; ++y) {
     float* out = &down[stride * static_cast<std::size_t>(y)];
     const int lo = std::max(0, y - half), hi = std::min(height - 1, y + half);
+    std::fill(out, out + stride, 0.0f);
     for (int j = lo; j <= hi; ++j) {
       const float w = kernel[static_cast<std::size_t>(j - y + half)];
       const float* in = &across[stride * static_cast<std::size_t>(j)];
@@ -125,7 +129,10 @@ void gaussianBlur(QImage& image, double radius) {
 
 QImage blurred(const QImage& image, double radius) {
   if (radius <= 0 || image.isNull()) return image;
-  const int coarse = std::max(1, static_cast<int>(std::floor(radius / 2)));
+  // A page-sized picture is halved even for slight blurs: a transition runs
+  // through them in a few frames, where a full-size pass would stall it.
+  const bool large = static_cast<qint64>(image.width()) * image.height() > 250000;
+  const int coarse = std::max(large ? 2 : 1, static_cast<int>(std::floor(radius / 2)));
   if (coarse == 1) {
     QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     gaussianBlur(copy, radius);
