@@ -2,7 +2,7 @@
 # reachable by its file name without the extension.
 file(GLOB files ${DIR}/*.json)
 list(SORT files)
-set(body "// Generated at build time from engine/core/catalogues. Do not edit.\n#include \"core/catalogue_texts.h\"\n\nnamespace sorvel::catalogues {\n\nstd::optional<std::string_view> text(std::string_view name) {\n  (void)name;\n")
+set(body "// Generated at build time from engine/core/catalogues. Do not edit.\n#include \"core/base/catalogue_texts.h\"\n\nnamespace sorvel::catalogues {\n\nstd::optional<std::string_view> text(std::string_view name) {\n  (void)name;\n")
 foreach(f ${files})
   get_filename_component(stem ${f} NAME_WE)
   file(READ ${f} content HEX)

@@ -1,7 +1,8 @@
 #include "kit/kit_clock.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
+
+#include "kit/wall_clock.h"
 
 namespace sorvel::kit {
 
@@ -13,7 +14,7 @@ class SystemKitClock final : public KitClock {
  public:
   SystemKitClock() { timer_.start(); }
   double wallSeconds() const override {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
+    return static_cast<double>(WallClock::now().toMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
   }
   double monotonicSeconds() const override { return static_cast<double>(timer_.nsecsElapsed()) / 1e9; }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The application's one clock: wall time, in seconds since 2001-01-01 UTC
-// (what dated records and animated pictures are computed from), and
-// monotonic time (what animations and timeouts run on). Everything that
-// asks for the time asks `kitClock()`, so a test can install a
-// `ManualKitClock` and move it by hand.
+// The clock of animations and animated pictures: wall time in seconds since
+// 2001-01-01 UTC (read from the kit's one wall clock, `WallClock`, unless a
+// clock is installed) and monotonic time (what animations run on). A test
+// installs a `ManualKitClock` and moves both by hand.
 //
 // Main thread only.
 namespace sorvel::kit {

@@ -11,7 +11,7 @@
 #include <set>
 #include <string_view>
 
-#include "core/text.h"
+#include "core/base/text.h"
 
 namespace sorvel::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "core/env.h"
-#include "core/events.h"
+#include "core/base/env.h"
+#include "core/base/events.h"
 
 namespace sorvel::cli {
 

@@ -3,8 +3,8 @@
 // are the field names; every key is written, an absent value as null.
 #include <nlohmann/json.hpp>
 
-#include "core/apps.h"
-#include "core/startup.h"
+#include "core/inventory/apps.h"
+#include "core/inventory/startup.h"
 
 namespace sorvel::apps {
 void to_json(nlohmann::json& j, const Leftover& leftover);

@@ -3,11 +3,11 @@
 // the field names; every key is written, an absent value as null.
 #include <nlohmann/json.hpp>
 
-#include "core/clean.h"
-#include "core/collect.h"
-#include "core/localized.h"
-#include "core/rules.h"
-#include "core/scan.h"
+#include "core/cleanup/clean.h"
+#include "core/cleanup/collect.h"
+#include "core/base/localized.h"
+#include "core/cleanup/rules.h"
+#include "core/cleanup/scan.h"
 
 namespace sorvel {
 void to_json(nlohmann::json& j, const Localized& text);

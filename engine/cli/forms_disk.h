@@ -3,9 +3,9 @@
 // duplicates and the Trash report. Every key is written; absent values as null.
 #include <nlohmann/json.hpp>
 
-#include "core/dupes.h"
-#include "core/files.h"
-#include "core/lens.h"
+#include "core/disk/dupes.h"
+#include "core/disk/files.h"
+#include "core/disk/lens.h"
 
 namespace sorvel::cli {
 

@@ -4,8 +4,8 @@
 // "error" and a step's "detail", which are left out when absent.
 #include <nlohmann/json.hpp>
 
-#include "core/debloat.h"
-#include "core/gaming.h"
+#include "core/inventory/debloat.h"
+#include "core/inventory/gaming.h"
 
 namespace sorvel::debloat {
 void to_json(nlohmann::json& j, const PreinstalledApp& app);

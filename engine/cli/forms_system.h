@@ -3,8 +3,8 @@
 // the field names; absent optional values are written as null.
 #include <nlohmann/json.hpp>
 
-#include "core/machine.h"
-#include "core/system.h"
+#include "core/system/machine.h"
+#include "core/system/system.h"
 
 namespace sorvel::machine {
 void to_json(nlohmann::json& j, const Gpu& gpu);

@@ -6,8 +6,8 @@
 // as true), a report's "restore_point" and a restore-point report's "message".
 #include <nlohmann/json.hpp>
 
-#include "core/tweaks/journal.h"
-#include "core/tweaks/reports.h"
+#include "core/system/tweaks/journal.h"
+#include "core/system/tweaks/reports.h"
 
 namespace sorvel::tweaks {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/events.h"
+#include "core/base/events.h"
 
 namespace sorvel::cli {
 

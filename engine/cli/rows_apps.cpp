@@ -2,8 +2,8 @@
 #include "cli/dispatch.h"
 #include "cli/forms_apps.h"
 #include "cli/forms_tweaks.h"
-#include "core/apps.h"
-#include "core/startup.h"
+#include "core/inventory/apps.h"
+#include "core/inventory/startup.h"
 
 namespace sorvel::cli {
 

@@ -2,9 +2,9 @@
 // read the built-in cleanup catalogue.
 #include "cli/dispatch.h"
 #include "cli/forms_cleanup.h"
-#include "core/clean.h"
-#include "core/rules.h"
-#include "core/scan.h"
+#include "core/cleanup/clean.h"
+#include "core/cleanup/rules.h"
+#include "core/cleanup/scan.h"
 
 namespace sorvel::cli {
 

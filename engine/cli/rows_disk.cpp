@@ -4,9 +4,9 @@
 
 #include "cli/dispatch.h"
 #include "cli/forms_disk.h"
-#include "core/dupes.h"
-#include "core/files.h"
-#include "core/lens.h"
+#include "core/disk/dupes.h"
+#include "core/disk/files.h"
+#include "core/disk/lens.h"
 
 namespace sorvel::cli {
 namespace {

@@ -2,9 +2,9 @@
 #include "cli/dispatch.h"
 #include "cli/forms_games.h"
 #include "cli/forms_tweaks.h"
-#include "core/debloat.h"
-#include "core/gaming.h"
-#include "core/tweaks/service.h"
+#include "core/inventory/debloat.h"
+#include "core/inventory/gaming.h"
+#include "core/system/tweaks/service.h"
 
 namespace sorvel::cli {
 

@@ -1,8 +1,8 @@
 // Dispatch rows of `system` and `machine`.
 #include "cli/dispatch.h"
 #include "cli/forms_system.h"
-#include "core/machine.h"
-#include "core/system.h"
+#include "core/system/machine.h"
+#include "core/system/system.h"
 
 namespace sorvel::cli {
 

@@ -3,7 +3,7 @@
 #include "cli/dispatch.h"
 #include "cli/forms_system.h"
 #include "cli/forms_tweaks.h"
-#include "core/tweaks/service.h"
+#include "core/system/tweaks/service.h"
 
 namespace sorvel::cli {
 nlohmann::json row(const cmd::Tweaks&, Context& context) {

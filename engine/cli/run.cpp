@@ -11,7 +11,7 @@
 
 #include "cli/dispatch.h"
 #include "cli/output.h"
-#include "core/text.h"
+#include "core/base/text.h"
 
 namespace sorvel::cli {
 namespace {

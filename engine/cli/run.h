@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "core/env.h"
+#include "core/base/env.h"
 
 namespace sorvel::cli {
 

@@ -312,8 +312,7 @@ TEST_F(CleanupSessionTest, TheNewestHealthRequestWins) {
   fake.clearSleep(QStringLiteral("system"));
   fake.setStdout(QStringLiteral("system"), resultLine(QStringLiteral("system")));
   session.refreshHealth();
-  ASSERT_TRUE(waitUntil([&] { return session.health().has_value(); }));
-  EXPECT_EQ(session.health()->score, 62);
+  ASSERT_TRUE(waitUntil([&] { return session.health() && session.health()->score == 62; }));
   drain();
   ASSERT_TRUE(waitUntil([&] { return fake.runs().filter(QStringLiteral("ready system")).size() == 2; }));
   waitUntil([] { return false; }, 1500);  // the older answer arrives

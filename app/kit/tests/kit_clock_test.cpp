@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include "kit/wall_clock.h"
+
 namespace sorvel::kit {
 namespace {
 
@@ -13,6 +15,12 @@ TEST(KitClock, SystemWallTimeCountsFrom2001AndManualClocksMoveByHand) {
   EXPECT_NEAR(kitClock().wallSeconds(), expected, 5);
   const double before = kitClock().monotonicSeconds();
   EXPECT_GE(kitClock().monotonicSeconds(), before);
+
+  {
+    // The system clock's wall time is the kit's wall clock.
+    WallClock::Fixed fixed(QDateTime(QDate(2001, 1, 2), QTime(0, 0, 30), Qt::UTC));
+    EXPECT_DOUBLE_EQ(kitClock().wallSeconds(), 86400 + 30);
+  }
 
   ManualKitClock manual(100, 7);
   setKitClock(&manual);

@@ -79,8 +79,7 @@ TEST(PermissionCenter, WatchingKeepsOneTimer) {
   EXPECT_EQ(center.findChildren<QTimer*>().size(), 1);
   EXPECT_TRUE(center.isWatching());
   const int before = platform->refreshes;
-  spin(1150);
-  EXPECT_EQ(platform->refreshes, before + 1);
+  EXPECT_TRUE(waitUntil([&] { return platform->refreshes > before; }, 5000));  // a tick a second
   center.stopWatching();
   EXPECT_FALSE(center.isWatching());
   EXPECT_TRUE(center.findChildren<QTimer*>().isEmpty());

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/tests/plist_fixture.h"
+#include "core/tests/inventory/plist_fixture.h"
 #include "engine_runner.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process.h"
+#include "core/base/process.h"
 #include "engine_runner.h"
 
 namespace {

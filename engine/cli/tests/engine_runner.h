@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process.h"
+#include "core/base/process.h"
 
 namespace sorvel::test {
 

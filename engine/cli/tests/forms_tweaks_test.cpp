@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/forms_tweaks.h"
-#include "core/tweaks/catalogue.h"
+#include "core/system/tweaks/catalogue.h"
 
 namespace {
 

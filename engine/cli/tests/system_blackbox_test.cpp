@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/forms_system.h"
-#include "core/machine.h"
-#include "core/system.h"
+#include "core/system/machine.h"
+#include "core/system/system.h"
 #include "engine_runner.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/json_read.h"
+#include "core/base/json_read.h"
 #include "engine_runner.h"
 
 namespace {

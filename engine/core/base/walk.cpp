@@ -1,0 +1,417 @@
+#include "core/base/walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <oneapi/tbb/task_group.h>
+
+#include "core/base/text.h"
+#include "core/base/walk_pool.h"
+
+namespace sorvel::walk {
+namespace {
+
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE |
+                                STATX_BLOCKS | STATX_MTIME | STATX_ATIME;
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+std::optional<Stat> from_statx(const struct statx& sx) {
+  if (!(sx.stx_mask & STATX_TYPE)) return std::nullopt;
+  Stat st;
+  const mode_t m = sx.stx_mode;
+  st.type = S_ISREG(m) ? Type::file : S_ISDIR(m) ? Type::dir : S_ISLNK(m) ? Type::symlink : Type::other;
+  st.mode = m;
+  st.size = sx.stx_size;
+  st.blocks = sx.stx_blocks;
+  st.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.ino = sx.stx_ino;
+  st.nlink = sx.stx_nlink;
+  if (sx.stx_mask & STATX_MTIME) st.mtime = Time{sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  if (sx.stx_mask & STATX_ATIME) st.atime = Time{sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+  return st;
+}
+
+// Listing buffers, one per listing in progress on a thread (a hook may start
+// a walk of its own while its folder is being listed).
+constexpr std::size_t kDentsSize = 32 * 1024;
+
+class DentsBuffer {
+ public:
+  DentsBuffer() {
+    if (pool().empty()) {
+      data_ = std::make_unique_for_overwrite<char[]>(kDentsSize);
+    } else {
+      data_ = std::move(pool().back());
+      pool().pop_back();
+    }
+  }
+  ~DentsBuffer() { pool().push_back(std::move(data_)); }
+  DentsBuffer(const DentsBuffer&) = delete;
+  DentsBuffer& operator=(const DentsBuffer&) = delete;
+  char* data() { return data_.get(); }
+
+ private:
+  static std::vector<std::unique_ptr<char[]>>& pool() {
+    thread_local std::vector<std::unique_ptr<char[]>> buffers;
+    return buffers;
+  }
+  std::unique_ptr<char[]> data_;
+};
+
+// How many folder handles a walk keeps open for subfolders still to be opened.
+int handle_budget() {
+  struct rlimit rl {};
+  rlim_t soft = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) soft = rl.rlim_cur;
+  return static_cast<int>(std::clamp<rlim_t>(soft / 2, 16, 8192));
+}
+
+class Frame final : public Dir {
+ public:
+  Frame(Frame* parent, std::string name, const Stat& stat, std::uint32_t depth, std::uint32_t slot)
+      : Dir(parent, std::move(name), stat, depth), slot(slot) {}
+
+  Frame* up() const { return static_cast<Frame*>(const_cast<Dir*>(parent_)); }
+  int& handle() { return fd_; }
+  const std::string& entry_name() const { return name_; }
+  const Stat& own_stat() const { return stat_; }
+
+  std::mutex lock;           // guards handle() once subfolders may open through it
+  std::uint32_t unopened = 0;  // subfolders not yet opened through handle()
+  bool pinned = false;       // the root: its handle stays open to the end
+  bool counted = false;      // handle() counts against the walk's budget
+  std::atomic<std::size_t> pending{0};
+  const std::uint32_t slot;  // index among the parent's entered subfolders
+  void* node = nullptr;
+  std::vector<void*> kids;
+};
+
+class Run {
+ public:
+  Run(const Options& options, detail::Hooks& hooks) : opt_(options), hooks_(hooks) {}
+
+  void* walk(const std::filesystem::path& root) {
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    if (!opt_.follow_root) flags |= O_NOFOLLOW;
+    Fd fd = open_path(root, flags);
+    const int err = fd ? 0 : errno;
+    std::optional<Stat> st = fd ? stat_fd(fd.get()) : stat_path(root, false);
+    auto* top = new Frame(nullptr, root.native(), st.value_or(Stat{}), 0, 0);
+    top->pinned = true;
+    top->handle() = fd.release();
+    root_error_ = err;
+    root_dev_ = top->own_stat().dev;
+    if (opt_.parallel) {
+      walk_pool().execute([&] {
+        tbb::task_group group;
+        group_ = &group;
+        group.run([this, top] { process(top); });
+        group.wait();
+      });
+    } else {
+      stack_.push_back(top);
+      while (!stack_.empty()) {
+        Frame* f = stack_.back();
+        stack_.pop_back();
+        process(f);
+      }
+    }
+    return result_;
+  }
+
+ private:
+  bool cancelled() const { return opt_.cancel && opt_.cancel->load(std::memory_order_relaxed); }
+
+  void schedule(Frame* f) {
+    if (group_) {
+      group_->run([this, f] { process(f); });
+    } else {
+      stack_.push_back(f);
+    }
+  }
+
+  void close_handle(Frame* f) {
+    if (f->handle() >= 0) {
+      ::close(f->handle());
+      f->handle() = -1;
+    }
+    if (f->counted) {
+      f->counted = false;
+      held_.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+
+  // A subfolder that will not be opened gives up its claim on the parent's handle.
+  void forgo_parent(Frame* f) {
+    Frame* p = f->up();
+    if (!p) return;
+    std::lock_guard guard(p->lock);
+    if (p->handle() >= 0 && !p->pinned && --p->unopened == 0) close_handle(p);
+  }
+
+  void process(Frame* f) {
+    if (cancelled()) {
+      close_handle(f);
+      forgo_parent(f);
+      f->node = hooks_.enter(*f);
+      finish(f);
+      return;
+    }
+    int err = root_error_;
+    if (!f->is_root()) f->handle() = open_child(f, err);
+    f->node = hooks_.enter(*f);
+    if (f->handle() < 0) {
+      hooks_.unreadable(f->node, *f, err);
+      finish(f);
+      return;
+    }
+    std::vector<Frame*> todo;
+    list(f, todo);
+    hooks_.listed(f->node, *f);
+    const std::size_t n = todo.size();
+    f->kids.assign(n, nullptr);
+    if (n == 0) {
+      close_handle(f);
+      finish(f);
+      return;
+    }
+    if (!f->pinned) {
+      if (held_.fetch_add(1, std::memory_order_relaxed) < budget_) {
+        f->unopened = static_cast<std::uint32_t>(n);
+        f->counted = true;
+      } else {
+        held_.fetch_sub(1, std::memory_order_relaxed);
+        close_handle(f);
+      }
+    }
+    f->pending.store(n + 1, std::memory_order_relaxed);
+    for (Frame* kid : todo) schedule(kid);
+    if (f->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(f);
+  }
+
+  void list(Frame* f, std::vector<Frame*>& todo) {
+    DentsBuffer buf;
+    const int fd = f->handle();
+    for (;;) {
+      const ssize_t got = getdents64(fd, buf.data(), kDentsSize);
+      if (got <= 0) break;
+      for (ssize_t off = 0; off < got;) {
+        const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + off);
+        off += d->d_reclen;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        struct statx sx;
+        if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) continue;
+        std::optional<Stat> st = from_statx(sx);
+        if (!st) continue;
+        const bool is_dir = st->type == Type::dir;
+        if (is_dir && opt_.same_device && st->dev != root_dev_) continue;
+        const Entry e{std::string_view(name), *st};
+        if (hooks_.entry(f->node, *f, e) && is_dir) {
+          todo.push_back(new Frame(f, std::string(e.name), e.stat, f->depth() + 1,
+                                   static_cast<std::uint32_t>(todo.size())));
+        }
+      }
+    }
+  }
+
+  // Opens a subfolder through its parent's handle, or, when the parent's
+  // handle was given up, from the nearest ancestor that still holds one.
+  int open_child(Frame* f, int& err) {
+    Frame* p = f->up();
+    {
+      std::lock_guard guard(p->lock);
+      if (p->handle() >= 0) {
+        const int fd = ::openat(p->handle(), f->entry_name().c_str(), kDirFlags);
+        err = fd < 0 ? errno : 0;
+        if (!p->pinned && --p->unopened == 0) close_handle(p);
+        return fd;
+      }
+    }
+    return reopen(f, err);
+  }
+
+  int reopen(Frame* f, int& err) {
+    std::vector<const Frame*> chain{f};
+    Fd cur;
+    errno = ENOENT;  // when no ancestor holds a handle any more
+    for (Frame* a = f->up(); a; a = a->up()) {
+      std::lock_guard guard(a->lock);
+      if (a->handle() >= 0) {
+        cur = Fd(::openat(a->handle(), chain.back()->entry_name().c_str(), kDirFlags));
+        chain.pop_back();
+        break;
+      }
+      chain.push_back(a);
+    }
+    while (cur && !chain.empty()) {
+      cur = Fd(::openat(cur.get(), chain.back()->entry_name().c_str(), kDirFlags));
+      chain.pop_back();
+    }
+    if (!cur) {
+      err = errno;
+      return -1;
+    }
+    // The path was taken again: it must still lead to the folder listed.
+    std::optional<Stat> st = stat_fd(cur.get());
+    if (!st || st->dev != f->own_stat().dev || st->ino != f->own_stat().ino) {
+      err = ENOENT;
+      return -1;
+    }
+    err = 0;
+    return cur.release();
+  }
+
+  void finish(Frame* f) {
+    for (;;) {
+      close_handle(f);
+      hooks_.leave(f->node, *f, f->kids.data(), f->kids.size());
+      Frame* p = f->up();
+      if (!p) {
+        result_ = f->node;
+        delete f;
+        return;
+      }
+      p->kids[f->slot] = f->node;
+      delete f;
+      if (p->pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      f = p;
+    }
+  }
+
+  const Options& opt_;
+  detail::Hooks& hooks_;
+  std::uint64_t root_dev_ = 0;
+  int root_error_ = 0;
+  std::atomic<int> held_{0};
+  const int budget_ = handle_budget();
+  tbb::task_group* group_ = nullptr;
+  std::vector<Frame*> stack_;
+  void* result_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& t) {
+  if (!t || t->sec < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(t->sec);
+}
+
+std::optional<Stat> stat_at(int dirfd, const char* name, bool follow) {
+  struct statx sx;
+  const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (statx(dirfd, name, flags, kStatxMask, &sx) != 0) return std::nullopt;
+  return from_statx(sx);
+}
+
+std::optional<Stat> stat_fd(int fd) {
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH, kStatxMask, &sx) != 0) return std::nullopt;
+  return from_statx(sx);
+}
+
+std::optional<Stat> stat_path(const std::filesystem::path& path, bool follow) {
+  const std::string& s = path.native();
+  if (s.empty()) return std::nullopt;
+  if (s.size() < PATH_MAX) return stat_at(AT_FDCWD, s.c_str(), follow);
+  std::size_t end = s.find_last_not_of('/');
+  if (end == std::string::npos) return std::nullopt;
+  const std::size_t slash = s.rfind('/', end);
+  if (slash == std::string::npos) return std::nullopt;  // one name longer than PATH_MAX
+  std::string last = s.substr(slash + 1, end - slash);
+  if (end + 1 < s.size()) last += '/';  // keep "follow a final link" of "name/"
+  Fd dir = open_path(std::filesystem::path(s.substr(0, slash + 1)), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!dir) return std::nullopt;
+  return stat_at(dir.get(), last.c_str(), follow);
+}
+
+Fd& Fd::operator=(Fd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Fd open_path(const std::filesystem::path& path, int flags) {
+  const std::string& s = path.native();
+  if (s.size() < PATH_MAX) return Fd(::open(s.c_str(), flags | O_CLOEXEC));
+  Fd cur;
+  std::size_t pos = 0;
+  if (s[0] == '/') {
+    cur = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!cur) return cur;
+    pos = 1;
+  }
+  for (;;) {
+    while (pos < s.size() && s[pos] == '/') ++pos;
+    const int base = cur ? cur.get() : AT_FDCWD;
+    if (s.size() - pos < PATH_MAX) return Fd(::openat(base, s.c_str() + pos, flags | O_CLOEXEC));
+    const std::size_t slash = s.rfind('/', pos + PATH_MAX - 2);
+    if (slash == std::string::npos || slash < pos) {
+      errno = ENAMETOOLONG;
+      return Fd();
+    }
+    const std::string piece = s.substr(pos, slash - pos);
+    Fd next(::openat(base, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!next) return next;
+    cur = std::move(next);
+    pos = slash + 1;
+  }
+}
+
+std::optional<std::string> file_name(const std::filesystem::path& path) {
+  std::string_view s = path.native();
+  for (;;) {
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    if (s.empty()) return std::nullopt;
+    const std::size_t slash = s.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
+    if (last == ".") {
+      if (slash == std::string_view::npos) return std::nullopt;
+      s = s.substr(0, slash);
+      continue;
+    }
+    if (last == "..") return std::nullopt;
+    return std::string(last);
+  }
+}
+
+std::filesystem::path Dir::path() const {
+  std::vector<const Dir*> chain;
+  const Dir* d = this;
+  for (; d->parent_; d = d->parent_) chain.push_back(d);
+  std::filesystem::path p(d->name_);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p /= (*it)->name_;
+  return p;
+}
+
+std::filesystem::path Dir::path_of(std::string_view child) const {
+  std::filesystem::path p = path();
+  p /= std::string(child);
+  return p;
+}
+
+std::string Dir::path_text() const { return text::of_path(path()); }
+
+void* detail::run(const std::filesystem::path& root, const Options& options, Hooks& hooks) {
+  Run run(options, hooks);
+  return run.walk(root);
+}
+
+}  // namespace sorvel::walk

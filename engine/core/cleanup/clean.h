@@ -1,0 +1,66 @@
+#pragma once
+// Clean: removes what the chosen cleanup rules collect.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/env.h"
+#include "core/base/events.h"
+#include "core/cleanup/rules.h"
+
+namespace sorvel::clean {
+
+struct CleanOptions {
+  // Ids of the rules to clean; empty cleans nothing.
+  std::vector<std::string> rules;
+  // Item paths, as a scan reported them, to leave alone.
+  std::vector<std::string> exclude;
+  // Measure and count only.
+  bool dry_run = false;
+};
+
+struct RuleOutcome {
+  std::string rule_id;
+  std::uint64_t freed_bytes = 0;
+  std::uint64_t removed = 0;
+  // "app_running:" and the running application names joined by ",".
+  std::optional<std::string> skipped;
+};
+
+// One item whose removal failed (also the failure element of the Trash and
+// uninstall reports).
+struct Failure {
+  std::string path;   // as text, invalid bytes as U+FFFD
+  std::string error;  // the file system's or the mover's description
+};
+
+struct CleanReport {
+  bool dry_run = false;
+  std::uint64_t freed_bytes = 0;
+  std::uint64_t removed = 0;
+  std::vector<RuleOutcome> rules;
+  std::vector<Failure> failures;
+  std::uint64_t duration_ms = 0;
+  bool cancelled = false;
+};
+
+CleanReport clean(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
+                  const ProgressSink& sink);
+// The same, stopping before the next item once `cancel` is set.
+CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
+                              const std::atomic<bool>& cancel, const ProgressSink& sink);
+
+// Deletes a path without following links: a folder with everything inside
+// it, worked through folder handles opened without following links, never
+// crossing into another file system (a mount point inside, a bind mount
+// included, is left alone and reported). `allowed` is asked about the item's
+// real location (its open folder's real path joined with its name) first.
+// Returns the first error's text, or none when everything went.
+std::optional<std::string> delete_path(const std::filesystem::path& path,
+                                       const std::function<bool(const std::filesystem::path&)>& allowed);
+
+}  // namespace sorvel::clean

@@ -1,0 +1,57 @@
+#pragma once
+// Rule collection: turns the cleanup rules into the paths on disk that each
+// one would remove. Only reads the file system.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/env.h"
+#include "core/cleanup/rules.h"
+
+namespace sorvel::collect {
+
+enum class BlockedKind { permission_denied, symlink };
+
+std::string_view name(BlockedKind kind);
+
+// Why a rule gave up a matched path (the last one it gave up).
+struct Blocked {
+  BlockedKind kind = BlockedKind::symlink;
+  std::string path;  // the matched path as text, invalid bytes as U+FFFD
+};
+
+struct Collected {
+  const rules::Rule* rule = nullptr;  // borrowed from the caller's rule list
+  // The rule's `requires_closed` names that are running, as written in the catalogue.
+  std::vector<std::string> running;
+  std::optional<Blocked> blocked;
+  // The collected paths, in the order they were accepted.
+  std::vector<std::filesystem::path> items;
+};
+
+// Resolves the rules in order for the environment's platform. A rule without
+// targets there gives no entry; a path taken by an earlier rule (or inside,
+// or containing, one) is never taken by a later one.
+std::vector<Collected> collect(const Env& env, const std::vector<rules::Rule>& rules,
+                               const std::vector<std::string>& running);
+
+// The names of the processes running on this machine (also under a test home).
+std::vector<std::string> running_process_names();
+
+// The rule's `requires_closed` names that match a running name (".exe"
+// endings removed, lower-cased), neighbours with the same normal form once.
+std::vector<std::string> running_matches(const rules::Rule& rule, const std::vector<std::string>& running);
+
+// The paths that match a pattern, one folder level at a time: "*", "?" and
+// "[...]" classes as fnmatch(3) reads them ("\" escapes, names starting with
+// "." matched too), "." and ".." never produced. A path whose components hold
+// no wildcard is produced when it exists (a link counts as itself). An
+// invalid pattern (an unclosed "[") matches nothing.
+std::vector<std::filesystem::path> glob(std::string_view pattern);
+
+// Whether a file-name pattern is well formed (every "[" closed).
+bool valid_pattern(std::string_view pattern);
+
+}  // namespace sorvel::collect

@@ -1,0 +1,453 @@
+#include "core/base/walk.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <oneapi/tbb/task_group.h>
+
+#include "core/base/events.h"
+#include "core/base/walk_pool.h"
+
+namespace fs = std::filesystem;
+using namespace sorvel;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "sorvel-walk-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& p, std::size_t bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << std::string(bytes, 'x');
+}
+
+// Records what a walk saw: every entry path (relative, "/" separated) with
+// its type, every folder's children in the order handed to `leave`.
+struct Recorder {
+  struct Node {
+    std::string rel;
+    std::uint64_t files = 0;
+    std::vector<std::string> kid_order;
+    bool unreadable = false;
+    int error = 0;
+  };
+  std::mutex m;
+  std::map<std::string, walk::Type> seen;
+  std::set<std::string> no_enter;
+
+  static std::string rel_of(const walk::Dir& d) {
+    std::string out;
+    std::vector<const walk::Dir*> chain;
+    for (const walk::Dir* x = &d; !x->is_root(); x = x->parent()) chain.push_back(x);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if (!out.empty()) out += '/';
+      out += (*it)->name();
+    }
+    return out;
+  }
+  Node enter(const walk::Dir& d) {
+    Node n;
+    n.rel = rel_of(d);
+    return n;
+  }
+  bool entry(Node& n, const walk::Dir& d, const walk::Entry& e) {
+    std::string rel = n.rel;
+    if (!rel.empty()) rel += '/';
+    rel.append(e.name);
+    EXPECT_EQ(d.path_of(e.name), d.path() / std::string(e.name));
+    std::lock_guard g(m);
+    seen[rel] = e.stat.type;
+    if (e.stat.type != walk::Type::dir) ++n.files;
+    return !no_enter.count(rel);
+  }
+  void unreadable(Node& n, const walk::Dir&, int error) {
+    n.unreadable = true;
+    n.error = error;
+  }
+  void leave(Node& n, const walk::Dir& d, std::vector<Node>& kids) {
+    EXPECT_EQ(d.fd(), -1);
+    for (auto& k : kids) {
+      n.files += k.files;
+      n.kid_order.push_back(k.rel);
+    }
+  }
+};
+
+walk::Options opts(bool parallel) {
+  walk::Options o;
+  o.parallel = parallel;
+  return o;
+}
+
+TEST(Walk, SeesEveryEntryOnceWithoutFollowingLinks) {
+  TempDir t;
+  const fs::path r = t.path();
+  write_file(r / "a.txt", 10);
+  write_file(r / "sub/b.bin", 5000);
+  write_file(r / "sub/deeper/c", 1);
+  write_file(r / "skip/hidden", 1);
+  fs::create_directory(r / "empty");
+  fs::create_directory_symlink(r / "sub", r / "link-to-sub");
+  mkfifo((r / "fifo").c_str(), 0600);
+  for (bool parallel : {false, true}) {
+    Recorder rec;
+    rec.no_enter.insert("skip");
+    Recorder::Node root = walk::tree(r, opts(parallel), rec);
+    EXPECT_FALSE(root.unreadable);
+    std::map<std::string, walk::Type> want{
+        {"a.txt", walk::Type::file},         {"sub", walk::Type::dir},
+        {"sub/b.bin", walk::Type::file},     {"sub/deeper", walk::Type::dir},
+        {"sub/deeper/c", walk::Type::file},  {"skip", walk::Type::dir},
+        {"empty", walk::Type::dir},          {"link-to-sub", walk::Type::symlink},
+        {"fifo", walk::Type::other}};
+    EXPECT_EQ(rec.seen, want) << "parallel " << parallel;
+    EXPECT_EQ(root.files, 5u);  // a.txt, b.bin, c, the link and the fifo; "skip" is not entered
+  }
+}
+
+TEST(Walk, ChildrenComeBackInListingOrder) {
+  TempDir t;
+  for (int i = 0; i < 200; ++i) write_file(t.path() / std::string("d").append(std::to_string(i)) / "f", 1);
+  // The listing order is the file system's; a sequential walk and a parallel
+  // one must agree with it, whatever the timing.
+  std::vector<std::string> listing;
+  for (const auto& e : fs::directory_iterator(t.path())) listing.push_back(e.path().filename());
+  for (bool parallel : {false, true}) {
+    Recorder rec;
+    Recorder::Node root = walk::tree(t.path(), opts(parallel), rec);
+    EXPECT_EQ(root.kid_order, listing);
+    EXPECT_EQ(root.files, 200u);
+  }
+}
+
+TEST(Walk, StatHoldsSizesBlocksIdentityAndTimes) {
+  TempDir t;
+  const fs::path f = t.path() / "sparse";
+  {
+    walk::Fd fd(::open(f.c_str(), O_WRONLY | O_CREAT, 0644));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(ftruncate(fd.get(), 50'000'000), 0);
+  }
+  fs::create_hard_link(f, t.path() / "hard");
+  struct Probe {
+    using Node = int;
+    std::map<std::string, walk::Stat> got;
+    int enter(const walk::Dir&) { return 0; }
+    bool entry(int&, const walk::Dir&, const walk::Entry& e) {
+      got[std::string(e.name)] = e.stat;
+      return true;
+    }
+    void leave(int&, const walk::Dir&, std::vector<int>&) {}
+  } probe;
+  walk::tree(t.path(), opts(false), probe);
+  ASSERT_EQ(probe.got.size(), 2u);
+  const walk::Stat& s = probe.got["sparse"];
+  EXPECT_EQ(s.size, 50'000'000u);
+  EXPECT_LT(s.allocated(), 1'000'000u);
+  EXPECT_EQ(s.nlink, 2u);
+  EXPECT_EQ(s.ino, probe.got["hard"].ino);
+  struct stat st;
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(s.dev, st.st_dev);
+  ASSERT_TRUE(s.mtime.has_value());
+  EXPECT_EQ(s.mtime->sec, st.st_mtim.tv_sec);
+  EXPECT_EQ(walk::unix_seconds(s.mtime), static_cast<std::uint64_t>(st.st_mtim.tv_sec));
+  EXPECT_EQ(walk::unix_seconds(walk::Time{-5, 0}), std::nullopt);
+}
+
+// Creates `depth` nested folders named `name` below `root` without ever
+// building their path; returns the innermost folder's handle.
+walk::Fd make_chain(const fs::path& root, int depth, const std::string& name) {
+  walk::Fd cur(::open(root.c_str(), O_RDONLY | O_DIRECTORY));
+  for (int i = 0; i < depth; ++i) {
+    mkdirat(cur.get(), name.c_str(), 0755);
+    cur = walk::Fd(::openat(cur.get(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  }
+  return cur;
+}
+
+void remove_chain(const fs::path& root, int depth, const std::string& name) {
+  // Paths this long cannot be removed by path: take the chain apart from the bottom.
+  std::vector<walk::Fd> fds;
+  fds.emplace_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY));
+  for (int i = 0; i < depth; ++i) fds.emplace_back(::openat(fds.back().get(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  ::unlinkat(fds.back().get(), "leaf", 0);
+  for (int i = depth; i > 0; --i) ::unlinkat(fds[i - 1].get(), name.c_str(), AT_REMOVEDIR);
+}
+
+TEST(Walk, TreesDeeperThanPathMax) {
+  TempDir t;
+  const std::string name(100, 'n');
+  const int depth = 3000;  // paths of about 300,000 bytes
+  {
+    walk::Fd bottom = make_chain(t.path(), depth, name);
+    walk::Fd leaf(::openat(bottom.get(), "leaf", O_WRONLY | O_CREAT, 0644));
+    ASSERT_EQ(::write(leaf.get(), "abc", 3), 3);
+  }
+  struct Deep {
+    using Node = std::uint64_t;
+    std::atomic<std::uint32_t> max_depth{0};
+    std::string leaf_path;
+    std::mutex m;
+    Node enter(const walk::Dir& d) {
+      std::uint32_t seen = max_depth.load();
+      while (d.depth() > seen && !max_depth.compare_exchange_weak(seen, d.depth())) {
+      }
+      return 0;
+    }
+    bool entry(Node& n, const walk::Dir& d, const walk::Entry& e) {
+      if (e.stat.type == walk::Type::file) {
+        n += e.stat.size;
+        std::lock_guard g(m);
+        leaf_path = d.path_of(e.name).native();
+      }
+      return true;
+    }
+    void leave(Node& n, const walk::Dir&, std::vector<Node>& kids) {
+      for (auto k : kids) n += k;
+    }
+  };
+  for (bool parallel : {false, true}) {
+    Deep deep;
+    EXPECT_EQ(walk::tree(t.path(), opts(parallel), deep), 3u);
+    EXPECT_EQ(deep.max_depth.load(), static_cast<std::uint32_t>(depth));
+    EXPECT_GT(deep.leaf_path.size(), static_cast<std::size_t>(PATH_MAX) * 10);
+    // Long paths also open and stat through the helpers.
+    auto st = walk::stat_path(deep.leaf_path, false);
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(st->size, 3u);
+    walk::Fd fd = walk::open_path(deep.leaf_path, O_RDONLY);
+    ASSERT_TRUE(fd);
+    char buf[4] = {};
+    EXPECT_EQ(::read(fd.get(), buf, 4), 3);
+  }
+  remove_chain(t.path(), depth, name);
+}
+
+// With few file handles allowed, a tree that is both deep and branching
+// forces the walk to give up folder handles and find them again.
+TEST(Walk, FewHandlesStillWalkEverything) {
+  TempDir t;
+  const int depth = 120;
+  {
+    walk::Fd cur(::open(t.path().c_str(), O_RDONLY | O_DIRECTORY));
+    for (int i = 0; i < depth; ++i) {
+      mkdirat(cur.get(), "a", 0755);
+      mkdirat(cur.get(), "b", 0755);
+      walk::Fd f(::openat(cur.get(), "b/f", O_WRONLY | O_CREAT, 0644));
+      cur = walk::Fd(::openat(cur.get(), "a", O_RDONLY | O_DIRECTORY));
+    }
+  }
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit low = old;
+  low.rlim_cur = 64;
+  // Handles the process already holds (test runner, pool) count too.
+  std::size_t open_now = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++open_now;
+  low.rlim_cur = std::max<rlim_t>(64, open_now + 48);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (bool parallel : {false, true}) {
+    Recorder rec;
+    Recorder::Node root = walk::tree(t.path(), opts(parallel), rec);
+    EXPECT_EQ(root.files, static_cast<std::uint64_t>(depth)) << "parallel " << parallel;
+    EXPECT_EQ(rec.seen.size(), static_cast<std::size_t>(depth * 3));
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  std::error_code ec;
+  fs::remove_all(t.path(), ec);
+}
+
+TEST(Walk, RootsThatCannotBeListedOrAreLinks) {
+  TempDir t;
+  write_file(t.path() / "real/x", 1);
+  write_file(t.path() / "file", 1);
+  fs::create_directory_symlink(t.path() / "real", t.path() / "link");
+  struct Case {
+    std::string root;
+    bool follow_root;
+    bool unreadable;
+    int error;
+    std::uint64_t files;
+  };
+  const Case cases[] = {
+      {"missing", true, true, ENOENT, 0},
+      {"file", true, true, ENOTDIR, 0},
+      // A root that is a link to a folder is walked, with the device of the
+      // folder actually opened.
+      {"link", true, false, 0, 1},
+      {"link", false, true, ENOTDIR, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool parallel : {false, true}) {
+      Recorder rec;
+      walk::Options o = opts(parallel);
+      o.follow_root = c.follow_root;
+      o.same_device = true;
+      Recorder::Node n = walk::tree(t.path() / c.root, o, rec);
+      EXPECT_EQ(n.unreadable, c.unreadable) << c.root;
+      EXPECT_EQ(n.error, c.error) << c.root;
+      EXPECT_EQ(n.files, c.files) << c.root;
+    }
+  }
+}
+
+TEST(Walk, CancelledWalkEntersAndLeavesWithoutListing) {
+  TempDir t;
+  write_file(t.path() / "a/b", 1);
+  std::atomic<bool> cancel{true};
+  struct Count {
+    using Node = int;
+    int entered = 0, entries = 0, left = 0;
+    int enter(const walk::Dir&) { return ++entered; }
+    bool entry(int&, const walk::Dir&, const walk::Entry&) { return ++entries, true; }
+    void leave(int&, const walk::Dir&, std::vector<int>&) { ++left; }
+  } count;
+  walk::Options o = opts(false);
+  o.cancel = &cancel;
+  walk::tree(t.path(), o, count);
+  EXPECT_EQ(count.entered, 1);
+  EXPECT_EQ(count.entries, 0);
+  EXPECT_EQ(count.left, 1);
+}
+
+std::size_t open_handles() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(Walk, CancellingMidWalkStopsEnteringAndKeepsNoHandles) {
+  TempDir t;
+  for (int i = 0; i < 30; ++i) {
+    for (int j = 0; j < 30; ++j) write_file(t.path() / std::string("a").append(std::to_string(i)) / std::string("b").append(std::to_string(j)) / "f", 1);
+  }
+  struct Stopper {
+    using Node = int;
+    std::atomic<bool>* cancel;
+    std::atomic<int> listed{0};
+    int enter(const walk::Dir&) { return 0; }
+    bool entry(int&, const walk::Dir&, const walk::Entry&) { return true; }
+    void leave(int&, const walk::Dir&, std::vector<int>&) {
+      if (++listed == 50) cancel->store(true);
+    }
+  };
+  const std::size_t before = open_handles();
+  for (bool parallel : {false, true}) {
+    std::atomic<bool> cancel{false};
+    Stopper stop{&cancel};
+    walk::Options o = opts(parallel);
+    o.cancel = &cancel;
+    walk::tree(t.path(), o, stop);
+    EXPECT_TRUE(cancel.load());
+    EXPECT_LT(stop.listed.load(), 931);  // 1 + 30 + 900 folders in all
+    EXPECT_EQ(open_handles(), before);
+  }
+}
+
+TEST(Walk, FileNameIgnoresTrailingSeparatorsAndDots) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"/a/b", "b"},       {"/a/b/", "b"},      {"a/b/.", "b"},   {"/a/b/./", "b"}, {"b", "b"},
+      {"/", std::nullopt}, {"", std::nullopt}, {".", std::nullopt}, {"/a/..", std::nullopt},
+      {"/.", std::nullopt}, {"./x", "x"}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(walk::file_name(in), want) << in;
+}
+
+TEST(WalkPool, SizeIsFourPerProcessorBetween16And32) {
+  const std::pair<unsigned, unsigned> cases[] = {{0, 16}, {1, 16}, {2, 16}, {4, 16}, {5, 20},
+                                                 {6, 24}, {8, 32}, {10, 32}, {64, 32}};
+  for (auto [n, want] : cases) EXPECT_EQ(walk_pool_size(n), want) << n;
+  EXPECT_EQ(walk_pool().max_concurrency(), static_cast<int>(walk_pool_size(available_processors())));
+}
+
+struct FakeProgress {
+  std::atomic<std::uint64_t> done{0};
+  EngineEvent event(std::string_view task) const {
+    return ProgressEvent{std::string(task), done.load(), std::nullopt, std::nullopt};
+  }
+};
+
+TEST(WalkPool, JobsRunOnNamedPoolThreads) {
+  FakeProgress p;
+  std::vector<EngineEvent> events;
+  const ProgressSink sink = [&](EngineEvent e) { events.push_back(std::move(e)); };
+  std::set<std::string> names;
+  std::mutex m;
+  const int answer = run_with_progress("lens", p, sink, [&] {
+    std::atomic<int> left{64};
+    tbb::task_group g;
+    for (int i = 0; i < 64; ++i) {
+      g.run([&] {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard lock(m);
+        names.insert(name);
+        --left;
+      });
+    }
+    g.wait();
+    p.done = 7;
+    return 42;
+  });
+  EXPECT_EQ(answer, 42);
+  // A quick job sends only the final event; on a loaded machine the pool's
+  // start-up may take long enough for a periodic one before it.
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(std::get<ProgressEvent>(events.back()).done, 7u);
+  EXPECT_EQ(std::get<ProgressEvent>(events.back()).task, "lens");
+  bool pool_thread = false;
+  for (const auto& n : names) pool_thread |= n.rfind("sorvel-walk-", 0) == 0;
+  EXPECT_TRUE(pool_thread);
+}
+
+TEST(WalkPool, LongJobsReportPeriodicallyAndFailuresStopTheRun) {
+  FakeProgress p;
+  int events = 0;
+  const ProgressSink sink = [&](EngineEvent) { ++events; };
+  run_with_progress("apps", p, sink, [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); });
+  EXPECT_GE(events, 2);  // at least one periodic event, then the final one
+  EXPECT_LE(events, 4);
+  events = 0;
+  try {
+    run_with_progress("apps", p, sink, []() -> int { throw std::logic_error("boom"); });
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "walk thread panicked");
+  }
+  EXPECT_EQ(events, 0);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "core/cleanup/clean.h"
+
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <atomic>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/tests/cleanup/cleanup_fixture.h"
+
+namespace sorvel::clean {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::make_rule;
+using testing::Recorder;
+using testing::TempHome;
+
+bool exists_no_follow(const fs::path& p) { return fs::symlink_status(p).type() != fs::file_type::not_found; }
+
+CleanOptions chosen(std::vector<std::string> ids, std::vector<std::string> exclude = {}, bool dry_run = false) {
+  CleanOptions o;
+  o.rules = std::move(ids);
+  o.exclude = std::move(exclude);
+  o.dry_run = dry_run;
+  return o;
+}
+
+TEST(Clean, NothingChosenTouchesNothing) {
+  TempHome home;
+  home.file(".cache/a");
+  const auto rules = rules::builtin();
+  Recorder rec;
+  const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({}), rec.sink());
+  EXPECT_TRUE(r.rules.empty());
+  EXPECT_EQ(r.freed_bytes, 0u);
+  EXPECT_EQ(r.removed, 0u);
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_TRUE(fs::exists(home / ".cache/a"));
+}
+
+TEST(Clean, RemovesItemsInCatalogueOrderWithEvents) {
+  TempHome home;
+  home.file(".cache/dir/inner", 9000);
+  home.file(".cache/file", 10);
+  home.dir("target/sub");
+  home.link(".cache/link", home / "target");
+  const auto rules = rules::builtin();
+  Recorder rec;
+  const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules,
+                              chosen({"system.user_caches", "dev.npm_cache", "no.such"}), rec.sink());
+  ASSERT_EQ(r.rules.size(), 2u);
+  EXPECT_EQ(r.rules[0].rule_id, "dev.npm_cache");  // catalogue order
+  EXPECT_EQ(r.rules[0].removed, 0u);
+  EXPECT_EQ(r.rules[1].rule_id, "system.user_caches");
+  EXPECT_EQ(r.rules[1].removed, 3u);
+  EXPECT_FALSE(r.rules[1].skipped.has_value());
+  EXPECT_TRUE(r.failures.empty());
+  EXPECT_TRUE(fs::is_empty(home / ".cache"));
+  // A link to a folder goes, the folder stays.
+  EXPECT_TRUE(fs::exists(home / "target/sub"));
+  ASSERT_EQ(rec.events.size(), 3u);
+  std::uint64_t sum = 0;
+  for (const EngineEvent& e : rec.events) {
+    const auto& removed = std::get<ItemRemoved>(e);
+    EXPECT_EQ(removed.rule_id, "system.user_caches");
+    sum += removed.bytes;
+  }
+  EXPECT_EQ(r.rules[1].freed_bytes, sum);
+  EXPECT_EQ(r.freed_bytes, sum);
+  EXPECT_EQ(r.removed, 3u);
+}
+
+TEST(Clean, RunningApplicationSkipsTheRule) {
+  TempHome home;
+  home.file("a/x");
+  const pid_t sleeper = ::fork();
+  if (sleeper == 0) {
+    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::usleep(100000);
+  std::vector<rules::Rule> rules = {make_rule("x.busy", {"~/a"})};
+  rules[0].requires_closed = {"core_tests", "Core_Tests.exe", "sleep", "not-running"};
+  Recorder rec;
+  for (const bool dry : {false, true}) {
+    const CleanReport r =
+        clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.busy"}, {}, dry), rec.sink());
+    ASSERT_EQ(r.rules.size(), 1u);
+    EXPECT_EQ(r.rules[0].skipped, "app_running:core_tests,sleep");
+    EXPECT_EQ(r.rules[0].removed, 0u);
+    EXPECT_EQ(r.rules[0].freed_bytes, 0u);
+  }
+  ::kill(sleeper, SIGKILL);
+  ::waitpid(sleeper, nullptr, 0);
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_TRUE(fs::exists(home / "a/x"));
+}
+
+TEST(Clean, ExclusionsKeepItemsByComponentsAndByText) {
+  TempHome home;
+  home.file("c/keep");
+  home.file("c/caf\xE9");
+  home.file("c/go");
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
+  const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules,
+                              chosen({"x.c"}, {(home / "c//keep/").string(), (home / "c/caf\xEF\xBF\xBD").string(),
+                                               (home / "c/none").string()}),
+                              discard_event);
+  EXPECT_EQ(r.removed, 1u);
+  EXPECT_TRUE(fs::exists(home / "c/keep"));
+  EXPECT_TRUE(fs::exists(home / "c/caf\xE9"));
+  EXPECT_FALSE(fs::exists(home / "c/go"));
+}
+
+TEST(Clean, DryRunCountsAndChangesNothing) {
+  TempHome home;
+  home.file("c/a", 5000);
+  home.file("c/b", 10);
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
+  Recorder rec;
+  const CleanReport r =
+      clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}, {(home / "c/b").string()}, true), rec.sink());
+  EXPECT_TRUE(r.dry_run);
+  EXPECT_EQ(r.removed, 1u);
+  EXPECT_EQ(r.freed_bytes, testing::blocks_of(home / "c/a"));
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_TRUE(fs::exists(home / "c/a"));
+}
+
+TEST(Clean, CancelStopsAtTheFirstItemLeft) {
+  TempHome home;
+  home.file("a/x");
+  home.file("b/keep");
+  home.file("c/x");
+  std::vector<rules::Rule> rules = {make_rule("x.a", {"~/a"}), make_rule("x.b", {"~/b"}), make_rule("x.c", {"~/c"})};
+  rules[0].requires_closed = {"core_tests"};
+  const std::atomic<bool> cancel{true};
+  const CleanReport r = clean_cancellable(Env::sandboxed(Platform::linux, home.path()), rules,
+                                          chosen({"x.a", "x.b", "x.c"}, {(home / "b/keep").string()}), cancel,
+                                          discard_event);
+  EXPECT_TRUE(r.cancelled);
+  ASSERT_EQ(r.rules.size(), 3u);
+  EXPECT_TRUE(r.rules[0].skipped.has_value());
+  EXPECT_EQ(r.rules[1].removed, 0u);
+  EXPECT_EQ(r.rules[2].rule_id, "x.c");
+  EXPECT_EQ(r.rules[2].removed, 0u);
+  EXPECT_TRUE(fs::exists(home / "c/x"));
+}
+
+TEST(Clean, PartlyRemovedFolderIsOneFailure) {
+  TempHome home;
+  home.file("c/item/loose", 20000);
+  home.file("c/item/locked/kept", 10);
+  fs::permissions(home.path(), fs::perms::all);
+  fs::permissions(home / "c", fs::perms::all);
+  fs::permissions(home / "c/item", fs::perms::all);
+  fs::permissions(home / "c/item/loose", fs::perms::all);
+  fs::permissions(home / "c/item/locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+  if (::geteuid() != 0) fs::permissions(home / "c/item/locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::uint64_t loose = testing::blocks_of(home / "c/item/loose");
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
+  const int rc = testing::as_unprivileged([&] {
+    Recorder rec;
+    const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}), rec.sink());
+    if (r.failures.size() != 1 || r.failures[0].path != (home / "c/item").string()) return 1;
+    if (r.failures[0].error != "Permission denied") return 2;
+    if (r.removed != 0 || r.freed_bytes != loose) return 3;
+    if (rec.events.size() != 1 || std::get<ItemFailed>(rec.events[0]).error != "Permission denied") return 4;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(fs::exists(home / "c/item/loose"));
+  EXPECT_TRUE(fs::exists(home / "c/item/locked/kept"));
+}
+
+TEST(Clean, MissingItemFailsWithNothingFreed) {
+  TempHome home;
+  EXPECT_EQ(delete_path(home / "gone", [](const fs::path&) { return true; }), "No such file or directory");
+  home.file("x");
+  EXPECT_EQ(delete_path(home / "x", [](const fs::path&) { return false; }), "not_allowed");
+  EXPECT_TRUE(fs::exists(home / "x"));
+}
+
+TEST(Clean, DeletingThroughHandlesNeverFollowsAFinalLink) {
+  TempHome home;
+  home.file("precious/file");
+  home.link("swapped", home / "precious");
+  fs::path seen;
+  EXPECT_EQ(delete_path(home / "swapped", [&](const fs::path& real) {
+              seen = real;
+              return true;
+            }),
+            std::nullopt);
+  EXPECT_FALSE(exists_no_follow(home / "swapped"));
+  EXPECT_TRUE(fs::exists(home / "precious/file"));
+  EXPECT_EQ(seen, fs::canonical(home.path()) / "swapped");
+}
+
+TEST(Clean, TrashRuleUnderATestHomeGoesToTheTestTrash) {
+  TempHome home;
+  home.file(".cache/huggingface/hub/model", 100);
+  const auto rules = rules::builtin();
+  const CleanReport r =
+      clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"ai.huggingface"}), discard_event);
+  EXPECT_EQ(r.removed, 1u);
+  EXPECT_TRUE(fs::exists(home / ".sorvel-test-trash/hub/model"));
+  EXPECT_FALSE(fs::exists(home / ".cache/huggingface/hub"));
+}
+
+TEST(Clean, TrashRuleOnTheRealMachineUsesTheFreedesktopTrash) {
+  TempHome home;
+  home.file("h/.cache/huggingface/hub/model", 100);
+  const Env env = Env::make(Platform::linux, home / "h", {{"XDG_DATA_HOME", (home / "data").string()}});
+  const auto rules = rules::builtin();
+  Recorder rec;
+  const CleanReport r = clean(env, rules, chosen({"ai.huggingface"}), rec.sink());
+  EXPECT_EQ(r.removed, 1u);
+  EXPECT_TRUE(fs::exists(home / "data/Trash/files/hub/model"));
+  EXPECT_TRUE(fs::exists(home / "data/Trash/info/hub.trashinfo"));
+  ASSERT_EQ(rec.events.size(), 1u);
+  EXPECT_EQ(std::get<ItemRemoved>(rec.events[0]).path, (home / "h/.cache/huggingface/hub").string());
+}
+
+// A mount inside an item (a bind mount in a private mount namespace) is left
+// alone and reported; everything else of the item goes.
+TEST(Clean, NeverCrossesIntoAnotherFileSystem) {
+  TempHome home;
+  home.file("other/precious", 10);
+  home.file("c/item/loose", 10);
+  home.dir("c/item/mnt");
+  const std::vector<rules::Rule> rules = {make_rule("x.c", {"~/c"})};
+  const int rc = testing::with_own_mounts([&] {
+    if (::mount((home / "other").c_str(), (home / "c/item/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return testing::kNoMountNamespace;
+    }
+    const CleanReport r = clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"x.c"}), discard_event);
+    if (r.failures.size() != 1) return 1;
+    if (r.failures[0].error != "another file system is mounted at " + (home / "c/item/mnt").string() + "; it was left alone") {
+      return 2;
+    }
+    if (fs::exists(home / "c/item/loose")) return 3;
+    return fs::exists(home / "c/item/mnt/precious") ? 0 : 4;
+  });
+  if (rc == testing::kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(fs::exists(home / "other/precious"));
+}
+
+}  // namespace
+}  // namespace sorvel::clean

@@ -1,0 +1,142 @@
+#pragma once
+// A temporary test home for the cleanup tests: made fresh under the system's
+// temporary folder, removed (links never followed) at the end.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/base/events.h"
+#include "core/cleanup/rules.h"
+
+namespace sorvel::testing {
+
+namespace fs = std::filesystem;
+
+class TempHome {
+ public:
+  TempHome() {
+    std::string tmpl = (fs::temp_directory_path() / "sorvel-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+  }
+  ~TempHome() {
+    std::error_code ec;
+    // Give back permissions a test took away so that everything can go.
+    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const fs::path& path() const { return root_; }
+  fs::path operator/(const fs::path& rel) const { return root_ / rel; }
+
+  // Writes a file of `bytes` bytes (folders made as needed); returns its path.
+  fs::path file(const fs::path& rel, std::size_t bytes = 1) const {
+    const fs::path p = root_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
+    return p;
+  }
+  fs::path dir(const fs::path& rel) const {
+    const fs::path p = root_ / rel;
+    fs::create_directories(p);
+    return p;
+  }
+  fs::path link(const fs::path& rel, const fs::path& target) const {
+    const fs::path p = root_ / rel;
+    fs::create_directories(p.parent_path());
+    fs::create_symlink(target, p);
+    return p;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Sets a path's modification time (not following a final link) to `age` ago.
+inline void set_age(const fs::path& p, std::chrono::seconds age) {
+  const auto now = std::chrono::system_clock::now() - age;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+  ts[0].tv_nsec = ts[1].tv_nsec = static_cast<long>(ns % 1000000000);
+  ::utimensat(AT_FDCWD, p.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+// The allocated bytes of one entry (links not followed).
+inline std::uint64_t blocks_of(const fs::path& p) {
+  struct ::stat st;
+  if (::lstat(p.c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512u;
+}
+
+// Runs `body` in a child process and returns its result (an exit status:
+// 0 means success), or 100 when the child did not exit normally.
+inline int in_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// Runs `body` under an unprivileged user (nobody) in a child process when
+// the tests run as root, so that refused permissions are refused; directly
+// otherwise. Returns the body's result.
+inline int as_unprivileged(const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  return in_child([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 120;
+    return body();
+  });
+}
+
+// What `with_own_mounts` gives when the system offers no private mount namespace.
+inline constexpr int kNoMountNamespace = 77;
+
+// Runs `body` in a child process with a mount namespace of its own, so that
+// the mounts it makes are seen by nobody else and go when it ends.
+inline int with_own_mounts(const std::function<int()>& body) {
+  return in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return kNoMountNamespace;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kNoMountNamespace;
+    return body();
+  });
+}
+
+// A rule with Linux targets only.
+inline rules::Rule make_rule(std::string id, std::vector<std::string> linux_targets,
+                             rules::Mode mode = rules::Mode::contents) {
+  rules::Rule r;
+  r.id = std::move(id);
+  r.mode = mode;
+  r.targets.linux = std::move(linux_targets);
+  return r;
+}
+
+// A progress sink that keeps every event.
+struct Recorder {
+  std::vector<EngineEvent> events;
+  ProgressSink sink() {
+    return [this](EngineEvent e) { events.push_back(std::move(e)); };
+  }
+};
+
+}  // namespace sorvel::testing

@@ -1,0 +1,669 @@
+// The application inventory: desktop entries and their Exec lines, macOS
+// bundles with their leftovers, the Linux inventory on a test home and with
+// stub package tools, and uninstall with its refusals.
+#include "core/inventory/apps.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/inventory/apps_linux.h"
+#include "core/base/desktop_entry.h"
+#include "core/cleanup/size.h"
+#include "core/tests/inventory/plist_fixture.h"
+#include "core/tests/stub_tools.h"
+#include "core/tests/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sorvel;
+using apps::AppInfo;
+using apps::AppSource;
+using apps::Leftover;
+using testing_support::binary_plist;
+using testing_support::StubTools;
+using testing_support::TempHome;
+using testing_support::xml_plist;
+
+std::uint64_t bytes_of(const fs::path& p) { return size::measure(p).bytes; }
+
+const AppInfo* find_app(const std::vector<AppInfo>& list, std::string_view name) {
+  for (const auto& a : list) {
+    if (a.name == name) return &a;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> names_of(const std::vector<AppInfo>& list) {
+  std::vector<std::string> out;
+  for (const auto& a : list) out.push_back(a.name);
+  return out;
+}
+
+// ---- Desktop entries ------------------------------------------------------
+
+TEST(DesktopEntry, ExecProgramTable) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"firefox %u", "firefox"},
+      {"env LANG=C /opt/App/app %U", "/opt/App/app"},
+      {"/usr/bin/env -i BAR=1 %f tool --x", "tool"},
+      {"env -u FOO tool", "FOO"},  // an option's value is not told apart
+      {"\"/opt/My App/run\" --flag", "/opt/My App/run"},
+      {"\"a\\\"b c\" d", "a\"b c"},               // inside quotes a backslash escapes
+      {"a\\ b", "a\\"},                           // outside quotes it is ordinary
+      {"\xE2\x80\x83tool\xE2\x80\x83%F", "tool"},  // any Unicode white space splits
+      {"\"\" %k app", "app"},                     // empty words and field codes are skipped
+      {"\"unterminated\\", "unterminated"},       // a final backslash stops the scan
+      {"%U", std::nullopt},
+      {"", std::nullopt},
+      {"env A=1 -i %u", std::nullopt},
+  };
+  for (const auto& [exec, program] : cases) EXPECT_EQ(apps::linux::exec_program(exec), program) << exec;
+}
+
+TEST(DesktopEntry, FieldsComeFromTheDesktopEntryGroupOnly) {
+  const auto fields = apps::linux::desktop_fields(
+      "Name=Before any group\n"
+      "[Desktop Entry]\r\n"
+      "  Name = Editor  \r\n"
+      "Name[es]=Editor en castellano\n"
+      "Comment\n"
+      "Exec=editor=1 %F\n"
+      "Name=Second\n"
+      "[Desktop Action new]\n"
+      "Name=New window\n"
+      "Hidden=true\n");
+  const apps::linux::Fields expected{{"Name", "Editor"}, {"Exec", "editor=1 %F"}, {"Name", "Second"}};
+  EXPECT_EQ(fields, expected);
+  EXPECT_EQ(apps::linux::field(fields, "Name"), "Editor");
+  EXPECT_EQ(apps::linux::field(fields, "Hidden"), std::nullopt);
+}
+
+// ---- macOS bundles ----------------------------------------------------------
+
+class MacInventory : public ::testing::Test {
+ protected:
+  MacInventory() : env(Env::sandboxed(Platform::macos, home.path())) {}
+
+  // A bundle in Applications (or a sub-folder) with an Info.plist of
+  // `members`, XML or binary, and an executable of `bytes` bytes.
+  fs::path bundle(const std::string& rel, std::optional<std::string> members, bool binary = false,
+                  std::size_t bytes = 4096) {
+    const fs::path b = home.mkdir("Applications/" + rel);
+    if (members) {
+      const std::string xml = xml_plist(*members);
+      home.write("Applications/" + rel + "/Contents/Info.plist", binary ? binary_plist(xml) : xml);
+    }
+    home.write("Applications/" + rel + "/Contents/MacOS/main", std::string(bytes, 'x'));
+    return b;
+  }
+  static std::string id_and_version(std::string_view id, std::string_view version) {
+    return "<key>CFBundleIdentifier</key><string>" + std::string(id) +
+           "</string><key>CFBundleShortVersionString</key><string>" + std::string(version) + "</string>";
+  }
+
+  TempHome home;
+  Env env;
+};
+
+TEST_F(MacInventory, BundlesAreReadFromXmlAndBinaryInfoPlists) {
+  bundle("Editor.app", id_and_version("com.acme.editor", "2.1") + "<key>CFBundleVersion</key><string>210</string>");
+  bundle("Utilities/Tool.APP", "<key>CFBundleIdentifier</key><string>com.acme.tool</string>"
+                               "<key>CFBundleVersion</key><string>7</string>",
+         true);
+  bundle("Bare.app", std::nullopt, false, 20000);
+  bundle("Notes.app", id_and_version("com.apple.Notes", "4"));
+  bundle("Pages.app", id_and_version("com.apple.iWork.Pages", "14"));
+  home.write("Applications/Pages.app/Contents/_MASReceipt/receipt", "r");
+  bundle("Sorvel.app", id_and_version("com.sorvel.app", "1"));
+  bundle("Broken.app", std::nullopt);
+  home.write("Applications/Broken.app/Contents/Info.plist", "not a property list");
+  fs::create_directory_symlink(home / "Applications/Editor.app", home / "Applications/Linked.app");
+  home.write("Applications/File.app", "a file, not a bundle");
+  home.mkdir("Applications/Folder");
+
+  std::vector<ProgressEvent> events;
+  const apps::AppsReport report = apps::apps(env, [&](EngineEvent e) { events.push_back(std::get<ProgressEvent>(e)); });
+  std::set<std::string> listed;
+  for (const auto& a : report.apps) listed.insert(a.name);
+  EXPECT_EQ(listed, (std::set<std::string>{"Editor", "Tool", "Bare", "Notes", "Pages", "Sorvel", "Broken"}));
+
+  const AppInfo* editor = find_app(report.apps, "Editor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->id, (home / "Applications/Editor.app").string());
+  EXPECT_EQ(editor->path, editor->id);
+  EXPECT_EQ(editor->bundle_id, "com.acme.editor");
+  EXPECT_EQ(editor->version, "2.1");
+  EXPECT_EQ(editor->publisher, std::nullopt);
+  EXPECT_EQ(editor->uninstall_command, std::nullopt);
+  EXPECT_EQ(editor->bytes, bytes_of(home / "Applications/Editor.app"));
+  EXPECT_FALSE(editor->is_system);
+  EXPECT_FALSE(editor->is_running);
+  EXPECT_TRUE(editor->removable);
+  EXPECT_EQ(editor->source, AppSource::bundle);
+
+  const AppInfo* tool = find_app(report.apps, "Tool");
+  EXPECT_EQ(tool->bundle_id, "com.acme.tool");
+  EXPECT_EQ(tool->version, "7");  // no short version: the bundle version
+
+  for (const char* name : {"Bare", "Broken"}) {
+    const AppInfo* a = find_app(report.apps, name);
+    EXPECT_EQ(a->bundle_id, std::nullopt) << name;
+    EXPECT_EQ(a->version, std::nullopt) << name;
+    EXPECT_TRUE(a->leftovers.empty()) << name;
+    EXPECT_TRUE(a->removable) << name;
+  }
+  EXPECT_TRUE(find_app(report.apps, "Notes")->is_system);
+  EXPECT_FALSE(find_app(report.apps, "Notes")->removable);
+  EXPECT_FALSE(find_app(report.apps, "Pages")->is_system);  // from the App Store
+  EXPECT_FALSE(find_app(report.apps, "Sorvel")->removable);  // the program itself
+  EXPECT_FALSE(find_app(report.apps, "Sorvel")->is_system);
+
+  std::uint64_t total = 0;
+  for (const auto& a : report.apps) total += a.bytes + a.leftovers_bytes;
+  EXPECT_EQ(report.total_bytes, total);
+  EXPECT_FALSE(report.cancelled);
+  // Bare is the biggest; the rest follow by size, then by name.
+  EXPECT_EQ(report.apps.front().name, "Bare");
+
+  ASSERT_FALSE(events.empty());
+  const ProgressEvent& last = events.back();
+  EXPECT_EQ(last.task, "apps");
+  EXPECT_EQ(last.done, 7u);
+  EXPECT_EQ(last.total, 7u);
+  ASSERT_TRUE(last.detail.has_value());
+  EXPECT_TRUE(last.detail->ends_with(".app") || last.detail->ends_with(".APP")) << *last.detail;
+}
+
+TEST_F(MacInventory, EqualTotalsAreOrderedByNameInByteOrder) {
+  bundle("alpha.app", std::nullopt);
+  bundle("Zed.app", std::nullopt);
+  bundle("Mid.app", std::nullopt);
+  const auto report = apps::apps(env, discard_event);
+  EXPECT_EQ(names_of(report.apps), (std::vector<std::string>{"Mid", "Zed", "alpha"}));
+}
+
+TEST_F(MacInventory, CancelledRunListsNothing) {
+  bundle("Editor.app", std::nullopt);
+  const std::atomic<bool> cancel{true};
+  const auto report = apps::apps_cancellable(env, cancel, discard_event);
+  EXPECT_TRUE(report.apps.empty());
+  EXPECT_TRUE(report.cancelled);
+}
+
+TEST_F(MacInventory, LeftoversFollowTheSearchOrder) {
+  bundle("Editor.app", id_and_version("com.acme.editor", "1"));
+  const std::string id = "com.acme.editor";
+  const std::vector<std::pair<std::string, std::string>> expected_rows = {
+      {"Library/Application Support/" + id + "/data", "application_support"},
+      {"Library/Application Support/Editor/data", "application_support"},
+      {"Library/Caches/" + id + "/c", "caches"},
+      {"Library/Logs/Editor/log", "logs"},
+      {"Library/Containers/" + id + "/c", "containers"},
+      {"Library/Saved Application State/" + id + ".savedState/s", "saved_state"},
+      {"Library/HTTPStorages/" + id + "/h", "http_storages"},
+      {"Library/HTTPStorages/" + id + ".binarycookies", "http_storages"},
+      {"Library/WebKit/" + id + "/w", "webkit"},
+      {"Library/Cookies/" + id + ".binarycookies", "cookies"},
+      {"Library/Preferences/" + id + ".plist", "preferences"},
+      {"Library/Preferences/" + id + ".settings.plist", "preferences"},
+  };
+  for (const auto& [rel, kind] : expected_rows) home.write(rel, std::string(3000, 'l'));
+  home.write("Library/Group Containers/TEAM1234." + id + "/g", "g");
+  home.write("Library/Group Containers/group." + id + "/g", "g");
+  home.write("Library/Group Containers/other.com.acme.editorx/g", "g");
+  home.write("Library/Preferences/com.acme.editorx.plist", "p");
+  fs::create_directory_symlink(home / "Library/Logs/Editor", home / "Library/Caches/Editor");
+
+  const auto app = apps::bundle_app(env, home / "Applications/Editor.app", {});
+  ASSERT_TRUE(app.has_value());
+  const auto& found = app->leftovers;
+  ASSERT_EQ(found.size(), 14u);
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) sum += found[i].bytes;
+  EXPECT_EQ(app->leftovers_bytes, sum);
+  // Rows 1 to 14: the top folder or file of each expected path, in order.
+  std::size_t row = 0;
+  for (const auto& [rel, kind] : expected_rows) {
+    const std::string top = rel.ends_with(".binarycookies") || rel.ends_with(".plist")
+                                ? rel
+                                : fs::path(rel).parent_path().string();
+    EXPECT_EQ(found[row].path, (home / top).string()) << row;
+    EXPECT_EQ(found[row].kind, kind) << row;
+    EXPECT_EQ(found[row].matched_by, top.find("Editor") != std::string::npos ? "name" : "bundle_id") << row;
+    EXPECT_EQ(found[row].bytes, bytes_of(home / top)) << row;
+    ++row;
+  }
+  // Row 15, in listing order.
+  const std::set<std::string> groups{found[12].path, found[13].path};
+  EXPECT_EQ(groups, (std::set<std::string>{(home / ("Library/Group Containers/TEAM1234." + id)).string(),
+                                           (home / ("Library/Group Containers/group." + id)).string()}));
+  EXPECT_EQ(found[13].kind, "group_containers");
+}
+
+TEST_F(MacInventory, NameMatchesNeedThreeCharactersAndNoSharedVendorFolder) {
+  bundle("Go.app", id_and_version("org.golang.go", "1"));
+  bundle("Google.app", id_and_version("com.google.x", "1"));
+  bundle("Microsoft.app", id_and_version("com.microsoft.x", "1"));
+  for (const char* rel : {"Library/Caches/Go/c", "Library/Application Support/Google/Chrome/c",
+                          "Library/Application Support/Microsoft/Teams/c", "Library/Logs/microsoft/l"}) {
+    home.write(rel, "x");
+  }
+  home.write("Library/Caches/com.google.x/c", "x");
+  const auto report = apps::apps(env, discard_event);
+  EXPECT_TRUE(find_app(report.apps, "Go")->leftovers.empty());
+  EXPECT_TRUE(find_app(report.apps, "Microsoft")->leftovers.empty());
+  const auto& google = find_app(report.apps, "Google")->leftovers;
+  ASSERT_EQ(google.size(), 1u);
+  EXPECT_EQ(google[0].path, (home / "Library/Caches/com.google.x").string());
+}
+
+TEST(Inventory, WindowsListsNothing) {
+  TempHome home;
+  home.write("AppData/Local/Programs/App/app.exe", "x");
+  const auto report = apps::apps(Env::sandboxed(Platform::windows, home.path()), discard_event);
+  EXPECT_TRUE(report.apps.empty());
+  EXPECT_EQ(report.total_bytes, 0u);
+}
+
+// ---- Linux ---------------------------------------------------------------------
+
+std::string desktop(std::string_view name, std::string_view exec, std::string_view extra = "") {
+  std::string text = "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\n";
+  if (!exec.empty()) text += "Exec=" + std::string(exec) + "\n";
+  return text + std::string(extra);
+}
+
+TEST(LinuxInventory, TestHomeReadsTheUserEntriesOnly) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  const std::string apps_dir = ".local/share/applications/";
+  const std::string h = home.path().string();
+  home.write(apps_dir + "editor.desktop", desktop("Editor", "editor %F"));
+  home.write(apps_dir + "link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://x\n");
+  home.write(apps_dir + "nodisplay.desktop", desktop("Hidden one", "x", "NoDisplay=true\n"));
+  home.write(apps_dir + "hidden.desktop", desktop("Hidden two", "x", "Hidden=true\n"));
+  home.write(apps_dir + "shown.desktop", desktop("Shown", "", "NoDisplay=false\n"));
+  home.write(apps_dir + "noname.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
+  home.write(apps_dir + "notes.txt", desktop("Text", "x"));
+  home.write(apps_dir + "tool-image.desktop", desktop("Tool", "\"" + h + "/Apps/Tool.AppImage\" --x %U"));
+  home.write("Apps/Tool.AppImage", std::string(50000, 'i'));
+  home.write(apps_dir + "local.desktop", desktop("Local", h + "/bin/local"));
+  home.write("bin/local", "#!/bin/sh\n");
+  home.write(apps_dir + "gone.desktop", desktop("Gone", h + "/bin/gone"));
+  home.write(apps_dir + "system-tool.desktop", desktop("System tool", "/bin/sh -c true"));
+  // Leftovers: by file stem, program name and display name (as written and lower-cased).
+  home.write(".config/editor/settings", "s");
+  home.write(".cache/Editor/c", "c");
+  home.write(".local/state/editor/s", "s");
+  home.write(".local/share/Tool/t", "t");
+  home.write(".config/tool-image/t", "t");
+
+  const auto report = apps::apps(env, discard_event);
+  std::set<std::string> listed;
+  for (const auto& a : report.apps) listed.insert(a.name);
+  EXPECT_EQ(listed, (std::set<std::string>{"Editor", "Shown", "Tool", "Local", "Gone", "System tool"}));
+
+  const AppInfo* editor = find_app(report.apps, "Editor");
+  EXPECT_EQ(editor->id, h + "/" + apps_dir + "editor.desktop");
+  EXPECT_EQ(editor->path, editor->id);
+  EXPECT_EQ(editor->bundle_id, "editor");
+  EXPECT_EQ(editor->bytes, 0u);
+  EXPECT_EQ(editor->source, AppSource::desktop);
+  EXPECT_FALSE(editor->is_system);
+  EXPECT_TRUE(editor->removable);  // a relative program counts as gone under a test home
+  const std::vector<std::pair<std::string, std::string>> expected_leftovers = {
+      {h + "/.config/editor", "config"}, {h + "/.cache/Editor", "caches"}, {h + "/.local/state/editor", "state"}};
+  ASSERT_EQ(editor->leftovers.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(editor->leftovers[i].path, expected_leftovers[i].first);
+    EXPECT_EQ(editor->leftovers[i].kind, expected_leftovers[i].second);
+  }
+  EXPECT_EQ(editor->leftovers[0].matched_by, "app_id");
+  EXPECT_EQ(editor->leftovers[1].matched_by, "name");
+
+  const AppInfo* tool = find_app(report.apps, "Tool");
+  EXPECT_EQ(tool->path, h + "/Apps/Tool.AppImage");
+  EXPECT_EQ(tool->bytes, bytes_of(home / "Apps/Tool.AppImage"));
+  EXPECT_TRUE(tool->removable);
+  ASSERT_EQ(tool->leftovers.size(), 2u);
+  EXPECT_EQ(tool->leftovers[0].path, h + "/.config/tool-image");
+  EXPECT_EQ(tool->leftovers[1].path, h + "/.local/share/Tool");
+
+  // Removing the entry would leave an existing program behind: not removable.
+  EXPECT_FALSE(find_app(report.apps, "Local")->removable);
+  EXPECT_FALSE(find_app(report.apps, "System tool")->removable);
+  EXPECT_TRUE(find_app(report.apps, "Gone")->removable);
+}
+
+TEST(LinuxInventory, SharedAndShortFolderNamesAreNeverLeftovers) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  for (const char* rel : {".config/google/x", ".config/Applications/x", ".cache/go/x", ".config/.hidden/x"}) {
+    home.write(rel, "x");
+  }
+  const auto base = std::vector<apps::linux::LeftoverBase>{{home / ".config", "config"}, {home / ".cache", "caches"}};
+  const auto found = apps::linux::find_leftovers(
+      env, base, {{"google", "name"}, {"APPLICATIONS", "name"}, {"go", "app_id"}, {".hidden", "name"}, {"a/b", "name"}});
+  EXPECT_TRUE(found.empty());
+  // One folder reached by two keys, or through a second path, is listed once.
+  home.write(".config/Editor/x", "x");
+  fs::create_directory_symlink(home / ".config", home / "conf");
+  const auto once = apps::linux::find_leftovers(
+      env, {{home / ".config", "config"}, {home / "conf", "config"}}, {{"Editor", "app_id"}, {"Editor", "name"}});
+  ASSERT_EQ(once.size(), 1u);
+  EXPECT_EQ(once[0].matched_by, "app_id");
+}
+
+TEST(LinuxInventory, PackageOwnersTable) {
+  const std::string path = "/usr/share/applications/x.desktop";
+  struct Tool {
+    std::string name;
+    std::optional<std::string> output;
+  };
+  const auto runner = [](std::vector<Tool> tools, std::vector<std::string>* calls) {
+    return [tools, calls](const std::string& program, const std::vector<std::string>& args) -> std::optional<std::string> {
+      std::string call = program;
+      for (const auto& a : args) call += " " + a;
+      calls->push_back(call);
+      for (const auto& t : tools) {
+        if (program == t.name && (t.name != "dpkg-query" || args[0] == "-S")) return t.output;
+        if (program == "dpkg-query" && args[0] == "-W" && t.name == "dpkg-query -W") return t.output;
+      }
+      return std::nullopt;
+    };
+  };
+
+  std::vector<std::string> calls;
+  auto owners = apps::linux::package_owners(
+      {path, "/usr/share/applications/y.desktop"},
+      runner({{"dpkg-query", "libfoo:amd64, libbar: " + path + "\nno separator here\nzed: /usr/share/applications/y.desktop\n"},
+              {"dpkg-query -W", "libfoo\t1.2-3\t2048\nzed\t0.1\t+12\n"}},
+             &calls),
+      false);
+  ASSERT_EQ(owners.size(), 2u);
+  EXPECT_EQ(owners[0], (apps::linux::PackageOwner{path, "libfoo", "sudo apt remove libfoo", "1.2-3", 2097152}));
+  EXPECT_EQ(owners[1].package, "zed");
+  EXPECT_EQ(owners[1].size, 12u * 1024);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], "dpkg-query -W -f=${Package}\t${Version}\t${Installed-Size}\n libfoo zed");
+
+  // dpkg names nobody: rpm, paired line by line, removed with zypper when present.
+  calls.clear();
+  owners = apps::linux::package_owners(
+      {path, "/b", "/c"},
+      runner({{"dpkg-query", ""},
+              {"rpm", "app\t2.0\t4096\nfile /b is not owned by any package\nbig\t1\t-5\n"}},
+             &calls),
+      true);
+  ASSERT_EQ(owners.size(), 2u);
+  EXPECT_EQ(owners[0], (apps::linux::PackageOwner{path, "app", "sudo zypper remove app", "2.0", 4096}));
+  EXPECT_EQ(owners[1].path, "/c");
+  EXPECT_EQ(owners[1].size, 0u);
+  EXPECT_EQ(calls[1], "rpm -qf --qf %{NAME}\t%{VERSION}\t%{SIZE}\n " + path + " /b /c");
+  owners = apps::linux::package_owners({path}, runner({{"rpm", "app\t2.0\t1\n"}}, &calls), false);
+  EXPECT_EQ(owners[0].command, "sudo dnf remove app");
+
+  // Then pacman.
+  owners = apps::linux::package_owners(
+      {path}, runner({{"pacman", path + " is owned by firefox 128.0-1\nerror: nothing\n/x is owned by \n"}}, &calls),
+      false);
+  ASSERT_EQ(owners.size(), 1u);
+  EXPECT_EQ(owners[0], (apps::linux::PackageOwner{path, "firefox", "sudo pacman -R firefox", "128.0-1", 0}));
+
+  calls.clear();
+  EXPECT_TRUE(apps::linux::package_owners({}, runner({}, &calls), false).empty());
+  EXPECT_TRUE(calls.empty());  // no system entry: nobody is asked
+}
+
+TEST(LinuxInventory, FlatpakListing) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  home.write(".var/app/org.gimp.GIMP/config/x", "x");
+  const auto list = apps::linux::flatpak_apps(env,
+                                              "org.gimp.GIMP\tGIMP\t2.10\t1,2\xC2\xA0GB\n"
+                                              "org.a.B\t\t\t512 MiB\n"
+                                              "org.c.D\tD\t1\t80 kB\n"
+                                              "org.only.Id\n"
+                                              "org.bad.Size\tBad\t1\tlots\n");
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0].id, "org.gimp.GIMP");
+  EXPECT_EQ(list[0].name, "GIMP");
+  EXPECT_EQ(list[0].path, "org.gimp.GIMP");
+  EXPECT_EQ(list[0].version, "2.10");
+  EXPECT_EQ(list[0].bytes, 1200000000u);
+  EXPECT_EQ(list[0].uninstall_command, "flatpak uninstall org.gimp.GIMP");
+  EXPECT_EQ(list[0].source, AppSource::flatpak);
+  EXPECT_TRUE(list[0].removable);
+  ASSERT_EQ(list[0].leftovers.size(), 1u);
+  EXPECT_EQ(list[0].leftovers[0].path, (home / ".var/app/org.gimp.GIMP").string());
+  EXPECT_EQ(list[0].leftovers[0].kind, "data");
+  EXPECT_EQ(list[1].name, "");
+  EXPECT_EQ(list[1].version, std::nullopt);
+  EXPECT_EQ(list[1].bytes, 512000000u);
+  EXPECT_EQ(list[2].bytes, 80000u);
+  EXPECT_EQ(list[3].name, "org.only.Id");
+  EXPECT_EQ(list[3].bytes, 0u);
+  EXPECT_EQ(list[4].bytes, 0u);
+}
+
+TEST(LinuxInventory, RealMachineAsksThePackageToolsWithArgumentVectors) {
+  TempHome home;
+  const std::string h = home.path().string();
+  StubTools tools(home / "stubs");
+  // A system entry whose file name is full of shell syntax.
+  const std::string odd = "we;ird $(touch pwned) `id`.desktop";
+  const fs::path sys = home.mkdir("sys/applications");
+  home.write("sys/applications/foo.desktop", desktop("Foo", "/usr/bin/foo"));
+  home.write("sys/applications/" + odd, desktop("Odd", "odd"));
+  home.write(".local/share/applications/foo.desktop", desktop("Foo (user copy)", "foo"));
+  home.write(".local/share/applications/busy.desktop", desktop("Busy", h + "/Apps/Busy.AppImage"));
+  home.write("Apps/Busy.AppImage", "b");
+  tools.add("dpkg-query",
+            "case \"$1\" in -S) printf '%s\\n' 'libfoo:amd64, libbar: " + StubTools::quoted(h) +
+                "/sys/applications/foo.desktop';; -W) printf 'libfoo\\t1.0\\t10\\n';; esac");
+  tools.add_printing("flatpak", "org.x.App\tX\t1.0\t2 MB\n");
+
+  apps::linux::Host host = apps::linux::Host::real();
+  host.system_folders = {sys};
+  host.shadowing_folder = sys;
+  host.zypper = home / "no-zypper";
+  host.running = [&] { return std::vector<fs::path>{home / "Apps/Busy.AppImage"}; };
+  const Env env = Env::make(Platform::linux, home.path(), {});
+  const auto list = apps::linux::linux_apps(env, host);
+
+  // The user's entries, then the system's (in listing order), then Flatpak.
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.front().name, "Busy");
+  EXPECT_EQ(list.back().name, "X");
+  EXPECT_EQ((std::set<std::string>{list[1].name, list[2].name}), (std::set<std::string>{"Foo", "Odd"}));
+  const AppInfo* foo = find_app(list, "Foo");
+  EXPECT_TRUE(foo->is_system);
+  EXPECT_FALSE(foo->removable);
+  EXPECT_EQ(foo->publisher, "libfoo");
+  EXPECT_EQ(foo->version, "1.0");
+  EXPECT_EQ(foo->bytes, 10240u);
+  EXPECT_EQ(foo->uninstall_command, "sudo apt remove libfoo");
+  const AppInfo* other = find_app(list, "Odd");
+  EXPECT_EQ(other->publisher, std::nullopt);
+  EXPECT_EQ(other->uninstall_command, std::nullopt);
+  const AppInfo* busy = find_app(list, "Busy");
+  EXPECT_TRUE(busy->is_running);
+  EXPECT_FALSE(busy->removable);
+
+  // Each path reached the tool as one argument, and nothing ran it as code.
+  const std::string log = tools.log();
+  EXPECT_THAT(log, ::testing::StartsWith("dpkg-query|-S|"));
+  EXPECT_THAT(log, ::testing::HasSubstr("|" + h + "/sys/applications/foo.desktop|"));
+  EXPECT_THAT(log, ::testing::HasSubstr("|" + h + "/sys/applications/" + odd + "|"));
+  EXPECT_THAT(log, ::testing::HasSubstr("dpkg-query|-W|-f=${Package}\t${Version}\t${Installed-Size}\n|libfoo|"));
+  EXPECT_THAT(log, ::testing::HasSubstr("flatpak|list|--app|--columns=application,name,version,size|"));
+  EXPECT_FALSE(fs::exists(home / "pwned")) << log;
+  EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+}
+
+// ---- Uninstall --------------------------------------------------------------------
+
+struct Events {
+  std::vector<EngineEvent> all;
+  ProgressSink sink() {
+    return [this](EngineEvent e) { all.push_back(std::move(e)); };
+  }
+};
+
+TEST(Uninstall, RefusalsComeBeforeAnythingMoves) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::macos, home.path());
+  AppInfo base;
+  base.id = base.path = (home / "Applications/App.app").string();
+  base.name = "App";
+  base.bundle_id = "com.acme.app";
+  base.removable = true;
+  base.leftovers = {{(home / "Library/Caches/com.acme.app").string(), "caches", 1, "bundle_id"}};
+  home.write("Applications/App.app/Contents/MacOS/app", "x");
+  home.write("Library/Caches/com.acme.app/c", "x");
+
+  const auto with = [&](auto change) {
+    AppInfo a = base;
+    change(a);
+    return a;
+  };
+  struct Case {
+    std::string label;
+    std::optional<AppInfo> app;
+    std::vector<std::string> leftovers;
+    apps::UninstallStatus status;
+    std::optional<std::string> reason;
+    std::optional<std::string> command;
+  };
+  using S = apps::UninstallStatus;
+  const std::vector<Case> cases = {
+      {"unknown", std::nullopt, {}, S::refused, "not_found", std::nullopt},
+      {"system running", with([](AppInfo& a) { a.is_system = a.is_running = true; }), {}, S::refused, "system_app", {}},
+      {"self", with([](AppInfo& a) { a.bundle_id = "com.sorvel.app.dev"; a.is_running = true; }), {}, S::refused, "self", {}},
+      {"running", with([](AppInfo& a) { a.is_running = true; }), {}, S::refused, "running", {}},
+      {"not removable", with([](AppInfo& a) { a.removable = false; }), {}, S::refused, "not_removable", {}},
+      {"other leftover", base, {base.leftovers[0].path, (home / "Library").string()}, S::refused, "leftover_not_allowed", {}},
+      {"flatpak", with([](AppInfo& a) { a.source = AppSource::flatpak; a.uninstall_command = "flatpak uninstall x"; }),
+       {}, S::use_package_manager, std::nullopt, "flatpak uninstall x"},
+      {"system desktop entry", with([](AppInfo& a) { a.source = AppSource::desktop; a.is_system = true; }), {},
+       S::use_package_manager, std::nullopt, std::nullopt},
+      {"registry", with([](AppInfo& a) { a.source = AppSource::registry; a.uninstall_command = "msiexec /x"; }), {},
+       S::use_system_uninstaller, std::nullopt, "msiexec /x"},
+  };
+  for (const Case& c : cases) {
+    Events events;
+    const auto report = apps::uninstall(env, {"asked-for", c.leftovers}, events.sink(),
+                                        [&](std::string_view) { return c.app; });
+    EXPECT_EQ(report.app, "asked-for") << c.label;
+    EXPECT_EQ(report.status, c.status) << c.label;
+    EXPECT_EQ(report.reason, c.reason) << c.label;
+    EXPECT_EQ(report.command, c.command) << c.label;
+    EXPECT_TRUE(report.removed.empty()) << c.label;
+    EXPECT_TRUE(events.all.empty()) << c.label;
+  }
+  EXPECT_TRUE(fs::exists(home / "Applications/App.app"));
+  EXPECT_TRUE(fs::exists(home / "Library/Caches/com.acme.app"));
+  EXPECT_FALSE(fs::exists(home / ".sorvel-test-trash"));
+}
+
+TEST(Uninstall, BundleAndChosenLeftoversGoToTheTestTrashInInventoryOrder) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::macos, home.path());
+  home.write("Applications/Editor.app/Contents/Info.plist",
+             xml_plist("<key>CFBundleIdentifier</key><string>com.acme.editor</string>"));
+  home.write("Applications/Editor.app/Contents/MacOS/editor", std::string(9000, 'e'));
+  home.write("Library/Application Support/com.acme.editor/a", "a");
+  home.write("Library/Caches/com.acme.editor/c", "c");
+  home.write("Library/Logs/Editor/l", "l");
+  home.write(".sorvel-test-trash/Editor.app", "an earlier one");
+  const std::string h = home.path().string();
+  const std::uint64_t app_bytes = bytes_of(home / "Applications/Editor.app");
+  const std::uint64_t logs_bytes = bytes_of(home / "Library/Logs/Editor");
+  const std::uint64_t support_bytes = bytes_of(home / "Library/Application Support/com.acme.editor");
+
+  Events events;
+  const auto report = apps::uninstall(
+      env,
+      {h + "/Applications/Editor.app",
+       {h + "/Library/Logs/Editor", h + "/Library/Application Support/com.acme.editor", h + "/Library/Logs/Editor"}},
+      events.sink());
+  EXPECT_EQ(report.status, apps::UninstallStatus::removed);
+  EXPECT_EQ(report.reason, std::nullopt);
+  const std::vector<std::string> moved{h + "/Applications/Editor.app", h + "/Library/Application Support/com.acme.editor",
+                                       h + "/Library/Logs/Editor"};
+  EXPECT_EQ(report.removed, moved);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(report.freed_bytes, app_bytes + support_bytes + logs_bytes);
+  ASSERT_EQ(events.all.size(), 3u);
+  const auto& first = std::get<ItemRemoved>(events.all[0]);
+  EXPECT_EQ(first.rule_id, "apps");
+  EXPECT_EQ(first.path, moved[0]);
+  EXPECT_EQ(first.bytes, app_bytes);
+  EXPECT_TRUE(fs::exists(home / ".sorvel-test-trash/Editor.app-1/Contents/MacOS/editor"));
+  EXPECT_TRUE(fs::exists(home / ".sorvel-test-trash/Editor"));
+  EXPECT_TRUE(fs::exists(home / "Library/Caches/com.acme.editor"));  // not chosen
+  EXPECT_FALSE(fs::exists(home / "Applications/Editor.app"));
+}
+
+TEST(Uninstall, AppImageMovesBeforeItsEntryAndTheEntryStaysWhenItCannot) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  const std::string h = home.path().string();
+  const std::string entry = h + "/.local/share/applications/tool.desktop";
+  home.write(".local/share/applications/tool.desktop", desktop("Tool", h + "/Apps/Tool.AppImage"));
+  home.write("Apps/Tool.AppImage", std::string(7000, 't'));
+  const std::uint64_t image_bytes = bytes_of(home / "Apps/Tool.AppImage");
+
+  // The AppImage went missing after the inventory saw it: the move fails,
+  // and the desktop file stays so that the entry does not vanish alone.
+  Events failing;
+  const auto failed = apps::uninstall(env, {entry, {}}, failing.sink(), [&](std::string_view id) {
+    auto app = apps::app_by_id(env, id);
+    app->path = h + "/Apps/Gone.AppImage";
+    return app;
+  });
+  EXPECT_EQ(failed.status, apps::UninstallStatus::removed);
+  EXPECT_TRUE(failed.removed.empty());
+  ASSERT_EQ(failed.failures.size(), 1u);
+  EXPECT_EQ(failed.failures[0].path, h + "/Apps/Gone.AppImage");
+  EXPECT_FALSE(failed.failures[0].error.empty());
+  EXPECT_EQ(failed.freed_bytes, 0u);
+  ASSERT_EQ(failing.all.size(), 1u);
+  EXPECT_EQ(std::get<ItemFailed>(failing.all[0]).error, failed.failures[0].error);
+  EXPECT_TRUE(fs::exists(entry));
+
+  Events events;
+  const auto report = apps::uninstall(env, {entry, {}}, events.sink());
+  EXPECT_EQ(report.status, apps::UninstallStatus::removed);
+  EXPECT_EQ(report.removed, (std::vector<std::string>{h + "/Apps/Tool.AppImage", entry}));
+  EXPECT_EQ(report.freed_bytes, image_bytes);
+  ASSERT_EQ(events.all.size(), 2u);
+  EXPECT_EQ(std::get<ItemRemoved>(events.all[1]).bytes, 0u);
+  EXPECT_TRUE(fs::exists(home / ".sorvel-test-trash/Tool.AppImage"));
+  EXPECT_TRUE(fs::exists(home / ".sorvel-test-trash/tool.desktop"));
+}
+
+TEST(Uninstall, EntryWhoseProgramWouldStayIsRefused) {
+  TempHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  const std::string h = home.path().string();
+  home.write(".local/share/applications/local.desktop", desktop("Local", h + "/bin/local"));
+  home.write("bin/local", "#!/bin/sh\n");
+  Events events;
+  const auto report = apps::uninstall(env, {h + "/.local/share/applications/local.desktop", {}}, events.sink());
+  EXPECT_EQ(report.status, apps::UninstallStatus::refused);
+  EXPECT_EQ(report.reason, "not_removable");
+  EXPECT_TRUE(fs::exists(home / ".local/share/applications/local.desktop"));
+  EXPECT_TRUE(events.all.empty());
+}
+
+TEST(Uninstall, WindowsFindsNothing) {
+  TempHome home;
+  const auto report = apps::uninstall(Env::sandboxed(Platform::windows, home.path()), {"C:/x", {}}, discard_event);
+  EXPECT_EQ(report.reason, "not_found");
+}
+
+}  // namespace
