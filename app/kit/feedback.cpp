@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "kit/canberra_sounds.h"
 #include "kit/run_switches.h"
 #include "kit/settings.h"
 
@@ -22,15 +23,20 @@ void SystemSounds::play(const QString& name) {
   QProcess::startDetached(player, {QStringLiteral("--id"), id, QStringLiteral("--description"), name});
 }
 
-Feedback::Feedback(Settings& settings, std::shared_ptr<NamedSounds> sounds)
-    : settings_(&settings), sounds_(std::move(sounds)) {}
+Feedback::Feedback(Settings& settings, std::shared_ptr<NamedSounds> sounds, std::shared_ptr<Haptics> haptics)
+    : settings_(&settings), sounds_(std::move(sounds)), haptics_(std::move(haptics)) {}
 
 Feedback& Feedback::shared() {
-  static Feedback* feedback = new Feedback(Settings::shared(), std::make_shared<SystemSounds>());
+  static Feedback* feedback = new Feedback(Settings::shared(), std::make_shared<CanberraSounds>());
   return *feedback;
 }
 
 bool Feedback::soundsOn() const { return settings_->sounds(); }
+
+void Feedback::cleanFinished() const {
+  play(cleanSound);
+  haptics_->levelChange();
+}
 
 void Feedback::play(const QString& name) const {
   if (!soundsOn() || RunSwitches::silent()) return;

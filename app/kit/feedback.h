@@ -4,8 +4,11 @@
 // always silent (RunSwitches::silent).
 //
 // Sounds are named the way the system names them ("Glass", "Hero"); how a
-// name is played belongs to a `NamedSounds` implementation: `SystemSounds`
-// for the desktop, a `SoundLog` in tests.
+// name is played belongs to a `NamedSounds` implementation: `CanberraSounds`
+// for the desktop (libcanberra; `SystemSounds` runs the canberra-gtk-play
+// tool instead), a `SoundLog` in tests. The haptic goes through `Haptics`.
+#include "kit/haptics.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -46,7 +49,8 @@ class Feedback {
   // The sound of a finished clean.
   static inline const QString cleanSound = QStringLiteral("Hero");
 
-  Feedback(Settings& settings, std::shared_ptr<NamedSounds> sounds);
+  Feedback(Settings& settings, std::shared_ptr<NamedSounds> sounds,
+           std::shared_ptr<Haptics> haptics = std::make_shared<NoHaptics>());
 
   // The application's: the shared settings and the system's sounds.
   static Feedback& shared();
@@ -57,14 +61,16 @@ class Feedback {
   void play(const QString& name) const;
   // A scan or another job succeeded: "Glass".
   void success() const { play(successSound); }
-  // A clean finished: "Hero" (the level-change haptic has no counterpart here).
-  void cleanFinished() const { play(cleanSound); }
+  // A clean finished: "Hero" under the same gates as `play`, and the
+  // level-change haptic always.
+  void cleanFinished() const;
 
   NamedSounds& sounds() const { return *sounds_; }
 
  private:
   Settings* settings_;
   std::shared_ptr<NamedSounds> sounds_;
+  std::shared_ptr<Haptics> haptics_;
 };
 
 }  // namespace sorvel::kit

@@ -1,0 +1,201 @@
+#include "ui/design/choreography.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
+
+namespace sorvel::design {
+
+namespace {
+constexpr double stepTravel = 44, stepBlur = 12;
+constexpr double staggerTravel = 14, staggerBlur = 4, staggerStep = 0.06;
+const Animation staggerSpring = Motion::spring(0.5, 0.85);
+
+bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
+
+StepLook mix(const StepLook& a, const StepLook& b, double t) {
+  return {a.offsetY + (b.offsetY - a.offsetY) * t, std::max(0.0, a.blur + (b.blur - a.blur) * t),
+          std::clamp(a.opacity + (b.opacity - a.opacity) * t, 0.0, 1.0)};
+}
+
+// Moves one widget's look from `from` to `to`, then leaves it in place (the
+// effect removed) or hands it to `done`. Owned by the widget; one at a time.
+class LookAnimation : public QObject {
+ public:
+  LookAnimation(QWidget* widget, StepLook from, StepLook to, const Animation& animation, bool keepEffect,
+                std::function<void()> done)
+      : QObject(widget),
+        widget_(widget),
+        from_(from),
+        to_(to),
+        keepEffect_(keepEffect),
+        done_(std::move(done)),
+        progress_(0, [this] { stepped(); }) {
+    setObjectName(QStringLiteral("sorvelLookAnimation"));
+    effect_ = new StepEffect(widget);
+    effect_->setLook(from);
+    widget->setGraphicsEffect(effect_);  // takes ownership
+    progress_.animateTo(1, animation);
+  }
+
+  static void cancelOn(QWidget* widget) {
+    if (auto* running =
+            widget->findChild<LookAnimation*>(QStringLiteral("sorvelLookAnimation"), Qt::FindDirectChildrenOnly))
+      delete running;
+  }
+
+ private:
+  void stepped() {
+    if (progress_.running()) {
+      effect_->setLook(mix(from_, to_, progress_.value()));
+      return;
+    }
+    // Finished: leave the widget as it rests, then let the caller act.
+    std::function<void()> done = std::move(done_);
+    QPointer<QWidget> widget = widget_;
+    if (keepEffect_)
+      effect_->setLook(to_);
+    else
+      widget_->setGraphicsEffect(nullptr);
+    deleteLater();
+    if (done && widget) done();
+  }
+
+  QWidget* widget_;
+  StepEffect* effect_;
+  StepLook from_, to_;
+  bool keepEffect_;
+  std::function<void()> done_;
+  AnimatedValue progress_;
+};
+
+void stepIn(QWidget* content, std::optional<double> direction, const Animation& animation) {
+  LookAnimation::cancelOn(content);
+  const bool reduce = reduceMotion();
+  new LookAnimation(content, stepLook(StepPhase::willAppear, direction, reduce),
+                    stepLook(StepPhase::identity, direction, reduce), animation, false, {});
+}
+
+void stepOut(QWidget* content, std::optional<double> direction, const Animation& animation,
+             std::function<void()> removed) {
+  LookAnimation::cancelOn(content);
+  const bool reduce = reduceMotion();
+  new LookAnimation(content, stepLook(StepPhase::identity, direction, reduce),
+                    stepLook(StepPhase::didDisappear, direction, reduce), animation, true, std::move(removed));
+}
+
+constexpr const char* enteredKey = "sorvelStaggerEntered";
+
+// Waits for an element's first showing, then plays its entrance once.
+class StaggerIn : public QObject {
+ public:
+  StaggerIn(QWidget* element, int index) : QObject(element), element_(element), index_(index) {
+    setObjectName(QStringLiteral("sorvelStaggerIn"));
+    element->installEventFilter(this);
+    if (element->isVisible()) enter();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == element_ && event->type() == QEvent::Show) enter();
+    return false;
+  }
+
+ private:
+  void enter() {
+    element_->removeEventFilter(this);
+    element_->setProperty(enteredKey, true);
+    if (!reduceMotion()) {
+      const StepLook hidden{staggerTravel, staggerBlur, 0};
+      new LookAnimation(element_, hidden, StepLook{},
+                        staggerSpring.delayed(staggerStart(entranceDelay(element_), index_)), false, {});
+    }
+    deleteLater();
+  }
+
+  QWidget* element_;
+  int index_;
+};
+}  // namespace
+
+StepLook stepLook(StepPhase phase, std::optional<double> direction, bool reduceMotion) {
+  if (phase == StepPhase::identity) return {};
+  const double s = direction.value_or(1.0);
+  const double travel = reduceMotion ? 0 : stepTravel * s;
+  const double blur = reduceMotion ? 0 : stepBlur;
+  return {phase == StepPhase::willAppear ? travel : -travel, blur, 0};
+}
+
+// StepEffect
+
+StepEffect::StepEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void StepEffect::setLook(const StepLook& look) {
+  if (look == look_) return;
+  const bool grows = look.blur > look_.blur || std::abs(look.offsetY) > std::abs(look_.offsetY);
+  look_ = look;
+  if (grows) updateBoundingRect();
+  update();
+}
+
+QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
+  const double spread = blurSpread(look_.blur);
+  return rect.adjusted(-spread, -spread + std::min(0.0, look_.offsetY), spread, spread + std::max(0.0, look_.offsetY));
+}
+
+void StepEffect::draw(QPainter* painter) {
+  if (look_ == StepLook{}) {
+    drawSource(painter);
+    return;
+  }
+  if (look_.opacity <= 0) return;
+  if (look_.blur <= 0 && look_.offsetY == 0) {
+    painter->save();
+    painter->setOpacity(painter->opacity() * look_.opacity);
+    drawSource(painter);
+    painter->restore();
+    return;
+  }
+  QPoint at;
+  const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::PadToEffectiveBoundingRect);
+  if (source.isNull()) return;
+  const double ratio = source.devicePixelRatio();
+  painter->save();
+  painter->setWorldTransform(QTransform());
+  painter->setOpacity(painter->opacity() * look_.opacity);
+  const QPointF to = QPointF(at) + QPointF(0, look_.offsetY * ratio);
+  if (look_.blur > 0)
+    painter->drawImage(to, blurred(source.toImage(), look_.blur * ratio));
+  else
+    painter->drawPixmap(to, source);
+  painter->restore();
+}
+
+// Transitions
+
+void pageIn(QWidget* page, const kit::StepDirection& direction) { stepIn(page, direction.value, Motion::pageEnter); }
+
+void pageOut(QWidget* page, const kit::StepDirection& direction, std::function<void()> removed) {
+  stepOut(page, direction.value, Motion::pageExit, std::move(removed));
+}
+
+void phaseIn(QWidget* content) { stepIn(content, std::nullopt, Motion::phaseEnter); }
+
+void phaseOut(QWidget* content, std::function<void()> removed) {
+  stepOut(content, std::nullopt, Motion::phaseExit, std::move(removed));
+}
+
+double staggerStart(double entranceDelay, int index) { return entranceDelay + index * staggerStep; }
+
+void staggerIn(QWidget* element, int index) {
+  if (element->property(enteredKey).toBool()) return;
+  if (element->findChild<StaggerIn*>(QStringLiteral("sorvelStaggerIn"), Qt::FindDirectChildrenOnly)) return;
+  new StaggerIn(element, index);
+}
+
+}  // namespace sorvel::design

@@ -1,0 +1,79 @@
+#pragma once
+// The motion grammar every page shares:
+//
+// - The page transition slides a whole module page in and out when another
+//   module is picked, in the direction of travel (`pageIn`, `pageOut`,
+//   reading the app model's one `StepDirection` when the change happens).
+// - The phase transition swaps what a module page shows when its stage
+//   changes (`phaseIn`, `phaseOut`), always as a forward step.
+// - The staggered entrance lets cards, rows, headers and figures appear one
+//   after another (`staggerIn`).
+//
+// A step moves content 44 px (new content from below and old content away
+// upwards going forward; the other way going back), blurs it by 12 and
+// fades it. When the user asked for less motion only the fade remains, still
+// timed by the same curves, and staggered elements show at once.
+//
+// Every effect is one `StepEffect` (offset, then blur, then opacity) on the
+// content widget, removed again once the content rests in place. Widgets
+// draw inside their parent: a parent that shows transitions leaves room for
+// the 44 px and the blur, or lets them be clipped at its edges.
+#include <QGraphicsEffect>
+#include <functional>
+#include <optional>
+
+#include "kit/stage.h"
+#include "ui/design/motion.h"
+
+namespace sorvel::design {
+
+// Where content is in a step transition.
+enum class StepPhase { willAppear, identity, didDisappear };
+
+struct StepLook {
+  double offsetY = 0;  // pixels, positive downwards
+  double blur = 0;     // blur radius
+  double opacity = 1;
+  bool operator==(const StepLook&) const = default;
+};
+
+// The look of a step: `direction` +1 forward, -1 back, none for a phase
+// change (which moves as +1).
+StepLook stepLook(StepPhase phase, std::optional<double> direction, bool reduceMotion);
+
+// Offset, blur and opacity applied to a widget, in that order.
+class StepEffect : public QGraphicsEffect {
+  Q_OBJECT
+ public:
+  explicit StepEffect(QObject* parent = nullptr);
+  void setLook(const StepLook& look);
+  const StepLook& look() const { return look_; }
+  QRectF boundingRectFor(const QRectF& rect) const override;
+
+ protected:
+  void draw(QPainter* painter) override;
+
+ private:
+  StepLook look_;
+};
+
+// Page transitions: the arriving page rises (or drops) into place with
+// `Motion::pageEnter`; the leaving page moves on with `Motion::pageExit`,
+// then `removed` runs (typically deleting it).
+void pageIn(QWidget* page, const kit::StepDirection& direction);
+void pageOut(QWidget* page, const kit::StepDirection& direction, std::function<void()> removed);
+
+// Phase transitions: `Motion::phaseEnter` in, `Motion::phaseExit` out.
+void phaseIn(QWidget* content);
+void phaseOut(QWidget* content, std::function<void()> removed);
+
+// When the staggered element `index` of a group starts entering.
+double staggerStart(double entranceDelay, int index);
+
+// The staggered entrance: the first time `element` is shown it fades in,
+// rises 14 px and sharpens from a blur of 4, on a spring (response 0.5,
+// damping 0.85) that starts after the inherited entrance delay plus 0.06 s
+// per index. It enters once; showing it again does not replay it.
+void staggerIn(QWidget* element, int index);
+
+}  // namespace sorvel::design

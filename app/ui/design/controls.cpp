@@ -1,0 +1,263 @@
+#include "ui/design/controls.h"
+
+#include <QEnterEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::design {
+
+namespace {
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// Animates unless the user asked for less motion.
+void animate(AnimatedValue& value, double target, const Animation& animation) {
+  if (kit::MotionPreference::current().reduceMotion())
+    value.jumpTo(target);
+  else
+    value.animateTo(target, animation);
+}
+
+int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+}  // namespace
+
+// KitButton
+
+KitButton::KitButton(QWidget* parent) : QAbstractButton(parent) {
+  installKitAccessibility();
+  setMouseTracking(true);
+  setAttribute(Qt::WA_TranslucentBackground);
+  connect(this, &QAbstractButton::pressed, this, [this] { lookChanged(); });
+  connect(this, &QAbstractButton::released, this, [this] { lookChanged(); });
+}
+
+void KitButton::setHovering(bool hovering) {
+  hovering = hovering && isEnabled();
+  if (hovering == hovering_) return;
+  hovering_ = hovering;
+  lookChanged();
+}
+
+void KitButton::enterEvent(QEnterEvent* event) {
+  setHovering(hitButton(event->position().toPoint()));
+  QAbstractButton::enterEvent(event);
+}
+
+void KitButton::leaveEvent(QEvent* event) {
+  setHovering(false);
+  QAbstractButton::leaveEvent(event);
+}
+
+void KitButton::mouseMoveEvent(QMouseEvent* event) {
+  setHovering(hitButton(event->position().toPoint()));
+  QAbstractButton::mouseMoveEvent(event);
+}
+
+void KitButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    if (!isEnabled()) setHovering(false);
+    lookChanged();
+  }
+  QAbstractButton::changeEvent(event);
+}
+
+// RoundCheckbox
+
+RoundCheckbox::RoundCheckbox(const QString& label, const WorldColors& world, QWidget* parent)
+    : KitButton(parent), world_(world) {
+  setText(label);
+  setCheckable(true);
+}
+
+void RoundCheckbox::setWorld(const WorldColors& world) {
+  world_ = world;
+  update();
+}
+
+QSize RoundCheckbox::sizeHint() const {
+  if (text().isEmpty()) return {ceilInt(markSize), ceilInt(markSize)};
+  const KitText label(text(), KitType::body);
+  return {ceilInt(markSize + spacing + label.width()), ceilInt(std::max(markSize, label.height()))};
+}
+
+QString RoundCheckbox::accessibleValue() const {
+  return isChecked() ? QStringLiteral("Marcado") : QStringLiteral("Sin marcar");
+}
+
+void RoundCheckbox::checkStateSet() {
+  update();
+  announceChange(this);
+}
+
+void RoundCheckbox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+  paintFaded(p, isEnabled() ? 1.0 : 0.4, [&](QPainter& layer) {
+    layer.setPen(QPen(Ink::textTertiary, 1.5));
+    layer.setBrush(Qt::NoBrush);
+    layer.drawEllipse(mark.adjusted(0.75, 0.75, -0.75, -0.75));
+    if (!isChecked()) return;
+    QLinearGradient fill(mark.topLeft(), mark.bottomRight());
+    fill.setColorAt(0, world_.from);
+    fill.setColorAt(1, world_.to);
+    layer.setPen(Qt::NoPen);
+    layer.setBrush(fill);
+    layer.drawEllipse(mark);
+    paintGlyph(layer, mark, KitIcon::mark(KitIcon::Mark::check).symbol(), 10, QFont::Bold, Qt::white);
+  });
+  if (!text().isEmpty()) {
+    const KitText label(text(), KitType::body);
+    p.setPen(Ink::textPrimary);
+    const double top = (height() - label.height()) / 2;
+    label.draw(p, QPointF(markSize + spacing, top + label.ascent()));
+  }
+}
+
+// LinkButton
+
+LinkButton::LinkButton(const QString& label, QWidget* parent) : KitButton(parent), hover_(0, [this] { update(); }) {
+  setText(label);
+}
+
+QSize LinkButton::sizeHint() const {
+  return {ceilInt(KitText(text(), KitType::label).width() + 2 * padding), ceilInt(capsuleHeight)};
+}
+
+bool LinkButton::hitButton(const QPoint& pos) const {
+  return capsule(QRectF(0, (height() - capsuleHeight) / 2, width(), capsuleHeight))
+      .contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+void LinkButton::lookChanged() {
+  animate(hover_, hovering() ? 1 : 0, Motion::hover);
+  update();
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF shape(0, (height() - capsuleHeight) / 2, width(), capsuleHeight);
+  const QColor fill = isDown() ? Ink::surfaceSelected : mix(Ink::surface, Ink::surfaceHover, hover_.value());
+  p.fillPath(capsule(shape), fill);
+  strokeInside(p, shape, shape.height() / 2, Ink::stroke, 1);
+  const KitText label(text(), KitType::label);
+  p.setPen(mix(Ink::textSecondary, Ink::textPrimary, hover_.value()));
+  label.draw(
+      p, QPointF((width() - label.width()) / 2, shape.top() + (capsuleHeight - label.height()) / 2 + label.ascent()));
+}
+
+// PillButton
+
+namespace {
+constexpr double restShadow = 10, hoverShadow = 18;
+const QPointF shadowOffset(0, 6);
+}  // namespace
+
+PillButton::PillButton(const QString& label, const WorldColors& world, QWidget* parent)
+    : KitButton(parent), world_(world), scale_(1, [this] { update(); }), hover_(0, [this] { update(); }) {
+  setText(label);
+}
+
+QMarginsF PillButton::margins() { return shadowMargins(hoverShadow, shadowOffset); }
+
+void PillButton::setWorld(const WorldColors& world) {
+  world_ = world;
+  shadowRadius_ = -1;
+  update();
+}
+
+QSize PillButton::sizeHint() const {
+  const QMarginsF m = margins();
+  const double w = std::max(minWidth, KitText(text(), KitType::headline).width() + 2 * padding);
+  return {ceilInt(w + m.left() + m.right()), ceilInt(minHeight + m.top() + m.bottom())};
+}
+
+QRectF PillButton::pillRect() const { return QRectF(rect()).marginsRemoved(margins()); }
+
+bool PillButton::hitButton(const QPoint& pos) const {
+  return capsule(pillRect()).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+double PillButton::targetScale() const {
+  if (isDown()) return 0.97;  // pressed wins over hover
+  return hovering() ? 1.02 : 1.0;
+}
+
+void PillButton::lookChanged() {
+  // A change of the pressed state springs; a change of hover alone eases.
+  const bool pressChange = std::abs(scale_.target() - 0.97) < 1e-9 || isDown();
+  animate(scale_, targetScale(), pressChange ? Motion::press : Motion::hover);
+  animate(hover_, hovering() ? 1 : 0, Motion::hover);
+  update();
+}
+
+const QImage& PillButton::shadow(double radius) {
+  const QRectF pill = pillRect();
+  if (radius == shadowRadius_ && pill.size() == shadowSize_) return shadow_;
+  const double spread = blurSpread(radius);
+  QImage image((pill.size() + QSizeF(2 * spread, 2 * spread)).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = world_.to;
+    c.setAlphaF(0.5f);
+    p.fillPath(capsule(QRectF(QPointF(spread, spread), pill.size())), c);
+  }
+  gaussianBlur(image, radius);
+  shadow_ = image;
+  shadowRadius_ = radius;
+  shadowSize_ = pill.size();
+  return shadow_;
+}
+
+void PillButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintFaded(painter, isEnabled() ? 1.0 : 0.4, [this](QPainter& p) { paintPill(p); });
+}
+
+void PillButton::paintPill(QPainter& p) {
+  const QRectF pill = pillRect();
+  const double h = hover_.value();
+  p.translate(pill.center());
+  p.scale(scale_.value(), scale_.value());
+  p.translate(-pill.center());
+
+  // The shadow radius follows the hover in whole steps, so its blur is
+  // computed a handful of times per hover, not at every frame.
+  const double radius = std::round(restShadow + (hoverShadow - restShadow) * h);
+  const double spread = blurSpread(radius);
+  p.drawImage(pill.topLeft() + shadowOffset - QPointF(spread, spread), shadow(radius));
+
+  const QPainterPath shape = capsule(pill);
+  QLinearGradient fill(pill.topLeft(), pill.topRight());
+  fill.setColorAt(0, world_.from);
+  fill.setColorAt(1, world_.to);
+  p.fillPath(shape, fill);
+
+  QLinearGradient sheen(pill.topLeft(), QPointF(pill.left(), pill.center().y()));
+  sheen.setColorAt(0, white(0.18 + 0.10 * h));
+  sheen.setColorAt(1, white(0));
+  p.fillPath(shape, sheen);
+
+  strokeInside(p, pill, pill.height() / 2, white(0.3), 1);
+
+  const KitText label(text(), KitType::headline);
+  p.setPen(Qt::white);
+  label.draw(p,
+             QPointF(pill.center().x() - label.width() / 2, pill.center().y() - label.height() / 2 + label.ascent()));
+}
+
+}  // namespace sorvel::design

@@ -1,0 +1,122 @@
+#pragma once
+// The three shared controls: a round check box for selection toggles, a
+// quiet text link for secondary actions and a gradient pill for primary
+// actions. Pages keep their own labels and actions and choose the control
+// (and, for two of them, the module's colour world).
+//
+// Each is a QAbstractButton: clicks, keyboard activation, the enabled flag
+// and the pressed state behave as Qt's buttons do. The hit area and the
+// hover that changes their looks are the painted shape, not the rectangle.
+// Labels are plain text.
+#include <QAbstractButton>
+#include <QImage>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::design {
+
+// A button whose hover follows its painted shape.
+class KitButton : public QAbstractButton, public KitAccessible {
+  Q_OBJECT
+ public:
+  explicit KitButton(QWidget* parent = nullptr);
+  // The pointer is over the painted shape.
+  bool hovering() const { return hovering_; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QString accessibleText() const override { return text(); }
+
+ protected:
+  // Called when the hover or the pressed state changes.
+  virtual void lookChanged() { update(); }
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void setHovering(bool hovering);
+  bool hovering_ = false;
+};
+
+// A toggle: the round mark, then its label 8 px to the right. Clicking the
+// mark or the label flips it. Says "Marcado" or "Sin marcar".
+class RoundCheckbox : public KitButton {
+  Q_OBJECT
+ public:
+  explicit RoundCheckbox(const QString& label, const WorldColors& world, QWidget* parent = nullptr);
+  void setWorld(const WorldColors& world);
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+  QString accessibleValue() const override;
+
+  static constexpr double markSize = 20;
+  static constexpr double spacing = 8;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void checkStateSet() override;
+
+ private:
+  WorldColors world_;
+};
+
+// A quiet capsule link: label-style text, 12 px either side, 28 px high.
+class LinkButton : public KitButton {
+  Q_OBJECT
+ public:
+  explicit LinkButton(const QString& label, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+  static constexpr double capsuleHeight = 28;
+  static constexpr double padding = 12;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
+  void lookChanged() override;
+
+ private:
+  AnimatedValue hover_;  // 0 → 1 as the pointer comes over
+};
+
+// The primary action: a gradient capsule at least 220 × 44 with a white
+// headline label, a sheen, a border and a coloured shadow. The widget keeps
+// margins around the pill for its shadow and its hover growth: `pillRect()`
+// is the pill itself.
+class PillButton : public KitButton {
+  Q_OBJECT
+ public:
+  explicit PillButton(const QString& label, const WorldColors& world, QWidget* parent = nullptr);
+  void setWorld(const WorldColors& world);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  QRectF pillRect() const;
+  // The scale the pill is drawn at now (0.97 pressed, 1.02 hovered, else 1).
+  double scale() const { return scale_.value(); }
+
+  static constexpr double minWidth = 220;
+  static constexpr double minHeight = 44;
+  static constexpr double padding = 24;
+  static QMarginsF margins();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
+  void lookChanged() override;
+
+ private:
+  double targetScale() const;
+  void paintPill(QPainter& painter);
+  const QImage& shadow(double radius);
+
+  WorldColors world_;
+  AnimatedValue scale_;
+  AnimatedValue hover_;  // 0 → 1: sheen and shadow of the hovered pill
+  QImage shadow_;
+  double shadowRadius_ = -1;
+  QSizeF shadowSize_;
+};
+
+}  // namespace sorvel::design

@@ -1,0 +1,223 @@
+#include "ui/design/drawing.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sorvel::design {
+
+namespace {
+// Extent of a continuous corner, in radii, and the control points of its
+// three cubic segments (measured from the corner along and across the edge).
+constexpr double extent = 1.52866483;
+}  // namespace
+
+QPainterPath continuousRect(const QRectF& rect, double radius) {
+  QPainterPath path;
+  const double shorter = std::min(rect.width(), rect.height());
+  if (radius <= 0 || shorter <= 0) {
+    path.addRect(rect);
+    return path;
+  }
+  if (radius * extent > shorter / 2) {
+    const double r = std::min(radius, shorter / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+  }
+  const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+  const double k = radius;
+  // Points of one corner, in the corner's own frame: `a` runs along the edge
+  // the path arrives on, `c` across towards the next edge.
+  auto corner = [&](QPointF origin, QPointF along, QPointF across) {
+    auto at = [&](double a, double c) { return origin + along * (a * k) + across * (c * k); };
+    path.lineTo(at(extent, 0));
+    path.cubicTo(at(1.08849323, 0), at(0.86840689, 0), at(0.63149399, 0.07491100));
+    path.cubicTo(at(0.37282392, 0.16905899), at(0.16905899, 0.37282392), at(0.07491100, 0.63149399));
+    path.cubicTo(at(0, 0.86840689), at(0, 1.08849323), at(0, extent));
+  };
+  path.moveTo(l + extent * k, t);
+  corner({r, t}, {-1, 0}, {0, 1});   // top-right, arriving along the top edge
+  corner({r, b}, {0, -1}, {-1, 0});  // bottom-right
+  corner({l, b}, {1, 0}, {0, -1});   // bottom-left
+  corner({l, t}, {0, 1}, {1, 0});    // top-left
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath capsule(const QRectF& rect) {
+  QPainterPath path;
+  const double r = std::min(rect.width(), rect.height()) / 2;
+  path.addRoundedRect(rect, r, r);
+  return path;
+}
+
+double blurSpread(double radius) { return radius <= 0 ? 0 : std::ceil(1.5 * radius); }
+
+void gaussianBlur(QImage& image, double radius) {
+  if (radius <= 0 || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const double sigma = radius / 2;
+  const int half = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<float> kernel(static_cast<std::size_t>(2 * half + 1));
+  float sum = 0;
+  for (int i = -half; i <= half; ++i) {
+    const float w = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
+    kernel[static_cast<std::size_t>(i + half)] = w;
+    sum += w;
+  }
+  for (float& w : kernel) w /= sum;
+
+  // Whole-image float buffers, four channels a pixel, both passes running
+  // along rows so memory is read in order; pixels outside count as clear.
+  const int width = image.width(), height = image.height();
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  // The buffers are kept between calls: fresh page-sized allocations cost
+  // more in page faults and clearing than the blur itself.
+  static thread_local std::vector<float> source, across;
+  const std::size_t size = stride * static_cast<std::size_t>(height);
+  if (source.size() < size) source.resize(size);
+  if (across.size() < size) across.resize(size);
+  for (int y = 0; y < height; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    float* out = &source[stride * static_cast<std::size_t>(y)];
+    for (int x = 0; x < width; ++x, out += 4) {
+      out[0] = static_cast<float>(qAlpha(line[x]));
+      out[1] = static_cast<float>(qRed(line[x]));
+      out[2] = static_cast<float>(qGreen(line[x]));
+      out[3] = static_cast<float>(qBlue(line[x]));
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    const float* in = &source[stride * static_cast<std::size_t>(y)];
+    float* out = &across[stride * static_cast<std::size_t>(y)];
+    for (int x = 0; x < width; ++x) {
+      const int lo = std::max(0, x - half), hi = std::min(width - 1, x + half);
+      float acc[4] = {0, 0, 0, 0};
+      for (int j = lo; j <= hi; ++j) {
+        const float w = kernel[static_cast<std::size_t>(j - x + half)];
+        const float* p = in + static_cast<std::size_t>(j) * 4;
+        acc[0] += w * p[0], acc[1] += w * p[1], acc[2] += w * p[2], acc[3] += w * p[3];
+      }
+      std::copy(acc, acc + 4, out + static_cast<std::size_t>(x) * 4);
+    }
+  }
+  std::vector<float>& down = source;  // reused for the vertical pass
+  for (int y = 0; y < height; ++y) {
+    float* out = &down[stride * static_cast<std::size_t>(y)];
+    const int lo = std::max(0, y - half), hi = std::min(height - 1, y + half);
+    std::fill(out, out + stride, 0.0f);
+    for (int j = lo; j <= hi; ++j) {
+      const float w = kernel[static_cast<std::size_t>(j - y + half)];
+      const float* in = &across[stride * static_cast<std::size_t>(j)];
+      for (std::size_t i = 0; i < stride; ++i) out[i] += w * in[i];
+    }
+  }
+  // Back to bytes; premultiplied colour never exceeds its alpha.
+  for (int y = 0; y < height; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const float* in = &down[stride * static_cast<std::size_t>(y)];
+    for (int x = 0; x < width; ++x) {
+      const float* p = in + static_cast<std::size_t>(x) * 4;
+      auto c = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
+      const int a = c(p[0]), r = c(p[1]), g = c(p[2]), b = c(p[3]);
+      line[x] = qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+    }
+  }
+}
+
+QImage blurred(const QImage& image, double radius) {
+  if (radius <= 0 || image.isNull()) return image;
+  // A page-sized picture is halved even for slight blurs: a transition runs
+  // through them in a few frames, where a full-size pass would stall it.
+  const bool large = static_cast<qint64>(image.width()) * image.height() > 250000;
+  const int coarse = std::max(large ? 2 : 1, static_cast<int>(std::floor(radius / 2)));
+  if (coarse == 1) {
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    gaussianBlur(copy, radius);
+    return copy;
+  }
+  QImage small = image
+                     .scaled(std::max(1, image.width() / coarse), std::max(1, image.height() / coarse),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  gaussianBlur(small, radius / coarse);
+  QImage result = small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  result.setDevicePixelRatio(image.devicePixelRatio());
+  return result;
+}
+
+void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
+                       QPointF offset) {
+  if (color.alpha() == 0 || shape.isEmpty()) return;
+  if (radius <= 0) {
+    painter.save();
+    painter.translate(offset);
+    painter.fillPath(shape, color);
+    painter.restore();
+    return;
+  }
+  const double spread = blurSpread(radius);
+  const QRectF bounds = shape.boundingRect().adjusted(-spread, -spread, spread, spread);
+  // Rendered at the painter's device scale so blurs stay sharp on dense
+  // screens; wide blurs are computed on a coarser grid and drawn smoothly
+  // enlarged, which a Gaussian hides and which keeps glows cheap.
+  const double device = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+  const double coarse = std::max(1.0, std::floor(radius * device / 12));
+  const double scale = device / coarse;
+  QImage image((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.translate(-bounds.topLeft());
+    p.fillPath(shape, color);
+  }
+  gaussianBlur(image, radius * scale);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(bounds.topLeft() + offset, QSizeF(image.size()) / scale), image);
+  painter.restore();
+}
+
+void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
+  const double h = width / 2;
+  painter.save();
+  painter.setPen(QPen(color, width));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(continuousRect(rect.adjusted(h, h, -h, -h), std::max(0.0, radius - h)));
+  painter.restore();
+}
+
+void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& draw) {
+  if (opacity >= 1) {
+    draw(painter);
+    return;
+  }
+  QPaintDevice* device = painter.device();
+  const double ratio = device->devicePixelRatioF();
+  QImage layer(QSize(device->width(), device->height()) * ratio, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHints(painter.renderHints());
+    p.setTransform(painter.worldTransform());
+    draw(p);
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.setOpacity(painter.opacity() * opacity);
+  painter.drawImage(QPointF(0, 0), layer);
+  painter.restore();
+}
+
+QMarginsF shadowMargins(double radius, QPointF offset) {
+  const double s = blurSpread(radius);
+  return {std::max(0.0, s - offset.x()), std::max(0.0, s - offset.y()), std::max(0.0, s + offset.x()),
+          std::max(0.0, s + offset.y())};
+}
+
+}  // namespace sorvel::design

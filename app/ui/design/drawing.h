@@ -1,0 +1,57 @@
+#pragma once
+// Shared drawing: the one continuous-corner shape every card, tile, pill and
+// plate uses, the one Gaussian blur behind blurs, glows and shadows, and the
+// margins a widget reserves for what it draws outside its frame.
+//
+// Blur radii follow one convention: a radius r blurs with a Gaussian of standard
+// deviation r / 2, which reaches about r outward visibly and is cut at 3σ.
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <functional>
+
+class QPainter;
+
+namespace sorvel::design {
+
+// A rounded rectangle with continuous (smooth) corners: each corner's curve
+// starts about 1.53 × radius from the corner, so the straight edges flow into
+// the bend without a kink. A radius too large for that (a capsule) falls back
+// to circular corners of at most half the shorter side.
+QPainterPath continuousRect(const QRectF& rect, double radius);
+// The capsule of a rectangle: corners of half the shorter side.
+QPainterPath capsule(const QRectF& rect);
+
+// How far a blur of `radius` spreads beyond what it blurs.
+double blurSpread(double radius);
+
+// Blurs a premultiplied ARGB image in place, edge pixels fading to clear.
+void gaussianBlur(QImage& image, double radius);
+
+// A blurred copy of an image, the same size. Wide blurs are computed on a
+// coarser grid and enlarged smoothly (a Gaussian hides it), so blurring a
+// whole page during a transition stays cheap.
+QImage blurred(const QImage& image, double radius);
+
+// Paints `shape` filled with `color`, blurred by `radius` and moved by
+// `offset`: a drop shadow or a glow. Nothing happens for a clear colour.
+void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
+                       QPointF offset);
+
+// Strokes the continuous rectangle of `rect` and `radius` inside its own
+// edge (the stroke never spills outside the shape).
+void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width);
+
+// Paints what `draw` paints as one layer at `opacity`: overlapping shapes
+// fade together, as a group, instead of showing through one another. The
+// layer covers the painter's whole device and keeps its transform.
+void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& draw);
+
+// The margins a widget reserves around its frame for a shadow of `radius`
+// moved by `offset`.
+QMarginsF shadowMargins(double radius, QPointF offset);
+
+}  // namespace sorvel::design

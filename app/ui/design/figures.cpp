@@ -1,0 +1,316 @@
+#include "ui/design/figures.h"
+
+#include <QChildEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+
+#include "kit/byte_format.h"
+#include "kit/motion_preference.h"
+#include "kit/run_switches.h"
+#include "ui/design/drawing.h"
+#include "ui/design/kit_icon.h"
+
+namespace sorvel::design {
+
+namespace {
+bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
+int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+
+// The widest texts a figure's number and unit can take, so a rolling
+// figure never outgrows the room it was given.
+double widestNumber() {
+  return std::max({KitText(QStringLiteral("888"), KitType::number).width(),
+                   KitText(QStringLiteral("88,8"), KitType::number).width()});
+}
+double widestUnit() {
+  double w = 0;
+  for (const char* unit : {"B", "KB", "MB", "GB", "TB"})
+    w = std::max(w, KitText(QString::fromLatin1(unit), KitType::title).width());
+  return w;
+}
+constexpr double rowSpacing = 8, captionSpacing = 4;
+}  // namespace
+
+std::uint64_t figureBytes(double value) {
+  if (!std::isfinite(value) || value <= 0) return 0;
+  const double rounded = std::round(value);
+  // 2^64 is exactly representable; anything from there on is too large.
+  if (rounded >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(rounded);
+}
+
+// BigNumber
+
+BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString caption, bool countsUp,
+                     QWidget* parent)
+    : QWidget(parent),
+      bytes_(bytes),
+      prefix_(std::move(prefix)),
+      caption_(std::move(caption)),
+      countsUp_(countsUp),
+      figure_(static_cast<double>(bytes), [this] { figureChanged(); }) {
+  installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QString BigNumber::numberText() const { return kit::ByteFormat::parts(figureBytes(figure_.value())).value; }
+QString BigNumber::unitText() const { return kit::ByteFormat::parts(figureBytes(figure_.value())).unit; }
+
+void BigNumber::figureChanged() {
+  update();
+  announceChange(this);
+}
+
+void BigNumber::setBytes(std::uint64_t bytes) {
+  if (bytes == bytes_) return;
+  bytes_ = bytes;
+  // After any change the figure follows the bytes; a count-up still running
+  // turns towards the new count from where it is.
+  if (reduceMotion() || !isVisible())
+    figure_.jumpTo(static_cast<double>(bytes));
+  else
+    figure_.animateTo(static_cast<double>(bytes), Motion::easeOut(0.35));
+  updateGeometry();
+}
+
+void BigNumber::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (appeared_) return;
+  appeared_ = true;
+  if (!countsUp_ || bytes_ == 0 || reduceMotion() || kit::RunSwitches::snapshotRequested()) return;
+  figure_.jumpTo(0);
+  figure_.animateTo(static_cast<double>(bytes_), Motion::easeOut(0.9).delayed(entranceDelay(this)));
+}
+
+QSize BigNumber::sizeHint() const {
+  double row = widestNumber() + rowSpacing + widestUnit();
+  if (prefix_) row += KitText(*prefix_, KitType::title).width() + rowSpacing;
+  const KitText number(QStringLiteral("0"), KitType::number), caption(caption_, KitType::body);
+  const double height = number.height() + (caption_.isEmpty() ? 0 : captionSpacing + caption.height());
+  return {ceilInt(std::max(row, caption.width())), ceilInt(height)};
+}
+
+QString BigNumber::accessibleText() const {
+  QString figure = numberText() + QLatin1Char(' ') + unitText();
+  if (prefix_) figure = *prefix_ + QLatin1Char(' ') + figure;
+  return caption_.isEmpty() ? figure : figure + QStringLiteral(", ") + caption_;
+}
+
+void BigNumber::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const KitText number(numberText(), KitType::number), unit(unitText(), KitType::title);
+  const double baseline = number.ascent();
+  double x = 0;
+  if (prefix_) {
+    const KitText prefix(*prefix_, KitType::title);
+    p.setPen(Ink::textSecondary);
+    prefix.draw(p, QPointF(x, baseline));
+    x += prefix.width() + rowSpacing;
+  }
+  p.setPen(Ink::textPrimary);
+  number.draw(p, QPointF(x, baseline));
+  x += number.width() + rowSpacing;
+  unit.draw(p, QPointF(x, baseline));
+  if (!caption_.isEmpty()) {
+    const KitText caption(caption_, KitType::body);
+    p.setPen(Ink::textSecondary);
+    caption.draw(p, QPointF(0, number.height() + captionSpacing + caption.ascent()));
+  }
+}
+
+// CountingBytes
+
+CountingBytes::CountingBytes(double value, KitType type, QWidget* parent)
+    : QWidget(parent), type_(type), value_(value, [this] {
+        update();
+        announceChange(this);
+      }) {
+  installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void CountingBytes::setValue(double value) { value_.jumpTo(value); }
+
+void CountingBytes::animateTo(double value, const Animation& animation) {
+  if (reduceMotion())
+    value_.jumpTo(value);
+  else
+    value_.animateTo(value, animation);
+}
+
+QString CountingBytes::text() const { return kit::ByteFormat::string(figureBytes(value_.value())); }
+
+QSize CountingBytes::sizeHint() const {
+  const KitText widest(QStringLiteral("88,8 MB"), type_, true), now(text(), type_, true);
+  return {ceilInt(std::max(widest.width(), now.width())), ceilInt(now.height())};
+}
+
+void CountingBytes::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const KitText line(text(), type_, true);
+  p.setPen(Ink::textPrimary);
+  line.draw(p, QPointF(0, (height() - line.height()) / 2 + line.ascent()));
+}
+
+// WorldProgressBar
+
+namespace {
+double clampFraction(double value) {
+  if (!(value > 0)) return 0;  // also not a number
+  return std::min(value, 1.0);
+}
+}  // namespace
+
+WorldProgressBar::WorldProgressBar(double value, const WorldColors& world, QWidget* parent)
+    : QWidget(parent), value_(value), world_(world), fraction_(clampFraction(value), [this] { update(); }) {
+  installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WorldProgressBar::setValue(double value) {
+  const QString before = accessibleValue();
+  value_ = value;
+  if (reduceMotion() || !isVisible())
+    fraction_.jumpTo(clampFraction(value));
+  else
+    fraction_.animateTo(clampFraction(value), Motion::easeOut(0.25));
+  if (accessibleValue() != before) announceChange(this);
+}
+
+void WorldProgressBar::setWorld(const WorldColors& world) {
+  world_ = world;
+  update();
+}
+
+double WorldProgressBar::fillWidth() const { return std::max(barHeight, width() * fraction_.value()); }
+
+QString WorldProgressBar::accessibleValue() const {
+  // Whole percents reached, from the clamped value: 0.29 reads "29 %" (not
+  // a binary-rounding "28 %") and 1.5 reads "100 %", as full as the fill.
+  const int percent = static_cast<int>(std::floor(clampFraction(value_) * 100 + 1e-9));
+  return QString::number(percent) + QStringLiteral(" %");
+}
+
+void WorldProgressBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track(0, (height() - barHeight) / 2, width(), barHeight);
+  p.fillPath(capsule(track), Ink::surfaceSelected);
+  const QRectF fill(track.left(), track.top(), std::min(fillWidth(), track.width()), barHeight);
+  QLinearGradient gradient(fill.topLeft(), fill.topRight());
+  gradient.setColorAt(0, world_.from);
+  gradient.setColorAt(1, world_.glow);
+  p.fillPath(capsule(fill), gradient);
+}
+
+// NoticeLine
+
+NoticeLine::NoticeLine(QString text, QColor tint, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)) {
+  installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void NoticeLine::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+  announceChange(this);
+}
+
+QSize NoticeLine::sizeHint() const {
+  const KitText line(text_, KitType::meta);
+  return {ceilInt(glyphSize * 1.2 + spacing + line.width()), ceilInt(std::max(glyphSize * 1.2, line.height()))};
+}
+
+void NoticeLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double box = glyphSize * 1.2;
+  paintGlyph(p, QRectF(0, (height() - box) / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(), glyphSize,
+             QFont::Normal, tint_);
+  const KitText line(text_, KitType::meta);
+  p.setPen(tint_);
+  line.draw(p, QPointF(box + spacing, (height() - line.height()) / 2 + line.ascent()));
+}
+
+// Surfaces
+
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, bool hovering, double radius) {
+  const QColor& fill = selected ? Ink::surfaceSelected : hovering ? Ink::surfaceHover : Ink::surface;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(continuousRect(rect, radius), fill);
+  painter.restore();
+}
+
+void paintSurfaceStroke(QPainter& painter, const QRectF& rect, bool selected, double radius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  strokeInside(painter, rect, radius, selected ? Ink::strokeStrong : Ink::stroke, 1);
+  painter.restore();
+}
+
+// The stroke over a frame's children: a sibling-free child kept on top.
+class SurfaceFrame::Stroke : public QWidget {
+ public:
+  explicit Stroke(SurfaceFrame* frame) : QWidget(frame), frame_(frame) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintSurfaceStroke(p, rect(), frame_->selected_, frame_->radius_);
+  }
+
+ private:
+  SurfaceFrame* frame_;
+};
+
+SurfaceFrame::SurfaceFrame(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  stroke_ = new Stroke(this);
+}
+
+void SurfaceFrame::setSelected(bool selected) {
+  selected_ = selected;
+  update();
+  stroke_->update();
+}
+
+void SurfaceFrame::setHovering(bool hovering) {
+  hovering_ = hovering;
+  update();
+}
+
+void SurfaceFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintSurfaceFill(p, rect(), selected_, hovering_, radius_);
+}
+
+bool SurfaceFrame::event(QEvent* event) {
+  if (!stroke_) return QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Resize:
+      stroke_->setGeometry(rect());
+      break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::LayoutRequest:
+      stroke_->raise();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace sorvel::design

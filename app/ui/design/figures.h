@@ -1,0 +1,172 @@
+#pragma once
+// The small building blocks every result and detail page repeats: the big
+// byte figure that counts up when a page opens (`BigNumber`), a byte counter
+// in any type style (`CountingBytes`), the thin progress bar of a running
+// job (`WorldProgressBar`), a one-line notice with a warning glyph
+// (`NoticeLine`) and the card surface behind tiles, cards and panels
+// (`SurfaceFrame`, or `paintSurface` for widgets that paint their own card).
+//
+// Sizes are always written by ByteFormat, so a figure reads "12,4 GB"
+// whatever the user's own settings. Figures never fail: a value that is not
+// finite or is negative shows 0, one of 2^64 or more the largest count.
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::design {
+
+// A byte count to show for an animated (or any) value: rounded half away
+// from zero, clamped to what a count can hold.
+std::uint64_t figureBytes(double value);
+
+// The big figure: an optional prefix, the number in the `number` style and
+// its unit in the `title` style on one baseline, a caption under them.
+// With `countsUp`, it counts from zero to its bytes when first shown (after
+// the inherited entrance delay), unless the bytes are 0, the user asked for
+// less motion, or a snapshot run is on. Later changes of the bytes roll from
+// the old figure to the new one.
+class BigNumber : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString caption, bool countsUp,
+            QWidget* parent = nullptr);
+
+  void setBytes(std::uint64_t bytes);
+  std::uint64_t bytes() const { return bytes_; }
+  // The texts drawn now (they roll while the figure counts).
+  QString numberText() const;
+  QString unitText() const;
+  bool counting() const { return figure_.running(); }
+
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  // Prefix, figure and caption read as one element.
+  QString accessibleText() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void figureChanged();
+
+  std::uint64_t bytes_;
+  std::optional<QString> prefix_;
+  QString caption_;
+  bool countsUp_;
+  bool appeared_ = false;
+  AnimatedValue figure_;
+};
+
+// A byte counter in one type style with equal-width digits ("340 MB").
+class CountingBytes : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  CountingBytes(double value, KitType type, QWidget* parent = nullptr);
+  // Shows `value` at once.
+  void setValue(double value);
+  // Rolls to `value` along `animation` (at once when motion is reduced).
+  void animateTo(double value, const Animation& animation);
+  QString text() const;
+
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  KitType type_;
+  AnimatedValue value_;
+};
+
+// A 6 px capsule bar: the track, and a fill from the world's `from` to its
+// `glow` as wide as the value (clamped to 0…1), never narrower than a 6 px
+// dot. Changes of the value ease out over 0.25 s.
+class WorldProgressBar : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  WorldProgressBar(double value, const WorldColors& world, QWidget* parent = nullptr);
+  void setValue(double value);
+  double value() const { return value_; }
+  void setWorld(const WorldColors& world);
+  // The fill's width now.
+  double fillWidth() const;
+
+  QSize sizeHint() const override { return {120, 6}; }
+  QSize minimumSizeHint() const override { return {6, 6}; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
+  // The whole percent reached: "45 %", never above "100 %".
+  QString accessibleValue() const override;
+
+  static constexpr double barHeight = 6;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double value_;
+  WorldColors world_;
+  AnimatedValue fraction_;
+};
+
+// A notice: the warning glyph and a line of text in the `meta` style, both
+// in one tint. The text is plain text.
+class NoticeLine : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  NoticeLine(QString text, QColor tint, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+  static constexpr double glyphSize = 10;
+  static constexpr double spacing = 6;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QColor tint_;
+};
+
+// The card surface, for widgets that paint their own card: the fill behind
+// the content (selected, else hovered, else resting) and the 1 px stroke
+// over it (strong when selected; hover leaves the stroke alone).
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, bool hovering, double radius);
+void paintSurfaceStroke(QPainter& painter, const QRectF& rect, bool selected, double radius);
+
+// The card surface as a container: children sit on its fill, its stroke is
+// drawn over them.
+class SurfaceFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SurfaceFrame(double radius, QWidget* parent = nullptr);
+  void setSelected(bool selected);
+  void setHovering(bool hovering);
+  bool selected() const { return selected_; }
+  bool hovering() const { return hovering_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  class Stroke;
+  double radius_;
+  bool selected_ = false;
+  bool hovering_ = false;
+  Stroke* stroke_ = nullptr;
+};
+
+}  // namespace sorvel::design

@@ -1,0 +1,170 @@
+#include "ui/design/choreography.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/motion_preference.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::grabAt;
+
+ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+
+void advance(double seconds) {
+  testClock().advance(seconds);
+  Animator::instance().tick();
+}
+
+StepEffect* effectOf(QWidget& w) { return qobject_cast<StepEffect*>(w.graphicsEffect()); }
+
+class ReducedMotion {
+ public:
+  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), fixed_(reduce) {
+    kit::MotionPreference::install(&fixed_);
+  }
+  ~ReducedMotion() { kit::MotionPreference::install(before_); }
+
+ private:
+  kit::MotionPreference* before_;
+  kit::FixedMotionPreference fixed_;
+};
+
+TEST(Choreography, StepLooksByDirectionAndReducedMotion) {
+  struct Row {
+    StepPhase phase;
+    std::optional<double> direction;
+    bool reduce;
+    StepLook look;
+  };
+  const Row rows[] = {
+      {StepPhase::willAppear, 1.0, false, {44, 12, 0}},           // forward: in from below
+      {StepPhase::didDisappear, 1.0, false, {-44, 12, 0}},        // … out upwards
+      {StepPhase::willAppear, -1.0, false, {-44, 12, 0}},         // back: in from above
+      {StepPhase::didDisappear, -1.0, false, {44, 12, 0}},        // … out downwards
+      {StepPhase::willAppear, std::nullopt, false, {44, 12, 0}},  // a phase change moves as forward
+      {StepPhase::didDisappear, std::nullopt, false, {-44, 12, 0}},
+      {StepPhase::willAppear, -1.0, true, {0, 0, 0}},  // reduced: only the fade
+      {StepPhase::didDisappear, 1.0, true, {0, 0, 0}},
+      {StepPhase::identity, -1.0, false, {0, 0, 1}},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(stepLook(r.phase, r.direction, r.reduce), r.look)
+        << static_cast<int>(r.phase) << " " << r.direction.value_or(0) << " " << r.reduce;
+}
+
+TEST(Choreography, StaggerStarts) {
+  EXPECT_NEAR(staggerStart(0, 9), 0.54, 1e-12);
+  EXPECT_NEAR(staggerStart(0.18, 0), 0.18, 1e-12);
+  EXPECT_NEAR(staggerStart(0.18, 1), 0.24, 1e-12);
+  EXPECT_NEAR(staggerStart(0.18, 5), 0.48, 1e-12);
+}
+
+TEST(Choreography, StepEffectDrawsOffsetBlurAndOpacity) {
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  auto* content = new QWidget(&host);
+  content->setGeometry(100, 50, 100, 100);
+  content->setAutoFillBackground(true);
+  QPalette white;
+  white.setColor(QPalette::Window, Qt::white);
+  content->setPalette(white);
+  auto* effect = new StepEffect;
+  content->setGraphicsEffect(effect);
+
+  effect->setLook({44, 0, 1});
+  QImage moved = grabAt(host, QSize(300, 250));
+  EXPECT_LT(moved.pixelColor(150, 60).lightness(), 20);    // vacated
+  EXPECT_GT(moved.pixelColor(150, 180).lightness(), 240);  // 44 px lower
+
+  effect->setLook({0, 12, 1});
+  QImage soft = grabAt(host);
+  EXPECT_GT(soft.pixelColor(96, 100).lightness(), 30);  // bleeds past the edge
+  EXPECT_LT(soft.pixelColor(101, 100).lightness(), 230);
+  EXPECT_GT(soft.pixelColor(150, 100).lightness(), 240);
+
+  effect->setLook({0, 0, 0.5});
+  QImage faded = grabAt(host);
+  EXPECT_NEAR(faded.pixelColor(150, 100).red(), 0.5 * 255 + 0.5 * 0x04, 3);
+}
+
+TEST(Choreography, PagesLeaveAndArriveInTheDirectionOfTravel) {
+  QWidget host;
+  auto* leaving = new QWidget(&host);
+  auto* arriving = new QWidget(&host);
+  host.resize(400, 300);
+  host.show();
+  kit::StepDirection direction;
+  direction.value = -1;  // moving up the sidebar
+  bool removed = false;
+  pageOut(leaving, direction, [&] {
+    removed = true;
+    delete leaving;
+  });
+  pageIn(arriving, direction);
+  EXPECT_DOUBLE_EQ(effectOf(*arriving)->look().offsetY, -44);  // comes from above
+  advance(0.1);
+  EXPECT_GT(effectOf(*leaving)->look().offsetY, 0);  // the old page sinks
+  EXPECT_LT(effectOf(*leaving)->look().opacity, 1);
+  EXPECT_DOUBLE_EQ(effectOf(*arriving)->look().offsetY, -44);  // still waiting out its 0.14 s
+  advance(0.2);
+  EXPECT_TRUE(removed);
+  EXPECT_GT(effectOf(*arriving)->look().offsetY, -44);
+  Animator::instance().finishAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(arriving->graphicsEffect(), nullptr);  // at rest the effect is gone
+}
+
+TEST(Choreography, ReducedMotionPhaseChangesOnlyFade) {
+  ReducedMotion reduce(true);
+  QWidget content;
+  content.resize(100, 100);
+  phaseIn(&content);
+  EXPECT_EQ(effectOf(content)->look(), (StepLook{0, 0, 0}));
+  advance(0.3);
+  EXPECT_DOUBLE_EQ(effectOf(content)->look().offsetY, 0);
+  EXPECT_DOUBLE_EQ(effectOf(content)->look().blur, 0);
+  EXPECT_GT(effectOf(content)->look().opacity, 0);
+  Animator::instance().finishAll();
+}
+
+TEST(Choreography, StaggeredElementsEnterInTurnAndOnlyOnce) {
+  QWidget page;
+  setEntranceDelay(&page, 0.18);
+  QWidget* rows[6];
+  for (int i = 0; i < 6; ++i) {
+    rows[i] = new QWidget(&page);
+    staggerIn(rows[i], i);
+  }
+  page.show();
+  advance(0.47);
+  EXPECT_DOUBLE_EQ(effectOf(*rows[5])->look().opacity, 0);
+  EXPECT_GT(effectOf(*rows[0])->look().opacity, 0);
+  advance(0.03);
+  EXPECT_GT(effectOf(*rows[5])->look().opacity, 0);
+  EXPECT_LT(effectOf(*rows[5])->look().offsetY, 14);
+  Animator::instance().finishAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(rows[5]->graphicsEffect(), nullptr);
+
+  // Shown again, or asked again, it does not replay.
+  page.hide();
+  staggerIn(rows[5], 5);
+  page.show();
+  EXPECT_EQ(rows[5]->graphicsEffect(), nullptr);
+  EXPECT_TRUE(Animator::instance().idle());
+}
+
+TEST(Choreography, ReducedMotionShowsStaggeredElementsAtOnce) {
+  ReducedMotion reduce(true);
+  QWidget page;
+  auto* row = new QWidget(&page);
+  staggerIn(row, 3);
+  page.show();
+  EXPECT_EQ(row->graphicsEffect(), nullptr);
+  EXPECT_TRUE(Animator::instance().idle());
+}
+
+}  // namespace
+}  // namespace sorvel::design

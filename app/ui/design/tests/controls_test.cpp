@@ -1,0 +1,162 @@
+#include "ui/design/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "kit/motion_preference.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::accessibleTexts;
+using testing::distance;
+using testing::grabAt;
+
+TEST(RoundCheckbox, MarkOrLabelClickTogglesAndTheValueFollows) {
+  RoundCheckbox box(QStringLiteral("Cachés del sistema"), WorldPalette::cleanup);
+  box.resize(box.sizeHint());
+  box.show();
+  box.setChecked(true);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+  EXPECT_EQ(a->role(), QAccessible::CheckBox);
+  EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Cachés del sistema"));
+  EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("Marcado"));
+
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(10, box.height() / 2));  // the mark
+  EXPECT_FALSE(box.isChecked());
+  EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("Sin marcar"));
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 5, box.height() / 2));  // the label
+  EXPECT_TRUE(box.isChecked());
+  EXPECT_FALSE(a->state().invisible);
+  EXPECT_TRUE(a->state().checked);
+}
+
+TEST(RoundCheckbox, OnOffAndDisabledLooks) {
+  RoundCheckbox box(QString(), WorldPalette::cleanup);
+  const QSize size(20, 20);
+  EXPECT_EQ(box.sizeHint(), size);
+  // Off: a thin ring, a clear middle.
+  QImage off = grabAt(box, size);
+  EXPECT_LT(distance(off.pixelColor(10, 10), Palette::night950), 4);
+  EXPECT_GT(off.pixelColor(10, 1).lightness(), 60);
+
+  // On: the world gradient fills the circle (from top-left to bottom-right)
+  // with the white check in the middle.
+  box.setChecked(true);
+  QImage on = grabAt(box, size);
+  EXPECT_LT(distance(on.pixelColor(5, 5), WorldPalette::cleanup.from), 40);
+  EXPECT_LT(distance(on.pixelColor(15, 15), WorldPalette::cleanup.to), 40);
+  int white = 0;
+  for (int y = 6; y < 14; ++y)
+    for (int x = 6; x < 14; ++x) white += on.pixelColor(x, y).lightness() > 230;
+  EXPECT_GT(white, 4);
+
+  // Disabled: the same mark at 0.4 opacity over the canvas, and no toggling.
+  box.setEnabled(false);
+  QImage dim = grabAt(box, size);
+  const QColor full = on.pixelColor(5, 5), faded = dim.pixelColor(5, 5);
+  const QColor expected = QColor::fromRgbF(static_cast<float>(0.4 * full.redF() + 0.6 * Palette::night950.redF()),
+                                           static_cast<float>(0.4 * full.greenF() + 0.6 * Palette::night950.greenF()),
+                                           static_cast<float>(0.4 * full.blueF() + 0.6 * Palette::night950.blueF()));
+  EXPECT_LT(distance(faded, expected), 6);
+  box.show();
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(box.isChecked());
+}
+
+TEST(PillButton, OneWordPillKeepsItsMinimumAndPressedBeatsHover) {
+  PillButton pill(QStringLiteral("Limpiar"), WorldPalette::cleanup);
+  pill.resize(pill.sizeHint());
+  pill.show();
+  EXPECT_EQ(pill.pillRect().size(), QSizeF(220, 44));
+  const QPointF centre = pill.pillRect().center();
+  const double y = centre.y();
+  const double left = pill.pillRect().left();
+
+  testing::hover(pill, centre);
+  QImage hovered = grabAt(pill);
+  EXPECT_TRUE(pill.hovering());
+  EXPECT_DOUBLE_EQ(pill.scale(), 1.02);
+
+  QTest::mousePress(&pill, Qt::LeftButton, {}, centre.toPoint());
+  QImage pressed = grabAt(pill);
+  EXPECT_DOUBLE_EQ(pill.scale(), 0.97);
+  // 0.97 of 220 pulls the left end in by 3.3 px: 2 px inside the resting
+  // edge is pill colour when hovered, shadow-dark when pressed.
+  const QPoint probe(static_cast<int>(left + 2), static_cast<int>(y));
+  EXPECT_LT(distance(hovered.pixelColor(probe), WorldPalette::cleanup.from), 60);
+  EXPECT_GT(distance(pressed.pixelColor(probe), WorldPalette::cleanup.from), 100);
+
+  QTest::mouseRelease(&pill, Qt::LeftButton, {}, centre.toPoint());
+  grabAt(pill);
+  EXPECT_DOUBLE_EQ(pill.scale(), 1.02);
+  testing::unhover(pill);
+  grabAt(pill);
+  EXPECT_DOUBLE_EQ(pill.scale(), 1.0);
+
+  // Only the capsule is the button: its corner box is not.
+  int clicks = 0;
+  QObject::connect(&pill, &QAbstractButton::clicked, [&] { ++clicks; });
+  QTest::mouseClick(&pill, Qt::LeftButton, {}, (pill.pillRect().topLeft() + QPointF(2, 2)).toPoint());
+  QTest::mouseClick(&pill, Qt::LeftButton, {}, centre.toPoint());
+  EXPECT_EQ(clicks, 1);
+
+  EXPECT_TRUE(accessibleTexts(pill).contains(QStringLiteral("Limpiar")));
+}
+
+TEST(PillButton, DisabledPillIsDimAndIgnoresPresses) {
+  PillButton pill(QStringLiteral("Limpiar"), WorldPalette::cleanup);
+  pill.resize(pill.sizeHint());
+  pill.show();
+  const QPoint centre = pill.pillRect().center().toPoint();
+  const QColor lit = grabAt(pill).pixelColor(centre.x() - 100, centre.y() + 10);
+  pill.setEnabled(false);
+  int clicks = 0;
+  QObject::connect(&pill, &QAbstractButton::clicked, [&] { ++clicks; });
+  QTest::mouseClick(&pill, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(clicks, 0);
+  const QColor dim = grabAt(pill).pixelColor(centre.x() - 100, centre.y() + 10);
+  EXPECT_NEAR(dim.greenF(), 0.4 * lit.greenF() + 0.6 * Palette::night950.greenF(), 0.03);
+  EXPECT_DOUBLE_EQ(pill.scale(), 1.0);
+}
+
+TEST(PillButton, LongerLabelsGrowThePill) {
+  PillButton pill(QStringLiteral("Revisar y limpiar todo lo seleccionado ahora"), WorldPalette::cleanup);
+  pill.resize(pill.sizeHint());
+  EXPECT_GT(pill.pillRect().width(), 220);
+  EXPECT_EQ(pill.pillRect().height(), 44);
+}
+
+TEST(LinkButton, PressedWithoutHoverShowsTheSelectedFill) {
+  LinkButton link(QStringLiteral("Ver detalles"));
+  link.resize(link.sizeHint());
+  link.show();
+  EXPECT_EQ(link.height(), 28);
+  const QPoint inside(link.width() / 2, 4);  // above the text, inside the capsule
+  const QColor rest = grabAt(link).pixelColor(inside);
+  QTest::mousePress(&link, Qt::LeftButton, {}, QPoint(link.width() / 2, 14));
+  const QColor pressed = grabAt(link).pixelColor(inside);
+  QTest::mouseRelease(&link, Qt::LeftButton, {}, QPoint(link.width() / 2, 14));
+  // White at 0.16 over the canvas against white at 0.06.
+  auto over = [](double alpha) { return static_cast<int>(std::lround(alpha * 255 + (1 - alpha) * 0x04)); };
+  EXPECT_NEAR(rest.red(), over(0.06), 2);
+  EXPECT_NEAR(pressed.red(), over(0.16), 2);
+  EXPECT_FALSE(link.hovering());
+}
+
+TEST(Controls, ReduceMotionJumpsHoverAndPress) {
+  kit::MotionPreference* before = &kit::MotionPreference::current();
+  kit::FixedMotionPreference reduce(true);
+  kit::MotionPreference::install(&reduce);
+  PillButton pill(QStringLiteral("Limpiar"), WorldPalette::cleanup);
+  pill.resize(pill.sizeHint());
+  testing::hover(pill, pill.pillRect().center());
+  EXPECT_DOUBLE_EQ(pill.scale(), 1.02);  // without any animation step
+  EXPECT_TRUE(Animator::instance().idle());
+  kit::MotionPreference::install(before);
+}
+
+}  // namespace
+}  // namespace sorvel::design

@@ -1,0 +1,200 @@
+#include "ui/design/figures.h"
+
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+#include "kit/motion_preference.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::accessibleTexts;
+using testing::distance;
+using testing::grabAt;
+
+ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+
+// Installs a reduce-motion answer for one scope.
+class ReducedMotion {
+ public:
+  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), fixed_(reduce) {
+    kit::MotionPreference::install(&fixed_);
+  }
+  ~ReducedMotion() { kit::MotionPreference::install(before_); }
+
+ private:
+  kit::MotionPreference* before_;
+  kit::FixedMotionPreference fixed_;
+};
+
+TEST(Figures, ValuesThatCannotBeCountsNeverFail) {
+  struct Row {
+    double value;
+    std::uint64_t bytes;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (Row r : {Row{999.5, 1000}, Row{0.49, 0}, Row{-3, 0}, Row{std::nan(""), 0}, Row{inf, 0}, Row{-inf, 0},
+                Row{18446744073709551616.0, std::numeric_limits<std::uint64_t>::max()},
+                Row{1e30, std::numeric_limits<std::uint64_t>::max()}, Row{12410000000.0, 12410000000}})
+    EXPECT_EQ(figureBytes(r.value), r.bytes) << r.value;
+}
+
+TEST(BigNumber, CountsUpAfterTheEntranceDelayAndEndsOnItsFigure) {
+  QWidget page;
+  setEntranceDelay(&page, 0.18);
+  auto* figure =
+      new BigNumber(12410000000, QStringLiteral("Hasta"), QStringLiteral("listos para limpiar"), true, &page);
+  page.resize(500, 120);
+  page.show();
+  // Starts at zero, holds through the delay, then rolls.
+  EXPECT_EQ(figure->numberText() + " " + figure->unitText(), QStringLiteral("0 B"));
+  testClock().advance(0.15);
+  Animator::instance().tick();
+  EXPECT_EQ(figure->numberText(), QStringLiteral("0"));
+  testClock().advance(0.5);
+  Animator::instance().tick();
+  EXPECT_NE(figure->numberText(), QStringLiteral("0"));
+  EXPECT_TRUE(figure->counting());
+
+  grabAt(page);
+  EXPECT_EQ(figure->numberText(), QStringLiteral("12,4"));
+  EXPECT_EQ(figure->unitText(), QStringLiteral("GB"));
+  EXPECT_EQ(accessibleTexts(page), QStringList{QStringLiteral("Hasta 12,4 GB, listos para limpiar")});
+}
+
+TEST(BigNumber, ZeroReducedMotionAndSnapshotRunsShowTheFigureAtOnce) {
+  {
+    BigNumber zero(0, std::nullopt, QStringLiteral("nada que limpiar"), true);
+    zero.show();
+    EXPECT_FALSE(zero.counting());
+    EXPECT_EQ(zero.numberText() + " " + zero.unitText(), QStringLiteral("0 B"));
+  }
+  {
+    ReducedMotion reduce(true);
+    BigNumber figure(5000, std::nullopt, QString(), true);
+    figure.show();
+    EXPECT_FALSE(figure.counting());
+    EXPECT_EQ(figure.numberText(), QStringLiteral("5,0"));
+    figure.setBytes(7000);  // a change jumps too
+    EXPECT_FALSE(figure.counting());
+    EXPECT_EQ(figure.numberText(), QStringLiteral("7,0"));
+  }
+  {
+    qputenv("APP_SNAPSHOT", "1");
+    BigNumber figure(5000, std::nullopt, QString(), true);
+    figure.show();
+    qunsetenv("APP_SNAPSHOT");
+    EXPECT_FALSE(figure.counting());
+    EXPECT_EQ(figure.unitText(), QStringLiteral("KB"));
+  }
+}
+
+TEST(BigNumber, ALaterChangeRollsFromTheOldFigure) {
+  BigNumber figure(2000000, std::nullopt, QString(), false);
+  figure.show();
+  EXPECT_FALSE(figure.counting());
+  figure.setBytes(4000000);
+  EXPECT_TRUE(figure.counting());
+  testClock().advance(0.1);
+  Animator::instance().tick();
+  const double shown = figure.numberText().replace(',', '.').toDouble();
+  EXPECT_GT(shown, 2.0);
+  EXPECT_LT(shown, 4.0);
+  Animator::instance().finishAll();
+  EXPECT_EQ(figure.numberText(), QStringLiteral("4,0"));
+}
+
+TEST(CountingBytes, RoundsBeforeChoosingTheUnitAndKeepsDigitsEqual) {
+  CountingBytes counter(999.5, KitType::headline);
+  counter.show();
+  EXPECT_EQ(counter.text(), QStringLiteral("1,0 KB"));
+  EXPECT_EQ(accessibleTexts(counter), QStringList{QStringLiteral("1,0 KB")});
+  counter.setValue(-5);
+  EXPECT_EQ(counter.text(), QStringLiteral("0 B"));
+
+  // Equal-width digits: "111 MB" and "888 MB" draw their unit at the same x.
+  auto unitLeft = [](double value) {
+    CountingBytes c(value, KitType::number);
+    const QImage image = grabAt(c, QSize(400, 80));
+    for (int x = image.width() - 1; x >= 0; --x)
+      for (int y = 0; y < image.height(); ++y)
+        if (distance(image.pixelColor(x, y), Palette::night950) > 100) return x;
+    return -1;
+  };
+  EXPECT_EQ(unitLeft(111e6), unitLeft(888e6));
+}
+
+TEST(WorldProgressBar, DotAtZeroFullAboveOneAndHonestPercents) {
+  WorldProgressBar bar(0, WorldPalette::cleanup);
+  QImage zero = grabAt(bar, QSize(200, 6));
+  EXPECT_DOUBLE_EQ(bar.fillWidth(), 6);
+  EXPECT_LT(distance(zero.pixelColor(3, 3), WorldPalette::cleanup.from), 40);  // the dot
+  EXPECT_GT(distance(zero.pixelColor(20, 3), WorldPalette::cleanup.from), 100);
+
+  bar.setValue(0.5);
+  QImage half = grabAt(bar);
+  EXPECT_DOUBLE_EQ(bar.fillWidth(), 100);
+  EXPECT_GT(distance(half.pixelColor(150, 3), WorldPalette::cleanup.from), 100);
+
+  bar.setValue(1.5);
+  QImage full = grabAt(bar);
+  EXPECT_DOUBLE_EQ(bar.fillWidth(), 200);
+  EXPECT_LT(distance(full.pixelColor(190, 3), WorldPalette::cleanup.glow), 40);
+
+  struct Row {
+    double value;
+    const char* text;
+  };
+  for (Row r : {Row{0.456, "45 %"}, Row{0.29, "29 %"}, Row{0.57, "57 %"}, Row{0.58, "58 %"}, Row{1.5, "100 %"},
+                Row{-1, "0 %"}, Row{std::nan(""), "0 %"}, Row{1.0, "100 %"}, Row{0.999, "99 %"}}) {
+    bar.setValue(r.value);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&bar)->text(QAccessible::Value), QString(r.text)) << r.value;
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&bar)->role(), QAccessible::ProgressBar);
+}
+
+TEST(NoticeLine, DrawsItsTextPlainAndInItsTint) {
+  NoticeLine notice(QStringLiteral("<b>Chrome</b> está abierto"), Ink::danger);
+  notice.show();
+  const QImage image = grabAt(notice, notice.sizeHint());
+  EXPECT_EQ(accessibleTexts(notice), QStringList{QStringLiteral("<b>Chrome</b> está abierto")});
+  // Markup is not interpreted: the whole string, brackets included, is drawn.
+  EXPECT_GT(notice.sizeHint().width(), KitText(QStringLiteral("Chrome está abierto"), KitType::meta).width() + 20);
+  int tinted = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) tinted += distance(image.pixelColor(x, y), Ink::danger) < 30;
+  EXPECT_GT(tinted, 20);
+}
+
+TEST(SurfaceFrame, SelectedAndHoveredUsesTheSelectedFillAndStrongStroke) {
+  SurfaceFrame frame(16);
+  frame.setSelected(true);
+  frame.setHovering(true);
+  auto* layout = new QVBoxLayout(&frame);
+  auto* inner = new QWidget;
+  inner->setAutoFillBackground(true);  // content that covers the whole card
+  QPalette palette;
+  palette.setColor(QPalette::Window, Qt::black);
+  inner->setPalette(palette);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(inner);
+  const QImage image = grabAt(frame, QSize(200, 100));
+  auto over = [](double alpha, int base) { return static_cast<int>(std::lround(alpha * 255 + (1 - alpha) * base)); };
+  // The stroke sits over the content: 0.24 white over black on the edge.
+  EXPECT_NEAR(image.pixelColor(100, 0).red(), over(0.24, 0), 3);
+  // Without content, the fill is the selected one (0.16), not the hovered one.
+  inner->hide();
+  const QImage bare = grabAt(frame);
+  EXPECT_NEAR(bare.pixelColor(100, 50).red(), over(0.16, 0x04), 2);
+  frame.setSelected(false);
+  const QImage hovered = grabAt(frame);
+  EXPECT_NEAR(hovered.pixelColor(100, 50).red(), over(0.10, 0x04), 2);
+  EXPECT_NEAR(hovered.pixelColor(100, 0).red(), over(0.12 + 0.88 * 0.10, 0x04), 3);
+}
+
+}  // namespace
+}  // namespace sorvel::design

@@ -1,0 +1,63 @@
+#pragma once
+// Helpers of the widget tests: grab a widget at a fixed size with motion
+// jumped to its end, composite it on the night canvas, and read the texts
+// it tells assistive technology.
+#include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <QWidget>
+#include <ostream>
+
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace sorvel::design::testing {
+
+inline QImage grabAt(QWidget& widget, QSize size = {}) {
+  if (size.isValid()) widget.resize(size);
+  widget.ensurePolished();
+  Animator::instance().finishAll();
+  QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage canvas(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(drawn.devicePixelRatio());
+  canvas.fill(Palette::night950);
+  QPainter p(&canvas);
+  p.drawImage(QPointF(0, 0), drawn);
+  return canvas;
+}
+
+// Every name and value in the accessibility tree below `widget`, in order.
+inline QStringList accessibleTexts(QWidget& widget) {
+  QStringList texts;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+    if (!a || a->state().invisible) return;
+    if (const QString name = a->text(QAccessible::Name); !name.isEmpty()) texts << name;
+    if (const QString value = a->text(QAccessible::Value); !value.isEmpty()) texts << value;
+    for (int i = 0; i < a->childCount(); ++i) walk(a->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(&widget));
+  return texts;
+}
+
+inline void hover(QWidget& widget, QPointF at) {
+  QEnterEvent enter(at, widget.mapToGlobal(at), widget.mapToGlobal(at));
+  QApplication::sendEvent(&widget, &enter);
+}
+
+inline void unhover(QWidget& widget) {
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&widget, &leave);
+}
+
+// How close two colours are, channel by channel (0 = equal).
+inline int distance(QColor a, QColor b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+}  // namespace sorvel::design::testing
