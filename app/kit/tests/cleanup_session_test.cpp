@@ -205,7 +205,8 @@ TEST_F(CleanupSessionTest, ACleanWritesOneRecordWithTheIdsSent) {
   EXPECT_TRUE(fake.runs().contains(QStringLiteral("begin clean --rules=thumbnails")));
   drain();
   EXPECT_EQ(fake.started().last(), QStringLiteral("system"));
-  EXPECT_TRUE(fake.runs().contains(QStringLiteral("begin system")));  // no junk figure after a clean
+  // The health request is started; its own log line comes once the process runs.
+  EXPECT_TRUE(waitUntil([&] { return fake.runs().contains(QStringLiteral("begin system")); }));  // no junk figure after a clean
 
   const auto records = history->records();
   ASSERT_EQ(records.size(), 1u);
