@@ -129,19 +129,25 @@ bool end_at_a_full_pipe(const std::vector<std::string>& args, std::size_t room, 
     ::_exit(127);
   }
   ::close(fds[1]);
-  // Waits until the pipe stops filling (the engine is stuck in a write) or
-  // the engine ends; then ends it.
+  // Waits until the engine sits in a write to the full pipe (or, where the
+  // kernel does not name that wait, until the pipe has stopped filling for a
+  // second after its first line), or until it ends; then ends it.
   int status = 0;
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
   int last = -1, steady = 0;
-  for (int i = 0; i < 3000 && steady < 20; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       ::close(fds[0]);
       return false;
     }
+    std::string where;
+    std::getline(std::ifstream(wchan), where);
+    if (where.ends_with("pipe_write")) break;  // "pipe_write", "anon_pipe_write"
     int queued = 0;
     ::ioctl(fds[0], FIONREAD, &queued);
     steady = queued == last ? steady + 1 : 0;
     last = queued;
+    if (queued > static_cast<int>(filler.size()) && steady >= 100) break;
     ::usleep(10000);
   }
   ::kill(pid, signal);
