@@ -77,12 +77,27 @@ TEST(Clean, RemovesItemsInCatalogueOrderWithEvents) {
 TEST(Clean, RunningApplicationSkipsTheRule) {
   TempHome home;
   home.file("a/x");
-  const pid_t sleeper = ::fork();
-  if (sleeper == 0) {
-    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::usleep(100000);
+  // A "sleep" of the test's own, waited for until it has reached exec, and
+  // ended whatever the test's outcome.
+  struct Sleeper {
+    pid_t pid = ::fork();
+    Sleeper() {
+      if (pid == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+      for (int i = 0; i < 500; ++i) {
+        std::string name;
+        if (std::getline(std::ifstream(comm), name) && name == "sleep") break;
+        ::usleep(10000);
+      }
+    }
+    ~Sleeper() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } sleeper;
   std::vector<rules::Rule> rules = {make_rule("x.busy", {"~/a"})};
   rules[0].requires_closed = {"core_tests", "Core_Tests.exe", "sleep", "not-running"};
   Recorder rec;
@@ -94,8 +109,6 @@ TEST(Clean, RunningApplicationSkipsTheRule) {
     EXPECT_EQ(r.rules[0].removed, 0u);
     EXPECT_EQ(r.rules[0].freed_bytes, 0u);
   }
-  ::kill(sleeper, SIGKILL);
-  ::waitpid(sleeper, nullptr, 0);
   EXPECT_TRUE(rec.events.empty());
   EXPECT_TRUE(fs::exists(home / "a/x"));
 }
