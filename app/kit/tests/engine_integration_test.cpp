@@ -2,6 +2,7 @@
 // the engine does not have yet (status 101, "not available in this build
 // yet") is skipped; everything else must run and decode strictly.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,10 +92,15 @@ const Case cases[] = {
      [](const EngineClient& c, const QDir& home) {
        const QString file = home.filePath("old.iso");
        testing::writeFile(file, "data");
-       return checked(c.trashFiles({file, "/etc/hostname"}), [&](const TrashReport& r) {
+       // A file of the test's own outside the home, never a system file.
+       QTemporaryDir elsewhere;
+       const QString outside = elsewhere.filePath("outside.iso");
+       testing::writeFile(outside, "data");
+       return checked(c.trashFiles({file, outside}), [&](const TrashReport& r) {
          EXPECT_EQ(r.removed, std::vector<QString>{file});
          ASSERT_EQ(r.failures.size(), 1u);
-         EXPECT_EQ(r.failures[0].path, "/etc/hostname");
+         EXPECT_EQ(r.failures[0].path, outside);
+         EXPECT_TRUE(QFile::exists(outside));
        });
      }},
     {"apps", [](const EngineClient& c, const QDir&) { return decodes(c.apps()); }},

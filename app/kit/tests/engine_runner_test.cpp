@@ -48,7 +48,7 @@ TEST(EngineRunner, SkipsLinesThatAreNotProgressAndReturnsTheResult) {
   const auto got = finish(rules);
   ASSERT_TRUE(got.ok()) << got.error->description().toStdString();
   ASSERT_EQ(got.value->size(), 2u);
-  EXPECT_EQ((*got.value)[1].id, "trash");
+  EXPECT_EQ((*got.value)[1].id, "trash.user");
 }
 
 TEST(EngineRunner, RepairsBadBytesAndReadsALastLineWithoutLineEnd) {
@@ -71,7 +71,7 @@ TEST(EngineRunner, RepairsBadBytesAndReadsALastLineWithoutLineEnd) {
 TEST(EngineRunner, FirstResultLineDecidesAndOutputAfterItIsDrained) {
   FakeEngine fake;
   QByteArray second = resultLine("rules");
-  second.replace("thumbnails", "other");
+  second.replace("system.user_caches", "other");
   // Far more than a pipe holds: an engine whose output is no longer read
   // would block and never exit.
   QByteArray tail;
@@ -79,7 +79,7 @@ TEST(EngineRunner, FirstResultLineDecidesAndOutputAfterItIsDrained) {
   fake.setStdout(resultLine("rules") + second + tail);
   const auto got = finish(fake.client().rules());
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(got.value->front().id, "thumbnails");
+  EXPECT_EQ(got.value->front().id, "system.user_caches");
 }
 
 TEST(EngineRunner, ExitStatusesAndStandardError) {

@@ -41,7 +41,7 @@ TEST(Records, CleanupAndSystem) {
   const auto clean = runOn(resultLine("clean_report"), [](const EngineClient& c) { return c.clean({"x"}, {}, false); });
   EXPECT_EQ(clean.freedBytes, 3000u);
   EXPECT_FALSE(clean.rules[0].skipped);
-  EXPECT_EQ(clean.rules[1].skipped, QString("running"));
+  EXPECT_EQ(clean.rules[1].skipped, QString("app_running:Google Chrome"));
   EXPECT_EQ(clean.failures, (std::vector<CleanFailure>{{"/h/x", "permission denied"}}));
 
   const auto [system, health] = runOn(resultLine("system"), [](const EngineClient& c) { return c.system(); });
@@ -57,7 +57,7 @@ TEST(Records, DiskFindings) {
   const auto lens = runOn(resultLine("lens_report"), [](const EngineClient& c) { return c.lens({}, 2, 5); });
   EXPECT_FALSE(lens.root.isOther());  // null
   ASSERT_EQ(lens.root.children.size(), 2u);
-  EXPECT_FALSE(lens.root.children[0].isOther());  // absent
+  EXPECT_FALSE(lens.root.children[0].isOther());  // null
   EXPECT_TRUE(lens.root.children[1].isOther());   // present 0
   EXPECT_EQ(lens.root.children[1].id(), "/h#Otros");
   EXPECT_EQ(lens.root.id(), "/h#h");
@@ -78,7 +78,7 @@ TEST(Records, ApplicationsAndStartup) {
   const auto apps = runOn(resultLine("apps_report"), [](const EngineClient& c) { return c.apps(); });
   const AppInfo& app = apps.apps.at(0);
   EXPECT_FALSE(app.bundleId);   // null
-  EXPECT_FALSE(app.publisher);  // absent
+  EXPECT_FALSE(app.publisher);  // null
   EXPECT_EQ(app.version, QString("1.0"));
   EXPECT_TRUE(app.leftovers.at(0).isCertain());
 
@@ -88,7 +88,7 @@ TEST(Records, ApplicationsAndStartup) {
   const auto startup = runOn(resultLine("startup_report"), [](const EngineClient& c) { return c.startup(); });
   const StartupItem& item = startup.items.at(0);
   EXPECT_FALSE(item.label);
-  EXPECT_FALSE(item.keepAlive);  // absent: unknown
+  EXPECT_FALSE(item.keepAlive);  // null: unknown
   EXPECT_EQ(item.enabled, false);
 
   const auto removed = runOn(resultLine("startup_remove_report"), [](const EngineClient& c) { return c.removeStartup("y"); });

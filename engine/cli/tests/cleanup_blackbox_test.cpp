@@ -228,8 +228,11 @@ TEST(CleanupEngine, RealMachineCacheFolderThatIsTheHomeOrRootIsLeftAlone) {
   const fs::path h = home.path();
   home.write("notes.txt", "mine");
   home.write("projects/a.txt", "mine");
-  const json cleaned = result_of(run_engine({"clean", "--rules", "system.user_caches"}, machine_of(h, h.string())),
-                                 "clean_report")["report"];
+  // A dry run: what matters is that nothing is collected, and a real run on
+  // the machine's path must never be the way to find out.
+  const json cleaned = result_of(
+      run_engine({"clean", "--rules", "system.user_caches", "--dry-run"}, machine_of(h, h.string())),
+      "clean_report")["report"];
   EXPECT_EQ(cleaned["removed"], 0);
   EXPECT_TRUE(fs::exists(h / "notes.txt"));
   EXPECT_TRUE(fs::exists(h / "projects/a.txt"));

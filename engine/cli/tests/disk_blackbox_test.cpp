@@ -212,8 +212,8 @@ TEST(DiskBlackBox, TrashFilesMovesFoldersWhole) {
 // that folders without permissions really cannot be listed.
 EngineRun run_unprivileged(const std::vector<std::string>& args) {
   if (::geteuid() != 0) return sorvel::test::run_engine(args);
-  char out_name[] = "/tmp/sorvel-out-XXXXXX";
-  const int out = ::mkstemp(out_name);
+  std::string out_name = (std::filesystem::temp_directory_path() / "sorvel-out-XXXXXX").string();
+  const int out = ::mkstemp(out_name.data());
   ::fchmod(out, 0666);
   std::vector<std::string> strings{SORVEL_ENGINE_PATH};
   strings.insert(strings.end(), args.begin(), args.end());
@@ -233,7 +233,7 @@ EngineRun run_unprivileged(const std::vector<std::string>& args) {
   EngineRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                 std::string(std::istreambuf_iterator<char>(in), {}), ""};
   ::close(out);
-  ::unlink(out_name);
+  ::unlink(out_name.c_str());
   return run;
 }
 

@@ -159,7 +159,7 @@ TEST(GameCommands, NetworkPriorityIsAJournalledTweak) {
             json::parse(R"([{"id":"win.network.qos_marking","status":"unknown_tweak"},{"id":"qos:x","status":"unknown_tweak"}])"));
 }
 
-// The real Linux branch: powerprofilesctl and busctl are stubs first on PATH
+// The real Linux branch: powerprofilesctl and busctl are stubs (the whole PATH)
 // that log their arguments; the game is a process this test starts.
 TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
   TestHome home;
@@ -177,6 +177,14 @@ TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
   char* argv[] = {prog.data(), arg.data(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  // Ended whatever the test's outcome.
+  struct Ended {
+    pid_t pid;
+    ~Ended() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } ended{pid};
   // The child may not have reached exec yet; the engine must see the game.
   const fs::path exe_link = "/proc/" + std::to_string(pid) + "/exe";
   for (int i = 0; i < 500; ++i) {
@@ -185,8 +193,9 @@ TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  const std::map<std::string, std::string> env = {{"PATH", path},
+  // The stubs are the whole search path: the real power and bus tools can
+  // never be reached.
+  const std::map<std::string, std::string> env = {{"PATH", bin.string()},
                                                   {"HOME", home.path().string()},
                                                   {"XDG_DATA_HOME", (home.path() / "data").string()},
                                                   {"XDG_CONFIG_HOME", (home.path() / "config").string()}};
@@ -199,8 +208,6 @@ TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
   EXPECT_EQ(session_files(), 1);  // inside the temporary home, never the real one
   const auto status = sorvel::test::run_engine({"game-mode-status"}, env);
   const auto stopped = sorvel::test::run_engine({"game-mode-stop"}, env);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
 
   ASSERT_EQ(started.status, 0) << started.err;
   const auto report = started.result()["report"];

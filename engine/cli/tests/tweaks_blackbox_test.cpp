@@ -2,6 +2,12 @@
 // platforms (simulated systems), and on the real Linux layer with a stub
 // "gsettings" as the only program on PATH and HOME and the XDG folders in a
 // temporary folder, so that no real setting is ever read or written.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -94,6 +100,98 @@ TEST_P(TweaksOnEachPlatform, ListApplyAndUndoAll) {
   EXPECT_EQ(undone.result["report"], (json{{"outcomes", {{{"id", c.second}, {"status", "undone"}},
                                                          {{"id", c.first}, {"status", "undone"}}}},
                                            {"reboot", c.reboot}}));
+}
+
+// Runs the engine with `args`, its standard output a small pipe left with
+// only `room` bytes free and never read: the engine stops in the write of
+// the first line that no longer fits (a tweak's progress line comes before
+// the tweak's work), and is ended there with `signal`. Returns whether the
+// signal ended it (false when it finished first). The engine never outlives
+// the call.
+bool end_at_a_full_pipe(const std::vector<std::string>& args, std::size_t room, int signal) {
+  std::vector<std::string> strings{SORVEL_ENGINE_PATH};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  const int capacity = ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  if (capacity <= static_cast<int>(room)) return false;
+  const std::string filler(static_cast<std::size_t>(capacity) - room, '\n');
+  if (::write(fds[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) return false;
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // Waits until the engine sits in a write to the full pipe (or, where the
+  // kernel does not name that wait, until the pipe has stopped filling for a
+  // second after its first line), or until it ends; then ends it.
+  int status = 0;
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  int last = -1, steady = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ::close(fds[0]);
+      return false;
+    }
+    std::string where;
+    std::getline(std::ifstream(wchan), where);
+    if (where.ends_with("pipe_write")) break;  // "pipe_write", "anon_pipe_write"
+    int queued = 0;
+    ::ioctl(fds[0], FIONREAD, &queued);
+    steady = queued == last ? steady + 1 : 0;
+    last = queued;
+    if (queued > static_cast<int>(filler.size()) && steady >= 100) break;
+    ::usleep(10000);
+  }
+  ::kill(pid, signal);
+  ::waitpid(pid, &status, 0);
+  ::close(fds[0]);
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// A tweak-apply ended part way (the app's Cancel sends SIGTERM; a kill
+// cannot be caught at all) leaves every change it made undoable.
+TEST(TweaksBlackBox, AnApplyEndedPartWayIsUndoneByUndoAll) {
+  std::vector<std::string> apply{"tweak-apply"};
+  {
+    TestHome probe;
+    const Lines listed = lines_of(probe.run({"tweaks"}, "macos"));
+    for (const json& row : listed.result["tweaks"]) {
+      apply.push_back("--id");
+      apply.push_back(row["id"].get<std::string>());
+    }
+  }
+  ASSERT_GT(apply.size(), 20u);
+  // Progress lines are about a hundred bytes: room for two, five and nine.
+  for (const auto& [room, signal] : {std::pair{250u, SIGKILL}, std::pair{550u, SIGTERM}, std::pair{950u, SIGKILL}}) {
+    SCOPED_TRACE("signal " + std::to_string(signal) + " with room for " + std::to_string(room) + " bytes");
+    TestHome home;
+    std::vector<std::string> args{"--home", home.path().string(), "--platform", "macos"};
+    args.insert(args.end(), apply.begin(), apply.end());
+    ASSERT_TRUE(end_at_a_full_pipe(args, room, signal));
+    // The run got as far as changing settings.
+    const auto changed = sorvel::reader::read_file(home.path() / ".sorvel/sim-system.json", sorvel::reader::state_file_limit);
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(json::parse(*changed)["values"].empty());
+
+    const Lines undone = lines_of(home.run({"tweak-undo", "--all"}, "macos"));
+    EXPECT_FALSE(undone.result["report"]["outcomes"].empty());
+    for (const json& o : undone.result["report"]["outcomes"]) EXPECT_EQ(o["status"], "undone") << o;
+    // Every setting the run wrote is back to what it was: absent.
+    const auto sim = sorvel::reader::read_file(home.path() / ".sorvel/sim-system.json", sorvel::reader::state_file_limit);
+    ASSERT_TRUE(sim);
+    const json after = json::parse(*sim);
+    for (const auto& [key, value] : after["values"].items()) EXPECT_EQ(value["state"], "absent") << key;
+    EXPECT_EQ(lines_of(home.run({"journal"}, "macos")).result["journal"]["entries"], json::array());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -28,6 +30,75 @@ struct Pipe {
     close_end(1);
   }
 };
+
+// How long a tool's group gets to end after SIGTERM before SIGKILL.
+constexpr std::chrono::milliseconds kTermGrace{500};
+// How long the outputs are still read once the tool itself has exited.
+constexpr std::chrono::milliseconds kLeftoverGrace{200};
+
+// Tells when a child has exited without reaping it: a process descriptor
+// where the kernel has them, otherwise a non-reaping wait on each look.
+class ExitWatch {
+ public:
+  explicit ExitWatch(pid_t pid) : pid_(pid) {
+#ifdef SYS_pidfd_open
+    fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+#endif
+  }
+  ~ExitWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ExitWatch(const ExitWatch&) = delete;
+  ExitWatch& operator=(const ExitWatch&) = delete;
+
+  int fd() const { return fd_; }
+
+  bool exited() {
+    if (exited_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+      exited_ = info.si_pid == pid_;
+    } else if (errno == ECHILD) {
+      exited_ = true;
+    }
+    return exited_;
+  }
+
+  // Waits up to `limit` for the exit.
+  bool wait_for_exit(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!exited()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) return false;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+      if (fd_ >= 0) {
+        pollfd p{fd_, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+      } else {
+        ::usleep(static_cast<useconds_t>(std::min<long long>(left, 20) * 1000));
+      }
+    }
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+  int fd_ = -1;
+  bool exited_ = false;
+};
+
+// Ends the tool's process group: SIGTERM, a short grace, then SIGKILL for
+// whatever of the group is left. The tool is not reaped yet, so the group's
+// id cannot have been handed to anyone else.
+void end_group(pid_t pid, ExitWatch& child) {
+  ::kill(-pid, SIGTERM);
+  child.wait_for_exit(kTermGrace);
+  ::kill(-pid, SIGKILL);
+  // A tool that left the group for one of its own is still ended itself.
+  ::kill(pid, SIGKILL);
+  child.wait_for_exit(kTermGrace);
+}
 
 std::vector<std::string> child_environment(const std::map<std::string, std::string>& extra) {
   std::vector<std::string> out;
@@ -80,7 +151,15 @@ Result run(const std::vector<std::string>& argv_in, const Options& options) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  // The engine may hold signals while it records a change; the tool never
+  // inherits that.
+  sigset_t nothing_blocked;
+  sigemptyset(&nothing_blocked);
+  posix_spawnattr_setsigmask(&attr, &nothing_blocked);
+  // A group of its own, so that the tool and whatever it starts can be
+  // ended together without reaching anything else.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> args = argv_in;
   std::vector<std::string> envs = child_environment(options.env);
@@ -102,6 +181,10 @@ Result run(const std::vector<std::string>& argv_in, const Options& options) {
   err.close_end(1);
   in.close_end(0);
 
+  // Until it is reaped (at the very end), the child's id and its group's id
+  // stay ours, so signalling the group can never reach a stranger.
+  ExitWatch child(pid);
+
   // Feed standard input while draining both outputs, so that no side can
   // fill a pipe and stall the other.
   std::size_t input_pos = 0;
@@ -110,24 +193,45 @@ Result run(const std::vector<std::string>& argv_in, const Options& options) {
     if (options.input->empty()) in.close_end(1);
   }
   const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+  // Once the tool has exited, whatever it started may hold its outputs open;
+  // what they write within a short while is still taken, then they are left.
+  std::optional<std::chrono::steady_clock::time_point> leftovers_until;
   char buf[65536];
-  while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+  for (;;) {
+    const bool exited = child.exited();
+    if (exited && !leftovers_until) leftovers_until = std::chrono::steady_clock::now() + kLeftoverGrace;
+    const bool reading = out.fd[0] >= 0 || err.fd[0] >= 0;
+    if (exited && !reading) break;
     const auto now = std::chrono::steady_clock::now();
+    if (leftovers_until && now >= *leftovers_until) break;
     if (now >= deadline) {
-      ::kill(pid, SIGKILL);
-      result.timed_out = true;
+      if (!exited) {
+        end_group(pid, child);
+        result.timed_out = true;
+      }
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    pollfd fds[3];
+    auto until = deadline;
+    if (leftovers_until) until = std::min(until, *leftovers_until);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    pollfd fds[4];
     int n = 0;
     int out_i = -1, err_i = -1, in_i = -1;
     if (out.fd[0] >= 0) { fds[n] = {out.fd[0], POLLIN, 0}; out_i = n++; }
     if (err.fd[0] >= 0) { fds[n] = {err.fd[0], POLLIN, 0}; err_i = n++; }
     if (in.fd[1] >= 0) { fds[n] = {in.fd[1], POLLOUT, 0}; in_i = n++; }
-    const int ready = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, 1000)));
+    if (!exited && child.fd() >= 0) fds[n++] = {child.fd(), POLLIN, 0};
+    // Without a process descriptor the exit is looked for on a short tick.
+    const long long tick = child.fd() >= 0 || exited ? 1000 : 20;
+    const int ready = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, tick)));
     if (ready < 0) {
       if (errno == EINTR) continue;
+      // poll itself failing leaves nothing to wait on: end the tool rather
+      // than wait for it without a limit.
+      if (!child.exited()) {
+        end_group(pid, child);
+        result.timed_out = true;
+      }
       break;
     }
     auto drain = [&](int idx, Pipe& p, std::string& sink) {

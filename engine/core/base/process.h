@@ -1,6 +1,13 @@
 #pragma once
 // The engine's one way to run an outside program: an argument vector (never a
 // shell), standard output and standard error drained together, a time limit.
+//
+// Each program runs in a process group of its own. The wait has a deadline
+// whatever the program does with its outputs: at the time limit the whole
+// group gets SIGTERM, then SIGKILL after a short grace, and the run counts as
+// timed out. Once the program has exited, what it started is given a short
+// while to finish writing and is then left alone (its outputs are no longer
+// read).
 #include <chrono>
 #include <map>
 #include <optional>
@@ -10,7 +17,7 @@
 namespace sorvel::process {
 
 struct Options {
-  // Killed (SIGKILL) when still running after this long.
+  // The program's group is ended when it is still running after this long.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
   // Bytes written to the program's standard input; none leaves it on /dev/null.
   std::optional<std::string> input;
@@ -22,7 +29,7 @@ struct Options {
 
 struct Result {
   bool started = false;     // false: the program could not be started
-  bool timed_out = false;   // killed at the time limit
+  bool timed_out = false;   // ended at the time limit
   int exit_code = -1;       // exit status, or -1 when killed by a signal
   int signal = 0;           // the signal that ended it, if any
   std::string out;          // everything written to standard output

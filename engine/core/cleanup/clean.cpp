@@ -15,6 +15,7 @@
 
 #include "core/cleanup/collect.h"
 #include "core/cleanup/guard.h"
+#include "core/cleanup/origin.h"
 #include "core/cleanup/progress.h"
 #include "core/cleanup/size.h"
 #include "core/base/text.h"
@@ -122,6 +123,12 @@ struct Opened {
   std::optional<std::string> error;
 };
 
+// Checks where the opened folder really lies before anything in it is touched.
+void check_allowed(Opened& o, const fs::path& fallback, const std::function<bool(const fs::path&)>& allowed) {
+  const std::string real_parent = real_path_of(o.folder.get(), fallback);
+  if (real_parent.empty() || !allowed(fs::path(real_parent) / o.name)) o.error = kNotAllowed;
+}
+
 Opened open_item(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
   Opened o;
   const auto name = walk::file_name(path);
@@ -138,19 +145,33 @@ Opened open_item(const fs::path& path, const std::function<bool(const fs::path&)
     o.error = text::os_error(errno);
     return o;
   }
-  const std::string real_parent = real_path_of(o.folder.get(), parent);
-  if (real_parent.empty() || !allowed(fs::path(real_parent) / o.name)) o.error = kNotAllowed;
+  check_allowed(o, parent, allowed);
   return o;
 }
 
-}  // namespace
+// A collected item's folder, opened again the way collection found it (no
+// link followed, the same folder or none), then checked as above.
+Opened reopen_item(const fs::path& path, const origin::Origin& where,
+                   const std::function<bool(const fs::path&)>& allowed) {
+  Opened o;
+  const auto name = walk::file_name(path);
+  if (!name) {
+    o.error = "no file name";
+    return o;
+  }
+  o.name = *name;
+  origin::Reopened reopened = origin::reopen(where);
+  if (reopened.error) {
+    o.error = std::move(reopened.error);
+    return o;
+  }
+  o.folder = std::move(reopened.folder);
+  check_allowed(o, where.base / where.below, allowed);
+  return o;
+}
 
-std::optional<std::string> delete_path(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
-  const Opened item = open_item(path, allowed);
-  if (item.error) return item.error;
-  const int folder = item.folder.get();
-  const char* name = item.name.c_str();
-
+// Deletes the entry `name` of the open folder `folder`; `path` is how it is shown.
+std::optional<std::string> delete_entry(int folder, const char* name, const fs::path& path) {
   struct statx sx;
   const auto item_fs = FileSystem::of(folder, name, 0, sx);
   if (!item_fs) return text::os_error(errno);
@@ -167,6 +188,14 @@ std::optional<std::string> delete_path(const fs::path& path, const std::function
   empty_folder(fd, path, *item_fs, error);
   if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
   return error;
+}
+
+}  // namespace
+
+std::optional<std::string> delete_path(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
+  const Opened item = open_item(path, allowed);
+  if (item.error) return item.error;
+  return delete_entry(item.folder.get(), item.name.c_str(), path);
 }
 
 CleanReport clean(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
@@ -204,7 +233,8 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
       report.rules.push_back(std::move(outcome));
       continue;
     }
-    for (const fs::path& item : c.items) {
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      const fs::path& item = c.items[i];
       const std::string shown = text::of_path(item);
       if (excluded.count(guard::key(std::string_view(shown)))) continue;
       if (cancel.load()) {
@@ -217,15 +247,16 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
         outcome.freed_bytes += before.bytes;
         continue;
       }
-      std::optional<std::string> error;
-      if (rule.disposal == rules::Disposal::trash) {
-        const Opened opened = open_item(item, allowed);
+      // The item is reached where it was collected, never through a folder
+      // that has since been swapped.
+      const Opened opened = reopen_item(item, *c.origins[i], allowed);
+      std::optional<std::string> error = opened.error;
+      if (!error && rule.disposal == rules::Disposal::trash) {
         // A test home confines the run: there the Trash is the test trash folder.
-        const trash::Result moved = opened.error ? trash::Result::failure(*opened.error)
-                                                 : progress::to_trash_at(env, opened.folder.get(), opened.name, item);
+        const trash::Result moved = progress::to_trash_at(env, opened.folder.get(), opened.name, item);
         if (!moved.ok) error = moved.error;
-      } else {
-        error = delete_path(item, allowed);
+      } else if (!error) {
+        error = delete_entry(opened.folder.get(), opened.name.c_str(), item);
       }
       // What is left of the item (nothing when it is gone) was not freed.
       const std::uint64_t after = size::measure(item).bytes;

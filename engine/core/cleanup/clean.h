@@ -48,14 +48,20 @@ struct CleanReport {
   bool cancelled = false;
 };
 
+// Each item is disposed of where collection found it: its folder is opened
+// again from the rule's literal base without following links and must still
+// be the folder collected (see origin.h); otherwise the item fails and
+// nothing of it is touched.
 CleanReport clean(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
                   const ProgressSink& sink);
 // The same, stopping before the next item once `cancel` is set.
 CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
                               const std::atomic<bool>& cancel, const ProgressSink& sink);
 
-// Deletes a path without following links: a folder with everything inside
-// it, worked through folder handles opened without following links, never
+// Deletes a path without following a final link: its folder is opened as the
+// system finds it (links in it followed), then a folder item goes with
+// everything inside it, worked through folder handles opened without
+// following links, never
 // crossing into another file system (a mount point inside, a bind mount
 // included, is left alone and reported). `allowed` is asked about the item's
 // real location (its open folder's real path joined with its name) first.

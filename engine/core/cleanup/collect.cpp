@@ -168,6 +168,26 @@ struct Place {
   fs::path real;  // its folder resolved through links, joined with its name
 };
 
+// The origin of the items of one folder, established on first use.
+class FolderOrigin {
+ public:
+  FolderOrigin(fs::path real_base, fs::path real_folder)
+      : real_base_(std::move(real_base)), real_folder_(std::move(real_folder)) {}
+  const std::shared_ptr<const origin::Origin>& get() {
+    if (!tried_) {
+      tried_ = true;
+      if (auto o = origin::of(real_base_, real_folder_)) value_ = std::make_shared<const origin::Origin>(std::move(*o));
+    }
+    return value_;
+  }
+
+ private:
+  fs::path real_base_;
+  fs::path real_folder_;
+  bool tried_ = false;
+  std::shared_ptr<const origin::Origin> value_;
+};
+
 struct Context {
   const Env& env;
   fs::path real_home;
@@ -206,15 +226,19 @@ class RuleCollector {
       // Matches stay inside the literal base, also where they really are.
       if (!guard::starts_with(place.real, real_base)) continue;
       if (rule_.mode == rules::Mode::item) {
-        consider(place, nullptr);
+        // A match that is the base itself lies in the folder above it, which
+        // is then where the way down starts.
+        const bool is_base = guard::same_path(place.real, real_base);
+        FolderOrigin folder(is_base ? real_parent : real_base, real_parent);
+        consider(place, nullptr, folder);
       } else {
-        contents(place);
+        contents(place, real_base);
       }
     }
   }
 
  private:
-  void contents(const Place& folder) {
+  void contents(const Place& folder, const std::string& real_base) {
     const fs::path& home = ctx_.env.home();
     if (!guard::may_empty(folder.path, home) || !guard::may_empty(folder.real, home) ||
         !guard::may_empty(folder.real, ctx_.real_home)) {
@@ -235,7 +259,8 @@ class RuleCollector {
     const std::vector<std::string> names = read_names(d);
     // A claimed path that holds the folder holds every entry of it.
     if (ctx_.claimed.covers(guard::key(folder.path))) return;
-    for (const std::string& n : names) consider(Place{folder.path / n, folder.real / n}, &folder.path);
+    FolderOrigin origin(real_base, folder.real);
+    for (const std::string& n : names) consider(Place{folder.path / n, folder.real / n}, &folder.path, origin);
   }
 
   bool excluded(const fs::path& p) const {
@@ -258,8 +283,9 @@ class RuleCollector {
   }
 
   // `folder`: the matched folder of a `contents` rule, already known not to
-  // lie at or below a claimed path.
-  void consider(const Place& c, const fs::path* folder) {
+  // lie at or below a claimed path. `origin`: where the item lies, for its
+  // disposal; an item whose folder cannot be opened without links is left out.
+  void consider(const Place& c, const fs::path* folder, FolderOrigin& origin) {
     if (excluded(c.path)) return;
     if (folder && !guard::is_inside(c.path, *folder)) return;
     if (guarded(c)) return;
@@ -270,8 +296,11 @@ class RuleCollector {
       const auto newest = newest_time(c.path);
       if (!newest || *newest > *cutoff_) return;
     }
+    const auto& where = origin.get();
+    if (!where) return;
     own_.add(std::move(k));
     out_.items.push_back(c.path);
+    out_.origins.push_back(where);
   }
 
   const Context& ctx_;

@@ -2,12 +2,14 @@
 // Rule collection: turns the cleanup rules into the paths on disk that each
 // one would remove. Only reads the file system.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/base/env.h"
+#include "core/cleanup/origin.h"
 #include "core/cleanup/rules.h"
 
 namespace sorvel::collect {
@@ -29,6 +31,9 @@ struct Collected {
   std::optional<Blocked> blocked;
   // The collected paths, in the order they were accepted.
   std::vector<std::filesystem::path> items;
+  // Where each item was found, one per item (`origins[i]` is the folder of
+  // `items[i]`; items of one folder share it). Disposal goes by it.
+  std::vector<std::shared_ptr<const origin::Origin>> origins;
 };
 
 // Resolves the rules in order for the environment's platform. A rule without

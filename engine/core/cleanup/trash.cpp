@@ -138,10 +138,38 @@ bool write_all(int fd, const std::string& data) {
 int rename_no_replace(int from_dir, const char* from, int dir, const char* name) {
   if (::renameat2(from_dir, from, dir, name, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without RENAME_NOREPLACE: look (without following links), then rename.
+  return move_no_replace_without_flag(from_dir, from, dir, name);
+}
+
+int move_no_replace_without_flag(int from_dir, const char* from, int dir, const char* name) {
   struct ::stat st;
-  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(from_dir, from, dir, name) == 0 ? 0 : errno;
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) {
+    // Claim the name with a folder of our own; a rename replaces nothing but
+    // an empty folder, so at worst it replaces the claim.
+    if (::mkdirat(dir, name, 0700) != 0) return errno;
+    if (::renameat(from_dir, from, dir, name) == 0) return 0;
+    const int err = errno;
+    ::unlinkat(dir, name, AT_REMOVEDIR);
+    return err;
+  }
+  // A second name for the item fails when the name is taken, whatever took it.
+  if (::linkat(from_dir, from, dir, name, 0) == 0) {
+    if (::unlinkat(from_dir, from, 0) == 0) return 0;
+    const int err = errno;
+    ::unlinkat(dir, name, 0);
+    return err;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  // No hard links here: claim the name with an empty file of our own, then
+  // rename over that claim.
+  const int claim = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (claim < 0) return errno;
+  ::close(claim);
+  if (::renameat(from_dir, from, dir, name) == 0) return 0;
+  const int err = errno;
+  ::unlinkat(dir, name, 0);
+  return err;
 }
 
 std::string percent_encode(std::string_view bytes) {

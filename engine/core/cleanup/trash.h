@@ -71,9 +71,19 @@ class FinderMover : public Mover {
 std::string_view finder_script();
 
 // Renames `from` (relative to the folder `from_dir`) to `name` in the folder
-// `dir` unless that name is taken (by anything, a dangling link included).
-// Returns 0, EEXIST or another errno.
+// `dir` unless that name is taken (by anything, a dangling link or an empty
+// folder included). Returns 0, EEXIST or another errno. Uses
+// RENAME_NOREPLACE, and `move_no_replace_without_flag` where the file system
+// does not have it.
 int rename_no_replace(int from_dir, const char* from, int dir, const char* name);
+
+// The same move without RENAME_NOREPLACE, still never replacing: a folder
+// claims the name with an empty folder of its own and is renamed over it (a
+// rename replaces nothing but an empty folder); anything else gets the name
+// as a second hard link and loses the old one, or, where hard links are not
+// possible, claims the name with an empty file (O_EXCL) and is renamed over
+// that. A claim is removed when the move fails.
+int move_no_replace_without_flag(int from_dir, const char* from, int dir, const char* name);
 
 // The percent-encoded form of a path for a `.trashinfo` file: bytes other than
 // ASCII letters, digits, "-_.!~*'()" and "/" written as "%XX".

@@ -37,11 +37,14 @@ void count_change(const Tweak& tweak, TweakReport& report, std::vector<RelaunchA
   relaunches.insert(relaunches.end(), tweak.relaunch.begin(), tweak.relaunch.end());
 }
 
-// Saves the journal; when that fails, every applied or undone outcome says so.
+std::string journal_not_saved(const std::error_code& ec) { return "No se pudo guardar el diario de cambios: " + ec.message(); }
+
+// Saves the journal once more at the end of a call (also when nothing
+// changed); when that fails, every applied or undone outcome says so.
 void save_journal(const Journal& journal, const std::filesystem::path& path, TweakReport& report) {
   const std::error_code ec = journal.save(path);
   if (!ec) return;
-  const std::string text = "No se pudo guardar el diario de cambios: " + ec.message();
+  const std::string text = journal_not_saved(ec);
   for (TweakOutcome& o : report.outcomes) {
     if (o.status == Status::applied || o.status == Status::undone) o.error = text;
   }
@@ -184,8 +187,30 @@ TweakReport Tweaks::apply(const std::vector<std::string>& ids, bool restore_poin
       continue;
     }
 
-    const JournalEntry* found = journal.entry(id);
-    const std::optional<JournalEntry> earlier = found ? std::optional<JournalEntry>(*found) : std::nullopt;
+    // The entry goes to the journal file before anything is written, so that
+    // a run ended part way (the app's Cancel, a kill) leaves every change it
+    // made recorded: at most this tweak's entry is in doubt, and undoing it
+    // puts back whatever differs from its previous values. Re-applying keeps
+    // the values from before the tweak's first application.
+    const Journal before = journal;
+    const JournalEntry* earlier = before.entry(id);
+    JournalEntry entry{id, now_seconds(), {}};
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      Observed previous = current[k];
+      if (earlier) {
+        const auto same = std::find_if(earlier->changes.begin(), earlier->changes.end(),
+                                       [&](const Change& c) { return c.location == targets[k].location; });
+        if (same != earlier->changes.end()) previous = same->previous;
+      }
+      entry.changes.push_back({targets[k].location, std::move(previous), targets[k].wanted});
+    }
+    journal.record(std::move(entry));
+    if (const std::error_code ec = journal.save(journal_path_)) {
+      // A change that cannot be recorded could never be undone: it is not made.
+      journal = before;
+      report.outcomes.push_back({id, Status::failed, journal_not_saved(ec), false});
+      continue;
+    }
 
     // Write what differs; on a failure put back what was written, newest first.
     std::vector<std::size_t> written;
@@ -200,22 +225,11 @@ TweakReport Tweaks::apply(const std::vector<std::string>& ids, bool restore_poin
     }
     if (write_error) {
       for (auto k = written.rbegin(); k != written.rend(); ++k) (void)system_->write(targets[*k].location, current[*k]);
+      journal = before;
+      (void)journal.save(journal_path_);
       report.outcomes.push_back(outcome_of(id, *write_error));
       continue;
     }
-
-    // Re-applying keeps the values from before the tweak's first application.
-    JournalEntry entry{id, now_seconds(), {}};
-    for (std::size_t k = 0; k < targets.size(); ++k) {
-      Observed previous = current[k];
-      if (earlier) {
-        const auto same = std::find_if(earlier->changes.begin(), earlier->changes.end(),
-                                       [&](const Change& c) { return c.location == targets[k].location; });
-        if (same != earlier->changes.end()) previous = same->previous;
-      }
-      entry.changes.push_back({targets[k].location, std::move(previous), targets[k].wanted});
-    }
-    journal.record(std::move(entry));
     report.outcomes.push_back({id, Status::applied, std::nullopt, false});
     count_change(*tweak, report, relaunches);
   }
@@ -276,14 +290,18 @@ TweakReport Tweaks::undo(const std::vector<std::string>& requested, const Progre
     for (std::size_t k = 0; k < entry.changes.size(); ++k) {
       if (keep[k]) rest.changes.push_back(entry.changes[k]);
     }
+    // Saved at once, so that a run ended part way leaves no entry behind for
+    // what it already put back.
     if (!rest.changes.empty()) {
       journal.record(std::move(rest));
+      (void)journal.save(journal_path_);
       TweakOutcome outcome = outcome_of(id, *first_failure);
       outcome.drifted = drifted;
       report.outcomes.push_back(std::move(outcome));
       continue;
     }
     journal.remove(id);
+    (void)journal.save(journal_path_);
     report.outcomes.push_back({id, Status::undone, std::nullopt, drifted});
     if (tweak != nullptr) count_change(*tweak, report, relaunches);
   }

@@ -92,11 +92,18 @@ class Tweaks {
   // Applies the tweaks in order, after a restore point when asked for, and
   // journals what each change replaced; sends a "tweak-apply" progress
   // event per known id. Never fails as a whole: every problem is an outcome.
+  // Each tweak's entry is saved to the journal before its settings are
+  // written (and taken out again when a write fails), so that a run ended at
+  // any point (SIGTERM, SIGKILL) leaves no change the journal does not hold;
+  // a tweak whose entry cannot be saved is not applied ("failed", "No se
+  // pudo guardar el diario de cambios: ..."). The journal is saved once more
+  // at the end, also when nothing changed.
   TweakReport apply(const std::vector<std::string>& ids, bool restore_point, const ProgressSink& sink);
 
   // Puts back the journalled values of the tweaks (no ids: every journalled
   // tweak, the most recently recorded first); sends a "tweak-undo" progress
   // event per id.
+  // The journal is saved after each tweak's values are back.
   TweakReport undo(const std::vector<std::string>& ids, const ProgressSink& sink);
 
   RestorePointList restore_points() const { return system_->restore_points(); }

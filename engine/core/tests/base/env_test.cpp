@@ -8,6 +8,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "core/tests/scoped_env.h"
+
 namespace {
 
 using sorvel::Env;
@@ -181,12 +183,11 @@ TEST(Env, PlatformNames) {
 
 // Changes this test process's own environment only.
 TEST(Env, FromSystemTakesHomeAndTextVariables) {
-  const char* old_home = getenv("HOME");
-  const std::optional<std::string> saved_home = old_home ? std::optional<std::string>(old_home) : std::nullopt;
-  ASSERT_EQ(setenv("HOME", "/t/sys-home", 1), 0);
-  ASSERT_EQ(setenv("SORVEL_ENV_TEST_OK", "fine", 1), 0);
-  ASSERT_EQ(setenv("SORVEL_ENV_TEST_BAD", "caf\xE9", 1), 0);
-  ASSERT_EQ(unsetenv("XDG_CACHE_HOME"), 0);
+  sorvel::testing_support::ScopedEnv scoped;
+  scoped.set("HOME", "/t/sys-home");
+  scoped.set("SORVEL_ENV_TEST_OK", "fine");
+  scoped.set("SORVEL_ENV_TEST_BAD", "caf\xE9");
+  scoped.unset("XDG_CACHE_HOME");
   const Env env = Env::from_system();
   EXPECT_EQ(env.home(), "/t/sys-home");
   EXPECT_FALSE(env.sandboxed());
@@ -197,9 +198,8 @@ TEST(Env, FromSystemTakesHomeAndTextVariables) {
   EXPECT_EQ(env.var("XDG_CACHE_HOME"), "/t/sys-home/.cache");
 
   // An empty HOME is no home: the password database answers instead.
-  ASSERT_EQ(setenv("HOME", "", 1), 0);
+  scoped.set("HOME", "");
   EXPECT_FALSE(Env::from_system().home().empty());
-  if (saved_home) setenv("HOME", saved_home->c_str(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "core/base/runners.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "cli/tests/engine_runner.h"
 
 namespace {
 
@@ -60,6 +68,91 @@ TEST(Runners, EachRunnerKeepsItsOwnContract) {
   }
   const auto finished = sorvel::process::run({"sh", "-c", "printf 'a\\377'; printf b >&2; exit 1"});
   EXPECT_EQ(output_text(finished), "a\xEF\xBF\xBD" "b");
+}
+
+// The process id a tool wrote to `file`, waited for while the tool starts.
+pid_t written_pid(const std::filesystem::path& file) {
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+// Whether the process has ended (gone, or a zombie nobody has reaped yet).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!ended(pid)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Kills a process the test started (through a tool) whatever the test's outcome.
+struct KillAtEnd {
+  pid_t pid = 0;
+  ~KillAtEnd() {
+    if (pid > 0 && !ended(pid)) ::kill(pid, SIGKILL);
+  }
+};
+
+TEST(ProcessRun, ATimeLimitHoldsEvenWhenTheToolLetsGoOfItsOutputs) {
+  sorvel::test::TestHome scratch;
+  const auto pid_file = scratch.path() / "helper.pid";
+  // The tool starts a helper, closes both outputs and waits: no read ever
+  // ends, only the time limit can.
+  sorvel::process::Options options;
+  options.time_limit = std::chrono::milliseconds(300);
+  const auto started = std::chrono::steady_clock::now();
+  const auto finished = sorvel::process::run(
+      {"sh", "-c", "sleep 30 & echo $! > '" + pid_file.string() + "'; exec >&- 2>&-; wait"}, options);
+  const auto took = std::chrono::steady_clock::now() - started;
+  KillAtEnd helper{written_pid(pid_file)};
+
+  EXPECT_TRUE(finished.timed_out);
+  EXPECT_FALSE(finished.ok());
+  EXPECT_LT(took, std::chrono::seconds(5));
+  ASSERT_GT(helper.pid, 0);
+  // The helper belonged to the tool's group and was ended with it.
+  EXPECT_TRUE(ends_within(helper.pid, std::chrono::seconds(2)));
+}
+
+TEST(ProcessRun, AToolThatIgnoresSigtermIsKilledAfterTheGrace) {
+  sorvel::process::Options options;
+  options.time_limit = std::chrono::milliseconds(200);
+  const auto started = std::chrono::steady_clock::now();
+  const auto finished = sorvel::process::run({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}, options);
+  EXPECT_TRUE(finished.timed_out);
+  EXPECT_EQ(finished.signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(ProcessRun, AFinishedToolIsNotHeldUpByWhatItLeftRunning) {
+  sorvel::test::TestHome scratch;
+  const auto pid_file = scratch.path() / "helper.pid";
+  // The helper keeps the tool's standard output open long after the tool
+  // itself has exited with its answer.
+  const auto started = std::chrono::steady_clock::now();
+  const auto finished = sorvel::process::run(
+      {"sh", "-c", "sleep 30 & echo $! > '" + pid_file.string() + "'; echo done"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  KillAtEnd helper{written_pid(pid_file)};
+
+  EXPECT_TRUE(finished.ok());
+  EXPECT_FALSE(finished.timed_out);
+  EXPECT_EQ(finished.out, "done\n");
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace

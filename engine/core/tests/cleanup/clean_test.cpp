@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cleanup/origin.h"
 #include "core/tests/cleanup/cleanup_fixture.h"
 
 namespace sorvel::clean {
@@ -76,12 +77,27 @@ TEST(Clean, RemovesItemsInCatalogueOrderWithEvents) {
 TEST(Clean, RunningApplicationSkipsTheRule) {
   TempHome home;
   home.file("a/x");
-  const pid_t sleeper = ::fork();
-  if (sleeper == 0) {
-    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::usleep(100000);
+  // A "sleep" of the test's own, waited for until it has reached exec, and
+  // ended whatever the test's outcome.
+  struct Sleeper {
+    pid_t pid = ::fork();
+    Sleeper() {
+      if (pid == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+      for (int i = 0; i < 500; ++i) {
+        std::string name;
+        if (std::getline(std::ifstream(comm), name) && name == "sleep") break;
+        ::usleep(10000);
+      }
+    }
+    ~Sleeper() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } sleeper;
   std::vector<rules::Rule> rules = {make_rule("x.busy", {"~/a"})};
   rules[0].requires_closed = {"core_tests", "Core_Tests.exe", "sleep", "not-running"};
   Recorder rec;
@@ -93,8 +109,6 @@ TEST(Clean, RunningApplicationSkipsTheRule) {
     EXPECT_EQ(r.rules[0].removed, 0u);
     EXPECT_EQ(r.rules[0].freed_bytes, 0u);
   }
-  ::kill(sleeper, SIGKILL);
-  ::waitpid(sleeper, nullptr, 0);
   EXPECT_TRUE(rec.events.empty());
   EXPECT_TRUE(fs::exists(home / "a/x"));
 }
@@ -248,6 +262,94 @@ TEST(Clean, NeverCrossesIntoAnotherFileSystem) {
   if (rc == testing::kNoMountNamespace) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(fs::exists(home / "other/precious"));
+}
+
+// Between collection and disposal the folder holding an item is swapped:
+// for a link to another folder that holds a file of the same name, or for a
+// new folder of the same name. The item fails and nothing else is touched,
+// on the real-machine path and under a test home, for deleting and trashing
+// rules, for a literal target and a wildcard one.
+TEST(Clean, AFolderSwappedAfterCollectionIsLeftAlone) {
+  enum class Swap { link, folder };
+  struct Case {
+    bool sandboxed;
+    rules::Disposal disposal;
+    const char* target;
+    Swap swap;
+  };
+  const Case cases[] = {
+      {true, rules::Disposal::delete_, "~/b/x/old", Swap::link},
+      {false, rules::Disposal::delete_, "~/b/x/old", Swap::link},
+      {false, rules::Disposal::delete_, "~/b/*/old", Swap::link},
+      {true, rules::Disposal::trash, "~/b/*/old", Swap::link},
+      {false, rules::Disposal::trash, "~/b/x/old", Swap::link},
+      {false, rules::Disposal::delete_, "~/b/*/old", Swap::folder},
+      {true, rules::Disposal::trash, "~/b/x/old", Swap::folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.sandboxed ? " sandboxed" : " real") +
+                 (c.disposal == rules::Disposal::trash ? " trash" : " delete") +
+                 (c.swap == Swap::link ? " link" : " folder"));
+    TempHome root;
+    const fs::path home = root.dir("h");
+    root.file("h/a/first");
+    root.file("h/b/x/old", 100);
+    root.file("h/Documents/old", 100);
+    const Env env = c.sandboxed ? Env::sandboxed(Platform::linux, home)
+                                : Env::make(Platform::linux, home, {{"XDG_DATA_HOME", (root / "data").string()}});
+    std::vector<rules::Rule> rules = {make_rule("x.swap", {"~/a/first", c.target}, rules::Mode::item)};
+    rules[0].disposal = c.disposal;
+    bool swapped = false;
+    const ProgressSink swap_after_first = [&](EngineEvent) {
+      if (swapped) return;
+      swapped = true;
+      fs::rename(home / "b/x", home / "b/x.away");
+      if (c.swap == Swap::link) {
+        fs::create_symlink(home / "Documents", home / "b/x");
+      } else {
+        root.file("h/b/x/old", 100);
+      }
+    };
+    const CleanReport r = clean(env, rules, chosen({"x.swap"}), swap_after_first);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(r.removed, 1u);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].path, (home / "b/x/old").string());
+    EXPECT_EQ(r.failures[0].error, origin::kChanged);
+    EXPECT_TRUE(fs::exists(home / "Documents/old"));
+    EXPECT_TRUE(fs::exists(home / "b/x.away/old"));
+    EXPECT_TRUE(fs::exists(home / "b/x/old"));
+    EXPECT_FALSE(fs::exists(home / "a/first"));
+  }
+}
+
+TEST(Clean, OpeningBeneathAFolderFollowsNoLinkAndNeverLeavesIt) {
+  TempHome home;
+  home.file("base/sub/deeper/f");
+  home.dir("elsewhere");
+  home.link("base/sub/jump", home / "elsewhere");
+  home.link("base/sub/deeper/loop", "../deeper");
+  const walk::Fd base(::open((home / "base").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(base);
+  // With openat2 where the kernel has it, and the way taken without it.
+  for (const auto open : {origin::open_beneath, origin::open_beneath_step_by_step}) {
+    EXPECT_TRUE(open(base.get(), "sub/deeper", O_RDONLY | O_DIRECTORY));
+    EXPECT_TRUE(open(base.get(), "sub//deeper/", O_RDONLY | O_DIRECTORY));
+    EXPECT_TRUE(open(base.get(), ".", O_RDONLY | O_DIRECTORY));
+    const std::pair<const char*, std::vector<int>> refused[] = {
+        {"sub/jump", {ELOOP, ENOTDIR}},
+        {"sub/jump/x", {ELOOP, ENOTDIR}},
+        {"sub/deeper/loop", {ELOOP, ENOTDIR}},
+        {"sub/jump/../deeper", {EXDEV}},
+        {"../base", {EXDEV}},
+        {"/tmp", {EXDEV}},
+    };
+    for (const auto& [rel, errors] : refused) {
+      errno = 0;
+      EXPECT_FALSE(open(base.get(), rel, O_RDONLY | O_DIRECTORY)) << rel;
+      EXPECT_NE(std::find(errors.begin(), errors.end(), errno), errors.end()) << rel << ": " << errno;
+    }
+  }
 }
 
 }  // namespace

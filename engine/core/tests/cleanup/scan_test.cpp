@@ -157,7 +157,12 @@ TEST(Scan, ItemOfAMissingPathMeasuresNothing) {
   EXPECT_EQ(i.name, "gone");
   EXPECT_EQ(i.bytes, 0u);
   EXPECT_FALSE(i.modified.has_value());
-  EXPECT_EQ(scan_item("/").name, "");
+  // A path without a final name (as "/" is) names nothing; a small tree of
+  // the test's own stands in for "/", which would measure the whole machine.
+  home.file("sub/f", 10);
+  const Item unnamed = scan_item(home.path() / "sub/");
+  EXPECT_EQ(unnamed.name, "");
+  EXPECT_EQ(unnamed.files, 1u);
 }
 
 }  // namespace

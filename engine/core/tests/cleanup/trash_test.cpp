@@ -11,6 +11,7 @@
 
 #include "core/tests/cleanup/cleanup_fixture.h"
 #include "core/cleanup/progress.h"
+#include "core/base/walk.h"
 
 namespace sorvel {
 namespace {
@@ -145,6 +146,69 @@ TEST(FreedesktopTrash, MissingItemFailsWithoutAnInfoRecord) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "No such file or directory");
   EXPECT_FALSE(fs::exists(home / "data/Trash/info/missing.trashinfo"));
+}
+
+// Names in Trash/files without an info record (orphans: a file, a dangling
+// link, an empty folder) are never replaced, with RENAME_NOREPLACE and where
+// the file system lacks it.
+TEST(FreedesktopTrash, OrphansAreNeverReplaced) {
+  for (const bool without_flag : {false, true}) {
+    SCOPED_TRACE(without_flag ? "without RENAME_NOREPLACE" : "with RENAME_NOREPLACE");
+    TempHome home;
+    const fs::path files = home / "data/Trash/files";
+    home.file("data/Trash/files/notes", 5);
+    home.link("data/Trash/files/plan.txt", "nowhere");
+    home.dir("data/Trash/files/folder");
+    home.file("a/notes", 1);
+    home.file("a/plan.txt", 2);
+    home.file("a/folder/inside", 3);
+    const auto move_all = [&] {
+      trash::FreedesktopMover mover(home / "data", ::getuid());
+      int failed = 0;
+      for (const char* name : {"notes", "plan.txt", "folder"}) {
+        if (!mover.move(home / "a" / name).ok) failed |= 1;
+      }
+      return failed;
+    };
+    const int rc = without_flag ? testing::without_rename_noreplace(move_all) : move_all();
+    if (rc == testing::kNoSyscallFilter) GTEST_SKIP() << "no system call filter here";
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(read_file(files / "notes"), "xxxxx");
+    EXPECT_EQ(read_file(files / "notes.2"), "x");
+    EXPECT_TRUE(fs::is_symlink(files / "plan.txt"));
+    EXPECT_EQ(read_file(files / "plan.2.txt"), "xx");
+    EXPECT_TRUE(fs::is_empty(files / "folder"));
+    EXPECT_EQ(read_file(files / "folder.2/inside"), "xxx");
+    for (const char* info : {"notes.2", "plan.2.txt", "folder.2"}) {
+      EXPECT_TRUE(fs::exists(home / "data/Trash/info" / (std::string(info) + ".trashinfo"))) << info;
+    }
+    for (const char* info : {"notes", "plan.txt", "folder"}) {
+      EXPECT_FALSE(fs::exists(home / "data/Trash/info" / (std::string(info) + ".trashinfo"))) << info;
+    }
+    EXPECT_TRUE(fs::is_empty(home / "a"));
+  }
+}
+
+// The move without RENAME_NOREPLACE, on its own: what it claims it either
+// fills or removes.
+TEST(FreedesktopTrash, MoveWithoutTheFlagNeverReplacesAndLeavesNoClaim) {
+  TempHome home;
+  home.file("to/taken", 4);
+  home.dir("to/empty");
+  home.file("from/f", 1);
+  home.dir("from/d");
+  const walk::Fd from(::open((home / "from").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const walk::Fd to(::open((home / "to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(trash::move_no_replace_without_flag(from.get(), "f", to.get(), "taken"), EEXIST);
+  EXPECT_EQ(trash::move_no_replace_without_flag(from.get(), "d", to.get(), "empty"), EEXIST);
+  EXPECT_EQ(trash::move_no_replace_without_flag(from.get(), "gone", to.get(), "new"), ENOENT);
+  EXPECT_EQ(read_file(home / "to/taken"), "xxxx");
+  EXPECT_FALSE(exists_no_follow(home / "to/new"));
+  EXPECT_EQ(trash::move_no_replace_without_flag(from.get(), "f", to.get(), "f"), 0);
+  EXPECT_EQ(trash::move_no_replace_without_flag(from.get(), "d", to.get(), "d"), 0);
+  EXPECT_TRUE(fs::is_empty(home / "from"));
+  EXPECT_EQ(read_file(home / "to/f"), "x");
+  EXPECT_TRUE(fs::is_directory(home / "to/d"));
 }
 
 // An item on another file system goes to `$topdir/.Trash-$uid` (a private

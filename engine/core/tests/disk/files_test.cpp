@@ -235,6 +235,7 @@ TEST(Files, TrashRefusesWhatItMayNotTouch) {
   TempHome outside;
   outside.file("secret.txt");
   outside.file("pkg.pages/content.txt");
+  outside.file("mine.txt");  // outside the home; never a real system file
   t.home.link("linked", outside.path());
   t.home.link("docs/linked.pages", outside / "pkg.pages");
   t.home.file(std::string("amb-\xff.txt"));
@@ -266,7 +267,7 @@ TEST(Files, TrashRefusesWhatItMayNotTouch) {
       t.p("amb-\xEF\xBF\xBD.txt"),
       t.p("nothing-\xEF\xBF\xBD.txt"),
       std::string(t.p("docs/real.txt")).append(std::string("\0x", 2)),
-      "/etc/passwd",
+      (outside / "mine.txt").string(),
   };
   for (const std::string& path : refused) EXPECT_FALSE(files::is_walkable_item(t.env, path)) << path;
   Events events;
@@ -284,6 +285,7 @@ TEST(Files, TrashRefusesWhatItMayNotTouch) {
   EXPECT_TRUE(fs::exists(outside / "pkg.pages/content.txt"));
   EXPECT_TRUE(fs::exists(t.home / "Library/Caches"));
   EXPECT_TRUE(fs::exists(t.home / ".hidden/inner"));
+  EXPECT_TRUE(fs::exists(outside / "mine.txt"));
   EXPECT_FALSE(fs::exists(t.trash()) && !fs::is_empty(t.trash()));
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/base/json_read.h"
+#include "core/tests/scoped_env.h"
 #include "core/tests/temp_home.h"
 
 namespace {
@@ -287,15 +288,15 @@ TEST(StoreOpener, StartsDetachedWithItsStreamsOnDevNull) {
   TempHome dir;
   const auto log = dir / "log";
   const auto tool = dir.write("explorer.exe", "#!/bin/sh\necho LEAKED\necho \"$@\" > \"" + log.string() + ".tmp\"\n"
-                                              "mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"\n");
+                                              "/bin/mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"\n");
   fs::permissions(tool, fs::perms::owner_all);
-  const std::string old_path = std::getenv("PATH");
-  ::setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
+  // The stub is the whole search path: the real opener can never be reached.
+  sorvel::testing_support::ScopedEnv scoped;
+  scoped.set("PATH", dir.path().string());
   ::testing::internal::CaptureStdout();
   open_store_link(Platform::windows, "ms-windows-store://pdp/?PFN=X_k");
   for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string out = ::testing::internal::GetCapturedStdout();
-  ::setenv("PATH", old_path.c_str(), 1);
   EXPECT_EQ(dir.read("log"), "ms-windows-store://pdp/?PFN=X_k\n");
   EXPECT_EQ(out, "");
 }

@@ -14,6 +14,7 @@
 #include "core/base/catalogue_texts.h"
 #include "core/base/json_read.h"
 #include "core/base/procs.h"
+#include "core/tests/scoped_env.h"
 #include "core/system/tweaks/journal.h"
 #include "core/tests/temp_home.h"
 
@@ -592,15 +593,13 @@ TEST(MacBackend, ReportsUnsupported) {
   EXPECT_EQ(f->status, StepStatus::unsupported);
 }
 
-// ---- The Linux backend with stub tools first on PATH ------------------------------------
+// ---- The Linux backend with stub tools as the whole PATH ---------------------------------
 
 class StubTools : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (dir.path().string() + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override { ::setenv("PATH", old_path_.c_str(), 1); }
+  // Nothing but the stubs can be started: a missing stub never reaches the
+  // real power or bus tools.
+  void SetUp() override { path_.set("PATH", dir.path().string()); }
   // A tool that logs its arguments and answers with `body` (shell).
   void tool(const std::string& name, const std::string& body) {
     const auto p = dir.write(name, "#!/bin/sh\necho \"" + name + " $*\" >> \"" + (dir / "log").string() + "\"\n" + body + "\n");
@@ -610,7 +609,7 @@ class StubTools : public ::testing::Test {
   TempHome dir;
 
  private:
-  std::string old_path_;
+  sorvel::testing_support::ScopedEnv path_;
 };
 
 TEST_F(StubTools, LinuxBackendSwitchesProfilesAndRegistersWithGameMode) {
@@ -650,7 +649,6 @@ TEST_F(StubTools, LinuxBackendFailures) {
   EXPECT_EQ(b->boost(7).second->status, StepStatus::unsupported);
   EXPECT_EQ(b->boost(7).second->detail, "Instala GameMode de Feral para esto");
   fs::remove(dir / "powerprofilesctl");
-  ::setenv("PATH", dir.path().c_str(), 1);  // the real tool, if any, out of reach
   EXPECT_EQ(std::get<Failure>(b->power_on()).status, StepStatus::unsupported);
 }
 

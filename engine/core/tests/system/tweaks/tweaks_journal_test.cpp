@@ -17,8 +17,8 @@ using nlohmann::json_literals::operator""_json;
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/sorvel-journal-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
+    std::string name = (fs::temp_directory_path() / "sorvel-journal-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
     root_ = name;
   }
   void TearDown() override { fs::remove_all(root_); }

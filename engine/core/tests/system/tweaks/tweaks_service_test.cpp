@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 
 #include "core/tests/system/tweaks/tweaks_fixture.h"
 #include "core/system/tweaks/catalogue.h"
@@ -329,19 +331,109 @@ TEST(TweakService, RebootLevelAndRelaunchOrder) {
   }
 }
 
-TEST(TweakService, AFailedJournalSaveIsReportedOnChangedOutcomes) {
+// A change the journal cannot record could never be undone, so it is not made.
+TEST(TweakService, AChangeThatCannotBeJournalledIsNotMade) {
   SimHome home(Platform::windows);
   home.journal_text("");  // makes the data folder
   std::filesystem::remove_all(home.data());
   std::ofstream(home.data()) << "a file where the data folder should be";
-  const auto report =
-      home.service().apply({"win.gaming.game_mode", "win.performance.background_apps_off_w10"}, false,
-                           sorvel::discard_event);
-  EXPECT_EQ(statuses(report), (std::vector<Status>{Status::applied, Status::not_applicable}));
+  tw::Tweaks service = home.service();
+  const tw::Tweak& game_mode = *std::find_if(service.tweaks().begin(), service.tweaks().end(),
+                                             [](const tw::Tweak& t) { return t.id == "win.gaming.game_mode"; });
+  const tw::TweakState before = service.state_of(game_mode);
+  const auto report = service.apply({"win.gaming.game_mode", "win.performance.background_apps_off_w10"}, false,
+                                    sorvel::discard_event);
+  EXPECT_EQ(statuses(report), (std::vector<Status>{Status::failed, Status::not_applicable}));
   ASSERT_TRUE(report.outcomes[0].error);
   EXPECT_TRUE(report.outcomes[0].error->starts_with("No se pudo guardar el diario de cambios: "));
   EXPECT_GT(report.outcomes[0].error->size(), std::string("No se pudo guardar el diario de cambios: ").size());
   EXPECT_EQ(report.outcomes[1].error, "Solo para Windows 10");
+  EXPECT_EQ(service.state_of(game_mode), before);
+  EXPECT_EQ(report.reboot, tw::Reboot::none);
+}
+
+// The simulated system of a run that ends (as a kill would end it) just
+// before or just after its Nth write: nothing after that point runs.
+struct RunEnded {};
+class EndsAtWrite final : public tw::SystemAccess {
+ public:
+  EndsAtWrite(tw::SimSystem sim, int n, bool after) : sim_(std::move(sim)), n_(n), after_(after) {}
+  tw::ReadResult read(const tw::Location& l) const override { return sim_.read(l); }
+  tw::WriteResult write(const tw::Location& l, const tw::Observed& v) override {
+    const bool last = ++writes_ == n_;
+    if (last && !after_) throw RunEnded{};
+    auto r = sim_.write(l, v);
+    if (last) throw RunEnded{};
+    return r;
+  }
+  void relaunch(tw::RelaunchApp app) override { sim_.relaunch(app); }
+  tw::RestorePointReport create_restore_point(std::string_view d) override { return sim_.create_restore_point(d); }
+  tw::RestorePointList restore_points() const override { return sim_.restore_points(); }
+  tw::RestorePointReport enable_restore_points() const override { return sim_.enable_restore_points(); }
+  int writes() const { return writes_; }
+
+ private:
+  tw::SimSystem sim_;
+  int n_;
+  bool after_;
+  int writes_ = 0;
+};
+
+// An apply of several tweaks that ends part way leaves every change it made
+// in the journal (at most the tweak in flight recorded ahead of its writes),
+// so that undoing everything puts every setting back.
+TEST(TweakService, AnApplyEndedPartWayCanBeUndoneCompletely) {
+  std::vector<std::string> ids;
+  std::vector<tw::Location> locations;
+  // Three tweaks, the last with two settings.
+  const std::vector<std::string> wanted = {"mac.interface.show_extensions", "mac.interface.path_bar",
+                                           "mac.privacy.no_ds_store"};
+  for (const tw::Tweak& t : tw::builtin_tweaks()) {
+    if (t.platform != Platform::macos || std::find(wanted.begin(), wanted.end(), t.id) == wanted.end()) continue;
+    ids.push_back(t.id);
+    for (const tw::Action& a : t.actions) locations.push_back(tw::target(a).location);
+  }
+  const auto journalled = [](const tw::Journal& j, const tw::Location& l) {
+    for (const auto& e : j.entries)
+      for (const auto& c : e.changes)
+        if (c.location == l) return true;
+    return false;
+  };
+  int total_writes = 0;
+  {
+    SimHome home(Platform::macos);
+    auto counting = std::make_unique<EndsAtWrite>(tw::SimSystem::open(home.data() / "sim-system.json"), -1, false);
+    EndsAtWrite& system = *counting;
+    tw::Tweaks service(home.env(), tw::builtin_tweaks(), home.data() / "tweaks-journal.json", std::move(counting));
+    service.apply(ids, false, sorvel::discard_event);
+    total_writes = system.writes();
+  }
+  ASSERT_EQ(total_writes, 4);
+  for (int n = 1; n <= total_writes; ++n) {
+    for (const bool after : {false, true}) {
+      SCOPED_TRACE("ended " + std::string(after ? "after" : "before") + " write " + std::to_string(n));
+      SimHome home(Platform::macos);
+      std::vector<tw::ReadResult> initial;
+      for (const auto& l : locations) initial.push_back(home.service().system().read(l));
+      tw::Tweaks service(home.env(), tw::builtin_tweaks(), home.data() / "tweaks-journal.json",
+                         std::make_unique<EndsAtWrite>(tw::SimSystem::open(home.data() / "sim-system.json"), n, after));
+      EXPECT_THROW(service.apply(ids, false, sorvel::discard_event), RunEnded);
+
+      // No setting differs from its value before the run without a journal entry.
+      const tw::Journal journal = home.journal();
+      for (std::size_t k = 0; k < locations.size(); ++k) {
+        if (!(home.service().system().read(locations[k]) == initial[k])) {
+          EXPECT_TRUE(journalled(journal, locations[k])) << tw::location_key(locations[k]);
+        }
+      }
+      const auto undone = home.service().undo({}, sorvel::discard_event);
+      for (const auto& o : undone.outcomes) EXPECT_EQ(o.status, Status::undone) << o.id;
+      for (std::size_t k = 0; k < locations.size(); ++k) {
+        EXPECT_TRUE(home.service().system().read(locations[k]) == initial[k]) << tw::location_key(locations[k]);
+      }
+      EXPECT_TRUE(home.journal().entries.empty());
+    }
+  }
 }
 
 // ---- Undo --------------------------------------------------------------------
