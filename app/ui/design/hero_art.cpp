@@ -228,6 +228,14 @@ QSize HeroArt::sizeHint() const {
   return {side, side};
 }
 
+int HeroArt::paintExtent() {
+  const QImage& art = artwork();
+  const int own = art.text(QStringLiteral("prism")).isEmpty()
+                      ? 0
+                      : static_cast<int>(std::ceil(art.width() / art.devicePixelRatio()));
+  return std::max(sizeHint().width(), own);
+}
+
 bool HeroArt::moving() const { return clock_->moving(); }
 
 void HeroArt::setArt(Art art, const WorldColors& world) {

@@ -133,6 +133,9 @@ class HeroArt : public QWidget, public KitAccessible {
 
   // 1.3 × size square.
   QSize sizeHint() const override;
+  // The side of the square the hero draws in, about its centre: its size
+  // hint, or more when the fallback prism (drawn at its own size) is larger.
+  int paintExtent();
   QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
   bool decorative() const override { return true; }
 
