@@ -8,6 +8,7 @@
 
 #include "kit/kit_clock.h"
 #include "kit/motion_preference.h"
+#include "kit/run_switches.h"
 
 namespace sorvel::design {
 
@@ -117,7 +118,9 @@ bool LiveClock::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LiveClock::sync() {
-  const bool moving = wanted_ && host_->isVisible() && windowActive(host_) && !reduceMotion();
+  // A snapshot run holds every animation.
+  const bool moving = wanted_ && host_->isVisible() && windowActive(host_) && !reduceMotion() &&
+                      !kit::RunSwitches::snapshotRequested();
   if (moving == moving_) return;
   moving_ = moving;
   if (moving)

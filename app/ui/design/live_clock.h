@@ -4,8 +4,8 @@
 // second, and a `LiveClock` per widget that says when its picture may move.
 //
 // A decoration moves only while its widget is shown, its window is the active
-// one, the user has not asked for less motion, and the widget itself wants to
-// move (a paused mesh does not). Otherwise it is not ticked at all and keeps
+// one, the user has not asked for less motion, no snapshot run is on, and the
+// widget itself wants to move (a paused mesh does not). Otherwise it is not ticked at all and keeps
 // the picture it last drew: `wallTime()` stands at the last time it read.
 // The ticker's timer runs only while some clock is moving.
 //

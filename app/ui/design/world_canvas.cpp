@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "ui/design/live_clock.h"
 
@@ -182,7 +183,24 @@ QImage meshLayer(const WorldColors& world, double phi, QSizeF size) {
 
 void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& world, double phi) {
   if (rect.isEmpty()) return;
-  const QImage layer = meshLayer(world, phi, rect.size());
+  // The last few layers are kept: a repaint of what lies over the canvas
+  // (a hover, a count-up) repaints the canvas beneath it at the same phase.
+  struct Kept {
+    WorldColors world;
+    double phi;
+    QSizeF size;
+    QImage layer;
+  };
+  static std::vector<Kept> kept;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+    return k.phi == phi && k.size == rect.size() && k.world == world;
+  });
+  if (it == kept.end()) {
+    if (kept.size() >= 4) kept.erase(kept.begin());
+    kept.push_back({world, phi, rect.size(), meshLayer(world, phi, rect.size())});
+    it = kept.end() - 1;
+  }
+  const QImage layer = it->layer;
   // Sample centres land on the grid points: the image reaches half a cell
   // beyond the rectangle on every side.
   const double cellX = rect.width() / (layer.width() - 1), cellY = rect.height() / (layer.height() - 1);

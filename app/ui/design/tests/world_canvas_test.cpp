@@ -165,6 +165,13 @@ TEST(WorldCanvas, StandsStillWhileTheWindowIsInactiveOrMotionReducedOrHidden) {
   canvas.show();
   EXPECT_TRUE(canvas.moving());
   {
+    qputenv("APP_SNAPSHOT", "1");
+    WorldCanvas held(kit::Module::speed);
+    held.show();
+    EXPECT_FALSE(held.moving());
+    qunsetenv("APP_SNAPSHOT");
+  }
+  {
     ReducedMotion reduce(true);
     WorldCanvas still(kit::Module::speed);
     still.show();
@@ -213,7 +220,10 @@ TEST(WorldCanvas, FramePaintTime) {
     canvas.render(&target);
   }
   const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
-  std::printf("WorldCanvas 1180x760: %.2f ms per frame\n", ms);
+  timer.restart();
+  for (int i = 0; i < frames; ++i) meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
+  const double mesh = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
+  std::printf("WorldCanvas 1180x760: %.2f ms per frame, of which %.2f ms evaluating the mesh\n", ms, mesh);
   RecordProperty("ms_per_frame", QString::number(ms, 'f', 2).toStdString());
 }
 
