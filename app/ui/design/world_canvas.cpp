@@ -279,18 +279,25 @@ QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, d
     }
     const uchar* grainRow = grain.isNull() ? nullptr : grain.constScanLine(static_cast<int>(ly) % 160);
     auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      const Column& c = columns[static_cast<std::size_t>(x)];
-      const float* left = &row[static_cast<std::size_t>(c.i0) * 3];
-      const float* right = left + 3;
-      int rgb[3];
-      const uchar* table = grainRow ? &overlay[static_cast<std::size_t>(grainRow[c.grain]) * 256] : nullptr;
-      for (int k = 0; k < 3; ++k) {
-        int value = static_cast<int>(left[k] + (right[k] - left[k]) * c.w + 0.5f);
-        if (table) value = table[value];
-        rgb[k] = (value * c.keep + 128) >> 8;
+    // Cell by cell, so the inner loop runs over pixels of one pair of samples.
+    int x = 0;
+    while (x < pixels.width()) {
+      const int i0 = columns[static_cast<std::size_t>(x)].i0;
+      const float* left = &row[static_cast<std::size_t>(i0) * 3];
+      const float r0 = left[0] + 0.5f, g0 = left[1] + 0.5f, b0 = left[2] + 0.5f;
+      const float dr = left[3] - left[0], dg = left[4] - left[1], db = left[5] - left[2];
+      for (; x < pixels.width() && columns[static_cast<std::size_t>(x)].i0 == i0; ++x) {
+        const Column& c = columns[static_cast<std::size_t>(x)];
+        int r = static_cast<int>(r0 + dr * c.w), g = static_cast<int>(g0 + dg * c.w), b = static_cast<int>(b0 + db * c.w);
+        if (grainRow) {
+          const uchar* table = &overlay[static_cast<std::size_t>(grainRow[c.grain]) * 256];
+          r = table[r], g = table[g], b = table[b];
+        }
+        if (c.keep != 256) {
+          r = (r * c.keep + 128) >> 8, g = (g * c.keep + 128) >> 8, b = (b * c.keep + 128) >> 8;
+        }
+        out[x] = 0xFF000000u | (static_cast<QRgb>(r) << 16) | (static_cast<QRgb>(g) << 8) | static_cast<QRgb>(b);
       }
-      out[x] = qRgb(rgb[0], rgb[1], rgb[2]);
     }
   }
   return frame;
