@@ -52,7 +52,7 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   apps_ = new AppsSession(engine, this);
   protection_ = new ProtectionSession(engine, this);
   cloud_ = new CloudSession(QDir::homePath(), this);  // the account's own home, whatever the engine's test home
-  automation_ = new AutomationSession(engine, this);
+  automation_ = new AutomationSession(engine, *writes_, *feedback_, this);
   gameWatcher_ = new GameWatcher(engine, *settings_, this);
 }
 

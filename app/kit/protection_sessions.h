@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "kit/maintenance.h"
 #include "kit/disk_sessions.h"
 
 namespace sorvel::kit {
@@ -15,8 +16,6 @@ enum class MaintenancePhaseKind { failed, idle, probing, ready, running, done };
 using ProtectionPhase = SessionPhase<ProtectionPhaseKind>;
 using MaintenancePhase = SessionPhase<MaintenancePhaseKind>;
 
-// The system-maintenance jobs of the speed and tools pages, in catalogue order.
-enum class MaintenanceTask { dns, quickLook, launchServices, fonts, snapshots, spotlight };
 
 class ProtectionSession : public ModuleSession {
   Q_OBJECT
