@@ -23,6 +23,17 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// A full stop between groups of three digits, from five digits on.
+std::string groupDigits(const std::string& integer) {
+  if (integer.size() < 5) return integer;
+  std::string grouped;
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
+    grouped += integer[i];
+  }
+  return grouped;
+}
+
 // Writes a non-negative value with exactly `decimals` decimals (0 or 1),
 // rounding half to even on the value's shortest round-trip decimal form
 // (1.25 → "1,2", 1.35 → "1,4"), Spanish separators.
@@ -46,16 +57,7 @@ QString writeNumber(double value, int decimals) {
     if (up) increment(digits);
   }
 
-  const std::string integer = digits.substr(0, digits.size() - decimals);
-  std::string grouped;
-  if (integer.size() >= 5) {
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
-      grouped += integer[i];
-    }
-  } else {
-    grouped = integer;
-  }
+  std::string grouped = groupDigits(digits.substr(0, digits.size() - decimals));
   if (decimals > 0) grouped += ',' + digits.substr(digits.size() - decimals);
   return QString::fromLatin1(grouped);
 }
@@ -111,6 +113,8 @@ QString memory(std::uint64_t bytes) {
   const int decimals = steps != 0 && value < 100.0 && visibleFraction ? 1 : 0;
   return writeNumber(value, decimals) + QLatin1Char(' ') + QString::fromLatin1(unitNames[steps]);
 }
+
+QString count(std::uint64_t n) { return QString::fromLatin1(groupDigits(std::to_string(n))); }
 
 QString duration(std::int64_t minutes) {
   if (minutes < 60) return QString::number(minutes) + QStringLiteral(" min");

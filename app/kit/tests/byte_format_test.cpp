@@ -80,3 +80,13 @@ TEST(ByteFormat, Durations) {
 }
 
 }  // namespace
+
+TEST(ByteFormat, Counts) {
+  const struct {
+    std::uint64_t n;
+    const char* text;
+  } cases[] = {
+      {0, "0"}, {6310, "6310"}, {12345, "12.345"}, {1234567, "1.234.567"}, {18446744073709551615u, "18.446.744.073.709.551.615"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bf::count(c.n), QString::fromUtf8(c.text)) << c.n;
+}
