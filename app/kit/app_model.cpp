@@ -47,7 +47,7 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   writes_ = new WriteQueue(this);
   session_ = new CleanupSession(engine, *writes_, *feedback_, this);
   maintenance_ = new MaintenanceSession(engine, this);
-  spaceMap_ = new SpaceMapSession(engine, this);
+  spaceMap_ = new SpaceMapSession(engine, *writes_, *feedback_, this);
   clutter_ = new ClutterSession(engine, this);
   apps_ = new AppsSession(engine, this);
   protection_ = new ProtectionSession(engine, this);
