@@ -117,4 +117,25 @@ QString duration(std::int64_t minutes) {
   return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) + QStringLiteral(" min");
 }
 
+QString count(std::int64_t n) {
+  // The magnitude's digits, written without going through a double.
+  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  std::string grouped;
+  if (digits.size() >= 5) {
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+      grouped += digits[i];
+    }
+  } else {
+    grouped = digits;
+  }
+  if (n < 0) grouped.insert(grouped.begin(), '-');
+  return QString::fromLatin1(grouped);
+}
+
 }  // namespace sorvel::kit::ByteFormat
