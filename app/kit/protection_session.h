@@ -121,9 +121,19 @@ class ProtectionSession : public ModuleSession {
   // nothing runs and nothing plays.
   void show(ProtectionPhase phase, bool grantsReadable);
 
-  // The module page and the snapshot run set these directly.
+  // Every observable value can also be set from outside (the module page,
+  // the snapshot run, page tests); an equal value signals nothing.
   void setPhase(ProtectionPhase p) { writePhase(phase_, std::move(p)); }
   void setStatus(QString v) { write(status_, std::move(v)); }
+  void setSecurity(std::vector<SecurityItem> v) { write(security_, std::move(v)); }
+  void setRisky(std::vector<Risky> v) { write(risky_, std::move(v)); }
+  void setStartupChecked(int v) { write(startupChecked_, v); }
+  void setStartupReadable(bool v) { write(startupReadable_, v); }
+  void setApps(std::vector<AppFinding> v) { write(apps_, std::move(v)); }
+  void setAppsChecked(int v) { write(appsChecked_, v); }
+  void setGrants(PrivacyGrants::Grants v) { write(grants_, std::move(v)); }
+  void setRemoving(QSet<QString> v) { write(removing_, std::move(v)); }
+  void setNotice(std::optional<QString> v) { write(notice_, std::move(v)); }
   // Tests: the pause before publishing.
   void setPublishPause(int ms) { pauseMs_ = ms; }
 
