@@ -272,5 +272,74 @@ TEST_F(ProtectionSessionTest, ShowFillsTheSampleWithoutRunningAnything) {
   EXPECT_TRUE(sounds->played.isEmpty());
 }
 
+// The real engine on a test home, with the real login-item audit; the other
+// steps answer nothing.
+class TestHomeSystem : public ProtectionSystem {
+ public:
+  explicit TestHomeSystem(QString home) : home_(std::move(home)) {}
+  std::vector<SecurityItem> defences() override { return sixDefences(); }
+  std::vector<std::vector<StartupRisk>> risks(const std::vector<StartupItem>& items) override {
+    std::vector<std::vector<StartupRisk>> out;
+    for (const auto& item : items) out.push_back(StartupAudit::risks(item, [](const QString&) { return true; }, home_));
+    return out;
+  }
+  AppAudit::ScanResult apps() override { return {}; }
+  PrivacyGrants::Grants grants() override { return std::vector<PermissionGrant>{}; }
+
+ private:
+  QString home_;
+};
+
+TEST(ProtectionOnTheEngine, AHiddenAutostartProgramIsRiskyAndItsRemovalIsQueued) {
+  // A test home outside /tmp, whose programs would all count as hidden.
+  QTemporaryDir home(QDir::currentPath() + QStringLiteral("/protection-home-XXXXXX"));
+  ASSERT_TRUE(home.isValid());
+  const auto write = [&](const QString& rel, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(home.filePath(rel)).path());
+    testing::writeFile(home.filePath(rel), bytes);
+  };
+  write(".wk/agent", "#!/bin/sh\n");
+  write(".config/autostart/agent.desktop",
+        "[Desktop Entry]\nType=Application\nName=Agente\nExec=\"" + home.filePath(".wk/agent").toUtf8() + "\" --quiet\n");
+  write(".config/autostart/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notas\nExec=notes\n");
+  write(".config/autostart/helper.desktop",
+        "[Desktop Entry]\nType=Application\nName=Ayudante\nExec=/tmp/sorvel-helper-that-runs\n");
+
+  QTemporaryDir dir;
+  Settings settings(dir.filePath(QStringLiteral("settings.json")));
+  Feedback feedback(settings, std::make_shared<SoundLog>());
+  WriteQueue queue;
+  ProtectionSession session(EngineClient(QStringLiteral(SORVEL_ENGINE_PATH), home.path()), queue, feedback,
+                            std::make_shared<TestHomeSystem>(home.path()));
+  session.setPublishPause(0);
+  session.scan();
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(ProtectionPhaseKind::ready); }, 30000));
+  EXPECT_EQ(session.startupChecked(), 3);
+  ASSERT_EQ(session.risky().size(), 2u);
+  const auto risky = [&](const char* name) {
+    for (const auto& r : session.risky()) {
+      if (r.item.name == QLatin1String(name)) return r;
+    }
+    ADD_FAILURE() << name;
+    return session.risky().front();
+  };
+  EXPECT_EQ(risky("Agente").risks, std::vector<StartupRisk>{StartupRisk::hiddenLocation});
+  EXPECT_EQ(risky("Ayudante").risks, std::vector<StartupRisk>{StartupRisk::missingProgram});
+
+  // Removed: the entry leaves the autostart folder and the list.
+  session.remove(risky("Agente"));
+  ASSERT_TRUE(waitUntil([&] { return session.removing().isEmpty(); }, 30000));
+  EXPECT_EQ(session.notice(), QStringLiteral("Agente ya no se abrirá al iniciar sesión."));
+  EXPECT_FALSE(QFile::exists(home.filePath(".config/autostart/agent.desktop")));
+  ASSERT_EQ(session.risky().size(), 1u);
+
+  // An entry gone before its removal is refused and stays listed.
+  ASSERT_TRUE(QFile::remove(home.filePath(".config/autostart/helper.desktop")));
+  session.remove(risky("Ayudante"));
+  ASSERT_TRUE(waitUntil([&] { return session.removing().isEmpty(); }, 30000));
+  EXPECT_EQ(session.notice(), QStringLiteral("No se pudo quitar Ayudante."));
+  EXPECT_EQ(session.risky().size(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvel::kit
