@@ -21,12 +21,15 @@
 
 #include "fake_engine.h"
 #include "kit/app_name.h"
+#include "kit/file_reveal.h"
+#include "private_bus.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
 
 using testing::EnvVar;
+using testing::PrivateBus;
 using testing::waitUntil;
 
 PermissionGrant grant(const char* service, const char* client) {
@@ -134,34 +137,12 @@ class FakeStore : public QObject, protected QDBusContext {
   }
 };
 
-class StoreBus {
- public:
-  StoreBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!daemon_.waitForStarted(5000)) return;
-    while (address_.isEmpty() && daemon_.waitForReadyRead(5000))
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  ~StoreBus() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("grants-reader"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("grants-store"));
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
-  }
-  bool ok() const { return !address_.isEmpty(); }
-  QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address_, name); }
-
- private:
-  QProcess daemon_;
-  QString address_;
-};
-
 // Reads the store of `bus` from a worker thread while the test's thread
 // serves the fake store.
-PrivacyGrants::Grants readFromWorker(const StoreBus& bus, int limitMs) {
+PrivacyGrants::Grants readFromWorker(PrivateBus& bus, int limitMs) {
+  bus.connect(QStringLiteral("grants-reader"));
   auto answer = std::async(std::launch::async, [&bus, limitMs] {
-    const auto grants = PrivacyGrants::readPortal(bus.connect(QStringLiteral("grants-reader")), limitMs);
-    return grants;
+    return PrivacyGrants::readPortal(bus.connection(QStringLiteral("grants-reader")), limitMs);
   });
   waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000);
   return answer.get();
@@ -169,7 +150,7 @@ PrivacyGrants::Grants readFromWorker(const StoreBus& bus, int limitMs) {
 
 TEST(PortalGrants, ReadsTheThreeDeviceTablesUnderTheServiceIds) {
   qDBusRegisterMetaType<Permissions>();
-  StoreBus bus;
+  PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
   QDBusConnection owner = bus.connect(QStringLiteral("grants-store"));
   FakeStore store;
@@ -203,10 +184,41 @@ TEST(PortalGrants, ReadsTheThreeDeviceTablesUnderTheServiceIds) {
 }
 
 TEST(PortalGrants, NoStoreOrNoBusIsNone) {
-  StoreBus bus;
+  PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
   EXPECT_EQ(readFromWorker(bus, 2000), std::nullopt);
   EXPECT_EQ(PrivacyGrants::readPortal(QDBusConnection(QStringLiteral("never-connected")), 100), std::nullopt);
+}
+
+// ---- Showing a file ------------------------------------------------------------------
+
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+ public:
+  QStringList shown;
+
+ public slots:
+  void ShowItems(const QStringList& uris, const QString& startupId) {
+    Q_UNUSED(startupId);
+    shown << uris;
+  }
+};
+
+TEST(FileReveal, AsksTheFileManagerToShowTheFile) {
+  PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
+  QDBusConnection owner = bus.connect(QStringLiteral("file-manager"));
+  FakeFileManager manager;
+  ASSERT_TRUE(owner.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                   QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(owner.registerService(FileReveal::service));
+  EXPECT_TRUE(FileReveal::reveal(QStringLiteral("/h/My Apps/a#b.desktop"), bus.connect(QStringLiteral("revealer"))));
+  ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }, 5000));
+  EXPECT_EQ(manager.shown, QStringList{"file:///h/My%20Apps/a%23b.desktop"});
+  EXPECT_FALSE(FileReveal::reveal(QString(), bus.connect(QStringLiteral("revealer"))));
+  owner.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
 }
 
 // ---- Names of the grants' clients --------------------------------------------------

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "kit/app_model.h"
+#include "kit/file_reveal.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/tokens.h"
@@ -12,6 +14,15 @@ namespace sorvel::protection {
 namespace Ink = design::Ink;
 using design::KitType;
 using State = kit::SecurityItem::State;
+
+ProtectionActions ProtectionActions::of(kit::AppModel& model) {
+  ProtectionActions actions;
+  kit::PermissionCenter* permissions = &model.permissions();
+  actions.openLink = [permissions](const QString& url) { permissions->platform().openUrl(url); };
+  actions.reveal = [](const QString& path) { kit::FileReveal::reveal(path); };
+  actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
+  return actions;
+}
 
 QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
   auto* label = new QLabel(text, parent);

@@ -14,12 +14,20 @@
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 
+namespace sorvel::kit {
+class AppModel;
+}
+
 namespace sorvel::protection {
 
 struct ProtectionActions {
   std::function<void(const QString& url)> openLink;    // a System Settings link
   std::function<void(const QString& path)> reveal;     // selects the file, never opens it
   std::function<void()> askDiskAccess;                 // the disk-access card, alone
+
+  // The application's: links through the permission centre's platform,
+  // files shown by the file manager, the disk-access card of `model`.
+  static ProtectionActions of(kit::AppModel& model);
 };
 
 // A plain-text label in a kit style; `wraps` lets it take as many lines as

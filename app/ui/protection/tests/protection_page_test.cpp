@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "fake_permissions.h"
 #include "grab.h"
+#include "kit/app_model.h"
+#include "kit/history.h"
 #include "kit/feedback.h"
 #include "kit/settings.h"
 #include "kit/write_queue.h"
@@ -258,6 +261,20 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   };
   EXPECT_GT(inked(QRect(0, 0, 420, 720)), 50);
   EXPECT_GT(inked(QRect(468, 0, 560, 720)), 50);
+}
+
+TEST_F(ProtectionPageTest, TheApplicationsActionsGoToTheModel) {
+  auto permissions = std::make_shared<kit::testing::FakePermissions>();
+  kit::AppModel model(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
+                      kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))),
+                      kit::AppServices{&settings, &feedback, permissions});
+  const ProtectionActions app = ProtectionActions::of(model);
+  app.askDiskAccess();
+  EXPECT_EQ(model.onboarding(), kit::OnboardingStep::diskAccess);
+  EXPECT_TRUE(model.onboardingIsSingle());
+  app.openLink(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Camera"));
+  EXPECT_TRUE(permissions->calls.contains(
+      QStringLiteral("open x-apple.systempreferences:com.apple.preference.security?Privacy_Camera")));
 }
 
 }  // namespace
