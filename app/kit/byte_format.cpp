@@ -23,6 +23,21 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// A run of digits with a full stop between groups of three, from five
+// digits on ("6310", "12.345").
+QString groupDigits(const std::string& integer) {
+  std::string grouped;
+  if (integer.size() >= 5) {
+    for (std::size_t i = 0; i < integer.size(); ++i) {
+      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
+      grouped += integer[i];
+    }
+  } else {
+    grouped = integer;
+  }
+  return QString::fromLatin1(grouped);
+}
+
 // Writes a non-negative value with exactly `decimals` decimals (0 or 1),
 // rounding half to even on the value's shortest round-trip decimal form
 // (1.25 → "1,2", 1.35 → "1,4"), Spanish separators.
@@ -46,18 +61,9 @@ QString writeNumber(double value, int decimals) {
     if (up) increment(digits);
   }
 
-  const std::string integer = digits.substr(0, digits.size() - decimals);
-  std::string grouped;
-  if (integer.size() >= 5) {
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
-      grouped += integer[i];
-    }
-  } else {
-    grouped = integer;
-  }
-  if (decimals > 0) grouped += ',' + digits.substr(digits.size() - decimals);
-  return QString::fromLatin1(grouped);
+  QString written = groupDigits(digits.substr(0, digits.size() - decimals));
+  if (decimals > 0) written += QLatin1Char(',') + QString::fromLatin1(digits.substr(digits.size() - decimals));
+  return written;
 }
 
 }  // namespace
@@ -110,6 +116,14 @@ QString memory(std::uint64_t bytes) {
   const bool visibleFraction = std::fabs(value - std::round(value)) >= 0.05;
   const int decimals = steps != 0 && value < 100.0 && visibleFraction ? 1 : 0;
   return writeNumber(value, decimals) + QLatin1Char(' ') + QString::fromLatin1(unitNames[steps]);
+}
+
+QString count(std::int64_t value) {
+  // The magnitude as unsigned, so that the smallest value has one too.
+  const std::uint64_t magnitude =
+      value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const QString digits = groupDigits(std::to_string(magnitude));
+  return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QString duration(std::int64_t minutes) {
