@@ -76,6 +76,12 @@ const std::unordered_map<QString, Glyph>& table() {
       {"star", {0xe838}},                        // star
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
+      // The cloud page.
+      {"square.stack.3d.up", {0xe53b}},  // layers
+      {"info.circle", {0xe88f}},         // info_outline
+      {"magnifyingglass", {0xe8b6}},     // search
+      // A file whose type has no icon.
+      {"doc", {0xe873}},  // description
   };
   return glyphs;
 }
