@@ -79,6 +79,12 @@ const std::unordered_map<QString, Glyph>& table() {
       // The protection page's cards and marks.
       {"app.badge.checkmark", {0xe5c3}},  // apps
       {"questionmark.circle", {0xe8fd}},  // help_outline
+      // The cloud page.
+      {"square.stack.3d.up", {0xe53b}},  // layers
+      {"info.circle", {0xe88f}},         // info_outline
+      {"magnifyingglass", {0xe8b6}},     // search
+      // A file whose type has no icon.
+      {"doc", {0xe873}},  // description
   };
   return glyphs;
 }
