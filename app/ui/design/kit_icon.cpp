@@ -76,6 +76,15 @@ const std::unordered_map<QString, Glyph>& table() {
       {"star", {0xe838}},                        // star
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
+      // The menu-bar widget.
+      {"gearshape", {0xe8b8}},                // settings
+      {"chevron.left", {0xe5cb}},             // chevron_left
+      {"wifi", {0xe63e}},                     // wifi
+      {"externaldrive", {0xe1e0}},            // usb
+      {"powerplug", {0xe63c}},                // power
+      {"battery.75percent", {0xe1a5}},        // battery_std
+      {"battery.100percent.bolt", {0xe1a3}},  // battery_charging_full
+      {"laptopcomputer", {0xe31e}},           // laptop
   };
   return glyphs;
 }
