@@ -85,6 +85,15 @@ const std::unordered_map<QString, Glyph>& table() {
       {"magnifyingglass", {0xe8b6}},     // search
       // A file whose type has no icon.
       {"doc", {0xe873}},  // description
+      // The menu-bar widget.
+      {"gearshape", {0xe8b8}},                // settings
+      {"chevron.left", {0xe5cb}},             // chevron_left
+      {"wifi", {0xe63e}},                     // wifi
+      {"externaldrive", {0xe1e0}},            // usb
+      {"powerplug", {0xe63c}},                // power
+      {"battery.75percent", {0xe1a5}},        // battery_std
+      {"battery.100percent.bolt", {0xe1a3}},  // battery_charging_full
+      {"laptopcomputer", {0xe31e}},           // laptop
   };
   return glyphs;
 }
