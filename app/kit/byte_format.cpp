@@ -23,6 +23,17 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// Puts a full stop between groups of three digits, from five digits on.
+std::string groupDigits(const std::string& integer) {
+  if (integer.size() < 5) return integer;
+  std::string grouped;
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
+    grouped += integer[i];
+  }
+  return grouped;
+}
+
 // Writes a non-negative value with exactly `decimals` decimals (0 or 1),
 // rounding half to even on the value's shortest round-trip decimal form
 // (1.25 → "1,2", 1.35 → "1,4"), Spanish separators.
@@ -46,21 +57,14 @@ QString writeNumber(double value, int decimals) {
     if (up) increment(digits);
   }
 
-  const std::string integer = digits.substr(0, digits.size() - decimals);
-  std::string grouped;
-  if (integer.size() >= 5) {
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
-      grouped += integer[i];
-    }
-  } else {
-    grouped = integer;
-  }
+  std::string grouped = groupDigits(digits.substr(0, digits.size() - decimals));
   if (decimals > 0) grouped += ',' + digits.substr(digits.size() - decimals);
   return QString::fromLatin1(grouped);
 }
 
 }  // namespace
+
+QString count(std::uint64_t n) { return QString::fromLatin1(groupDigits(std::to_string(n))); }
 
 Parts parts(std::uint64_t bytes) {
   double value = static_cast<double>(bytes);
