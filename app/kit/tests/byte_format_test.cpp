@@ -95,18 +95,3 @@ TEST(ByteFormat, CountsGroupFromFiveDigits) {
 }
 
 }  // namespace
-
-TEST(ByteFormat, Counts) {
-  const struct {
-    std::int64_t n;
-    const char* text;
-  } cases[] = {
-      {0, "0"},
-      {6310, "6310"},
-      {12345, "12.345"},
-      {1234567, "1.234.567"},
-      {-12345, "-12.345"},
-      {std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(bf::count(c.n), QString::fromLatin1(c.text)) << c.n;
-}
