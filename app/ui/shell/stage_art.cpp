@@ -222,7 +222,8 @@ StageWords* makeAutomationDoneWords(const kit::AppModel& model) {
 ModuleStage::ModuleStage(kit::Module module, kit::StagePhase phase, StageWords* words, QWidget* parent)
     : QWidget(parent), words_(words) {
   auto* hero = new design::HeroPrism(module, std::nullopt, phase == kit::StagePhase::idle, this);
-  hero->setFixedSize(heroSize, heroSize);
+  // Room for the prism's glow around its plates.
+  hero->setFixedSize(heroSize, phase == kit::StagePhase::busy ? heroSize - 40 : heroSize);
   QBoxLayout* box = phase == kit::StagePhase::busy ? static_cast<QBoxLayout*>(new QVBoxLayout(this))
                                                    : static_cast<QBoxLayout*>(new QHBoxLayout(this));
   box->setContentsMargins(0, 0, 0, 0);

@@ -66,7 +66,7 @@ class ModuleStage : public QWidget {
   ModuleStage(kit::Module module, kit::StagePhase phase, StageWords* words, QWidget* parent = nullptr);
   StageWords* words() const { return words_; }
 
-  static constexpr int heroSize = 300;
+  static constexpr int heroSize = 380;
 
  private:
   StageWords* words_;
