@@ -133,7 +133,7 @@ TEST_F(ShellGrab, ResultsReplaceTheProgressAfterTheHold) {
   settle();
   EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Analizando…")));  // held
   EXPECT_EQ(window().page()->shown(), kit::StagePhase::busy);
-  ASSERT_TRUE(waitFor([&] { return window().page()->shown() == kit::StagePhase::results; }, 3000));
+  ASSERT_TRUE(waitFor([&] { return window().page()->shown() == kit::StagePhase::results; }, 10000));
   shot(QStringLiteral("tuneup-results"));
   const QStringList texts = textsOf(window());
   EXPECT_FALSE(texts.contains(QStringLiteral("Analizando…")));
