@@ -3,9 +3,7 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "kit/app_model.h"
 #include "kit/byte_format.h"
@@ -152,41 +150,6 @@ class OutcomeWordsView : public StageWords {
 
 }  // namespace
 
-WorldCanvas::WorldCanvas(kit::Module module, QWidget* parent) : QWidget(parent), module_(module) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void WorldCanvas::setModule(kit::Module module) {
-  if (module == module_) return;
-  module_ = module;
-  update();
-}
-
-void WorldCanvas::paintEvent(QPaintEvent*) {
-  const design::WorldColors& w = design::world(module_);
-  QPainter p(this);
-  QLinearGradient base(0, 0, 0, height());
-  base.setColorAt(0, w.canvasTop);
-  base.setColorAt(1, w.canvasBottom);
-  p.fillRect(rect(), base);
-  // A soft light of the world's glow behind the stage.
-  const QPointF centre(width() * 0.62, height() * 0.38);
-  QRadialGradient light(centre, std::max(width(), height()) * 0.55);
-  QColor glow = w.glow;
-  glow.setAlphaF(0.16f);
-  light.setColorAt(0, glow);
-  glow.setAlphaF(0);
-  light.setColorAt(1, glow);
-  p.fillRect(rect(), light);
-  QLinearGradient deep(0, height() * 0.55, 0, height());
-  QColor night = design::Ink::canvasDeep;
-  night.setAlphaF(0);
-  deep.setColorAt(0, night);
-  night.setAlphaF(0.55f);
-  deep.setColorAt(1, night);
-  p.fillRect(rect(), deep);
-}
-
 StageWords* makeIntroWords(kit::Module module, std::optional<QString> notice) { return new IntroWords(module, notice); }
 
 StageWords* makeProgressWords(const kit::AppModel& model, kit::Module module) {
@@ -233,66 +196,6 @@ ModuleStage::ModuleStage(kit::Module module, kit::StagePhase phase, StageWords* 
   box->addWidget(words, 0, Qt::AlignCenter);
   box->addStretch();
   words->setParent(this);
-}
-
-void paintOrb(QPainter& p, const QRectF& rect, const design::WorldColors& world, const OrbLook& look) {
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c = rect.center();
-  p.setOpacity((look.enabled ? 1.0 : 0.45) * look.presence);
-  if (look.presence < 1) {
-    const double grow = 0.8 + 0.2 * look.presence;
-    p.translate(c);
-    p.scale(grow, grow);
-    p.translate(-c);
-  }
-  const double scale = look.pressed ? 0.96 : (look.hovered ? 1.03 : 1.0);
-  const double r = orbDisc / 2 * scale;
-  // Glow.
-  QRadialGradient glow(c, r * 1.35);
-  QColor g = world.glow;
-  g.setAlphaF(0.35f);
-  glow.setColorAt(0.55, g);
-  g.setAlphaF(0);
-  glow.setColorAt(1, g);
-  p.setPen(Qt::NoPen);
-  p.setBrush(glow);
-  p.drawEllipse(c, r * 1.35, r * 1.35);
-  // Disc.
-  QLinearGradient fill(c - QPointF(r, r), c + QPointF(r, r));
-  fill.setColorAt(0, world.from);
-  fill.setColorAt(1, world.to);
-  p.setBrush(fill);
-  p.drawEllipse(c, r, r);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(design::white(0.35), 1));
-  p.drawEllipse(c, r - 0.5, r - 0.5);
-  // Ring.
-  if (look.progress) {
-    const double rr = orbRing / 2;
-    const QRectF ring(c.x() - rr, c.y() - rr, 2 * rr, 2 * rr);
-    p.setPen(QPen(design::white(0.18), 4));
-    p.drawEllipse(ring);
-    p.setPen(QPen(design::white(0.95), 4, Qt::SolidLine, Qt::RoundCap));
-    if (*look.progress < 0) {
-      p.drawArc(ring, static_cast<int>((90 - look.spin) * 16), static_cast<int>(-0.3 * 360 * 16));
-    } else {
-      const double f = std::clamp(*look.progress, 0.0, 1.0);
-      if (f > 0) p.drawArc(ring, 90 * 16, static_cast<int>(-f * 360 * 16));
-    }
-  }
-  // Label, crossfading from the one it replaces.
-  const double base = p.opacity();
-  const auto drawLabel = [&](const QString& label, double opacity) {
-    if (label.isEmpty() || opacity <= 0) return;
-    const design::KitText text(label, design::KitType::headline);
-    p.setOpacity(base * opacity);
-    p.setPen(design::Ink::textPrimary);
-    text.draw(p, QPointF(c.x() - text.width() / 2, c.y() + (text.ascent() - text.descent()) / 2));
-  };
-  if (look.labelMix < 1) drawLabel(look.previousLabel, 1 - look.labelMix);
-  drawLabel(look.label, look.labelMix);
-  p.restore();
 }
 
 }  // namespace sorvel::shell

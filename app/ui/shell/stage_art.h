@@ -1,9 +1,8 @@
 #pragma once
-// The shell's seam to the design kit's living art: the world canvas behind
-// the window, the stage view of a module page (hero art beside or above its
-// words), the stage words themselves and the action orb's look. These are
-// plain stand-ins with the same inputs as the kit's own widgets, so the
-// shell can take those over here without changing anywhere else.
+// The shell's seam to the design kit's stage: the stage view of a module
+// page (hero art beside or above its words) and the stage words themselves.
+// These are plain stand-ins with the same inputs as the kit's own widgets,
+// so the shell can take those over here without changing anywhere else.
 //
 // Every text is a plain-text label, so assistive technology (and the page
 // grabs) read each one with its rectangle.
@@ -22,21 +21,6 @@ class AppModel;
 }
 
 namespace sorvel::shell {
-
-// The window background of a module's world.
-class WorldCanvas : public QWidget {
-  Q_OBJECT
- public:
-  explicit WorldCanvas(kit::Module module, QWidget* parent = nullptr);
-  void setModule(kit::Module module);
-  kit::Module module() const { return module_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  kit::Module module_;
-};
 
 // A column of words; subclasses fill it.
 class StageWords : public QWidget {
@@ -71,22 +55,5 @@ class ModuleStage : public QWidget {
  private:
   StageWords* words_;
 };
-
-// The orb's look, painted into `rect` (the orb's whole frame).
-struct OrbLook {
-  QString label;
-  std::optional<double> progress;  // none, -1 endless, else 0…1
-  bool enabled = true;
-  bool pressed = false;
-  bool hovered = false;
-  double spin = 0;  // degrees of the endless ring
-  double presence = 1;     // 0 → 1 as the orb arrives: fades in and grows from 0.8
-  QString previousLabel;   // the label that `label` is replacing
-  double labelMix = 1;     // 0 → 1 from `previousLabel` to `label`
-};
-void paintOrb(QPainter& painter, const QRectF& rect, const design::WorldColors& world, const OrbLook& look);
-// The disc's diameter and the ring's, within the orb's frame.
-inline constexpr double orbDisc = 132;
-inline constexpr double orbRing = 156;
 
 }  // namespace sorvel::shell
