@@ -118,8 +118,8 @@ TEST_F(ShellGrab, ScanningBadgesBothCleaningRowsAndShowsProgressWords) {
   const QStringList texts = textsOf(window());
   EXPECT_TRUE(texts.contains(QStringLiteral("Analizando…")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Cachés del sistema")));
-  EXPECT_TRUE(texts.contains(QStringLiteral("1,2 GB")));
-  EXPECT_TRUE(texts.contains(QStringLiteral("encontrados hasta ahora")));
+  // The figure and its words are one line to assistive technology.
+  EXPECT_TRUE(texts.contains(QStringLiteral("1,2 GB encontrados hasta ahora")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Detener")));
   // The badge's arc starts at the top of the cleanup row's icon corner: white there.
   const auto row = window().sidebar()->row(Module::cleanup);
