@@ -34,7 +34,7 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   auto* texts = new QVBoxLayout();
   texts->setSpacing(4);
   title_ = kitLabel(QString(), KitType::title, Ink::textPrimary, false, this);
-  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, false, this);
+  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, true, this);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
