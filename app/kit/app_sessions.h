@@ -5,4 +5,5 @@
 #include "kit/cloud_session.h"
 #include "kit/disk_sessions.h"
 #include "kit/protection_sessions.h"
+#include "kit/space_map_session.h"
 #include "kit/write_queue.h"

@@ -23,19 +23,15 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-// A run of digits with a full stop between groups of three, from five
-// digits on ("6310", "12.345").
-QString groupDigits(const std::string& integer) {
+// A full stop between groups of three digits, from five digits on.
+std::string groupDigits(const std::string& integer) {
+  if (integer.size() < 5) return integer;
   std::string grouped;
-  if (integer.size() >= 5) {
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
-      grouped += integer[i];
-    }
-  } else {
-    grouped = integer;
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
+    grouped += integer[i];
   }
-  return QString::fromLatin1(grouped);
+  return grouped;
 }
 
 // Writes a non-negative value with exactly `decimals` decimals (0 or 1),
@@ -61,12 +57,13 @@ QString writeNumber(double value, int decimals) {
     if (up) increment(digits);
   }
 
-  QString written = groupDigits(digits.substr(0, digits.size() - decimals));
-  if (decimals > 0) written += QLatin1Char(',') + QString::fromLatin1(digits.substr(digits.size() - decimals));
-  return written;
+  std::string grouped = groupDigits(digits.substr(0, digits.size() - decimals));
+  if (decimals > 0) grouped += ',' + digits.substr(digits.size() - decimals);
+  return QString::fromLatin1(grouped);
 }
 
 }  // namespace
+
 
 Parts parts(std::uint64_t bytes) {
   double value = static_cast<double>(bytes);
@@ -118,17 +115,16 @@ QString memory(std::uint64_t bytes) {
   return writeNumber(value, decimals) + QLatin1Char(' ') + QString::fromLatin1(unitNames[steps]);
 }
 
-QString count(std::int64_t value) {
-  // The magnitude as unsigned, so that the smallest value has one too.
-  const std::uint64_t magnitude =
-      value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  const QString digits = groupDigits(std::to_string(magnitude));
-  return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
 QString duration(std::int64_t minutes) {
   if (minutes < 60) return QString::number(minutes) + QStringLiteral(" min");
   return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) + QStringLiteral(" min");
+}
+
+QString count(std::int64_t n) {
+  // The magnitude's digits, written without going through a double.
+  const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  const std::string grouped = groupDigits(std::to_string(magnitude));
+  return QString::fromLatin1(n < 0 ? '-' + grouped : grouped);
 }
 
 }  // namespace sorvel::kit::ByteFormat

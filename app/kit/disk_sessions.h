@@ -1,6 +1,6 @@
 #pragma once
-// The sessions of the disk and apps modules (applications, clutter, space
-// map; the cloud session, built on the same base, is in cloud_session.h) as
+// The sessions of the disk and apps modules (applications, clutter; the
+// space map's is in space_map_session.h, the cloud's in cloud_session.h) as
 // the app model creates and owns them: their phases and the state their
 // pages, the action orb and the uninstall confirmation read and reset. Each starts idle and starts no work at creation. Main thread only;
 // every write that changes a value signals (`phaseChanged` for the phase,
@@ -119,29 +119,6 @@ class ClutterSession : public ModuleSession {
   std::optional<TrashReport> result_;
   std::optional<LargeFilesReport> large_;
   std::optional<DuplicatesReport> duplicates_;
-};
-
-class SpaceMapSession : public ModuleSession {
-  Q_OBJECT
-
- public:
-  explicit SpaceMapSession(EngineClient engine, QObject* parent = nullptr)
-      : ModuleSession(parent), engine_(std::move(engine)) {}
-
-  const EngineClient& engine() const { return engine_; }
-  const SpaceMapPhase& phase() const { return phase_; }
-  std::uint64_t filesSeen() const { return filesSeen_; }
-  const QSet<QString>& selection() const { return selection_; }  // paths
-
-  void setPhase(SpaceMapPhase p) { writePhase(phase_, std::move(p)); }
-  void setFilesSeen(std::uint64_t v) { write(filesSeen_, v); }
-  void setSelection(QSet<QString> v) { write(selection_, std::move(v)); }
-
- private:
-  EngineClient engine_;
-  SpaceMapPhase phase_;
-  std::uint64_t filesSeen_ = 0;
-  QSet<QString> selection_;
 };
 
 }  // namespace sorvel::kit
