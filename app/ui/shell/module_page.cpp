@@ -5,6 +5,7 @@
 #include "kit/app_model.h"
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
+#include "ui/cloud/cloud_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
@@ -66,6 +67,12 @@ StageWords* ModulePage::wordsFor(kit::StagePhase stage) {
 QWidget* ModulePage::build(kit::StagePhase stage) {
   words_ = wordsFor(stage);
   if (words_) return new ModuleStage(module_, stage, words_, this);
+  if (stage == kit::StagePhase::results) {
+    switch (module_) {
+      case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      default: break;
+    }
+  }
   return new ModuleScreen(module_, stage, this);
 }
 
