@@ -6,6 +6,7 @@
 
 #include "kit/byte_format.h"
 #include "ui/design/choreography.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
@@ -29,7 +30,9 @@ NoCloud::NoCloud(QWidget* parent)
   art->setFixedWidth(artWidth);
   auto* artLayout = new QVBoxLayout(art);
   artLayout->setContentsMargins(0, 0, 0, 0);
-  artLayout->addWidget(new design::HeroPrism(kit::Module::cloud, std::nullopt, false, art), 0, Qt::AlignCenter);
+  artLayout->addWidget(new design::HeroArt(design::Art::module(kit::Module::cloud), design::WorldPalette::cloud,
+                                           design::HeroArt::Mode::idle, artSize, art),
+                       0, Qt::AlignCenter);
   row->addWidget(art, 0, Qt::AlignVCenter);
 
   auto* words = new QWidget(this);

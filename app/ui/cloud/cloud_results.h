@@ -26,6 +26,7 @@ class NoCloud : public QWidget {
 
   static constexpr int spacing = 48;
   static constexpr int artWidth = 420;
+  static constexpr double artSize = 300;
   static constexpr int textSpacing = 12;
   static constexpr int textWidth = 480;
 
