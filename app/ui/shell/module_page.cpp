@@ -5,6 +5,7 @@
 #include "kit/app_model.h"
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
+#include "ui/cloud/cloud_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
@@ -67,8 +68,13 @@ StageWords* ModulePage::wordsFor(kit::StagePhase stage) {
 QWidget* ModulePage::build(kit::StagePhase stage) {
   words_ = wordsFor(stage);
   if (words_) return new ModuleStage(module_, stage, words_, this);
-  if (module_ == kit::Module::protection && stage == kit::StagePhase::results) {
-    return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
+  if (stage == kit::StagePhase::results) {
+    switch (module_) {
+      case kit::Module::protection:
+        return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
+      case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      default: break;
+    }
   }
   return new ModuleScreen(module_, stage, this);
 }
