@@ -8,6 +8,7 @@
 #include "kit/byte_format.h"
 #include "kit/feedback.h"
 #include "kit/linux_cloud_fs.h"
+#include "kit/relative_date.h"
 #include "kit/samples.h"
 #include "kit/wall_clock.h"
 
@@ -47,6 +48,12 @@ QString CloudSession::providerName(const QString& root) const {
     if (summary.provider.root == root) return summary.provider.name;
   }
   return {};
+}
+
+QString CloudSession::fileMeta(const CloudFile& file) const {
+  QString meta = providerName(file.providerID);
+  if (file.modified) meta += QStringLiteral(" · modificado ") + RelativeDate::string(*file.modified, WallClock::now());
+  return meta;
 }
 
 void CloudSession::scan() {

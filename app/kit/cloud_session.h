@@ -67,6 +67,9 @@ class CloudSession : public ModuleSession {
   std::uint64_t selectedBytes() const;
   // The display name of the report's provider with this root; "" when none.
   QString providerName(const QString& root) const;
+  // The line under a file's name: its provider's name, and " · modificado "
+  // with the date relative to now when the file has one.
+  QString fileMeta(const CloudFile& file) const;
   // A report that found no synced folder at all.
   bool foundNoCloud() const { return report_ && report_->summaries.empty(); }
   bool busy() const { return phase_.is(CloudPhaseKind::scanning) || phase_.is(CloudPhaseKind::freeing); }

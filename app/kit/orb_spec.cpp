@@ -180,21 +180,22 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
           s.setSelection({});
           return;
         }
-        case Module::cloud: {
-          CloudSession& s = model.cloud();
-          if (s.phase().is(CloudPhaseKind::scanning) || s.phase().is(CloudPhaseKind::freeing)) return;
-          s.setPhase(CloudPhaseKind::idle);
-          s.setReport(std::nullopt);
-          s.setResult(std::nullopt);
-          return;
-        }
+        case Module::cloud: model.cloud().reset(); return;
         default: return;
       }
+    // The start and apply operations of the other sessions arrive with their
+    // modules' pages; until then the orb shows its label and does nothing.
     case OrbAction::start:
+      switch (module) {
+        case Module::protection: model.protection().scan(); return;
+        case Module::cloud: model.cloud().scan(); return;
+        default: return;
+      }
     case OrbAction::apply:
-      // The start and apply operations of these sessions arrive with their
-      // modules' pages; until then the orb shows its label and does nothing.
-      return;
+      switch (module) {
+        case Module::cloud: model.cloud().freeSelected(model); return;
+        default: return;
+      }
   }
 }
 

@@ -102,6 +102,16 @@ TEST_F(CloudSessionTest, AScanProposesCopiesOlderThan180DaysAndEndsReady) {
   EXPECT_EQ(sounds->played, QStringList{"Glass"});
   EXPECT_EQ(session.providerName(drive), QStringLiteral("Google Drive"));
   EXPECT_EQ(session.providerName(home + "/Library/CloudStorage/Box"), QString());
+
+  const struct {
+    CloudFile file;
+    const char* meta;
+  } rows[] = {
+      {{drive + "/e.iso", 1, drive, now.addMonths(-7)}, "Google Drive · modificado hace 7 meses"},
+      {{drive + "/e.iso", 1, drive, std::nullopt}, "Google Drive"},
+      {{"/elsewhere/x", 1, "/elsewhere", now.addDays(-1)}, " · modificado ayer"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(session.fileMeta(row.file), QString::fromUtf8(row.meta));
 }
 
 TEST_F(CloudSessionTest, ProgressNamesTheProviderAndCountsOverAllProviders) {

@@ -6,10 +6,12 @@
 #include "kit/app_model.h"
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
+#include "ui/cloud/cloud_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/stage_words.h"
 #include "ui/design/tokens.h"
+#include "ui/protection/protection_results.h"
 #include "ui/shell/stage_art.h"
 
 namespace sorvel::shell {
@@ -49,7 +51,8 @@ void ModulePage::followBusyWords() {
   if (!stage_ || stage_->phase() != kit::StagePhase::busy) return;
   const kit::BusyWords now = kit::PageStage::busyWords(model_, module_);
   if (now == busy_) return;
-  if (!updateProgressWords(stage_->words(), busy_, now)) stage_->setPhase(kit::StagePhase::busy, makeProgressWords(module_, now));
+  if (!updateProgressWords(stage_->words(), busy_, now))
+    stage_->setPhase(kit::StagePhase::busy, makeProgressWords(module_, now));
   busy_ = now;
 }
 
@@ -60,6 +63,14 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
     return stage_;
   }
   stage_ = nullptr;
+  if (stage == kit::StagePhase::results) {
+    switch (module_) {
+      case kit::Module::protection:
+        return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
+      case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      default: break;
+    }
+  }
   return new ModuleScreen(module_, stage, this);
 }
 

@@ -1,0 +1,177 @@
+#include "ui/cloud/cloud_file_list.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "kit/byte_format.h"
+#include "kit/file_reveal.h"
+#include "ui/design/figures.h"
+#include "ui/design/file_icons.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::cloud {
+
+namespace Ink = design::Ink;
+using design::KitText;
+using design::KitType;
+
+namespace {
+
+constexpr double nameGap = 2;
+
+KitText fitted(const QString& text, KitType type, double width) {
+  const QFontMetricsF metrics(design::kitFont(type));
+  return KitText(metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width)), type);
+}
+
+// The row's tick, read by its file's name.
+class FileCheckbox : public design::RoundCheckbox {
+ public:
+  explicit FileCheckbox(QWidget* parent) : RoundCheckbox(QString(), design::WorldPalette::cloud, parent) {}
+  void setName(QString name) { name_ = std::move(name); }
+  QString accessibleText() const override { return name_; }
+
+ private:
+  QString name_;
+};
+
+// The magnifier: a glyph that shows only while its row is hovered.
+class RevealButton : public design::KitButton {
+ public:
+  RevealButton(CloudFileRow* row) : KitButton(row), row_(row) {
+    setToolTip(QStringLiteral("Mostrar en Finder"));
+    setCursor(Qt::PointingHandCursor);
+  }
+  QString accessibleText() const override { return toolTip(); }
+  QSize sizeHint() const override { return {20, 20}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!row_->hovering()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    design::paintGlyph(p, QRectF(rect()), QStringLiteral("magnifyingglass"), 12, QFont::Normal, Ink::textTertiary);
+  }
+
+ private:
+  CloudFileRow* row_;
+};
+
+}  // namespace
+
+CloudFileRow::CloudFileRow(kit::CloudSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), checkbox_(new FileCheckbox(this)), reveal_(new RevealButton(this)) {
+  design::installKitAccessibility();
+  setMouseTracking(true);
+  connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });
+  connect(reveal_, &QAbstractButton::clicked, this, [this] { kit::FileRevealer::shared().reveal(file_.path); });
+}
+
+void CloudFileRow::setFile(const kit::CloudFile& file) {
+  file_ = file;
+  meta_ = session_.fileMeta(file_);
+  static_cast<FileCheckbox*>(checkbox_)->setName(file_.name());
+  checkbox_->setChecked(session_.selection().contains(file_.path));
+  update();
+}
+
+QString CloudFileRow::accessibleText() const {
+  return file_.name() + QStringLiteral(", ") + meta_ + QStringLiteral(", ") + kit::ByteFormat::string(file_.bytes);
+}
+
+QRectF CloudFileRow::iconRect() const {
+  return {padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize};
+}
+
+QRectF CloudFileRow::textRect() const {
+  const double left = iconRect().right() + spacing;
+  const double sizeWidth = KitText(kit::ByteFormat::string(file_.bytes), KitType::label).width();
+  const double right = reveal_->geometry().left() - spacing - sizeWidth - spacing;
+  return {left, 0, std::max(0.0, right - left), double(height)};
+}
+
+void CloudFileRow::resizeEvent(QResizeEvent*) {
+  const double mark = design::RoundCheckbox::markSize;
+  checkbox_->setGeometry(QRectF(padding, (height - mark) / 2, mark, mark).toRect());
+  reveal_->setGeometry(
+      QRectF(width() - padding - revealSize, (height - revealSize) / 2, revealSize, revealSize).toRect());
+}
+
+void CloudFileRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect());
+  design::paintSurfaceFill(p, card, false, hovering_, radius);
+
+  const QRectF icon = iconRect();
+  p.drawPixmap(icon, design::FileIcons::shared().icon(file_.name(), int(iconSize), devicePixelRatioF()), QRectF());
+
+  const QRectF text = textRect();
+  const KitText name = fitted(file_.name(), KitType::label, text.width());
+  const KitText meta = fitted(meta_, KitType::meta, text.width());
+  const double top = (height - (name.height() + nameGap + meta.height())) / 2;
+  p.setPen(Ink::textPrimary);
+  name.draw(p, {text.left(), top + name.ascent()});
+  p.setPen(Ink::textTertiary);
+  meta.draw(p, {text.left(), top + name.height() + nameGap + meta.ascent()});
+
+  const KitText size(kit::ByteFormat::string(file_.bytes), KitType::label);
+  p.setPen(Ink::textSecondary);
+  size.draw(p, {reveal_->geometry().left() - spacing - size.width(), (height - size.height()) / 2 + size.ascent()});
+  design::paintSurfaceStroke(p, card, false, radius);
+}
+
+void CloudFileRow::enterEvent(QEnterEvent*) { setHovering(true); }
+void CloudFileRow::leaveEvent(QEvent*) { setHovering(false); }
+
+void CloudFileRow::setHovering(bool hovering) {
+  if (hovering_ == hovering) return;
+  hovering_ = hovering;
+  update();
+  reveal_->update();
+}
+
+CloudFileList::CloudFileList(kit::CloudSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      stack_(new QStackedLayout(this)),
+      column_(new design::VirtualColumn(
+          CloudFileRow::height, rowSpacing, bottomPadding,
+          [this](QWidget* viewport) { return new CloudFileRow(session_, viewport); },
+          [this](QWidget* row, int index) { static_cast<CloudFileRow*>(row)->setFile(files_[std::size_t(index)]); },
+          this)),
+      emptyPage_(new QWidget(this)),
+      empty_(new QLabel(QStringLiteral("Nada descargado de más de 5 MB: tus nubes ya ocupan poco en este Mac."),
+                        emptyPage_)) {
+  design::styleLabel(empty_, KitType::meta, Ink::textTertiary);
+  auto* emptyLayout = new QVBoxLayout(emptyPage_);
+  emptyLayout->setContentsMargins(0, 0, 0, 0);
+  emptyLayout->addWidget(empty_, 0, Qt::AlignTop | Qt::AlignLeft);
+  emptyLayout->addStretch(1);
+  stack_->addWidget(column_);
+  stack_->addWidget(emptyPage_);
+  connect(&session_, &kit::CloudSession::changed, this, &CloudFileList::refresh);
+  refresh();
+}
+
+void CloudFileList::refresh() {
+  std::vector<kit::CloudFile> files = session_.visibleFiles();
+  if (files.empty()) {
+    files_.clear();
+    column_->setCount(0);
+    stack_->setCurrentWidget(emptyPage_);
+    return;
+  }
+  stack_->setCurrentWidget(column_);
+  if (files != files_) {
+    files_ = std::move(files);
+    column_->verticalScrollBar()->setValue(0);
+    column_->setCount(int(files_.size()));
+  } else {
+    column_->rebind();  // the ticks or the names may have changed
+  }
+}
+
+}  // namespace sorvel::cloud

@@ -1,0 +1,135 @@
+#include "ui/cloud/provider_strip.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "kit/byte_format.h"
+#include "ui/design/figures.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::cloud {
+
+namespace Ink = design::Ink;
+using design::KitText;
+using design::KitType;
+
+namespace {
+
+// One line of `type`, cut with an ellipsis to `width`.
+KitText fitted(const QString& text, KitType type, double width) {
+  const QFontMetricsF metrics(design::kitFont(type));
+  return KitText(metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width)), type);
+}
+
+constexpr double nameGap = 8;    // tile to name, name to figure
+constexpr double detailGap = 2;  // figure to detail
+
+}  // namespace
+
+ProviderCard::ProviderCard(QString name, QString symbol, std::uint64_t bytes, QString detail, bool selected,
+                           QWidget* parent)
+    : KitButton(parent), name_(std::move(name)), symbol_(std::move(symbol)), bytes_(bytes), detail_(std::move(detail)) {
+  setCheckable(true);
+  setChecked(selected);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ProviderCard::setBytes(std::uint64_t bytes) {
+  if (bytes_ == bytes) return;
+  bytes_ = bytes;
+  update();
+}
+
+void ProviderCard::setDetail(QString detail) {
+  if (detail_ == detail) return;
+  detail_ = std::move(detail);
+  update();
+}
+
+QString ProviderCard::accessibleText() const {
+  return name_ + QStringLiteral(", ") + kit::ByteFormat::string(bytes_) + QStringLiteral(", ") + detail_;
+}
+
+QSize ProviderCard::sizeHint() const {
+  const double height = 2 * padding + tileSize + nameGap + KitText(name_, KitType::label).height() + nameGap +
+                        KitText(QStringLiteral("0"), KitType::headline).height() + detailGap +
+                        KitText(detail_, KitType::meta).height();
+  return {160, static_cast<int>(std::ceil(height))};
+}
+
+QSize ProviderCard::minimumSizeHint() const { return {static_cast<int>(2 * padding + tileSize), sizeHint().height()}; }
+
+void ProviderCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect());
+  design::paintSurfaceFill(p, card, selected(), hovering(), radius);
+  design::paintIconTile(p, QRectF(padding, padding, tileSize, tileSize), design::KitIcon::feature(symbol_),
+                        design::WorldPalette::cloud);
+  const double width = card.width() - 2 * padding;
+  double y = padding + tileSize + nameGap;
+  const KitText name = fitted(name_, KitType::label, width);
+  const KitText figure(kit::ByteFormat::string(bytes_), KitType::headline);
+  const KitText detail = fitted(detail_, KitType::meta, width);
+  p.setPen(Ink::textPrimary);
+  name.draw(p, {padding, y + name.ascent()});
+  y += name.height() + nameGap;
+  figure.draw(p, {padding, y + figure.ascent()});
+  y += figure.height() + detailGap;
+  p.setPen(Ink::textTertiary);
+  detail.draw(p, {padding, y + detail.ascent()});
+  design::paintSurfaceStroke(p, card, selected(), radius);
+}
+
+ProviderStrip::ProviderStrip(kit::CloudSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  connect(&session_, &kit::CloudSession::changed, this, &ProviderStrip::refresh);
+  refresh();
+}
+
+QString ProviderStrip::cloudCount(std::size_t providers) {
+  return QString::number(providers) + (providers == 1 ? QStringLiteral(" nube") : QStringLiteral(" nubes"));
+}
+
+void ProviderStrip::refresh() {
+  const std::optional<kit::CloudReport>& report = session_.report();
+  const std::vector<kit::CloudSummary> summaries = report ? report->summaries : std::vector<kit::CloudSummary>{};
+  if (shown_ != summaries) {
+    shown_ = summaries;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (ProviderCard* card : cards_) {
+      row->removeWidget(card);
+      card->hide();
+      card->deleteLater();  // it may be the card whose click led here
+    }
+    cards_.clear();
+    const auto add = [&](ProviderCard* card, std::optional<QString> root) {
+      connect(card, &ProviderCard::clicked, this, [this, root] { session_.setProvider(root); });
+      row->addWidget(card, 1);
+      card->show();
+      cards_.push_back(card);
+    };
+    add(new ProviderCard(QStringLiteral("Todas"), QStringLiteral("square.stack.3d.up"),
+                         report ? report->localBytes() : 0, cloudCount(summaries.size()), false, this),
+        std::nullopt);
+    for (std::size_t i = 0; i < summaries.size() && i < maxProviderCards; ++i) {
+      const kit::CloudSummary& summary = summaries[i];
+      const bool iCloud = summary.provider.name == QLatin1String("iCloud Drive");
+      add(new ProviderCard(
+              summary.provider.name, iCloud ? QStringLiteral("icloud") : QStringLiteral("externaldrive.badge.icloud"),
+              summary.localBytes, kit::ByteFormat::count(summary.cloudOnlyFiles) + QStringLiteral(" solo en la nube"),
+              false, this),
+          summary.provider.root);
+    }
+    row->activate();
+  }
+  const std::optional<QString>& chosen = session_.provider();
+  cards_[0]->setSelected(!chosen);
+  for (std::size_t i = 1; i < cards_.size(); ++i) cards_[i]->setSelected(chosen == (*shown_)[i - 1].provider.root);
+}
+
+}  // namespace sorvel::cloud

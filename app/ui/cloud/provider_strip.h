@@ -1,0 +1,71 @@
+#pragma once
+// The strip of cloud providers above the file list: one card for all of
+// them ("Todas") and one for each of the report's first four providers.
+// Choosing a card filters the list (the session's `provider`), never the
+// figure nor what is freed.
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "kit/cloud_session.h"
+#include "ui/design/controls.h"
+
+namespace sorvel::cloud {
+
+// A card button: the symbol on a tile, the name, the bytes and one detail
+// line, on the card surface. Checked while selected (assistive technology
+// reads it as selected); a click only reports itself.
+class ProviderCard : public design::KitButton {
+  Q_OBJECT
+ public:
+  ProviderCard(QString name, QString symbol, std::uint64_t bytes, QString detail, bool selected,
+               QWidget* parent = nullptr);
+  void setBytes(std::uint64_t bytes);
+  void setDetail(QString detail);
+  void setSelected(bool selected) { setChecked(selected); }
+  bool selected() const { return isChecked(); }
+  const QString& name() const { return name_; }
+  const QString& symbol() const { return symbol_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  QString accessibleText() const override;
+
+  static constexpr double padding = 12;
+  static constexpr double radius = 18;
+  static constexpr double tileSize = 28;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void nextCheckState() override {}  // the strip decides what is selected
+
+ private:
+  QString name_;
+  QString symbol_;
+  std::uint64_t bytes_;
+  QString detail_;
+};
+
+class ProviderStrip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProviderStrip(kit::CloudSession& session, QWidget* parent = nullptr);
+  // "Todas" first, then the providers' cards.
+  const std::vector<ProviderCard*>& cards() const { return cards_; }
+
+  static constexpr int spacing = 12;
+  static constexpr std::size_t maxProviderCards = 4;
+
+  // "1 nube", "<n> nubes" (plain digits).
+  static QString cloudCount(std::size_t providers);
+
+ private:
+  void refresh();
+
+  kit::CloudSession& session_;
+  std::optional<std::vector<kit::CloudSummary>> shown_;  // the summaries the cards were made for
+  std::vector<ProviderCard*> cards_;
+};
+
+}  // namespace sorvel::cloud
