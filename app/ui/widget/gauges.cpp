@@ -90,6 +90,8 @@ void Sparkline::setCeiling(std::optional<double> ceiling) {
   update();
 }
 
+void Sparkline::hideEvent(QHideEvent*) { shift_.finish(); }
+
 void Sparkline::paintEvent(QPaintEvent*) {
   if (values_.empty()) return;
   QPainter p(this);
@@ -179,6 +181,8 @@ QString LevelBar::accessibleValue() const {
   return kit::WidgetTexts::percent(std::isfinite(fraction_) ? fraction_ : 0);
 }
 
+void LevelBar::hideEvent(QHideEvent*) { drawn_.finish(); }
+
 void LevelBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -251,6 +255,8 @@ void HealthRing::resizeEvent(QResizeEvent*) {
   const double frame = size_ * 0.8;
   artwork_->setGeometry(QRectF(c.x() - frame / 2, c.y() - frame / 2, frame, frame).toRect());
 }
+
+void HealthRing::hideEvent(QHideEvent*) { drawn_.finish(); }
 
 void HealthRing::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -9,7 +9,8 @@
 // cut by their own frame: the gauge proper is `gaugeRect()`. The sparkline
 // is clipped to its rectangle, as a chart strip should be.
 //
-// Springs and the slide are skipped when the user asked for less motion.
+// Springs and the slide are skipped when the user asked for less motion,
+// and jump to their end when the gauge is hidden: nothing moves unseen.
 #include <QPainterPath>
 #include <QWidget>
 #include <optional>
@@ -56,6 +57,7 @@ class Sparkline : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   std::vector<double> values_;
@@ -90,6 +92,7 @@ class LevelBar : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   double fraction_;
@@ -122,6 +125,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   kit::HealthStatus status_;

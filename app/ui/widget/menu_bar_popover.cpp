@@ -190,6 +190,9 @@ void MenuBarPopover::showEvent(QShowEvent*) {
   widget_.start();
 }
 
-void MenuBarPopover::hideEvent(QHideEvent*) { widget_.stop(true); }
+void MenuBarPopover::hideEvent(QHideEvent*) {
+  widget_.stop(true);
+  slide_.finish();  // a slide under way ends where it was going
+}
 
 }  // namespace sorvel::widget

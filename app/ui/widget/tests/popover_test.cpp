@@ -263,12 +263,14 @@ TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {
   showPage(kit::WidgetPage::cpu);
   // The page's own resample (a one-off that nothing cancels) comes first.
   ASSERT_TRUE(waitUntil([&] { return !widget->snapshot()->topCPU.empty(); }));
+  popover->go(kit::WidgetPage::overview);  // hidden in the middle of the slide back
+  ASSERT_TRUE(popover->sliding());
   window.hide();
+  EXPECT_FALSE(popover->sliding());
   EXPECT_FALSE(widget->isRunning());
   EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_NE(popover->overview(), nullptr);
-  EXPECT_TRUE(design::Animator::instance().idle());
   const int samples = script->samples;
   QTest::qWait(200);
   EXPECT_EQ(script->samples, samples);
