@@ -167,9 +167,11 @@ void LevelBar::setFraction(double fraction) {
   if (reduceMotion() || !isVisible())
     drawn_.jumpTo(target);
   else
-    drawn_.animateTo(target, design::Motion::spring(0.6, 0.85));
+    drawn_.animateTo(target, spring_);
   if (accessibleValue() != before) design::announceChange(this);
 }
+
+void LevelBar::setSpring(double response, double damping) { spring_ = design::Motion::spring(response, damping); }
 
 void LevelBar::setTint(const QColor& tint) {
   if (tint == tint_) return;

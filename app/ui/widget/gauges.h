@@ -78,6 +78,8 @@ class LevelBar : public QWidget, public design::KitAccessible {
   LevelBar(double fraction, QColor tint, double height, QWidget* parent = nullptr);
   void setFraction(double fraction);
   void setTint(const QColor& tint);
+  // The spring of a change (response in seconds; 0.6 unless set).
+  void setSpring(double response, double damping);
   double fraction() const { return fraction_; }
   // The drawn level's width now (it springs towards the fraction).
   double drawnWidth() const;
@@ -98,6 +100,7 @@ class LevelBar : public QWidget, public design::KitAccessible {
   double fraction_;
   QColor tint_;
   double height_;
+  design::Animation spring_ = design::Motion::spring(0.6, 0.85);
   design::AnimatedValue drawn_;  // the clamped fraction drawn now
 };
 

@@ -466,6 +466,7 @@ ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& fi
   line->addWidget(value_);
   column->addLayout(line);
   bar_ = new LevelBar(figure.fraction, std::move(tint), 4, this);
+  bar_->setSpring(0.35, 0.85);
   column->addWidget(bar_);
   row->addLayout(column, 1);
   quitArea_ = new QWidget(this);

@@ -246,6 +246,7 @@ TEST_F(PopoverTest, TileChevronOpensAPageAndBackOrEscapeReturns) {
   design::Animator::instance().finishAll();
 
   // With less motion the page changes at once.
+  kit::MotionPreference& before = kit::MotionPreference::current();
   kit::FixedMotionPreference reduced(true);
   kit::MotionPreference::install(&reduced);
   QTest::mouseClick(popover->overview()->tiles()[3]->openButton(), Qt::LeftButton);
@@ -254,7 +255,7 @@ TEST_F(PopoverTest, TileChevronOpensAPageAndBackOrEscapeReturns) {
   EXPECT_EQ(popover->page()->geometry(), popover->rect());
   QTest::mouseClick(current<CPUDetail>()->header()->backButton(), Qt::LeftButton);
   EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
-  kit::MotionPreference::install(nullptr);
+  kit::MotionPreference::install(&before);
 }
 
 TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {
