@@ -272,8 +272,10 @@ TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {
   EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_NE(popover->overview(), nullptr);
+  // A sample already asked for may still be read (and dropped); then nothing more.
+  QTest::qWait(300);
   const int samples = script->samples;
-  QTest::qWait(200);
+  QTest::qWait(300);
   EXPECT_EQ(script->samples, samples);
 }
 
