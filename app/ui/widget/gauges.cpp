@@ -253,9 +253,12 @@ QString HealthRing::accessibleText() const { return kit::WidgetTexts::healthLabe
 
 void HealthRing::resizeEvent(QResizeEvent*) {
   if (!artwork_) return;
+  // The artwork's own frame (0.8 of the ring) may be outgrown by its
+  // decorations: it takes the size it asks for, centred.
   const QPointF c = QRectF(rect()).center();
-  const double frame = size_ * 0.8;
-  artwork_->setGeometry(QRectF(c.x() - frame / 2, c.y() - frame / 2, frame, frame).toRect());
+  const QSize hint = artwork_->sizeHint().isValid() ? artwork_->sizeHint() : QSize(int(size_ * 0.8), int(size_ * 0.8));
+  artwork_->setGeometry(
+      QRectF(c.x() - hint.width() / 2.0, c.y() - hint.height() / 2.0, hint.width(), hint.height()).toRect());
 }
 
 void HealthRing::hideEvent(QHideEvent*) { drawn_.finish(); }

@@ -117,7 +117,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
   static QMarginsF glowMargins();
   static constexpr double lineWidth = 5;
 
-  // The artwork in the middle; a plain stand-in until one is given.
+  // The artwork in the middle (owned by the ring).
   void setArtwork(QWidget* artwork);
 
   QSize sizeHint() const override;

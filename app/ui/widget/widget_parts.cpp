@@ -13,6 +13,7 @@
 #include "kit/motion_preference.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
 
 namespace sorvel::widget {
@@ -272,11 +273,10 @@ void WidgetTile::leaveEvent(QEvent* event) {
 // Artwork
 
 QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent) {
-  const design::KitIcon icon =
-      art ? design::KitIcon::module(*art) : design::KitIcon::feature(QStringLiteral("laptopcomputer"));
-  auto* tile = new design::IconTile(icon, design::world(world), size, parent);
-  tile->setFixedSize(ceilInt(size), ceilInt(size));
-  return tile;
+  const design::Art picture = art ? design::Art::module(*art) : design::Art::topic(design::Art::Topic::device);
+  auto* icon = new design::ArtIcon(picture, design::world(world), size, parent);
+  icon->setFixedSize(icon->sizeHint());
+  return icon;
 }
 
 // TipCard

@@ -154,7 +154,6 @@ class WidgetTile : public QWidget {
 };
 
 // The artwork of a tip or an empty state: the module's, else the device's.
-// A stand-in icon tile until the artwork widgets are given.
 QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent);
 
 // The overview's tip card: artwork, title, body, optional action button.
