@@ -11,6 +11,7 @@
 //
 // Springs and the slide are skipped when the user asked for less motion,
 // and jump to their end when the gauge is hidden: nothing moves unseen.
+#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 #include <optional>
@@ -22,6 +23,22 @@
 #include "ui/design/tokens.h"
 
 namespace sorvel::widget {
+
+// A glow (a shape blurred in one colour) kept between paints: the panel's
+// moving background repaints what lies over it many times a second, and a
+// glow that has not changed is drawn again, not blurred again.
+class GlowCache {
+ public:
+  void paint(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius);
+
+ private:
+  QPainterPath shape_;
+  QColor color_;
+  double radius_ = -1;
+  double device_ = 0;
+  QImage image_;
+  QRectF bounds_;
+};
 
 // The two paths of one sparkline drawing.
 struct SparkPath {
@@ -66,6 +83,7 @@ class Sparkline : public QWidget, public design::KitAccessible {
   bool filled_;
   bool shown_ = false;
   design::AnimatedValue shift_;
+  GlowCache glow_;
 };
 
 // The level's width: the fraction (clamped to 0…1) of the width, never
@@ -102,6 +120,7 @@ class LevelBar : public QWidget, public design::KitAccessible {
   double height_;
   design::Animation spring_ = design::Motion::spring(0.6, 0.85);
   design::AnimatedValue drawn_;  // the clamped fraction drawn now
+  GlowCache glow_;
 };
 
 class HealthRing : public QWidget, public design::KitAccessible {
@@ -136,6 +155,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
   double size_;
   design::AnimatedValue drawn_;
   QWidget* artwork_ = nullptr;
+  GlowCache glow_;
 };
 
 }  // namespace sorvel::widget

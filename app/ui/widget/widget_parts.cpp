@@ -113,7 +113,6 @@ void GlowText::set(const QString& text, const QColor& color) {
   const bool wordChanged = text != text_;
   text_ = text;
   color_ = color;
-  glow_ = {};
   updateGeometry();
   update();
   if (wordChanged) design::announceChange(this);
@@ -133,7 +132,7 @@ void GlowText::paintEvent(QPaintEvent*) {
   word.addText(baseline, line.font(), text_);
   QColor glow = color_;
   glow.setAlphaF(0.5f);
-  design::paintBlurredShape(p, word, glow, statusGlow, {});
+  glow_.paint(p, word, glow, statusGlow);
   p.setPen(color_);
   line.draw(p, baseline);
 }

@@ -76,7 +76,7 @@ class GlowText : public QWidget, public design::KitAccessible {
  private:
   QString text_;
   QColor color_;
-  QImage glow_;  // the blurred word, redrawn when the word or colour changes
+  GlowCache glow_;
 };
 
 // A small indeterminate spinner. It turns only while shown, about twelve
