@@ -191,9 +191,15 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         default: return;
       }
     case OrbAction::start:
+      if (module == Module::protection) {
+        model.protection().scan();
+        return;
+      }
+      [[fallthrough]];
     case OrbAction::apply:
-      // The start and apply operations of these sessions arrive with their
-      // modules' pages; until then the orb shows its label and does nothing.
+      // The start and apply operations of the other sessions arrive with
+      // their modules' pages; until then the orb shows its label and does
+      // nothing.
       return;
   }
 }
