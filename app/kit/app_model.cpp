@@ -50,9 +50,9 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   spaceMap_ = new SpaceMapSession(engine, *writes_, *feedback_, this);
   clutter_ = new ClutterSession(engine, this);
   apps_ = new AppsSession(engine, this);
-  protection_ = new ProtectionSession(engine, this);
+  protection_ = new ProtectionSession(engine, *writes_, *feedback_, nullptr, this);
   cloud_ = new CloudSession(QDir::homePath(), this);  // the account's own home, whatever the engine's test home
-  automation_ = new AutomationSession(engine, this);
+  automation_ = new AutomationSession(engine, *writes_, *feedback_, this);
   gameWatcher_ = new GameWatcher(engine, *settings_, this);
 }
 

@@ -23,7 +23,11 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+<<<<<<< HEAD
 // A full stop between groups of three digits, from five digits on.
+=======
+// Puts a full stop between groups of three digits, from five digits on.
+>>>>>>> protection
 std::string groupDigits(const std::string& integer) {
   if (integer.size() < 5) return integer;
   std::string grouped;
@@ -63,6 +67,8 @@ QString writeNumber(double value, int decimals) {
 }
 
 }  // namespace
+
+QString count(std::uint64_t n) { return QString::fromLatin1(groupDigits(std::to_string(n))); }
 
 Parts parts(std::uint64_t bytes) {
   double value = static_cast<double>(bytes);
@@ -114,11 +120,16 @@ QString memory(std::uint64_t bytes) {
   return writeNumber(value, decimals) + QLatin1Char(' ') + QString::fromLatin1(unitNames[steps]);
 }
 
-QString count(std::uint64_t n) { return QString::fromLatin1(groupDigits(std::to_string(n))); }
-
 QString duration(std::int64_t minutes) {
   if (minutes < 60) return QString::number(minutes) + QStringLiteral(" min");
   return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) + QStringLiteral(" min");
+}
+
+QString count(std::int64_t n) {
+  // The magnitude's digits, written without going through a double.
+  const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  const std::string grouped = groupDigits(std::to_string(magnitude));
+  return QString::fromLatin1(n < 0 ? '-' + grouped : grouped);
 }
 
 }  // namespace sorvel::kit::ByteFormat

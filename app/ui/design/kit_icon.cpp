@@ -76,6 +76,9 @@ const std::unordered_map<QString, Glyph>& table() {
       {"star", {0xe838}},                        // star
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
+      // The protection page's cards and marks.
+      {"app.badge.checkmark", {0xe5c3}},  // apps
+      {"questionmark.circle", {0xe8fd}},  // help_outline
   };
   return glyphs;
 }

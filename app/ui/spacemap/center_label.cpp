@@ -39,7 +39,7 @@ void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading)
   if (!loading) {
     lines << kit::ByteFormat::string(node.bytes);
     lines << (node.isOther() ? QStringLiteral("%1 elementos más")
-                                   .arg(kit::ByteFormat::count(static_cast<std::uint64_t>(*node.otherCount)))
+                                   .arg(kit::ByteFormat::count(static_cast<std::int64_t>(*node.otherCount)))
                              : node.name);
     if (!node.isOther() && !isRoot) lines << upHint;
   }

@@ -22,7 +22,7 @@ using design::KitType;
 
 QString title(const kit::LensNode& child) {
   if (!child.isOther()) return child.name;
-  return QStringLiteral("Otros (%1)").arg(kit::ByteFormat::count(static_cast<std::uint64_t>(*child.otherCount)));
+  return QStringLiteral("Otros (%1)").arg(kit::ByteFormat::count(static_cast<std::int64_t>(*child.otherCount)));
 }
 }  // namespace
 
