@@ -51,7 +51,8 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   clutter_ = new ClutterSession(engine, this);
   apps_ = new AppsSession(engine, this);
   protection_ = new ProtectionSession(engine, *writes_, *feedback_, nullptr, this);
-  cloud_ = new CloudSession(QDir::homePath(), this);  // the account's own home, whatever the engine's test home
+  // The account's own home, whatever the engine's test home.
+  cloud_ = new CloudSession(QDir::homePath(), *feedback_, {}, this);
   automation_ = new AutomationSession(engine, *writes_, *feedback_, this);
   gameWatcher_ = new GameWatcher(engine, *settings_, this);
 }

@@ -23,11 +23,7 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-<<<<<<< HEAD
 // A full stop between groups of three digits, from five digits on.
-=======
-// Puts a full stop between groups of three digits, from five digits on.
->>>>>>> protection
 std::string groupDigits(const std::string& integer) {
   if (integer.size() < 5) return integer;
   std::string grouped;
@@ -68,7 +64,6 @@ QString writeNumber(double value, int decimals) {
 
 }  // namespace
 
-QString count(std::uint64_t n) { return QString::fromLatin1(groupDigits(std::to_string(n))); }
 
 Parts parts(std::uint64_t bytes) {
   double value = static_cast<double>(bytes);

@@ -24,8 +24,6 @@ QString string(std::uint64_t bytes);
 QString rate(double bytesPerSecond);
 // A memory amount in binary units: "8,5 GB"; whole amounts without decimals.
 QString memory(std::uint64_t bytes);
-// A count of things with the same grouping: 6310 → "6310", 12345 → "12.345".
-QString count(std::uint64_t n);
 // "59 min", "2 h 15 min".
 QString duration(std::int64_t minutes);
 // A count of things: "6310", "12.345", "-12.345".

@@ -213,11 +213,11 @@ TEST(FileReveal, AsksTheFileManagerToShowTheFile) {
   FakeFileManager manager;
   ASSERT_TRUE(owner.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                    QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(owner.registerService(FileReveal::service));
-  EXPECT_TRUE(FileReveal::reveal(QStringLiteral("/h/My Apps/a#b.desktop"), bus.connect(QStringLiteral("revealer"))));
+  ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+  DesktopFileRevealer revealer(bus.connect(QStringLiteral("revealer")));
+  revealer.reveal(QStringLiteral("/h/My Apps/a#b.desktop"));
   ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }, 5000));
   EXPECT_EQ(manager.shown, QStringList{"file:///h/My%20Apps/a%23b.desktop"});
-  EXPECT_FALSE(FileReveal::reveal(QString(), bus.connect(QStringLiteral("revealer"))));
   owner.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
 }
 

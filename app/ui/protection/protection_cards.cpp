@@ -144,7 +144,7 @@ DefensesCard::DefensesCard(kit::ProtectionSession& session, ProtectionActions ac
 void DefensesCard::refresh() {
   const auto& items = session_.security();
   const auto active = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.state == State::ok; });
-  setTrailing(kit::ByteFormat::count(static_cast<std::uint64_t>(active)) + QStringLiteral(" de ") +
+  setTrailing(kit::ByteFormat::count(active) + QStringLiteral(" de ") +
               kit::ByteFormat::count(items.size()) + QStringLiteral(" activas"));
   clearContent();
   if (items.empty()) return;

@@ -19,7 +19,7 @@ ProtectionActions ProtectionActions::of(kit::AppModel& model) {
   ProtectionActions actions;
   kit::PermissionCenter* permissions = &model.permissions();
   actions.openLink = [permissions](const QString& url) { permissions->platform().openUrl(url); };
-  actions.reveal = [](const QString& path) { kit::FileReveal::reveal(path); };
+  actions.reveal = [](const QString& path) { kit::FileRevealer::shared().reveal(path); };
   actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
   return actions;
 }
