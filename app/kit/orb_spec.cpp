@@ -192,9 +192,19 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
       }
     case OrbAction::start:
     case OrbAction::apply:
-      // The start and apply operations of these sessions arrive with their
-      // modules' pages; until then the orb shows its label and does nothing.
-      return;
+      switch (module) {
+        case Module::spacemap:
+          if (action == OrbAction::start)
+            model.spaceMap().scan();
+          else
+            model.spaceMap().trashSelected(model);  // at once, without a confirmation
+          return;
+        default:
+          // The start and apply operations of the other sessions arrive with
+          // their modules' pages; until then the orb shows its label and
+          // does nothing.
+          return;
+      }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/stage_art.h"
+#include "ui/spacemap/space_map_results.h"
 
 namespace sorvel::shell {
 
@@ -66,6 +67,8 @@ StageWords* ModulePage::wordsFor(kit::StagePhase stage) {
 QWidget* ModulePage::build(kit::StagePhase stage) {
   words_ = wordsFor(stage);
   if (words_) return new ModuleStage(module_, stage, words_, this);
+  if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
+    return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);
 }
 

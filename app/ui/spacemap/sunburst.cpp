@@ -23,7 +23,6 @@ namespace sorvel::spacemap {
 
 namespace {
 
-constexpr double frameInterval = 1000.0 / 60.0;  // milliseconds
 constexpr double hoveredOpacity = 1.0;
 constexpr double restingOpacity = 0.88;
 constexpr double tickedStroke = 2.5;
@@ -58,13 +57,12 @@ Sunburst::Sunburst(kit::LensNode node, QWidget* parent)
     : QWidget(parent),
       node_(std::make_shared<const kit::LensNode>(std::move(node))),
       layout_(std::make_shared<const kit::SunburstLayout>(*node_)),
-      settled_(kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested()) {
+      settled_(kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested()),
+      unfolding_(0, [this] { tick(); }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setFixedSize(sizeHint());
-  frames_.setInterval(static_cast<int>(frameInterval));
-  connect(&frames_, &QTimer::timeout, this, &Sunburst::tick);
 }
 
 QSize Sunburst::sizeHint() const {
@@ -98,7 +96,7 @@ void Sunburst::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (appearedAt_) return;
   appearedAt_ = kit::kitClock().monotonicSeconds();
-  if (!settled_) frames_.start();
+  if (!settled_) unfolding_.animateTo(1, design::Motion::easeInOut(kit::sunburstSettleAfter));
 }
 
 void Sunburst::tick() {
@@ -108,9 +106,11 @@ void Sunburst::tick() {
 
 void Sunburst::settleIfDue() {
   if (settled_ || !appearedAt_) return;
-  if (kit::kitClock().monotonicSeconds() - *appearedAt_ < kit::sunburstSettleAfter) return;
+  const bool over =
+      unfolding_.value() >= 1 || kit::kitClock().monotonicSeconds() - *appearedAt_ >= kit::sunburstSettleAfter;
+  if (!over) return;
   settled_ = true;
-  frames_.stop();
+  unfolding_.jumpTo(1);
 }
 
 // ---- Drawing ----------------------------------------------------------------------

@@ -14,7 +14,6 @@
 // `chartRect()` is the chart's own square.
 #include <QImage>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "kit/module_models.h"
 #include "kit/sunburst_geometry.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::spacemap {
 
@@ -110,7 +110,10 @@ class Sunburst : public QWidget, public design::KitAccessible {
 
   std::optional<double> appearedAt_;  // the kit clock's monotonic seconds
   bool settled_;
-  QTimer frames_;
+  // Runs on the kit's animator for the unfolding's second: it redraws each
+  // tick and settles the chart when it ends (also when motion is jumped to
+  // its end).
+  design::AnimatedValue unfolding_;
 
   std::optional<Frame> frame_;  // the frame shown
   bool drawing_ = false;        // a worker draws the next one
