@@ -191,6 +191,11 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         default: return;
       }
     case OrbAction::start:
+      if (module == Module::protection) {
+        model.protection().scan();
+        return;
+      }
+      [[fallthrough]];
     case OrbAction::apply:
       switch (module) {
         case Module::spacemap:

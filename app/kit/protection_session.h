@@ -134,8 +134,10 @@ class ProtectionSession : public ModuleSession {
   void setGrants(PrivacyGrants::Grants v) { write(grants_, std::move(v)); }
   void setRemoving(QSet<QString> v) { write(removing_, std::move(v)); }
   void setNotice(std::optional<QString> v) { write(notice_, std::move(v)); }
-  // Tests: the pause before publishing.
+  // Tests: the pause before publishing, and the system a check reads (from
+  // the next check on).
   void setPublishPause(int ms) { pauseMs_ = ms; }
+  void setSystem(std::shared_ptr<ProtectionSystem> system) { system_ = std::move(system); }
 
  signals:
   // A removed item left `risky` (its row leaves with an animation).

@@ -118,6 +118,8 @@ TEST_F(CleanupSessionTest, AScanFetchesTitlesOnceAndEndsInResults) {
 
   scanToResults();
   drain();
+  // The second health request starts once the scan has ended.
+  EXPECT_TRUE(waitUntil([&] { return fake.started().size() >= 5; }));
   EXPECT_EQ(fake.started(), (QStringList{"rules", "scan", "system", "scan", "system"}));
 }
 
@@ -204,9 +206,9 @@ TEST_F(CleanupSessionTest, ACleanWritesOneRecordWithTheIdsSent) {
   EXPECT_EQ(sounds->played, (QStringList{"Glass", "Hero"}));
   EXPECT_TRUE(fake.runs().contains(QStringLiteral("begin clean --rules=thumbnails")));
   drain();
-  EXPECT_EQ(fake.started().last(), QStringLiteral("system"));
   // The health request is started; its own log line comes once the process runs.
   EXPECT_TRUE(waitUntil([&] { return fake.runs().contains(QStringLiteral("begin system")); }));  // no junk figure after a clean
+  EXPECT_EQ(fake.started().last(), QStringLiteral("system"));
 
   const auto records = history->records();
   ASSERT_EQ(records.size(), 1u);

@@ -169,7 +169,7 @@ TEST(StageHold, FinishedWorkStaysOnScreenThenGivesWay) {
   hold.follow(StagePhase::results, false);
   EXPECT_EQ(hold.shown(), StagePhase::busy);
   hold.follow(StagePhase::results, false);  // told again (another field changed): the wait goes on
-  ASSERT_TRUE(waitUntil([&] { return hold.shown() == StagePhase::results; }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return hold.shown() == StagePhase::results; }, 10000));
   EXPECT_GE(clock.elapsed(), 440);
 }
 

@@ -58,7 +58,7 @@ Weights cubicWeights(double s) {
   return {{-h10 / 2, h00 - h11, h10 / 2 + h01 + h11}, {-d10 / 2, d00 - d11, d10 / 2 + d01 + d11}};
 }
 
-constexpr double meshSample = 8;  // pixels between evaluated mesh samples
+constexpr double meshSample = 12;  // pixels between evaluated mesh samples
 constexpr int maxSamples = 240;
 
 QColor opaque(QColor c) {
@@ -181,10 +181,10 @@ QImage meshLayer(const WorldColors& world, double phi, QSizeF size) {
   return image;
 }
 
-void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& world, double phi) {
-  if (rect.isEmpty()) return;
-  // The last few layers are kept: a repaint of what lies over the canvas
-  // (a hover, a count-up) repaints the canvas beneath it at the same phase.
+namespace {
+// The last few mesh layers: a repaint of what lies over a canvas (a hover, a
+// count-up) repaints the canvas beneath it at the same phase.
+QImage keptMeshLayer(const WorldColors& world, double phi, QSizeF size) {
   struct Kept {
     WorldColors world;
     double phi;
@@ -192,15 +192,18 @@ void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& w
     QImage layer;
   };
   static std::vector<Kept> kept;
-  auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
-    return k.phi == phi && k.size == rect.size() && k.world == world;
-  });
-  if (it == kept.end()) {
-    if (kept.size() >= 4) kept.erase(kept.begin());
-    kept.push_back({world, phi, rect.size(), meshLayer(world, phi, rect.size())});
-    it = kept.end() - 1;
-  }
-  const QImage layer = it->layer;
+  auto it = std::find_if(kept.begin(), kept.end(),
+                         [&](const Kept& k) { return k.phi == phi && k.size == size && k.world == world; });
+  if (it != kept.end()) return it->layer;
+  if (kept.size() >= 4) kept.erase(kept.begin());
+  kept.push_back({world, phi, size, meshLayer(world, phi, size)});
+  return kept.back().layer;
+}
+}  // namespace
+
+void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& world, double phi) {
+  if (rect.isEmpty()) return;
+  const QImage layer = keptMeshLayer(world, phi, rect.size());
   // Sample centres land on the grid points: the image reaches half a cell
   // beyond the rectangle on every side.
   const double cellX = rect.width() / (layer.width() - 1), cellY = rect.height() / (layer.height() - 1);
@@ -209,6 +212,95 @@ void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& w
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect.adjusted(-cellX / 2, -cellY / 2, cellX / 2, cellY / 2), layer);
   painter.restore();
+}
+
+QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
+                        double ratio) {
+  const QSize pixels = (size * ratio).toSize();
+  if (pixels.isEmpty()) return {};
+  QImage frame(pixels, QImage::Format_RGB32);
+  frame.setDevicePixelRatio(ratio);
+  const QImage next = keptMeshLayer(world, phi, size);
+  const QImage last = fade < 1 ? keptMeshLayer(previous, phi, size) : next;
+  const float f = static_cast<float>(std::clamp(fade, 0.0, 1.0));
+  const int cols = next.width(), rows = next.height();
+  const double cellX = size.width() / (cols - 1), cellY = size.height() / (rows - 1);
+  const QImage& grain = grainImage();
+  // The grain's overlay at 5 % as a table: grain byte × colour byte.
+  static const std::vector<uchar> overlay = [] {
+    std::vector<uchar> table(256 * 256);
+    for (int g = 0; g < 256; ++g)
+      for (int v = 0; v < 256; ++v) {
+        const float gf = g / 255.0f, vf = v / 255.0f;
+        const float over = vf < 0.5f ? 2 * gf * vf : 1 - 2 * (1 - gf) * (1 - vf);
+        table[static_cast<std::size_t>(g * 256 + v)] =
+            static_cast<uchar>(std::clamp(static_cast<int>((vf + 0.05f * (over - vf)) * 255 + 0.5f), 0, 255));
+      }
+    return table;
+  }();
+  const double shadeWidth = 0.3 * size.width();
+  // Per column: the left mesh sample, the weight of the right one, the grain
+  // column and what the shade keeps (of 256).
+  struct Column {
+    int i0;
+    float w;
+    int grain;
+    int keep;
+  };
+  std::vector<Column> columns(static_cast<std::size_t>(pixels.width()));
+  for (int x = 0; x < pixels.width(); ++x) {
+    const double lx = (x + 0.5) / ratio;
+    const double u = std::clamp(lx / cellX, 0.0, cols - 1.0);
+    const int i0 = std::min(static_cast<int>(u), cols - 2);
+    const double shade = lx < shadeWidth ? 0.28 * (1 - lx / shadeWidth) : 0.0;
+    columns[static_cast<std::size_t>(x)] = {i0, static_cast<float>(u - i0), static_cast<int>(lx) % 160,
+                                            static_cast<int>(std::lround((1 - shade) * 256))};
+  }
+  // Each row first blends its two mesh rows (and the two worlds) into one
+  // row of samples; the pixels then only interpolate across.
+  std::vector<float> row(static_cast<std::size_t>(cols) * 3);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const double ly = (y + 0.5) / ratio;
+    const double v = std::clamp(ly / cellY, 0.0, rows - 1.0);
+    const int j0 = std::min(static_cast<int>(v), rows - 2);
+    const float wy = static_cast<float>(v - j0);
+    const auto* n0 = reinterpret_cast<const QRgb*>(next.constScanLine(j0));
+    const auto* n1 = reinterpret_cast<const QRgb*>(next.constScanLine(j0 + 1));
+    const auto* l0 = reinterpret_cast<const QRgb*>(last.constScanLine(j0));
+    const auto* l1 = reinterpret_cast<const QRgb*>(last.constScanLine(j0 + 1));
+    for (int i = 0; i < cols; ++i) {
+      const QRgb a = n0[i], b = n1[i], c = l0[i], d = l1[i];
+      const float nr = qRed(a) + (qRed(b) - qRed(a)) * wy, ng = qGreen(a) + (qGreen(b) - qGreen(a)) * wy,
+                  nb = qBlue(a) + (qBlue(b) - qBlue(a)) * wy;
+      const float lr = qRed(c) + (qRed(d) - qRed(c)) * wy, lg = qGreen(c) + (qGreen(d) - qGreen(c)) * wy,
+                  lb = qBlue(c) + (qBlue(d) - qBlue(c)) * wy;
+      float* out = &row[static_cast<std::size_t>(i) * 3];
+      out[0] = lr + (nr - lr) * f, out[1] = lg + (ng - lg) * f, out[2] = lb + (nb - lb) * f;
+    }
+    const uchar* grainRow = grain.isNull() ? nullptr : grain.constScanLine(static_cast<int>(ly) % 160);
+    auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    // Cell by cell, so the inner loop runs over pixels of one pair of samples.
+    int x = 0;
+    while (x < pixels.width()) {
+      const int i0 = columns[static_cast<std::size_t>(x)].i0;
+      const float* left = &row[static_cast<std::size_t>(i0) * 3];
+      const float r0 = left[0] + 0.5f, g0 = left[1] + 0.5f, b0 = left[2] + 0.5f;
+      const float dr = left[3] - left[0], dg = left[4] - left[1], db = left[5] - left[2];
+      for (; x < pixels.width() && columns[static_cast<std::size_t>(x)].i0 == i0; ++x) {
+        const Column& c = columns[static_cast<std::size_t>(x)];
+        int r = static_cast<int>(r0 + dr * c.w), g = static_cast<int>(g0 + dg * c.w), b = static_cast<int>(b0 + db * c.w);
+        if (grainRow) {
+          const uchar* table = &overlay[static_cast<std::size_t>(grainRow[c.grain]) * 256];
+          r = table[r], g = table[g], b = table[b];
+        }
+        if (c.keep != 256) {
+          r = (r * c.keep + 128) >> 8, g = (g * c.keep + 128) >> 8, b = (b * c.keep + 128) >> 8;
+        }
+        out[x] = 0xFF000000u | (static_cast<QRgb>(r) << 16) | (static_cast<QRgb>(g) << 8) | static_cast<QRgb>(b);
+      }
+    }
+  }
+  return frame;
 }
 
 const QImage& grainImage() {
@@ -323,18 +415,15 @@ void WorldCanvas::setModule(kit::Module module) {
 void WorldCanvas::paintEvent(QPaintEvent* event) {
   const double t = clock_->wallTime();
   phase_ = LiveClock::reduceMotion() ? 0 : meshPhase(t);
+  const double ratio = devicePixelRatioF();
+  const FrameKey key{phase_, fade_.value(), module_, previous_, size(), ratio};
+  if (frame_.isNull() || !(key == frameKey_)) {
+    frame_ = worldCanvasImage(world(module_), world(previous_), key.fade, phase_, QSizeF(size()), ratio);
+    frameKey_ = key;
+  }
   QPainter p(this);
   p.setClipRegion(event->region());
-  const QRectF area = rect();
-  const double f = fade_.value();
-  if (f < 1) {
-    paintLivingMesh(p, area, world(previous_), phase_);
-    p.setOpacity(f);
-  }
-  paintLivingMesh(p, area, world(module_), phase_);
-  p.setOpacity(1);
-  paintGrain(p, area);
-  paintLeadingShade(p, area);
+  p.drawImage(QPointF(0, 0), frame_);
 }
 
 }  // namespace sorvel::design

@@ -15,7 +15,7 @@
 // hidden from accessibility. The painting functions below draw the same
 // pictures for widgets that paint their own background (the popover).
 //
-// The mesh is evaluated on a coarse grid (one sample per 8 px) with smooth
+// The mesh is evaluated on a coarse grid (one sample per 12 px) with smooth
 // (cubic, not bilinear) interpolation between its points, then enlarged
 // smoothly: a mesh this soft loses nothing, and a frame costs a few
 // milliseconds at window size.
@@ -64,6 +64,12 @@ std::array<MeshLight, 2> meshLights(const WorldColors& world, double phi, QSizeF
 QImage meshLayer(const WorldColors& world, double phi, QSizeF size);
 // Paints the mesh with its lights over `rect`.
 void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& world, double phi);
+
+// The whole canvas at `ratio` device pixels per point: the mesh of `world`
+// faded in by `fade` over the mesh of `previous`, the grain and the shade.
+// One pass over the pixels, the same picture the painting functions give.
+QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
+                        double ratio);
 
 // The grain tile: 160 × 160 grey bytes from a xorshift generator, made once
 // per process on first use (from any number of places at once); null if it
@@ -127,11 +133,22 @@ class WorldCanvas : public QWidget, public KitAccessible {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct FrameKey {
+    double phase;
+    double fade;
+    kit::Module module;
+    kit::Module previous;
+    QSize size;
+    double ratio;
+    bool operator==(const FrameKey&) const = default;
+  };
   kit::Module module_;
   kit::Module previous_;
   AnimatedValue fade_;
   LiveClock* clock_;
   double phase_ = 0;
+  QImage frame_;  // the picture last drawn, shown again for partial repaints
+  FrameKey frameKey_{};
 };
 
 }  // namespace sorvel::design

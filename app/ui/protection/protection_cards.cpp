@@ -145,7 +145,7 @@ void DefensesCard::refresh() {
   const auto& items = session_.security();
   const auto active = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.state == State::ok; });
   setTrailing(kit::ByteFormat::count(active) + QStringLiteral(" de ") +
-              kit::ByteFormat::count(items.size()) + QStringLiteral(" activas"));
+              kit::ByteFormat::count(static_cast<std::int64_t>(items.size())) + QStringLiteral(" activas"));
   clearContent();
   if (items.empty()) return;
   auto* rows = new QWidget(this);

@@ -34,7 +34,7 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   auto* texts = new QVBoxLayout();
   texts->setSpacing(4);
   title_ = kitLabel(QString(), KitType::title, Ink::textPrimary, false, this);
-  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, false, this);
+  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, true, this);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
@@ -72,9 +72,8 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
   artFrame->setFixedWidth(420);
   auto* artLayout = new QVBoxLayout(artFrame);
   artLayout->setContentsMargins(0, 0, 0, 0);
-  art_ = new design::HeroPrism(kit::Module::protection, std::nullopt, session_.warnings() == 0, artFrame);
-  // The prism keeps its own size and needs room for its glow.
-  art_->setFixedSize(420, 2 * static_cast<int>(design::HeroPrism::reach));
+  art_ = new design::HeroArt(design::Art::module(kit::Module::protection), design::WorldPalette::protection, mode(),
+                             300, artFrame);
   artLayout->addWidget(art_, 0, Qt::AlignCenter);
   row->addWidget(artFrame, 0, Qt::AlignVCenter);
 
@@ -118,6 +117,12 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
   connect(&session_, &kit::ProtectionSession::changed, this, &ProtectionResults::refresh);
 }
 
-void ProtectionResults::refresh() { art_->setBreathing(session_.warnings() == 0); }
+design::HeroArt::Mode ProtectionResults::mode() const {
+  return session_.warnings() == 0 ? design::HeroArt::Mode::done : design::HeroArt::Mode::idle;
+}
+
+void ProtectionResults::refresh() {
+  if (art_->mode() != mode()) art_->setMode(mode());
+}
 
 }  // namespace sorvel::protection

@@ -1,5 +1,6 @@
 #pragma once
-// The protection module's results: the module's artwork beside a column of
+// The protection module's results: the module's artwork (done with nothing
+// to review, idle otherwise) beside a column of
 // the summary header (score ring and number, title, subtitle) over the four
 // cards, which scroll under the header. The page reads the protection
 // session and follows its changes; it keeps no state of its own.
@@ -8,7 +9,7 @@
 #include <QWidget>
 
 #include "kit/protection_session.h"
-#include "ui/design/icon_tile.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/score_ring.h"
 #include "ui/protection/protection_cards.h"
 
@@ -50,14 +51,16 @@ class ProtectionResults : public QWidget {
   StartupCard* startup() const { return startup_; }
   AppsCard* apps() const { return apps_; }
   PermissionsCard* permissions() const { return permissions_; }
-  design::HeroPrism* art() const { return art_; }
+  design::HeroArt* art() const { return art_; }
   QScrollArea* scroller() const { return scroller_; }
 
  private:
+  // Done with nothing to review, else idle.
+  design::HeroArt::Mode mode() const;
   void refresh();
 
   kit::ProtectionSession& session_;
-  design::HeroPrism* art_;
+  design::HeroArt* art_;
   ProtectionHeader* header_;
   QScrollArea* scroller_;
   DefensesCard* defenses_;

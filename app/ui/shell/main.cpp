@@ -1,12 +1,11 @@
 // Sorvel, the desktop application.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/engine_client.h"
 #include "kit/history.h"
-#include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +27,10 @@ int main(int argc, char** argv) {
   SorvelApp app(QApplication::arguments(), std::move(container),
                 sorvel::kit::EngineClient::bundled(sorvel::kit::Store::testHome()));
   app.showMainWindow();
-  return app.exitStatus(application.exec());
+  const int status = app.exitStatus(application.exec());
+  // Quitting leaves an engine run in progress to finish: deleting the app
+  // model would delete its live requests, and with them their processes.
+  // Settings and history are written as they change, so nothing is lost.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

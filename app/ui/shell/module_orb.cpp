@@ -13,7 +13,15 @@
 
 namespace sorvel::shell {
 
-ModuleOrb::ModuleOrb(kit::AppModel& model, QWidget* parent) : KitButton(parent), model_(model) {
+ModuleOrb::ModuleOrb(kit::AppModel& model, QWidget* parent)
+    : KitButton(parent),
+      model_(model),
+      presence_(1,
+                [this] {
+                  update();
+                  if (presence_.value() <= 0 && presence_.target() <= 0) hide();
+                }),
+      labelMix_(1, [this] { update(); }) {
   setFixedSize(frame, frame);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -32,9 +40,23 @@ void ModuleOrb::refresh() {
   const kit::OrbSpec spec = kit::OrbSpec::of(model_, module_);
   const bool present = kit::PageStage::showsOrb(model_, module_);
   const bool changed = spec != spec_ || present != present_;
+  const bool reduce = kit::MotionPreference::current().reduceMotion();
+  if (spec.label != spec_.label && !spec_.label.isEmpty()) {
+    previousLabel_ = spec_.label;
+    labelMix_.jumpTo(0);
+    labelMix_.animateTo(1, design::Motion::hover);
+  }
+  if (present != present_) {
+    // Arrives with a fade and a growth from 0.8; leaves the same way back.
+    if (present) show();
+    if (reduce || !isVisible())
+      presence_.jumpTo(present ? 1 : 0);
+    else
+      presence_.animateTo(present ? 1 : 0, design::Motion::hover);
+    if (!present && presence_.value() <= 0) hide();
+  }
   spec_ = spec;
   present_ = present;
-  setVisible(present_);
   setEnabled(spec_.enabled);
   const bool endless = spec_.progress && *spec_.progress < 0;
   if (endless && !kit::MotionPreference::current().reduceMotion())
@@ -68,6 +90,9 @@ void ModuleOrb::paintEvent(QPaintEvent*) {
   look.pressed = isDown();
   look.hovered = hovering();
   look.spin = std::fmod(design::kitClock().monotonicSeconds() * 300.0, 360.0);
+  look.presence = presence_.value();
+  look.previousLabel = previousLabel_;
+  look.labelMix = labelMix_.value();
   paintOrb(p, rect(), design::world(module_), look);
 }
 

@@ -9,6 +9,7 @@
 #include "kit/module.h"
 #include "kit/orb_spec.h"
 #include "ui/design/controls.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::kit {
 class AppModel;
@@ -44,6 +45,9 @@ class ModuleOrb : public design::KitButton {
   kit::Module module_ = kit::Module::tuneup;
   kit::OrbSpec spec_;
   bool present_ = true;
+  QString previousLabel_;
+  design::AnimatedValue presence_;  // 0 → 1: arriving; back to 0: leaving, then hidden
+  design::AnimatedValue labelMix_;  // 0 → 1: the new label replacing the old
   QTimer spinner_;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
+#include "ui/protection/protection_results.h"
 #include "ui/shell/stage_art.h"
 #include "ui/spacemap/space_map_results.h"
 
@@ -67,6 +68,9 @@ StageWords* ModulePage::wordsFor(kit::StagePhase stage) {
 QWidget* ModulePage::build(kit::StagePhase stage) {
   words_ = wordsFor(stage);
   if (words_) return new ModuleStage(module_, stage, words_, this);
+  if (module_ == kit::Module::protection && stage == kit::StagePhase::results) {
+    return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
+  }
   if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
     return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);

@@ -37,7 +37,7 @@ class ModulePage : public QWidget {
   // The stage shown (lags the live stage during the hold).
   std::optional<kit::StagePhase> shown() const { return hold_.shown(); }
   // What the page shows now: a ModuleStage, the module's own results screen
-  // (the space map's) or a ModuleScreen.
+  // (protection's, the space map's) or a ModuleScreen.
   QWidget* content() const { return content_; }
   // Reads the session again: the live stage, the padding, the busy words.
   void refresh();

@@ -12,10 +12,10 @@
 
 #include "kit/app_model.h"
 #include "kit/startup_task.h"
+#include "ui/shell/main_window.h"
 
 namespace sorvel::shell {
 
-class MainWindow;
 class Tray;
 class TrayPlatform;
 

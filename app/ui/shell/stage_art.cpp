@@ -222,7 +222,8 @@ StageWords* makeAutomationDoneWords(const kit::AppModel& model) {
 ModuleStage::ModuleStage(kit::Module module, kit::StagePhase phase, StageWords* words, QWidget* parent)
     : QWidget(parent), words_(words) {
   auto* hero = new design::HeroPrism(module, std::nullopt, phase == kit::StagePhase::idle, this);
-  hero->setFixedSize(heroSize, heroSize);
+  // Room for the prism's glow around its plates.
+  hero->setFixedSize(heroSize, phase == kit::StagePhase::busy ? heroSize - 40 : heroSize);
   QBoxLayout* box = phase == kit::StagePhase::busy ? static_cast<QBoxLayout*>(new QVBoxLayout(this))
                                                    : static_cast<QBoxLayout*>(new QHBoxLayout(this));
   box->setContentsMargins(0, 0, 0, 0);
@@ -237,8 +238,14 @@ ModuleStage::ModuleStage(kit::Module module, kit::StagePhase phase, StageWords* 
 void paintOrb(QPainter& p, const QRectF& rect, const design::WorldColors& world, const OrbLook& look) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  if (!look.enabled) p.setOpacity(0.45);
   const QPointF c = rect.center();
+  p.setOpacity((look.enabled ? 1.0 : 0.45) * look.presence);
+  if (look.presence < 1) {
+    const double grow = 0.8 + 0.2 * look.presence;
+    p.translate(c);
+    p.scale(grow, grow);
+    p.translate(-c);
+  }
   const double scale = look.pressed ? 0.96 : (look.hovered ? 1.03 : 1.0);
   const double r = orbDisc / 2 * scale;
   // Glow.
@@ -274,10 +281,17 @@ void paintOrb(QPainter& p, const QRectF& rect, const design::WorldColors& world,
       if (f > 0) p.drawArc(ring, 90 * 16, static_cast<int>(-f * 360 * 16));
     }
   }
-  // Label.
-  const design::KitText text(look.label, design::KitType::headline);
-  p.setPen(design::Ink::textPrimary);
-  text.draw(p, QPointF(c.x() - text.width() / 2, c.y() + (text.ascent() - text.descent()) / 2));
+  // Label, crossfading from the one it replaces.
+  const double base = p.opacity();
+  const auto drawLabel = [&](const QString& label, double opacity) {
+    if (label.isEmpty() || opacity <= 0) return;
+    const design::KitText text(label, design::KitType::headline);
+    p.setOpacity(base * opacity);
+    p.setPen(design::Ink::textPrimary);
+    text.draw(p, QPointF(c.x() - text.width() / 2, c.y() + (text.ascent() - text.descent()) / 2));
+  };
+  if (look.labelMix < 1) drawLabel(look.previousLabel, 1 - look.labelMix);
+  drawLabel(look.label, look.labelMix);
   p.restore();
 }
 

@@ -66,7 +66,7 @@ class ModuleStage : public QWidget {
   ModuleStage(kit::Module module, kit::StagePhase phase, StageWords* words, QWidget* parent = nullptr);
   StageWords* words() const { return words_; }
 
-  static constexpr int heroSize = 300;
+  static constexpr int heroSize = 380;
 
  private:
   StageWords* words_;
@@ -80,6 +80,9 @@ struct OrbLook {
   bool pressed = false;
   bool hovered = false;
   double spin = 0;  // degrees of the endless ring
+  double presence = 1;     // 0 → 1 as the orb arrives: fades in and grows from 0.8
+  QString previousLabel;   // the label that `label` is replacing
+  double labelMix = 1;     // 0 → 1 from `previousLabel` to `label`
 };
 void paintOrb(QPainter& painter, const QRectF& rect, const design::WorldColors& world, const OrbLook& look);
 // The disc's diameter and the ring's, within the orb's frame.

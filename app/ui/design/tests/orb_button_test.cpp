@@ -99,6 +99,15 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   Animator::instance().finishAll();
   EXPECT_DOUBLE_EQ(orb.shownScale(), 1.04);
 
+  // Pressed on the disc: 0.96; let go: hover again.
+  QTest::mousePress(&orb, Qt::LeftButton, {}, around(30, 0));
+  EXPECT_EQ(orb.state(), PartState::pressed);
+  Animator::instance().finishAll();
+  EXPECT_DOUBLE_EQ(orb.shownScale(), 0.96);
+  QTest::mouseRelease(&orb, Qt::LeftButton, {}, around(30, 0));
+  EXPECT_EQ(orb.state(), PartState::hover);
+  EXPECT_EQ(clicks, 2);
+
   // Disabled: hovering is still recorded, the look stays disabled.
   orb.setEnabled(false);
   Animator::instance().finishAll();

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <ctime>
+#include <QPainter>
 #include <cmath>
 
 #include "kit/motion_preference.h"
@@ -131,12 +132,42 @@ TEST(WorldCanvas, BottomRightIsTheCanvasBottomUnderGrainAndTheLeadingEdgeIsShade
   // Grain at 5 % moves a channel by a few levels at most.
   EXPECT_LE(distance(image.pixelColor(1179, 759), w.canvasBottom), 4);
   // The shade darkens the leading edge against the mesh beneath it.
-  const QColor lead = image.pixelColor(0, 384);
-  const QColor mesh = meshLayer(w, canvas.phase(), QSizeF(1180, 760)).pixelColor(0, 48);
-  EXPECT_LT(lead.lightness(), 0.85 * mesh.lightness());
-  EXPECT_LE(distance(image.pixelColor(600, 8), meshLayer(w, canvas.phase(), QSizeF(1180, 760)).pixelColor(75, 1)), 6);
+  const QImage layer = meshLayer(w, canvas.phase(), QSizeF(1180, 760));
+  // Layer sample (i, j) lies at (i, j) × the cell of the picture.
+  const double cellX = 1180.0 / (layer.width() - 1), cellY = 760.0 / (layer.height() - 1);
+  const int j = (layer.height() - 1) / 2;
+  const QColor lead = image.pixelColor(0, static_cast<int>(std::lround(j * cellY)));
+  EXPECT_LT(lead.lightness(), 0.85 * layer.pixelColor(0, j).lightness());
+  const int i = (layer.width() - 1) / 2;
+  EXPECT_LE(distance(image.pixelColor(static_cast<int>(std::lround(i * cellX)), static_cast<int>(std::lround(cellY))),
+                     layer.pixelColor(i, 1)),
+            6);
   canvas.show();
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(&canvas)->state().invisible);
+}
+
+TEST(WorldCanvas, OnePassPictureMatchesThePaintedLayers) {
+  // The canvas draws in one pass what the popover paints layer by layer.
+  const QSizeF size(600, 400);
+  const double phi = meshPhase(800000037.0);
+  QImage painted(size.toSize(), QImage::Format_RGB32);
+  {
+    QPainter p(&painted);
+    paintLivingMesh(p, QRectF(QPointF(0, 0), size), WorldPalette::clutter, phi);
+    paintGrain(p, QRectF(QPointF(0, 0), size));
+    paintLeadingShade(p, QRectF(QPointF(0, 0), size));
+  }
+  const QImage once = worldCanvasImage(WorldPalette::clutter, WorldPalette::clutter, 1, phi, size, 1);
+  int worst = 0;
+  for (int y = 0; y < 400; y += 7)
+    for (int x = 0; x < 600; x += 7) worst = std::max(worst, distance(once.pixelColor(x, y), painted.pixelColor(x, y)));
+  EXPECT_LE(worst, 3);
+  // Half way through a fade, half of each world.
+  const QImage half = worldCanvasImage(WorldPalette::clutter, WorldPalette::tools, 0.5, phi, size, 1);
+  const QImage other = worldCanvasImage(WorldPalette::tools, WorldPalette::tools, 1, phi, size, 1);
+  const QColor h = half.pixelColor(500, 300), a = once.pixelColor(500, 300), b = other.pixelColor(500, 300);
+  EXPECT_NEAR(h.red(), (a.red() + b.red()) / 2.0, 2);
+  EXPECT_NEAR(h.green(), (a.green() + b.green()) / 2.0, 2);
 }
 
 TEST(WorldCanvas, StandsStillWhileTheWindowIsInactiveOrMotionReducedOrHidden) {
@@ -207,24 +238,38 @@ TEST(WorldCanvas, ModuleChangeCrossFadesUnlessMotionIsReduced) {
   EXPECT_LE(distance(grabAt(canvas).pixelColor(399, 299), WorldPalette::apps.canvasBottom), 4);
 }
 
-// Not a check: prints what one frame of the window's canvas costs.
+// Not a check: prints what one frame of the window's canvas costs, in the
+// thread's own processor time (a busy machine's waits do not count), the
+// median of its frames.
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 TEST(WorldCanvas, FramePaintTime) {
+  ActiveWindow active(true);
   WorldCanvas canvas(kit::Module::tuneup);
   canvas.resize(1180, 760);
+  canvas.show();
   QImage target(1180, 760, QImage::Format_ARGB32_Premultiplied);
-  QElapsedTimer timer;
-  timer.start();
-  constexpr int frames = 20;
-  for (int i = 0; i < frames; ++i) {
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<double> frames, meshes;
+  for (int i = 0; i < 31; ++i) {
     testClock().advance(1.0 / 30);
+    double start = threadMilliseconds();
     canvas.render(&target);
+    frames.push_back(threadMilliseconds() - start);
+    start = threadMilliseconds();
+    meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
+    meshes.push_back(threadMilliseconds() - start);
   }
-  const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
-  timer.restart();
-  for (int i = 0; i < frames; ++i) meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
-  const double mesh = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
-  std::printf("WorldCanvas 1180x760: %.2f ms per frame, of which %.2f ms evaluating the mesh\n", ms, mesh);
-  RecordProperty("ms_per_frame", QString::number(ms, 'f', 2).toStdString());
+  std::printf("WorldCanvas 1180x760: %.2f ms per frame, of which %.2f ms evaluating the mesh\n", median(frames),
+              median(meshes));
+  RecordProperty("ms_per_frame", QString::number(median(frames), 'f', 2).toStdString());
 }
 
 }  // namespace

@@ -261,6 +261,13 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   };
   EXPECT_GT(inked(QRect(0, 0, 420, 720)), 50);
   EXPECT_GT(inked(QRect(468, 0, 560, 720)), 50);
+  EXPECT_EQ(page.art()->mode(), design::HeroArt::Mode::idle);
+  EXPECT_EQ(page.art()->artSize(), 300);
+  // Nothing left to review: the artwork's done look.
+  session.setSecurity({});
+  session.setRisky({});
+  session.setApps({});
+  EXPECT_EQ(page.art()->mode(), design::HeroArt::Mode::done);
 }
 
 TEST_F(ProtectionPageTest, TheApplicationsActionsGoToTheModel) {

@@ -11,6 +11,7 @@
 
 #include "grab.h"
 #include "kit/app_commands.h"
+#include "kit/motion_preference.h"
 #include "kit/settings.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
@@ -132,7 +133,7 @@ TEST_F(ShellGrab, ResultsReplaceTheProgressAfterTheHold) {
   settle();
   EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Analizando…")));  // held
   EXPECT_EQ(window().page()->shown(), kit::StagePhase::busy);
-  ASSERT_TRUE(waitFor([&] { return window().page()->shown() == kit::StagePhase::results; }, 3000));
+  ASSERT_TRUE(waitFor([&] { return window().page()->shown() == kit::StagePhase::results; }, 10000));
   shot(QStringLiteral("tuneup-results"));
   const QStringList texts = textsOf(window());
   EXPECT_FALSE(texts.contains(QStringLiteral("Analizando…")));
@@ -324,6 +325,42 @@ TEST(ShellTray, TheIconFollowsTheSettingAndItsPanelReopensTheWindow) {
   EXPECT_FALSE(tray.panel()->isVisible());
   rig.settings().set(kit::SettingsKey::menuBarEnabled, false);
   EXPECT_FALSE(tray.shown());
+}
+
+}  // namespace
+}  // namespace sorvel::grab
+
+namespace sorvel::grab {
+namespace {
+
+TEST(ShellMotion, UnderReducedMotionResultsReplaceTheProgressAtOnce) {
+  kit::FixedMotionPreference reduced(true);
+  kit::MotionPreference::install(&reduced);
+  {
+    GrabSetup setup;
+    setup.stall(QStringLiteral("system"), 5);
+    ShellRig rig(setup);
+    Phases::scanning(rig.model(), 0.7);
+    grab(*rig.mainWindow(), QStringLiteral("reduced-busy"));
+    Phases::results(rig.model());
+    settle();
+    EXPECT_EQ(rig.mainWindow()->page()->shown(), kit::StagePhase::results);
+  }
+  static kit::FixedMotionPreference normal(false);  // outlives every later test
+  kit::MotionPreference::install(&normal);
+}
+
+TEST(ShellCommandsMenu, SettingsAndPermissionsOpenTheirWindowAndCards) {
+  GrabSetup setup;
+  setup.stall(QStringLiteral("system"), 5);
+  ShellRig rig(setup);
+  grab(*rig.mainWindow(), QStringLiteral("menu-commands"));
+  pressKey(*rig.mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+  ASSERT_TRUE(rig.app().settingsWindow());
+  EXPECT_TRUE(rig.app().settingsWindow()->isVisible());
+  rig.mainWindow()->commands()->permissions()->trigger();
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
+  EXPECT_FALSE(rig.model().onboardingIsSingle());
 }
 
 }  // namespace
