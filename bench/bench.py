@@ -122,7 +122,7 @@ def compare(title, ours, peers, runs):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--tree", default="/tmp/sorvel-bench-tree")
-    ap.add_argument("--engine", default=os.path.join(REPO, "build/release/engine/cli/sorvel-engine"))
+    ap.add_argument("--engine", default=os.path.join(REPO, "build/release/bin/sorvel-engine"))
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--rebuild", action="store_true", help="write the tree again")
     args = ap.parse_args()

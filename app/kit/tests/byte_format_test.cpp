@@ -79,11 +79,9 @@ TEST(ByteFormat, Durations) {
   for (const auto& c : cases) EXPECT_EQ(bf::duration(c.minutes), QString::fromUtf8(c.text)) << c.minutes;
 }
 
-}  // namespace
-
-TEST(ByteFormat, Counts) {
+TEST(ByteFormat, CountsGroupFromFiveDigits) {
   const struct {
-    std::int64_t n;
+    std::int64_t value;
     const char* text;
   } cases[] = {
       {0, "0"},
@@ -93,5 +91,7 @@ TEST(ByteFormat, Counts) {
       {-12345, "-12.345"},
       {std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"},
   };
-  for (const auto& c : cases) EXPECT_EQ(bf::count(c.n), QString::fromLatin1(c.text)) << c.n;
+  for (const auto& c : cases) EXPECT_EQ(bf::count(c.value), QString::fromUtf8(c.text)) << c.value;
 }
+
+}  // namespace

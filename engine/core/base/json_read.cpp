@@ -379,6 +379,13 @@ void read_row(const Row& row, const Value& value) {
 ReadError::ReadError(ErrorKind kind, const std::string& message, std::size_t line, std::size_t column)
     : std::runtime_error(message + position_suffix(line, column)), kind_(kind), line_(line), column_(column) {}
 
+Value::Value() = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
 bool Value::is_integer() const {
   return type == Type::number && text.find_first_of(".eE") == std::string::npos;
 }

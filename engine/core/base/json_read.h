@@ -59,6 +59,15 @@ struct Value {
   std::size_t line = 1;
   std::size_t column = 1;
 
+  // Declared here and defined where Value is complete: a member list of
+  // pairs holding Value may not be instantiated inside Value itself.
+  Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
+
   bool is_null() const { return type == Type::null; }
   // A number written without fraction or exponent.
   bool is_integer() const;

@@ -137,6 +137,19 @@ std::optional<std::string> vdf_library_path(std::string_view line) {
   return out;
 }
 
+std::optional<std::string> manifest_install_location(std::string_view bytes) {
+  try {
+    const json::Value root = json::parse(bytes, true);
+    if (root.type != json::Value::Type::object) return std::nullopt;
+    const json::Value* location = nullptr;
+    for (const auto& [k, v] : root.members)
+      if (k == "InstallLocation") location = &v;  // a repeated key keeps the later value
+    if (location && location->type == json::Value::Type::string) return location->text;
+  } catch (const json::ReadError&) {
+  }
+  return std::nullopt;
+}
+
 std::vector<fs::path> libraries(const Env& env) {
   const fs::path home = env.home();
   std::vector<fs::path> roots;
@@ -165,15 +178,7 @@ std::vector<fs::path> libraries(const Env& env) {
           if (it->path().extension() != ".item") continue;
           const auto bytes = reader::read_file(it->path(), reader::small_file_limit);
           if (!bytes) continue;
-          try {
-            const json::Value root = json::parse(*bytes, true);
-            if (root.type != json::Value::Type::object) continue;
-            const json::Value* location = nullptr;
-            for (const auto& [k, v] : root.members)
-              if (k == "InstallLocation") location = &v;  // a repeated key keeps the later value
-            if (location && location->type == json::Value::Type::string) libs.emplace_back(location->text);
-          } catch (const json::ReadError&) {
-          }
+          if (auto location = manifest_install_location(*bytes)) libs.emplace_back(std::move(*location));
         }
       }
       break;

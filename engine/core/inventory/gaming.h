@@ -66,6 +66,11 @@ std::vector<ProcessInfo> read_process_list(std::string_view bytes);
 // The library path named by one line of Steam's libraryfolders.vdf.
 std::optional<std::string> vdf_library_path(std::string_view line);
 
+// The library folder named by an Epic Games launcher manifest (a ".item"
+// file): its "InstallLocation" string, the later one when the key repeats.
+// None when the bytes are not a JSON object holding it as a string.
+std::optional<std::string> manifest_install_location(std::string_view bytes);
+
 // Existing game library folders: sorted, without duplicates.
 std::vector<std::filesystem::path> libraries(const Env& env);
 

@@ -1,0 +1,75 @@
+// The process listing's text readers: a /proc folder holding one process
+// written from the input, and the output of `ps -axo stat=,comm=`. The input
+// is
+//   pid NUL stat NUL cmdline NUL exe-link NUL ps-output
+// (a pid of anything but digits becomes "1").
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/base/procs.h"
+#include "fuzz_input.h"
+
+using namespace sorvel;
+
+namespace {
+
+const std::filesystem::path& scratch() {
+  static const std::filesystem::path dir = [] {
+    auto p = std::filesystem::temp_directory_path() / ("sorvel-fuzz-proc-" + std::to_string(::getpid()));
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch(), ec);
+    });
+    return p;
+  }();
+  return dir;
+}
+
+void write_whole(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) std::abort();
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  std::string_view pid = in.piece();
+  if (pid.empty() || pid.size() > 24 || pid.find_first_not_of("0123456789") != std::string_view::npos) pid = "1";
+  const std::string_view stat = in.piece();
+  const std::string_view cmdline = in.piece();
+  const std::string exe(in.piece());
+  const std::string_view ps = in.rest();
+
+  std::error_code ec;
+  std::filesystem::remove_all(scratch(), ec);
+  const std::filesystem::path dir = scratch() / std::filesystem::path(pid);
+  std::filesystem::create_directories(dir, ec);
+  if (ec) std::abort();
+  write_whole(dir / "stat", stat);
+  write_whole(dir / "cmdline", cmdline);
+  if (!exe.empty() && ::symlink(exe.c_str(), (dir / "exe").c_str()) != 0) {
+    // a link that cannot be made (a name too long): the process has no executable
+  }
+
+  procs::names_from_proc(scratch());
+  procs::executables_from_proc(scratch());
+  procs::processes_from_proc(scratch());
+  procs::names_from_ps(ps);
+  procs::executables_from_ps(ps);
+  return 0;
+}
