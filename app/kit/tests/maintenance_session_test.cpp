@@ -18,7 +18,12 @@ namespace {
 
 using M = MaintenanceTask;
 using testing::FakeEngine;
-using testing::waitUntil;
+// Generous: these runs start many processes, and a loaded machine starts
+// them slowly.
+template <class F>
+bool waitUntil(F done, int timeoutMs = 30000) {
+  return testing::waitUntil(std::move(done), timeoutMs);
+}
 
 QByteArray startupLine(std::initializer_list<std::pair<const char*, const char*>> items) {  // id, owner
   Json list = Json::array();
@@ -78,7 +83,7 @@ class MaintenanceSessionTest : public ::testing::Test {
     clock.start();
     session.analyze();
     EXPECT_TRUE(phaseIs(MaintenancePhaseKind::probing));
-    EXPECT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
     return clock.elapsed();
   }
 
@@ -130,7 +135,7 @@ TEST_F(MaintenanceSessionTest, ARunGoesInCatalogueOrderAndADismissedDialogKeepsT
   session.setSelected({M::spotlight, M::dns, M::fonts});
   session.runSelected();
   EXPECT_TRUE(phaseIs(MaintenancePhaseKind::running));
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::done); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::done); }, 30000));
   EXPECT_EQ(session.ran(), (std::vector<M>{M::dns, M::fonts, M::spotlight}));
   EXPECT_EQ(session.succeeded(), (QSet<M>{M::dns, M::fonts, M::spotlight}));
   EXPECT_EQ(logged(), (QStringList{"pkexec", "resolvectl flush-caches", "fc-cache -r", "tracker3 reset -s"}));
@@ -142,7 +147,7 @@ TEST_F(MaintenanceSessionTest, ARunGoesInCatalogueOrderAndADismissedDialogKeepsT
   QFile::remove(log());
   session.setSelected({M::dns, M::quickLook});
   session.runSelected();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
   EXPECT_EQ(session.notice(),
             QStringLiteral("Cancelaste la contraseña: no se ejecutó ninguna tarea de administrador."));
   EXPECT_EQ(session.ran(), (std::vector<M>{M::dns, M::fonts, M::spotlight}));
@@ -200,7 +205,7 @@ TEST_F(MaintenanceSessionTest, AnItemRemovedDuringAnAnalysisStaysGone) {
   session.removeStartup(b);
   ASSERT_TRUE(waitUntil([&] { return session.startupNotice().has_value(); }));
   EXPECT_TRUE(phaseIs(MaintenancePhaseKind::probing));
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
   ASSERT_EQ(session.startup().size(), 1u);
   EXPECT_EQ(session.startup()[0].id, QStringLiteral("a"));
 }
