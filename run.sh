@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and runs sorvel-engine with the
-# given arguments (with none, a read-only scan of your home folder).
+# Installs what is missing, builds in Release and starts the application
+# Sorvel with the given arguments (for example --selftest).
+# `./run.sh engine ARGS…` runs the engine instead (with no ARGS, a read-only
+# scan of your home folder).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 ./scripts/build.sh release >&2
-if [ "$#" -eq 0 ]; then
-  set -- scan
+if [ "${1:-}" = engine ]; then
+  shift
+  if [ "$#" -eq 0 ]; then
+    set -- scan
+  fi
+  exec ./build/release/bin/sorvel-engine "$@"
 fi
-exec ./build/release/engine/cli/sorvel-engine "$@"
+exec ./build/release/bin/Sorvel "$@"

@@ -148,7 +148,7 @@ def compare(title, ours, peers, runs, cold=False):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--tree", default="/tmp/sorvel-bench-tree")
-    ap.add_argument("--engine", default=os.path.join(REPO, "build/release/engine/cli/sorvel-engine"))
+    ap.add_argument("--engine", default=os.path.join(REPO, "build/release/bin/sorvel-engine"))
     ap.add_argument("--small-tree", default="/usr", help="a tree of many small folders, walked as it is")
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--cold-runs", type=int, default=5)

@@ -10,7 +10,7 @@ packages=(
   librust-blake3-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite libgl-dev
   fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop
-  xvfb xauth b3sum dbus
+  xvfb xauth b3sum dbus dbus-daemon
 )
 
 missing=()

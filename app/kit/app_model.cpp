@@ -47,12 +47,13 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   writes_ = new WriteQueue(this);
   session_ = new CleanupSession(engine, *writes_, *feedback_, this);
   maintenance_ = new MaintenanceSession(engine, this);
-  spaceMap_ = new SpaceMapSession(engine, this);
+  spaceMap_ = new SpaceMapSession(engine, *writes_, *feedback_, this);
   clutter_ = new ClutterSession(engine, this);
   apps_ = new AppsSession(engine, this);
-  protection_ = new ProtectionSession(engine, this);
-  cloud_ = new CloudSession(QDir::homePath(), this);  // the account's own home, whatever the engine's test home
-  automation_ = new AutomationSession(engine, this);
+  protection_ = new ProtectionSession(engine, *writes_, *feedback_, nullptr, this);
+  // The account's own home, whatever the engine's test home.
+  cloud_ = new CloudSession(QDir::homePath(), *feedback_, {}, this);
+  automation_ = new AutomationSession(engine, *writes_, *feedback_, this);
   gameWatcher_ = new GameWatcher(engine, *settings_, this);
 }
 

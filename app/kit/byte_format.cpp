@@ -23,6 +23,17 @@ void increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// A full stop between groups of three digits, from five digits on.
+std::string groupDigits(const std::string& integer) {
+  if (integer.size() < 5) return integer;
+  std::string grouped;
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
+    grouped += integer[i];
+  }
+  return grouped;
+}
+
 // Writes a non-negative value with exactly `decimals` decimals (0 or 1),
 // rounding half to even on the value's shortest round-trip decimal form
 // (1.25 → "1,2", 1.35 → "1,4"), Spanish separators.
@@ -46,21 +57,13 @@ QString writeNumber(double value, int decimals) {
     if (up) increment(digits);
   }
 
-  const std::string integer = digits.substr(0, digits.size() - decimals);
-  std::string grouped;
-  if (integer.size() >= 5) {
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) grouped += '.';
-      grouped += integer[i];
-    }
-  } else {
-    grouped = integer;
-  }
+  std::string grouped = groupDigits(digits.substr(0, digits.size() - decimals));
   if (decimals > 0) grouped += ',' + digits.substr(digits.size() - decimals);
   return QString::fromLatin1(grouped);
 }
 
 }  // namespace
+
 
 Parts parts(std::uint64_t bytes) {
   double value = static_cast<double>(bytes);
@@ -115,6 +118,13 @@ QString memory(std::uint64_t bytes) {
 QString duration(std::int64_t minutes) {
   if (minutes < 60) return QString::number(minutes) + QStringLiteral(" min");
   return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) + QStringLiteral(" min");
+}
+
+QString count(std::int64_t n) {
+  // The magnitude's digits, written without going through a double.
+  const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  const std::string grouped = groupDigits(std::to_string(magnitude));
+  return QString::fromLatin1(n < 0 ? '-' + grouped : grouped);
 }
 
 }  // namespace sorvel::kit::ByteFormat

@@ -26,5 +26,7 @@ QString rate(double bytesPerSecond);
 QString memory(std::uint64_t bytes);
 // "59 min", "2 h 15 min".
 QString duration(std::int64_t minutes);
+// A count of things: "6310", "12.345", "-12.345".
+QString count(std::int64_t n);
 
 }  // namespace sorvel::kit::ByteFormat

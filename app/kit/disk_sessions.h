@@ -1,8 +1,8 @@
 #pragma once
-// The sessions of the disk and apps modules (applications, clutter, space
-// map, cloud) as the app model creates and owns them: their phases and the
-// state their pages, the action orb and the uninstall confirmation read and
-// reset. Each starts idle and starts no work at creation. Main thread only;
+// The sessions of the disk and apps modules (applications, clutter; the
+// space map's is in space_map_session.h, the cloud's in cloud_session.h) as
+// the app model creates and owns them: their phases and the state their
+// pages, the action orb and the uninstall confirmation read and reset. Each starts idle and starts no work at creation. Main thread only;
 // every write that changes a value signals (`phaseChanged` for the phase,
 // `changed` for the rest), an equal write signals nothing.
 #include <QObject>
@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "kit/cloud.h"
 #include "kit/engine_client.h"
 #include "kit/module_models.h"
 #include "kit/session_phase.h"
@@ -120,59 +119,6 @@ class ClutterSession : public ModuleSession {
   std::optional<TrashReport> result_;
   std::optional<LargeFilesReport> large_;
   std::optional<DuplicatesReport> duplicates_;
-};
-
-class SpaceMapSession : public ModuleSession {
-  Q_OBJECT
-
- public:
-  explicit SpaceMapSession(EngineClient engine, QObject* parent = nullptr)
-      : ModuleSession(parent), engine_(std::move(engine)) {}
-
-  const EngineClient& engine() const { return engine_; }
-  const SpaceMapPhase& phase() const { return phase_; }
-  std::uint64_t filesSeen() const { return filesSeen_; }
-  const QSet<QString>& selection() const { return selection_; }  // paths
-
-  void setPhase(SpaceMapPhase p) { writePhase(phase_, std::move(p)); }
-  void setFilesSeen(std::uint64_t v) { write(filesSeen_, v); }
-  void setSelection(QSet<QString> v) { write(selection_, std::move(v)); }
-
- private:
-  EngineClient engine_;
-  SpaceMapPhase phase_;
-  std::uint64_t filesSeen_ = 0;
-  QSet<QString> selection_;
-};
-
-// Never calls the engine: it works on the user's real home folder.
-class CloudSession : public ModuleSession {
-  Q_OBJECT
-
- public:
-  explicit CloudSession(QString homeFolder, QObject* parent = nullptr)
-      : ModuleSession(parent), homeFolder_(std::move(homeFolder)) {}
-
-  const QString& homeFolder() const { return homeFolder_; }
-  const CloudPhase& phase() const { return phase_; }
-  const std::optional<CloudReport>& report() const { return report_; }
-  const QSet<QString>& selection() const { return selection_; }  // paths
-  const QString& status() const { return status_; }
-  const std::optional<CloudEvictResult>& result() const { return result_; }
-
-  void setPhase(CloudPhase p) { writePhase(phase_, std::move(p)); }
-  void setReport(std::optional<CloudReport> v) { write(report_, std::move(v)); }
-  void setSelection(QSet<QString> v) { write(selection_, std::move(v)); }
-  void setStatus(QString v) { write(status_, std::move(v)); }
-  void setResult(std::optional<CloudEvictResult> v) { write(result_, std::move(v)); }
-
- private:
-  QString homeFolder_;
-  CloudPhase phase_;
-  std::optional<CloudReport> report_;
-  QSet<QString> selection_;
-  QString status_;
-  std::optional<CloudEvictResult> result_;
 };
 
 }  // namespace sorvel::kit

@@ -6,6 +6,7 @@
 //
 // The four parse functions turn a defence tool's output into its item; they
 // are pure, so canned output gives the same item the live check would.
+#include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
 #include <QStringView>
@@ -54,6 +55,47 @@ SecurityItem parseFileVault(const QString& output);
 // socketfilterfw --getglobalstate: "enabled" and no "disabled" (a text with
 // both words is a warning).
 SecurityItem parseFirewall(const QString& output);
+
+// "updates" from the two Software Update settings, each none when unset or
+// not a boolean: `ok` unless one of them is false; never `unknown`.
+SecurityItem updatesItem(std::optional<bool> automaticCheck, std::optional<bool> criticalUpdateInstall);
+
+// "xprotect" from the malware definitions' version and modification time:
+// `ok` when the time is strictly less than 45 days before `now`, else
+// `warning`; `unknown` without a version, whatever the time.
+SecurityItem xprotectItem(const std::optional<QString>& version, const std::optional<QDateTime>& modified,
+                          const QDateTime& now);
+// How long ago `then` was, as Spanish (Spain) words: "ayer", "hace 3 días".
+QString relativeAge(const QDateTime& then, const QDateTime& now);
+
+// The same six defences read from a Linux system. Their ids, titles, texts
+// and links are the ones above; only the sources differ. Empty or
+// unreadable sources give `unknown`.
+
+// "sip" from `mokutil --sb-state`: "SecureBoot enabled".
+SecurityItem parseSecureBoot(const QString& output);
+// "gatekeeper" from the kernel's mandatory access control: AppArmor's
+// "enabled" parameter "Y" or SELinux's "enforce" "1" (surrounding blanks
+// ignored); none of the two files readable gives `unknown`.
+SecurityItem parseAccessControl(const std::optional<QString>& apparmorEnabled,
+                                const std::optional<QString>& selinuxEnforce);
+// "filevault" from `lsblk --json -o NAME,TYPE,MOUNTPOINTS`: "/" mounted on a
+// "crypt" device or on one below it. Output that does not parse, or no "/"
+// among the devices, gives `unknown`.
+SecurityItem parseDiskEncryption(const QString& lsblkJson);
+// "firewall" from the three usual firewalls, each none when it is not
+// installed: ufw's configuration "ENABLED=yes", firewalld's state a whole
+// line "running", the nftables service a whole line "active". `ok` when one
+// is on, `warning` when one is installed and none is on, `unknown` when none
+// is installed.
+SecurityItem parseLinuxFirewall(const std::optional<QString>& ufwConf, const std::optional<QString>& firewalldState,
+                                const std::optional<QString>& nftablesState);
+// "updates" from `apt-config dump`: APT::Periodic::Unattended-Upgrade set
+// to anything but "0"; unset is off; no output (no apt) gives `unknown`.
+SecurityItem parseUnattendedUpgrades(const QString& aptConfigDump);
+// The version in a ClamAV database header ("ClamAV-VDB:time:version:..."):
+// its third ":" field, when it is not empty.
+std::optional<QString> clamavVersion(const QByteArray& header);
 
 }  // namespace SecurityCheck
 

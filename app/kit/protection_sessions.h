@@ -1,42 +1,21 @@
 #pragma once
-// The sessions of the protection and speed modules as the app model creates
-// and owns them: their phases and the state the pages and the action orb
-// read and reset. Each starts idle and starts no work at creation.
+// The session of the speed module as the app model creates and owns it: its
+// phase and the state the page and the action orb read and reset. It starts
+// idle and starts no work at creation. The protection session has its own
+// header, included here.
 #include <QSet>
 #include <QString>
 #include <optional>
 
+#include "kit/maintenance.h"
 #include "kit/disk_sessions.h"
+#include "kit/protection_session.h"
 
 namespace sorvel::kit {
 
-enum class ProtectionPhaseKind { failed, idle, scanning, ready };
 enum class MaintenancePhaseKind { failed, idle, probing, ready, running, done };
-using ProtectionPhase = SessionPhase<ProtectionPhaseKind>;
 using MaintenancePhase = SessionPhase<MaintenancePhaseKind>;
 
-// The system-maintenance jobs of the speed and tools pages, in catalogue order.
-enum class MaintenanceTask { dns, quickLook, launchServices, fonts, snapshots, spotlight };
-
-class ProtectionSession : public ModuleSession {
-  Q_OBJECT
-
- public:
-  explicit ProtectionSession(EngineClient engine, QObject* parent = nullptr)
-      : ModuleSession(parent), engine_(std::move(engine)) {}
-
-  const EngineClient& engine() const { return engine_; }
-  const ProtectionPhase& phase() const { return phase_; }
-  const QString& status() const { return status_; }  // the busy line
-
-  void setPhase(ProtectionPhase p) { writePhase(phase_, std::move(p)); }
-  void setStatus(QString v) { write(status_, std::move(v)); }
-
- private:
-  EngineClient engine_;
-  ProtectionPhase phase_;
-  QString status_;
-};
 
 class MaintenanceSession : public ModuleSession {
   Q_OBJECT

@@ -97,6 +97,7 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path) {
     const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
     if (key == "Name") e.name = value;
     if (key == "Type") e.type = value;
+    if (key == "Icon") e.icon = value;
     if (key == "NoDisplay") e.noDisplay = value == QLatin1String("true");
     if (key == "Hidden") e.hidden = value == QLatin1String("true");
   }

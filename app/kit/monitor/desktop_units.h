@@ -32,6 +32,7 @@ struct DesktopEntry {
   QString type;
   bool noDisplay = false;
   bool hidden = false;
+  QString icon;  // Icon=: a theme icon name or an absolute file
 
   // A regular application a user can quit: Type=Application, shown in menus.
   bool isRegularApplication() const { return type == QLatin1String("Application") && !noDisplay && !hidden; }

@@ -79,4 +79,19 @@ TEST(ByteFormat, Durations) {
   for (const auto& c : cases) EXPECT_EQ(bf::duration(c.minutes), QString::fromUtf8(c.text)) << c.minutes;
 }
 
+TEST(ByteFormat, CountsGroupFromFiveDigits) {
+  const struct {
+    std::int64_t value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {6310, "6310"},
+      {12345, "12.345"},
+      {1234567, "1.234.567"},
+      {-12345, "-12.345"},
+      {std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bf::count(c.value), QString::fromUtf8(c.text)) << c.value;
+}
+
 }  // namespace

@@ -47,7 +47,7 @@ const QByteArray failedItem = R"({"error":"busy","event":"item_failed","path":"/
 const QByteArray progressLine = R"({"detail":null,"done":1,"event":"progress","task":"scan","total":null})"
                                 "\n";
 
-const QString miniaturas = Localized{QStringLiteral("Miniaturas"), QStringLiteral("Thumbnails")}.text();
+const QString userCaches = Localized{QStringLiteral("Cachés de usuario"), QStringLiteral("User caches")}.text();
 
 class CleanupSessionTest : public ::testing::Test {
  protected:
@@ -130,7 +130,7 @@ TEST_F(CleanupSessionTest, ScanEventsMoveStatusProgressAndFoundBytes) {
     std::uint64_t found;
   };
   const Case cases[] = {
-      {"a titled rule", started("thumbnails", 0, 2), 0.0, miniaturas, 0},
+      {"a titled rule", started("system.user_caches", 0, 2), 0.0, userCaches, 0},
       {"an untitled rule shows its id", started("xcode", 1, 4), 0.25, QStringLiteral("xcode"), 0},
       {"never backwards", started("a", 3, 4) + started("b", 1, 4), 0.75, QStringLiteral("b"), 0},
       {"total 0", started("a", 0, 0), 0.0, QStringLiteral("a"), 0},

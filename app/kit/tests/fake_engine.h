@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <vector>
 
 #include "kit/engine_client.h"
 
@@ -92,6 +93,30 @@ class FakeEngine {
     writeFile(subFile(sub, "sleep"), QByteArray::number(seconds));
   }
   void clearSleep(const QString& sub) const { QFile::remove(subFile(sub, "sleep")); }
+  // The subcommand waits this long after its output, then ends on its own.
+  void setHold(const QString& sub, double seconds) const {
+    writeFile(subFile(sub, "hold"), QByteArray::number(seconds, 'f', 3));
+  }
+  void clearHold(const QString& sub) const { QFile::remove(subFile(sub, "hold")); }
+
+  // One run that ended on its own: its subcommand and when it started and
+  // ended (nanoseconds of the wall clock).
+  struct Span {
+    QString sub;
+    qint64 start = 0;
+    qint64 end = 0;
+    bool overlaps(const Span& other) const { return start < other.end && other.start < end; }
+  };
+  std::vector<Span> spans() const {
+    std::vector<Span> out;
+    if (!QFile::exists(file("spans"))) return out;
+    for (const QString& line :
+         QString::fromUtf8(readFile(file("spans"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QStringList parts = line.split(QLatin1Char(' '));
+      if (parts.size() == 3) out.push_back({parts[0], parts[1].toLongLong(), parts[2].toLongLong()});
+    }
+    return out;
+  }
 
   // Every run so far: "begin ARGS" when one starts, "end SUBCOMMAND" when it
   // exits on its own.

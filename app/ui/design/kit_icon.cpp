@@ -76,6 +76,24 @@ const std::unordered_map<QString, Glyph>& table() {
       {"star", {0xe838}},                        // star
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
+      // The protection page's cards and marks.
+      {"app.badge.checkmark", {0xe5c3}},  // apps
+      {"questionmark.circle", {0xe8fd}},  // help_outline
+      // The cloud page.
+      {"square.stack.3d.up", {0xe53b}},  // layers
+      {"info.circle", {0xe88f}},         // info_outline
+      {"magnifyingglass", {0xe8b6}},     // search
+      // A file whose type has no icon.
+      {"doc", {0xe873}},  // description
+      // The menu-bar widget.
+      {"gearshape", {0xe8b8}},                // settings
+      {"chevron.left", {0xe5cb}},             // chevron_left
+      {"wifi", {0xe63e}},                     // wifi
+      {"externaldrive", {0xe1e0}},            // usb
+      {"powerplug", {0xe63c}},                // power
+      {"battery.75percent", {0xe1a5}},        // battery_std
+      {"battery.100percent.bolt", {0xe1a3}},  // battery_charging_full
+      {"laptopcomputer", {0xe31e}},           // laptop
   };
   return glyphs;
 }

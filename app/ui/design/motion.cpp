@@ -38,6 +38,7 @@ double easeProgress(Animation::Curve curve, double fraction) {
     case Animation::Curve::easeInOut:
       return cubicBezier(0.42, 0, 0.58, 1, fraction);
     case Animation::Curve::spring:
+    case Animation::Curve::linear:
       break;
   }
   return std::clamp(fraction, 0.0, 1.0);

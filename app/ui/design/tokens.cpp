@@ -64,6 +64,7 @@ Animation Animation::delayed(double seconds) const {
 Animation Motion::easeIn(double duration) { return {Animation::Curve::easeIn, duration, 0, 1, 0}; }
 Animation Motion::easeOut(double duration) { return {Animation::Curve::easeOut, duration, 0, 1, 0}; }
 Animation Motion::easeInOut(double duration) { return {Animation::Curve::easeInOut, duration, 0, 1, 0}; }
+Animation Motion::linear(double duration) { return {Animation::Curve::linear, duration, 0, 1, 0}; }
 Animation Motion::spring(double response, double damping) {
   return {Animation::Curve::spring, 0, response, damping, 0};
 }

@@ -85,7 +85,7 @@ QColor white(double opacity);
 
 // A named animation curve.
 struct Animation {
-  enum class Curve { easeIn, easeOut, easeInOut, spring };
+  enum class Curve { easeIn, easeOut, easeInOut, spring, linear };
   Curve curve = Curve::easeOut;
   double duration = 0;  // seconds, for the eases
   double response = 0;  // seconds, for springs
@@ -100,6 +100,8 @@ Animation easeIn(double duration);
 Animation easeOut(double duration);
 Animation easeInOut(double duration);
 Animation spring(double response, double damping);
+// Even speed from start to end (a scrolling chart).
+Animation linear(double duration);
 
 inline const Animation hover = easeOut(0.15);
 inline const Animation page = easeInOut(0.32);

@@ -10,6 +10,10 @@
 #   stdout  printed on standard output as it is
 #   stderr  printed on standard error as it is
 #   sleep   when present, the engine then sleeps that many seconds (to be cancelled)
+#   hold    when present, the engine then waits that many seconds (fractions
+#           allowed) and ends on its own, as a slow engine does
+#   spans   appended when a run ends on its own: "SUBCOMMAND START END", its
+#           start and end in nanoseconds of the wall clock
 #   status  the exit status (0 when absent); "kill" ends the engine with SIGKILL
 home=
 case "$1" in
@@ -17,18 +21,21 @@ case "$1" in
   *) echo "fake engine: no test home" >&2; exit 99 ;;
 esac
 sub=$1
+t0=$(date +%s%N)
 for a in "$@"; do printf '%s\0' "$a"; done > "$home/argv"
 echo "begin $*" >> "$home/runs"
 pick() {
   if [ -n "$sub" ] && [ -f "$home/$sub/$1" ]; then echo "$home/$sub/$1"; elif [ -f "$home/$1" ]; then echo "$home/$1"; fi
 }
-out=$(pick stdout); err=$(pick stderr); nap=$(pick sleep); st=$(pick status)
+out=$(pick stdout); err=$(pick stderr); nap=$(pick sleep); st=$(pick status); hold=$(pick hold)
 [ -n "$out" ] && cat "$out"
 [ -n "$err" ] && cat "$err" >&2
 echo "ready $sub" >> "$home/runs"
 [ -n "$nap" ] && exec sleep "$(cat "$nap")"
+[ -n "$hold" ] && sleep "$(cat "$hold")"
 status=0
 [ -n "$st" ] && status=$(cat "$st")
 [ "$status" = kill ] && kill -9 $$
 echo "end $sub" >> "$home/runs"
+echo "$sub $t0 $(date +%s%N)" >> "$home/spans"
 exit "$status"

@@ -1,0 +1,95 @@
+#pragma once
+// The six system-maintenance jobs of the speed and tools pages, what the
+// machine is measured for before offering them, and the text side of running
+// them: the one shell script a batch of jobs becomes, the privileged
+// statement of the design platform, and the reading of a batch's output.
+//
+// Each job is one line of shell text per system, fixed here and nowhere
+// else; nothing from outside enters a script. Where a Linux job needs a
+// folder of the user's (the thumbnail cache, the data folder), the script
+// reads it from its positional parameters "$1" (the cache folder) and "$2"
+// (the data folder), which the runner passes as separate arguments after
+// checking them.
+//
+// A batch prints one line per job: "OK:" and the job's id when its command
+// succeeded, "FAIL:" and the id otherwise. A job counts as done only when
+// its "OK:" line is in the output.
+#include <QSet>
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace sorvel::kit {
+
+// The system-maintenance jobs of the speed and tools pages, in catalogue order.
+enum class MaintenanceTask { dns, quickLook, launchServices, fonts, snapshots, spotlight };
+
+// Whose commands a job runs: the design platform's or this one's.
+enum class MaintenanceSystem { macos, desktopLinux };
+
+namespace maintenance_task {
+
+inline constexpr std::array<MaintenanceTask, 6> allCases = {
+    MaintenanceTask::dns,   MaintenanceTask::quickLook, MaintenanceTask::launchServices,
+    MaintenanceTask::fonts, MaintenanceTask::snapshots, MaintenanceTask::spotlight};
+
+// The system the application runs on.
+MaintenanceSystem thisSystem();
+
+// "dns", "quickLook", "launchServices", "fonts", "snapshots", "spotlight".
+QString id(MaintenanceTask task);
+// The exact id gives its job; any other text none.
+std::optional<MaintenanceTask> fromId(const QString& id);
+QString title(MaintenanceTask task);
+QString detail(MaintenanceTask task);
+// The job's one line of shell text on `system`.
+QString command(MaintenanceTask task, MaintenanceSystem system = thisSystem());
+// Whether the job runs with administrator rights on `system`.
+bool needsAdmin(MaintenanceTask task, MaintenanceSystem system = thisSystem());
+// The Linux jobs that read the cache folder ("$1") or the data folder ("$2").
+bool usesCacheFolder(MaintenanceTask task);
+bool usesDataFolder(MaintenanceTask task);
+
+}  // namespace maintenance_task
+
+// One measurement of the machine.
+struct MaintenanceProbe {
+  int localSnapshots = 0;         // snapshots of the startup volume
+  bool spotlightEnabled = false;  // the desktop search index is on
+
+  // Always the DNS cache and the previews; the snapshots too when there is
+  // one.
+  QSet<MaintenanceTask> recommended() const;
+  // The snapshots when there is none; the search index when it is off.
+  QSet<MaintenanceTask> unavailable() const;
+  // What an analysis ticks: the recommended jobs but the snapshots, which
+  // delete backups and so are ticked only by the user.
+  QSet<MaintenanceTask> initialSelection() const;
+  bool operator==(const MaintenanceProbe&) const = default;
+};
+
+namespace MaintenanceScript {
+
+// The jobs' commands on `system`, in the order given, each in a subshell of
+// its own with its output discarded and followed by its "OK:" or "FAIL:"
+// line, joined by "; ". No jobs: the empty text.
+QString shell(const std::vector<MaintenanceTask>& tasks, MaintenanceSystem system = maintenance_task::thisSystem());
+// The design platform's privileged statement: `script` as an AppleScript
+// string run "with administrator privileges".
+QString appleScript(const QString& script);
+// The jobs whose "OK:" line is in `output`; lines end at any newline kind.
+QSet<MaintenanceTask> succeeded(const QString& output);
+
+}  // namespace MaintenanceScript
+
+namespace MaintenanceProbeText {
+// The snapshots in the output of `snapper -c root list`: every row whose
+// number is not 0 (the current state). Headings and rules are not rows.
+int snapperSnapshots(const QString& output);
+// The design platform's: the lines of `tmutil listlocalsnapshots /` that
+// name a snapshot ("com.apple").
+int tmutilSnapshots(const QString& output);
+}  // namespace MaintenanceProbeText
+
+}  // namespace sorvel::kit

@@ -1,0 +1,53 @@
+#pragma once
+// The kit's one way to run a system tool and read what it says: an argument
+// vector (never a shell line), the tool found on PATH unless its path is
+// absolute, standard output and error read together or apart, and a time
+// limit after which the tool is stopped.
+//
+// Every call blocks until its tools have ended, so callers run it on a
+// worker thread, never on the main thread. Any thread may call it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace sorvel::kit {
+
+struct ToolRun {
+  // Tools wait this long at most: one past it is stopped and counts as
+  // having written nothing.
+  static constexpr int defaultLimitMs = 10000;
+
+  QString program;  // a name looked up on PATH, or an absolute path
+  QStringList arguments;
+  bool mergedStreams = true;  // standard error arrives inside `output`
+  int limitMs = defaultLimitMs;
+};
+
+struct ToolOutput {
+  bool started = false;   // false: missing, not executable or refused
+  bool timedOut = false;  // stopped at its limit; `output` and `errors` are then empty
+  int exitCode = -1;
+  QByteArray output;
+  QByteArray errors;  // only when the streams are apart
+
+  // `output` as UTF-8; the empty text when the tool did not run, was
+  // stopped, or wrote bytes that are not UTF-8.
+  QString text() const;
+};
+
+namespace ToolRunner {
+
+// Runs one tool to its end or its limit.
+ToolOutput run(const ToolRun& tool);
+
+// Starts every tool at once and waits for them in the order given; each
+// limit counts from that tool's own start. The answers keep that order.
+std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools);
+
+// `bytes` decoded as UTF-8, or the empty text when they are not UTF-8.
+QString strictUtf8(const QByteArray& bytes);
+
+}  // namespace ToolRunner
+}  // namespace sorvel::kit

@@ -1,0 +1,59 @@
+#include "ui/design/file_icons.h"
+
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QPainter>
+
+#include "ui/design/kit_icon.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::design {
+
+namespace {
+FileIcons* installed = nullptr;
+}
+
+FileIcons& FileIcons::shared() {
+  static ThemeFileIcons theme;
+  return installed != nullptr ? *installed : theme;
+}
+
+void FileIcons::install(FileIcons* icons) { installed = icons; }
+
+QStringList ThemeFileIcons::iconNames(const QString& fileName) {
+  static const QMimeDatabase types;
+  const QMimeType type = types.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+  QStringList names{type.iconName(), type.genericIconName()};
+  names.removeAll(QString());
+  names.removeDuplicates();
+  return names;
+}
+
+QPixmap ThemeFileIcons::icon(const QString& fileName, int size, qreal ratio) {
+  const QStringList names = iconNames(fileName);
+  const QString key =
+      names.value(0) + QLatin1Char('@') + QString::number(size) + QLatin1Char('x') + QString::number(ratio);
+  if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
+  QPixmap picture;
+  for (const QString& name : names) {
+    const QIcon themed = QIcon::fromTheme(name);
+    if (themed.isNull()) continue;
+    picture = themed.pixmap(QSize(size, size), ratio);
+    if (!picture.isNull()) break;
+  }
+  if (picture.isNull()) picture = documentGlyph(size, ratio);
+  cache_.insert(key, picture);
+  return picture;
+}
+
+QPixmap documentGlyph(int size, qreal ratio) {
+  QPixmap picture(QSize(size, size) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintGlyph(painter, QRectF(0, 0, size, size), QStringLiteral("doc"), size * 0.8, QFont::Normal, Ink::textSecondary);
+  return picture;
+}
+
+}  // namespace sorvel::design

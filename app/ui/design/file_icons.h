@@ -1,0 +1,37 @@
+#pragma once
+// Icons of files, told by the extension of their names alone (the file is
+// never opened): the icon theme's icon for the type the extension names,
+// else its generic icon, else the kit's document glyph. Pictures are made
+// once per icon and size and kept.
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+namespace sorvel::design {
+
+class FileIcons {
+ public:
+  virtual ~FileIcons() = default;
+  // A square picture `size` device-independent pixels wide at `ratio`.
+  virtual QPixmap icon(const QString& fileName, int size, qreal ratio) = 0;
+
+  // The application's source: the theme's, unless one was installed.
+  static FileIcons& shared();
+  // Installs `icons` for `shared()` (tests); null brings the theme's back.
+  static void install(FileIcons* icons);
+};
+
+class ThemeFileIcons : public FileIcons {
+ public:
+  QPixmap icon(const QString& fileName, int size, qreal ratio) override;
+  // The theme icon names tried for a file name, the type's own first.
+  static QStringList iconNames(const QString& fileName);
+
+ private:
+  QHash<QString, QPixmap> cache_;
+};
+
+// Paints the kit's document glyph as a file icon.
+QPixmap documentGlyph(int size, qreal ratio);
+
+}  // namespace sorvel::design

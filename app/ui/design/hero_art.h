@@ -1,0 +1,163 @@
+#pragma once
+// The program's artwork: one picture per module and three topics, found as
+// "art/<name>.png" in the resources folder beside the executable and drawn
+// as a small icon (`ArtIcon`) or as the large animated hero of a stage, a
+// result page or a card (`HeroArt`).
+//
+// The hero bobs (6 s) and tilts (9.6 s) over a floor glow and a halo; while
+// work runs, three rings pulse outwards and seven dots orbit on a flattened
+// path; when work is done, sixteen sparks fly out and fade within 1.4 s. It
+// enters once, springing from 0.86 and transparent to full size. A missing
+// module picture falls back to the drawn prism (hero) or icon tile (icon);
+// a missing topic picture draws nothing.
+//
+// The hero's clock is the shared live clock: at most thirty frames a second,
+// frozen while its window is inactive, at rest (t = 0) with motion reduced.
+//
+// Pictures are read on the main thread, once each: `ArtCache` keeps every
+// picture it could load for the rest of the run and tries a missing one
+// again at the next request.
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "kit/module.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::design {
+
+class LiveClock;
+
+class Art {
+ public:
+  enum class Topic { device, diskAccess, notifications };
+  static Art module(kit::Module module) { return Art(module); }
+  static Art topic(Topic topic) { return Art(topic); }
+
+  std::optional<kit::Module> module() const { return module_; }
+  // "cleanup", "device", "disk-access", …: the picture is art/<name>.png.
+  QString imageName() const;
+  bool operator==(const Art&) const = default;
+
+ private:
+  explicit Art(kit::Module module) : module_(module) {}
+  explicit Art(Topic topic) : topic_(topic) {}
+  std::optional<kit::Module> module_;
+  std::optional<Topic> topic_;
+};
+
+namespace ArtCache {
+// The picture of that name, or a null image when there is none.
+QImage image(const QString& name);
+// The folder holding "art/": the executable's folder + "/resources" unless
+// set. Setting it forgets every picture kept so far.
+QString root();
+void setRoot(const QString& root);
+}  // namespace ArtCache
+
+// The hero's decorations, as functions of the hero clock t (seconds).
+double heroBob(double t);  // sin(2π·t/6)
+struct HeroPose {
+  double offsetY;  // pixels, negative up
+  double degrees;  // clockwise tilt
+  double scale;
+};
+HeroPose heroPose(double t, bool busy);
+struct PulseRing {
+  double phase;  // 0 … 1
+  double diameter;
+  double opacity;
+};
+std::array<PulseRing, 3> pulseRings(double t, double size);
+struct Orbiter {
+  QPointF offset;  // from the centre
+  double diameter;
+  bool white;  // else the world's glow
+  double opacity;
+};
+std::array<Orbiter, 7> orbiters(double t, double size);
+struct Spark {
+  QPointF offset;
+  double length;
+  double radians;  // the capsule's turn
+  bool white;
+  double opacity;
+};
+// The sparks `elapsed` seconds after the work finished.
+std::array<Spark, 16> sparks(double elapsed, double size);
+
+// A small picture: the image fitted to size × size and enlarged by 1.25 with
+// a glow shadow; else a module's icon tile at 0.86 × size; else nothing.
+class ArtIcon : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  ArtIcon(Art art, const WorldColors& world, double size, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  bool decorative() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Art art_;
+  WorldColors world_;
+  double size_;
+};
+
+class HeroArt : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  enum class Mode { idle, busy, done };
+  HeroArt(Art art, const WorldColors& world, Mode mode, double size, QWidget* parent = nullptr);
+
+  void setArt(Art art, const WorldColors& world);
+  // A change to done (again) restarts the sparks.
+  void setMode(Mode mode);
+  void setSize(double size);
+  Mode mode() const { return mode_; }
+  double artSize() const { return size_; }
+  // The entrance: scale 0.86 → 1, opacity 0 → 1, blur 12 → 0.
+  double entrance() const { return appear_.value(); }
+  double entranceScale() const { return 0.86 + 0.14 * appear_.value(); }
+  // Wall time the work was last seen finished (none before).
+  std::optional<double> doneAt() const { return doneAt_; }
+  // The hero clock of the last picture.
+  double clockTime() const { return shownTime_; }
+  bool moving() const;
+
+  // 1.3 × size square.
+  QSize sizeHint() const override;
+  // The side of the square the hero draws in, about its centre: its size
+  // hint, or more when the fallback prism (drawn at its own size) is larger.
+  int paintExtent();
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  bool decorative() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void paintContent(QPainter& painter, double t, double now);
+  const QImage& artwork();
+
+  Art art_;
+  WorldColors world_;
+  Mode mode_;
+  double size_;
+  LiveClock* clock_;
+  AnimatedValue appear_;
+  bool appeared_ = false;
+  std::optional<double> doneAt_;
+  double shownTime_ = 0;
+  QImage artwork_;  // the picture, or the prism drawn once
+  bool artworkLoaded_ = false;
+};
+
+}  // namespace sorvel::design

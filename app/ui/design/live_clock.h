@@ -1,0 +1,79 @@
+#pragma once
+// The clock of animated decorations (the living mesh, the hero art, the orb's
+// spinner and aura): one shared ticker that repaints them about thirty times a
+// second, and a `LiveClock` per widget that says when its picture may move.
+//
+// A decoration moves only while its widget is shown, its window is the active
+// one, the user has not asked for less motion, no snapshot run is on, and the
+// widget itself wants to move (a paused mesh does not). Otherwise it is not ticked at all and keeps
+// the picture it last drew: `wallTime()` stands at the last time it read.
+// The ticker's timer runs only while some clock is moving.
+//
+// Time is the kit clock's wall time, so a test moves pictures by moving the
+// clock. Whether a window is active is the window system's answer, unless a
+// test fixes it with `setActiveOverride`.
+//
+// Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace sorvel::design {
+
+class LiveClock : public QObject {
+  Q_OBJECT
+ public:
+  // Ticks at most thirty times a second.
+  static constexpr int tickMilliseconds = 34;
+
+  // Repaints `host` at every tick while it moves.
+  explicit LiveClock(QWidget* host);
+  ~LiveClock() override;
+
+  // Runs `tick` at every tick instead of repainting the host (it then
+  // repaints the host itself when its picture changed).
+  void setOnTick(std::function<void()> tick) { onTick_ = std::move(tick); }
+  // Whether the host wants its picture to move (true at creation).
+  void setWanted(bool wanted);
+  // The picture moves now: shown, active window, motion not reduced, wanted.
+  bool moving() const { return moving_; }
+  // Motion is reduced by the user's setting (decorations then draw their
+  // resting picture).
+  static bool reduceMotion();
+  // The wall time the picture shows: now while moving, else the time last
+  // read (now, the first time).
+  double wallTime();
+
+  // Whether the window of `widget` is the active one (or the override).
+  static bool windowActive(const QWidget* widget);
+  // Fixes the answer of `windowActive` for every widget; none returns to the
+  // window system's.
+  static void setActiveOverride(std::optional<bool> active);
+  // How many clocks the ticker drives now.
+  static int movingCount();
+
+ signals:
+  // The clock started or stopped moving.
+  void movingChanged(bool moving);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class LiveTicker;
+  void sync();
+  void tick();
+
+  QWidget* host_;
+  bool wanted_ = true;
+  bool moving_ = false;
+  std::optional<double> frozenAt_;
+  std::function<void()> onTick_;
+};
+
+}  // namespace sorvel::design

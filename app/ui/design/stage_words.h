@@ -1,0 +1,126 @@
+#pragma once
+// The stage of a module page: a large hero artwork beside (or, while work
+// runs, above) a block of words that follows the page's stage phase.
+//
+// - `IntroWords`, before any work: the module's title, subtitle, its three
+//   features on icon tiles, and an optional notice in red.
+// - `ProgressWords`, while a job runs: a title, the status on one line
+//   (elided in the middle, cross-fading when it changes), a 360 px progress
+//   bar and the bytes found so far ("encontrados hasta ahora").
+// - `DoneWords`, when a cleanup has finished: "Liberaste" and the bytes,
+//   the items removed, one line per rule held back by running applications
+//   ("Cierra … para limpiar su parte.") and the items that failed; it follows
+//   the cleanup session's last clean report.
+// - `ModuleDoneWords`, when another module's job has finished: the bytes
+//   freed, a caption and the failures.
+//
+// `ModuleStage` holds the art and the words: while busy the art (200 px) is
+// stacked 24 px above centred words; in every other phase the art (340 px,
+// in a 420 px wide slot) stands 48 px left of leading-aligned words. A new
+// phase brings new words, swapped in with the phase transition.
+//
+// Every text is plain text. The words' parts enter one after another
+// (`staggerIn`) in reading order.
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "kit/cleanup_session.h"
+#include "kit/engine_models.h"
+#include "kit/module.h"
+#include "kit/stage.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/figures.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace sorvel::design {
+
+// The words' texts, for every caller that shows the same facts.
+// "1 elemento menos. Tu Mac está más ligero." / "N elementos menos. …"
+QString doneCaption(std::int64_t removed);
+// One "Cierra <apps> para limpiar su parte." per rule skipped because
+// applications were running, in report order.
+QStringList skippedLines(const std::optional<kit::CleanReport>& report);
+// The notice for the items a cleanup could not remove; none without failures.
+std::optional<QString> cleanFailureNotice(const std::optional<kit::CleanReport>& report);
+// The notice of another module's failures: the given text when present,
+// else the count's sentence; none for no failures.
+std::optional<QString> moduleFailureNotice(std::int64_t failures, const std::optional<QString>& failureText);
+
+class IntroWords : public QWidget {
+  Q_OBJECT
+ public:
+  IntroWords(kit::Module module, std::optional<QString> notice, QWidget* parent = nullptr);
+};
+
+class ProgressWords : public QWidget {
+  Q_OBJECT
+ public:
+  ProgressWords(const WorldColors& world, const QString& title, const QString& status, std::optional<double> progress,
+                std::optional<std::uint64_t> found, QWidget* parent = nullptr);
+  // Live updates while the job runs.
+  void setStatus(const QString& status);
+  void setProgress(double progress);
+  void setFound(std::uint64_t bytes);
+
+ private:
+  class StatusLine;
+  class FoundLine;
+  StatusLine* status_;
+  WorldProgressBar* bar_ = nullptr;
+  FoundLine* found_ = nullptr;
+};
+
+class DoneWords : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DoneWords(const kit::CleanupSession& session, QWidget* parent = nullptr);
+
+ private:
+  void rebuild();
+  const kit::CleanupSession& session_;
+  QVBoxLayout* layout_;
+};
+
+class ModuleDoneWords : public QWidget {
+  Q_OBJECT
+ public:
+  ModuleDoneWords(std::uint64_t freed, const QString& caption, std::int64_t failures,
+                  std::optional<QString> failureText, QWidget* parent = nullptr);
+};
+
+class ModuleStage : public QWidget {
+  Q_OBJECT
+ public:
+  // Takes ownership of `words`.
+  ModuleStage(kit::Module module, kit::StagePhase phase, QWidget* words, QWidget* parent = nullptr);
+  // Shows the phase with new words (the old ones leave with the phase
+  // transition and are deleted). Same phase: the words are replaced at once.
+  void setPhase(kit::StagePhase phase, QWidget* words);
+  kit::StagePhase phase() const { return phase_; }
+  HeroArt* art() const { return art_; }
+  QWidget* words() const { return words_; }
+
+  static HeroArt::Mode artMode(kit::StagePhase phase);
+  static double artSize(kit::StagePhase phase);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+
+  kit::Module module_;
+  kit::StagePhase phase_;
+  HeroArt* art_;
+  QWidget* words_;
+};
+
+}  // namespace sorvel::design

@@ -1,0 +1,185 @@
+#include "ui/design/hero_art.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/live_clock.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::distance;
+using testing::grabAt;
+
+ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+
+// An art folder of the test's own; the cache forgets it afterwards.
+class ArtFolder {
+ public:
+  ArtFolder() {
+    QDir(dir_.path()).mkpath(QStringLiteral("art"));
+    ArtCache::setRoot(dir_.path());
+  }
+  ~ArtFolder() { ArtCache::setRoot(QString()); }
+  QString file(const QString& name) const { return dir_.filePath(QStringLiteral("art/") + name + QStringLiteral(".png")); }
+  void write(const QString& name, QColor color) const {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(file(name)));
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+TEST(HeroMotion, BobTiltRingsOrbitersAndSparks) {
+  EXPECT_NEAR(heroBob(1.5), 1, 1e-12);
+  EXPECT_NEAR(heroPose(1.5, false).offsetY, -10, 1e-12);
+  EXPECT_NEAR(heroPose(2.4, false).degrees, 1.6, 1e-12);
+  EXPECT_EQ(heroPose(0.35, false).scale, 1);
+  EXPECT_NEAR(heroPose(0.35, true).scale, 1.025, 1e-12);  // ±2.5 % every 1.4 s
+
+  // Rings a third of a cycle apart at any time; each grows and fades.
+  for (double t : {0.0, 0.7, 1.9, 12345.6}) {
+    const auto rings = pulseRings(t, 100);
+    for (int i = 0; i < 3; ++i) {
+      const double gap = std::fmod(rings[(i + 1) % 3].phase - rings[i].phase + 1, 1.0);
+      EXPECT_NEAR(gap, 1.0 / 3, 1e-9) << t;
+      EXPECT_NEAR(rings[i].diameter, (0.55 + 0.75 * rings[i].phase) * 100, 1e-9);
+      EXPECT_NEAR(rings[i].opacity, 0.55 * (1 - rings[i].phase), 1e-9);
+    }
+  }
+  EXPECT_NEAR(pulseRings(0, 100)[0].diameter, 55, 1e-9);
+
+  const auto dots = orbiters(0, 100);
+  EXPECT_NEAR(dots[0].offset.x(), 48, 1e-9);
+  EXPECT_NEAR(dots[0].offset.y(), 0, 1e-9);
+  EXPECT_EQ(dots[0].diameter, 6);
+  EXPECT_FALSE(dots[0].white);
+  EXPECT_NEAR(dots[0].opacity, 0.5, 1e-12);
+  EXPECT_NEAR(dots[1].offset.x(), 53 * std::cos(0.9), 1e-9);
+  EXPECT_NEAR(dots[1].offset.y(), 0.42 * 53 * std::sin(0.9), 1e-9);  // a flattened orbit
+  EXPECT_EQ(dots[1].diameter, 4);
+  EXPECT_TRUE(dots[1].white);
+  EXPECT_EQ(dots[3].diameter, 6);
+
+  const auto start = sparks(0, 100), end = sparks(1.4, 100), later = sparks(5, 100);
+  EXPECT_NEAR(std::hypot(start[3].offset.x(), start[3].offset.y()), 30, 1e-9);
+  EXPECT_NEAR(start[3].length, 14, 1e-12);
+  EXPECT_EQ(start[3].opacity, 1);
+  EXPECT_NEAR(std::hypot(end[3].offset.x(), end[3].offset.y()), 75, 1e-9);
+  EXPECT_NEAR(end[3].length, 2, 1e-12);
+  EXPECT_EQ(end[3].opacity, 0);
+  EXPECT_EQ(later[3].opacity, 0);
+  EXPECT_NEAR(start[4].offset.x(), 0, 1e-9);  // a quarter of the way round: straight down
+  EXPECT_GT(start[4].offset.y(), 0);
+}
+
+TEST(ArtCache, KeepsWhatItLoadedAndRetriesWhatWasMissing) {
+  ArtFolder folder;
+  folder.write(QStringLiteral("cleanup"), Qt::red);
+  EXPECT_FALSE(ArtCache::image(QStringLiteral("cleanup")).isNull());
+  // Read once: the file can go, the picture stays.
+  ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("cleanup"))));
+  EXPECT_FALSE(ArtCache::image(QStringLiteral("cleanup")).isNull());
+  // A miss is not remembered: once the file appears, it is found.
+  EXPECT_TRUE(ArtCache::image(QStringLiteral("speed")).isNull());
+  folder.write(QStringLiteral("speed"), Qt::blue);
+  EXPECT_FALSE(ArtCache::image(QStringLiteral("speed")).isNull());
+  // Names never leave the art folder.
+  EXPECT_TRUE(ArtCache::image(QStringLiteral("../art/speed")).isNull());
+
+  EXPECT_EQ(Art::module(kit::Module::spacemap).imageName(), QStringLiteral("spacemap"));
+  EXPECT_EQ(Art::topic(Art::Topic::diskAccess).imageName(), QStringLiteral("disk-access"));
+  EXPECT_EQ(Art::topic(Art::Topic::notifications).imageName(), QStringLiteral("notifications"));
+}
+
+TEST(ArtIcon, MissingPicturesFallBackToTheTileOrNothing) {
+  ArtFolder empty;
+  ArtIcon module(Art::module(kit::Module::cleanup), WorldPalette::cleanup, 100);
+  QImage image = grabAt(module, QSize(100, 100));
+  // The tile is 86 px: the frame's edge stays clear, its inside is coloured.
+  EXPECT_LE(distance(image.pixelColor(3, 50), Palette::night950), 2);
+  EXPECT_LT(distance(image.pixelColor(12, 50), WorldPalette::cleanup.from), 70);
+  ArtIcon topic(Art::topic(Art::Topic::notifications), WorldPalette::cleanup, 100);
+  image = grabAt(topic, QSize(100, 100));
+  EXPECT_LE(distance(image.pixelColor(50, 50), Palette::night950), 0);
+
+  empty.write(QStringLiteral("notifications"), Qt::red);
+  image = grabAt(topic, QSize(100, 100));
+  EXPECT_LE(distance(image.pixelColor(50, 50), Qt::red), 2);
+  EXPECT_LE(distance(image.pixelColor(2, 50), Qt::red), 2);  // enlarged by 1.25 over its frame
+}
+
+TEST(HeroArt, EntersFromSmallAndClearThenShowsItsArtwork) {
+  ArtFolder empty;
+  HeroArt hero(Art::module(kit::Module::cleanup), WorldPalette::cleanup, HeroArt::Mode::idle, 340);
+  EXPECT_EQ(hero.sizeHint(), QSize(442, 442));
+  EXPECT_DOUBLE_EQ(hero.entranceScale(), 0.86);
+  const QImage before = grabAt(hero, hero.sizeHint());
+  EXPECT_LE(distance(before.pixelColor(221, 221), Palette::night950), 0);  // transparent before it entered
+
+  hero.show();
+  EXPECT_TRUE(hero.entrance() < 1);
+  const QImage after = grabAt(hero);
+  EXPECT_DOUBLE_EQ(hero.entranceScale(), 1.0);
+  // No picture: the prism, its front plate in the world's colours.
+  EXPECT_LT(distance(after.pixelColor(221 - 90, 221 - 60 - 10 * heroBob(hero.clockTime())), WorldPalette::cleanup.from), 100);
+
+  // A topic without a picture shows only its glow and halo.
+  HeroArt topic(Art::topic(Art::Topic::device), WorldPalette::cleanup, HeroArt::Mode::idle, 340);
+  topic.show();
+  const QImage glow = grabAt(topic, topic.sizeHint());
+  const QColor centre = glow.pixelColor(221, 221);
+  EXPECT_GT(distance(centre, Palette::night950), 5);
+  EXPECT_LT(distance(centre, Palette::night950), 90);
+
+  kit::MotionPreference* previous = &kit::MotionPreference::current();
+  kit::FixedMotionPreference reduce(true);
+  kit::MotionPreference::install(&reduce);
+  HeroArt still(Art::module(kit::Module::speed), WorldPalette::speed, HeroArt::Mode::busy, 200);
+  still.show();
+  EXPECT_DOUBLE_EQ(still.entrance(), 1.0);  // at full size at once
+  grabAt(still, still.sizeHint());
+  EXPECT_EQ(still.clockTime(), 0);  // no bob, no tilt, no pulse
+  EXPECT_FALSE(still.moving());
+  kit::MotionPreference::install(previous);
+}
+
+TEST(HeroArt, FinishingRecordsTheTimeAndTheSparksFlyOut) {
+  ArtFolder empty;
+  LiveClock::setActiveOverride(true);
+  HeroArt hero(Art::topic(Art::Topic::device), WorldPalette::speed, HeroArt::Mode::busy, 200);
+  hero.show();
+  EXPECT_TRUE(hero.moving());
+  EXPECT_FALSE(hero.doneAt());
+  hero.setMode(HeroArt::Mode::done);
+  ASSERT_TRUE(hero.doneAt());
+  EXPECT_EQ(*hero.doneAt(), kitClock().wallSeconds());
+  // A spark straight right of the centre, at 0.3 × size early on; gone after 1.4 s.
+  testClock().advance(0.02);
+  QImage image = grabAt(hero, hero.sizeHint());
+  const QPoint spark(130 + 60 + 1, 130);
+  EXPECT_GT(image.pixelColor(spark).lightness(), image.pixelColor(130 + 40, 130).lightness());
+  testClock().advance(1.5);
+  image = grabAt(hero);
+  EXPECT_LT(distance(image.pixelColor(spark), image.pixelColor(130, 130 - 61)), 12);
+
+  // Inactive: frozen at the last picture.
+  LiveClock::setActiveOverride(false);
+  EXPECT_FALSE(hero.moving());
+  const double frozen = hero.clockTime();
+  testClock().advance(2);
+  grabAt(hero);
+  EXPECT_EQ(hero.clockTime(), frozen);
+  LiveClock::setActiveOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace sorvel::design

@@ -1,0 +1,203 @@
+#include "ui/design/orb_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cmath>
+
+#include "ui/design/live_clock.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::distance;
+using testing::grabAt;
+
+ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+
+// The orb tests draw without a GPU unless they say otherwise.
+class OrbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AuraRenderer::setAllowed(false); }
+  void TearDown() override {
+    AuraRenderer::setAllowed(true);
+    LiveClock::setActiveOverride(std::nullopt);
+  }
+};
+
+// A point `radius` from the orb's centre, `degrees` clockwise from 12 o'clock.
+QPoint around(double radius, double degrees) {
+  const double a = degrees * M_PI / 180;
+  const double c = OrbButton::side / 2.0;
+  return {static_cast<int>(std::floor(c + radius * std::sin(a))), static_cast<int>(std::floor(c - radius * std::cos(a)))};
+}
+
+TEST(OrbRing, KindAndShareFollowTheProgress) {
+  struct Row {
+    std::optional<double> progress;
+    OrbRing ring;
+  };
+  for (const Row& r : {Row{std::nullopt, {OrbRingKind::none, 0}}, Row{-1.0, {OrbRingKind::spinning, 0.22}},
+                       Row{0.0, {OrbRingKind::filling, 0.02}}, Row{0.5, {OrbRingKind::filling, 0.5}},
+                       Row{1.7, {OrbRingKind::filling, 1.0}}})
+    EXPECT_EQ(orbRing(r.progress), r.ring) << r.progress.value_or(-99);
+  // One turn every 1.5 s, 240° per second, at any date.
+  EXPECT_NEAR(spinnerDegrees(0.25), 60, 1e-9);
+  EXPECT_NEAR(spinnerDegrees(800000001.25), 60, 1e-4);
+  EXPECT_NEAR(spinnerDegrees(800000001.25 + 1.5), spinnerDegrees(800000001.25), 1e-4);
+}
+
+TEST(OrbState, ResolvesInOrderAndEachStateHasItsLook) {
+  EXPECT_EQ(orbState(PartState::selected, false, true, true), PartState::selected);
+  EXPECT_EQ(orbState(std::nullopt, false, true, true), PartState::disabled);
+  EXPECT_EQ(orbState(std::nullopt, true, true, true), PartState::pressed);
+  EXPECT_EQ(orbState(std::nullopt, true, false, true), PartState::hover);
+  EXPECT_EQ(orbState(std::nullopt, true, false, false), PartState::rest);
+  struct Row {
+    PartState state;
+    double scale, opacity;
+    bool aura, lifted, focus;
+  };
+  for (const Row& r : {Row{PartState::rest, 1, 1, true, false, false}, Row{PartState::hover, 1.04, 1, true, true, false},
+                       Row{PartState::pressed, 0.96, 1, true, false, false},
+                       Row{PartState::selected, 1, 1, true, false, false},
+                       Row{PartState::focused, 1, 1, true, true, true},
+                       Row{PartState::disabled, 1, 0.4, false, false, false}}) {
+    const OrbLook look = orbLook(r.state);
+    EXPECT_EQ(look.scale, r.scale) << rawValue(r.state).toStdString();
+    EXPECT_EQ(look.opacity, r.opacity);
+    EXPECT_EQ(look.aura, r.aura);
+    EXPECT_EQ(look.lifted, r.lifted);
+    EXPECT_EQ(look.focusRing, r.focus);
+  }
+}
+
+TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
+  OrbButton orb(WorldPalette::cleanup, std::nullopt);
+  orb.resize(orb.sizeHint());
+  orb.show();
+  int clicks = 0;
+  QObject::connect(&orb, &QAbstractButton::clicked, [&] { ++clicks; });
+  const QPoint corner = around(85, 45);  // inside the 180 px frame, off the disc
+  QTest::mouseClick(&orb, Qt::LeftButton, {}, corner);
+  EXPECT_EQ(clicks, 0);
+  auto moveTo = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(orb.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&orb, &move);
+  };
+  moveTo(corner);
+  EXPECT_FALSE(orb.hovering());
+  QTest::mouseClick(&orb, Qt::LeftButton, {}, around(55, 200));
+  EXPECT_EQ(clicks, 1);
+
+  moveTo(around(30, 0));
+  EXPECT_TRUE(orb.hovering());
+  EXPECT_EQ(orb.state(), PartState::hover);
+  EXPECT_TRUE(orb.aura().target().lifted);
+  Animator::instance().finishAll();
+  EXPECT_DOUBLE_EQ(orb.shownScale(), 1.04);
+
+  // Disabled: hovering is still recorded, the look stays disabled.
+  orb.setEnabled(false);
+  Animator::instance().finishAll();
+  EXPECT_TRUE(orb.hovering());
+  EXPECT_EQ(orb.state(), PartState::disabled);
+  EXPECT_DOUBLE_EQ(orb.shownScale(), 1.0);
+  EXPECT_DOUBLE_EQ(orb.shownOpacity(), 0.4);
+}
+
+TEST_F(OrbTest, WithoutAGpuTheAuraIsTheTurningFallback) {
+  OrbButton orb(WorldPalette::protection, std::nullopt);
+  EXPECT_EQ(orb.aura().kind(), OrbAura::Kind::aurora);
+  EXPECT_DOUBLE_EQ(orb.aura().side(), 164);
+  const QImage image = grabAt(orb, orb.sizeHint());
+  // Coloured light around the disc (inside 82 px), nothing far beyond it.
+  EXPECT_GT(distance(image.pixelColor(around(75, 90)), Palette::night950), 20);
+  EXPECT_LE(distance(image.pixelColor(around(128, 300)), Palette::night950), 2);
+  // The disc: the world's gradient, light at the top-left, deep at the bottom-right.
+  EXPECT_LT(distance(image.pixelColor(around(20, 90)), WorldPalette::protection.from), 90);
+}
+
+TEST_F(OrbTest, DisabledIsFaintAndHasNoAura) {
+  OrbButton orb(WorldPalette::protection, std::nullopt);
+  orb.setEnabled(false);
+  EXPECT_FALSE(orb.auraShown());
+  const QImage image = grabAt(orb, orb.sizeHint());
+  EXPECT_DOUBLE_EQ(orb.shownOpacity(), 0.4);
+  // Where the aura would glow there is only the canvas (and a little shadow below).
+  EXPECT_LE(distance(image.pixelColor(around(75, 0)), Palette::night950), 2);
+  // The disc's middle is 40 % of its colour over the canvas.
+  OrbButton lit(WorldPalette::protection, std::nullopt);
+  const QColor full = grabAt(lit, lit.sizeHint()).pixelColor(around(0, 0));
+  const QColor faint = image.pixelColor(around(0, 0));
+  for (auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+    EXPECT_NEAR((faint.*channel)(), 0.4 * (full.*channel)() + 0.6 * (Palette::night950.*channel)(), 3);
+}
+
+TEST_F(OrbTest, RingsSpinAndFill) {
+  LiveClock::setActiveOverride(true);
+  // Spinning: at a time whose turn is 0 the arc runs clockwise from
+  // 3 o'clock over 22 % of the circle (79°).
+  testClock().advance(1.5 - std::fmod(kitClock().wallSeconds(), 1.5));
+  OrbButton orb(WorldPalette::cleanup, -1.0);
+  orb.resize(orb.sizeHint());
+  orb.show();
+  EXPECT_TRUE(orb.moving());
+  QImage image = grabAt(orb);
+  EXPECT_GT(image.pixelColor(around(66, 90 + 40)).lightness(), 230);
+  EXPECT_LT(image.pixelColor(around(66, 90 + 180)).lightness(), 200);
+  // A quarter turn's time later the arc has moved on 90° clockwise.
+  testClock().advance(0.375);
+  image = grabAt(orb);
+  EXPECT_GT(image.pixelColor(around(66, 180 + 40)).lightness(), 230);
+  EXPECT_LT(image.pixelColor(around(66, 90 + 20)).lightness(), 200);
+  EXPECT_TRUE(orb.aura().target().busy);
+
+  // Filling: from 12 o'clock clockwise, easing between values.
+  orb.setProgress(0.25);
+  image = grabAt(orb);
+  EXPECT_GT(image.pixelColor(around(66, 45)).lightness(), 230);
+  EXPECT_LT(image.pixelColor(around(66, 135)).lightness(), 200);
+  orb.setProgress(0.75);
+  EXPECT_DOUBLE_EQ(orb.shownSweep(), 0.25);
+  testClock().advance(0.25);
+  Animator::instance().tick();
+  EXPECT_DOUBLE_EQ(orb.shownSweep(), 0.75);
+  orb.setProgress(std::nullopt);
+  EXPECT_FALSE(orb.aura().target().busy);
+}
+
+TEST_F(OrbTest, ALongLabelShrinksThenTruncates) {
+  OrbButton orb(WorldPalette::cleanup, std::nullopt);
+  orb.setLabel(QStringLiteral("Limpiar"));
+  EXPECT_DOUBLE_EQ(orb.labelFit().size, 17);
+  EXPECT_EQ(orb.labelFit().text, QStringLiteral("Limpiar"));
+  orb.setLabel(QStringLiteral("Escanear todo"));
+  EXPECT_LT(orb.labelFit().size, 17);
+  EXPECT_GE(orb.labelFit().size, 17 * 0.7);
+  EXPECT_EQ(orb.labelFit().text, QStringLiteral("Escanear todo"));
+  orb.setLabel(QStringLiteral("Escanear todo el equipo otra vez"));
+  EXPECT_DOUBLE_EQ(orb.labelFit().size, 17 * 0.7);
+  EXPECT_TRUE(orb.labelFit().text.endsWith(QChar(0x2026)));
+  EXPECT_EQ(orb.text(), QStringLiteral("Escanear todo el equipo otra vez"));
+}
+
+TEST_F(OrbTest, ASnapshotRunShowsTheStillWithOrWithoutAGpu) {
+  qputenv("APP_SNAPSHOT", "1");
+  OrbButton orb(WorldPalette::tuneup, std::nullopt);
+  EXPECT_EQ(orb.aura().kind(), OrbAura::Kind::still);
+  EXPECT_FALSE(orb.moving());
+  const QImage image = grabAt(orb, orb.sizeHint());
+  qunsetenv("APP_SNAPSHOT");
+  // The still's ring of light just outside the disc; clear at the square's corner.
+  int lit = 0;
+  for (int d = 0; d < 360; d += 30)
+    if (distance(image.pixelColor(around(66, d)), Palette::night950) > 20) ++lit;
+  EXPECT_GE(lit, 8);
+  EXPECT_LE(distance(image.pixelColor(around(108, 45)), Palette::night950), 2);
+}
+
+}  // namespace
+}  // namespace sorvel::design

@@ -1,0 +1,57 @@
+#include "ui/design/virtual_column.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollBar>
+
+#include "ui/design/file_icons.h"
+
+namespace sorvel::design {
+namespace {
+
+TEST(VirtualColumn, HoldsWidgetsOnlyForTheRowsInView) {
+  VirtualColumn column(
+      56, 8, 16, [](QWidget* parent) { return new QLabel(parent); },
+      [](QWidget* row, int index) { static_cast<QLabel*>(row)->setText(QString::number(index)); });
+  column.resize(400, 300);
+  column.setCount(10000);
+  column.show();
+  EXPECT_EQ(column.contentHeight(), 10000 * 56 + 9999 * 8 + 16);
+
+  const auto texts = [&] {
+    QStringList out;
+    for (const auto& [index, row] : column.rowsInView()) {
+      EXPECT_EQ(static_cast<QLabel*>(row)->text(), QString::number(index));
+      out << QString::number(index);
+    }
+    return out;
+  };
+  EXPECT_EQ(texts(), (QStringList{"0", "1", "2", "3", "4"}));  // 300 / 64 rounded up
+  EXPECT_EQ(column.rowsInView()[1].second->geometry(), QRect(0, 64, 400, 56));
+  const int made = column.rowsMade();
+  EXPECT_LE(made, 10);
+
+  column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
+  EXPECT_EQ(texts().last(), QStringLiteral("9999"));
+  const QRect last = column.rowsInView().back().second->geometry();
+  EXPECT_EQ(last.bottom() + 1 + 16, 300);  // the bottom padding under the last row
+  EXPECT_EQ(column.rowsMade(), made);      // rows leaving the view came back into it
+
+  column.setCount(2);
+  EXPECT_EQ(texts(), (QStringList{"0", "1"}));
+  column.setCount(0);
+  EXPECT_TRUE(column.rowsInView().empty());
+}
+
+TEST(FileIcons, TellTheTypeByTheExtensionAndAlwaysGiveAPicture) {
+  EXPECT_EQ(ThemeFileIcons::iconNames(QStringLiteral("Informe.PDF")).value(0), QStringLiteral("application-pdf"));
+  ThemeFileIcons icons;
+  for (const char* name : {"Boda.mov", "sin extensión", "raro.zzqx"}) {
+    const QPixmap picture = icons.icon(QString::fromUtf8(name), 32, 2);
+    EXPECT_EQ(picture.size(), QSize(64, 64)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::design

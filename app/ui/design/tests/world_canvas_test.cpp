@@ -1,0 +1,231 @@
+#include "ui/design/world_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/live_clock.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::distance;
+using testing::grabAt;
+
+ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+
+// Installs a motion preference for one test.
+class ReducedMotion {
+ public:
+  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), preference_(reduce) {
+    kit::MotionPreference::install(&preference_);
+  }
+  ~ReducedMotion() { kit::MotionPreference::install(before_); }
+
+ private:
+  kit::MotionPreference* before_;
+  kit::FixedMotionPreference preference_;
+};
+
+// Fixes whether windows count as active for one test.
+class ActiveWindow {
+ public:
+  explicit ActiveWindow(bool active) { LiveClock::setActiveOverride(active); }
+  ~ActiveWindow() { LiveClock::setActiveOverride(std::nullopt); }
+};
+
+TEST(Grain, XorshiftBytesAreFixedAndMadeOnce) {
+  const QImage& grain = grainImage();
+  ASSERT_FALSE(grain.isNull());
+  EXPECT_EQ(grain.size(), QSize(160, 160));
+  EXPECT_EQ(grain.format(), QImage::Format_Grayscale8);
+  EXPECT_EQ(grain.bytesPerLine(), 160);
+  const uchar* first = grain.constScanLine(0);
+  EXPECT_EQ(std::vector<int>(first, first + 8), (std::vector<int>{25, 62, 58, 181, 31, 55, 208, 191}));
+  // The same image every time it is asked for (made once), and rows follow
+  // one another in memory order: row 1 starts where the generator left row 0.
+  EXPECT_EQ(&grainImage(), &grain);
+  quint32 state = 0x9E3779B9u;
+  for (int i = 0; i < 161; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+  }
+  EXPECT_EQ(grain.constScanLine(1)[0], state & 0xFF);
+}
+
+TEST(LivingMesh, PointsAndLightsAtRestAndOverThePeriod) {
+  const std::array<QPointF, 9> p = meshPoints(0);
+  struct Row {
+    int index;
+    QPointF at;
+  };
+  for (Row r : {Row{1, {0.5, 0}}, Row{3, {0, 0.6}}, Row{4, {0.5, 0.62}}, Row{5, {1, 0.5}}, Row{7, {0.6, 1}},
+                Row{0, {0, 0}}, Row{8, {1, 1}}}) {
+    EXPECT_NEAR(p[r.index].x(), r.at.x(), 1e-12) << r.index;
+    EXPECT_NEAR(p[r.index].y(), r.at.y(), 1e-12) << r.index;
+  }
+  const std::array<MeshLight, 2> lights = meshLights(WorldPalette::cleanup, 0, QSizeF(1000, 200));
+  EXPECT_NEAR(lights[0].centre.x(), 720, 1e-9);
+  EXPECT_NEAR(lights[0].centre.y(), 60, 1e-9);
+  EXPECT_NEAR(lights[1].centre.x(), 520, 1e-9);
+  EXPECT_NEAR(lights[1].centre.y(), 160, 1e-9);
+  // Diameters follow the width only, so a wide short canvas has lights
+  // taller than itself.
+  EXPECT_DOUBLE_EQ(lights[0].diameter, 550);
+  EXPECT_DOUBLE_EQ(lights[1].diameter, 450);
+  EXPECT_DOUBLE_EQ(lights[0].opacity, 0.32);
+  EXPECT_EQ(lights[1].color, WorldPalette::cleanup.glow);
+
+  // The picture repeats every 140 s and not sooner at half of it.
+  const double t = 800000123.25;
+  const std::array<QPointF, 9> a = meshPoints(meshPhase(t)), b = meshPoints(meshPhase(t + 140)),
+                               c = meshPoints(meshPhase(t + 70));
+  double apart = 0;
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(a[i].x(), b[i].x(), 1e-9);
+    EXPECT_NEAR(a[i].y(), b[i].y(), 1e-9);
+    apart = std::max(apart, std::abs(a[i].x() - c[i].x()) + std::abs(a[i].y() - c[i].y()));
+  }
+  EXPECT_GT(apart, 0.01);
+  EXPECT_NEAR(meshPhase(140), 0, 1e-12);
+  EXPECT_NEAR(meshPhase(14), 2 * M_PI, 1e-12);
+  EXPECT_NEAR(meshPhase(3.5), M_PI / 2, 1e-12);
+}
+
+TEST(LivingMesh, ColoursMixPerceptuallyAndTheMeshPassesThroughThem) {
+  // Halfway from black to white in OKLab is a dark grey, not the sRGB
+  // midpoint.
+  const QColor grey = mixOklab(Qt::black, Qt::white, 0.5);
+  EXPECT_NEAR(grey.red(), 99, 1);
+  EXPECT_EQ(grey.red(), grey.blue());
+  EXPECT_EQ(mixOklab(WorldPalette::speed.from, WorldPalette::speed.to, 0).rgb(), WorldPalette::speed.from.rgb());
+  EXPECT_LE(distance(mixOklab(WorldPalette::speed.from, WorldPalette::speed.to, 1), WorldPalette::speed.to), 1);
+
+  const WorldColors& w = WorldPalette::tuneup;
+  const std::array<QColor, 9> colors = meshColors(w);
+  EXPECT_EQ(colors[0], w.canvasTop);
+  EXPECT_EQ(colors[8], w.canvasBottom);
+
+  // At φ = 0 the middle-left point (0, 0.6) lies far from both lights: the
+  // layer shows its colour exactly there, and the top-left corner's too.
+  const QSizeF size(1180, 760);
+  const QImage layer = meshLayer(w, 0, size);
+  const int rows = layer.height();
+  const QColor left = layer.pixelColor(0, static_cast<int>(std::lround(0.6 * (rows - 1))));
+  EXPECT_LE(distance(left, colors[3]), 2) << left.name().toStdString() << " " << colors[3].name().toStdString();
+  EXPECT_LE(distance(layer.pixelColor(0, 0), w.canvasTop), 1);
+  // Smooth, not piecewise flat: no two neighbouring samples of the middle
+  // column differ by much.
+  for (int y = 1; y < rows; ++y)
+    EXPECT_LE(distance(layer.pixelColor(layer.width() / 2, y), layer.pixelColor(layer.width() / 2, y - 1)), 6) << y;
+}
+
+TEST(WorldCanvas, BottomRightIsTheCanvasBottomUnderGrainAndTheLeadingEdgeIsShaded) {
+  WorldCanvas canvas(kit::Module::cleanup);
+  const QImage image = grabAt(canvas, QSize(1180, 760));
+  const WorldColors& w = WorldPalette::cleanup;
+  // Grain at 5 % moves a channel by a few levels at most.
+  EXPECT_LE(distance(image.pixelColor(1179, 759), w.canvasBottom), 4);
+  // The shade darkens the leading edge against the mesh beneath it.
+  const QColor lead = image.pixelColor(0, 384);
+  const QColor mesh = meshLayer(w, canvas.phase(), QSizeF(1180, 760)).pixelColor(0, 48);
+  EXPECT_LT(lead.lightness(), 0.85 * mesh.lightness());
+  EXPECT_LE(distance(image.pixelColor(600, 8), meshLayer(w, canvas.phase(), QSizeF(1180, 760)).pixelColor(75, 1)), 6);
+  canvas.show();
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(&canvas)->state().invisible);
+}
+
+TEST(WorldCanvas, StandsStillWhileTheWindowIsInactiveOrMotionReducedOrHidden) {
+  ActiveWindow inactive(false);
+  WorldCanvas canvas(kit::Module::speed);
+  canvas.resize(300, 200);
+  canvas.show();
+  EXPECT_FALSE(canvas.moving());
+  EXPECT_EQ(LiveClock::movingCount(), 0);
+  grabAt(canvas);
+  const double frozen = canvas.phase();
+  testClock().advance(3);
+  grabAt(canvas);
+  EXPECT_DOUBLE_EQ(canvas.phase(), frozen);  // the last picture stays
+
+  LiveClock::setActiveOverride(true);
+  EXPECT_TRUE(canvas.moving());
+  EXPECT_EQ(LiveClock::movingCount(), 1);
+  grabAt(canvas);
+  EXPECT_NEAR(canvas.phase(), meshPhase(kitClock().wallSeconds()), 1e-12);
+  EXPECT_NE(canvas.phase(), frozen);
+
+  canvas.hide();
+  EXPECT_FALSE(canvas.moving());
+  EXPECT_EQ(LiveClock::movingCount(), 0);
+  canvas.show();
+  EXPECT_TRUE(canvas.moving());
+  {
+    qputenv("APP_SNAPSHOT", "1");
+    WorldCanvas held(kit::Module::speed);
+    held.show();
+    EXPECT_FALSE(held.moving());
+    qunsetenv("APP_SNAPSHOT");
+  }
+  {
+    ReducedMotion reduce(true);
+    WorldCanvas still(kit::Module::speed);
+    still.show();
+    EXPECT_FALSE(still.moving());
+    grabAt(still, QSize(200, 100));
+    EXPECT_EQ(still.phase(), 0);
+  }
+}
+
+TEST(WorldCanvas, ModuleChangeCrossFadesUnlessMotionIsReduced) {
+  ActiveWindow active(true);
+  WorldCanvas canvas(kit::Module::tuneup);
+  canvas.resize(400, 300);
+  canvas.show();
+  canvas.setModule(kit::Module::cleanup);
+  EXPECT_EQ(canvas.module(), kit::Module::cleanup);
+  EXPECT_DOUBLE_EQ(canvas.fade(), 0);
+  testClock().advance(0.225);
+  Animator::instance().tick();
+  EXPECT_NEAR(canvas.fade(), 0.5, 1e-3);  // ease-in-out, half way at half time
+  // Half faded: the bottom-right corner lies between the two worlds.
+  QImage half = canvas.grab().toImage();
+  const QColor mid = half.pixelColor(399, 299);
+  EXPECT_GT(distance(mid, WorldPalette::tuneup.canvasBottom), 3);
+  EXPECT_GT(distance(mid, WorldPalette::cleanup.canvasBottom), 3);
+  testClock().advance(0.3);
+  Animator::instance().tick();
+  EXPECT_DOUBLE_EQ(canvas.fade(), 1);
+
+  ReducedMotion reduce(true);
+  canvas.setModule(kit::Module::apps);
+  EXPECT_DOUBLE_EQ(canvas.fade(), 1);
+  EXPECT_LE(distance(grabAt(canvas).pixelColor(399, 299), WorldPalette::apps.canvasBottom), 4);
+}
+
+// Not a check: prints what one frame of the window's canvas costs.
+TEST(WorldCanvas, FramePaintTime) {
+  WorldCanvas canvas(kit::Module::tuneup);
+  canvas.resize(1180, 760);
+  QImage target(1180, 760, QImage::Format_ARGB32_Premultiplied);
+  QElapsedTimer timer;
+  timer.start();
+  constexpr int frames = 20;
+  for (int i = 0; i < frames; ++i) {
+    testClock().advance(1.0 / 30);
+    canvas.render(&target);
+  }
+  const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
+  timer.restart();
+  for (int i = 0; i < frames; ++i) meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
+  const double mesh = static_cast<double>(timer.nsecsElapsed()) / 1e6 / frames;
+  std::printf("WorldCanvas 1180x760: %.2f ms per frame, of which %.2f ms evaluating the mesh\n", ms, mesh);
+  RecordProperty("ms_per_frame", QString::number(ms, 'f', 2).toStdString());
+}
+
+}  // namespace
+}  // namespace sorvel::design

@@ -1,0 +1,96 @@
+#include "ui/design/virtual_column.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace sorvel::design {
+
+VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, MakeRow make, BindRow bind, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      rowHeight_(rowHeight),
+      spacing_(spacing),
+      bottomPadding_(bottomPadding),
+      make_(std::move(make)),
+      bind_(std::move(bind)) {
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+}
+
+int VirtualColumn::contentHeight() const {
+  if (count_ == 0) return 0;
+  return count_ * rowHeight_ + (count_ - 1) * spacing_ + bottomPadding_;
+}
+
+void VirtualColumn::setCount(int count) {
+  count_ = std::max(0, count);
+  updateRange();
+  layoutRows(true);
+}
+
+void VirtualColumn::rebind() { layoutRows(true); }
+
+std::vector<std::pair<int, QWidget*>> VirtualColumn::rowsInView() const { return {inView_.begin(), inView_.end()}; }
+
+void VirtualColumn::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateRange();
+  layoutRows(false);
+}
+
+void VirtualColumn::scrollContentsBy(int, int) { layoutRows(false); }
+
+void VirtualColumn::updateRange() {
+  QScrollBar* bar = verticalScrollBar();
+  const int height = viewport()->height();
+  bar->setRange(0, std::max(0, contentHeight() - height));
+  bar->setPageStep(height);
+  bar->setSingleStep((rowHeight_ + spacing_) / 2);
+}
+
+void VirtualColumn::layoutRows(bool rebindAll) {
+  const int pitch = rowHeight_ + spacing_;
+  const int offset = verticalScrollBar()->value();
+  const int height = viewport()->height();
+  int first = 0;
+  int last = -1;
+  if (count_ > 0 && height > 0) {
+    first = std::clamp(offset / pitch, 0, count_ - 1);
+    last = std::clamp((offset + height - 1) / pitch, first, count_ - 1);
+  }
+  // Rows that left the view are kept for later.
+  for (auto it = inView_.begin(); it != inView_.end();) {
+    if (it->first < first || it->first > last) {
+      it->second->hide();
+      spare_.push_back(it->second);
+      it = inView_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int index = first; index <= last; ++index) {
+    auto found = inView_.find(index);
+    QWidget* row = nullptr;
+    bool fresh = false;
+    if (found != inView_.end()) {
+      row = found->second;
+    } else {
+      if (!spare_.empty()) {
+        row = spare_.back();
+        spare_.pop_back();
+      } else {
+        row = make_(viewport());
+      }
+      inView_[index] = row;
+      fresh = true;
+    }
+    if (fresh || rebindAll) bind_(row, index);
+    row->setGeometry(0, index * pitch - offset, viewport()->width(), rowHeight_);
+    row->show();
+  }
+}
+
+}  // namespace sorvel::design

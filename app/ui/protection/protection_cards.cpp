@@ -1,0 +1,379 @@
+#include "ui/protection/protection_cards.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+
+#include "kit/app_name.h"
+#include "kit/byte_format.h"
+#include "kit/desktop_entry.h"
+#include "ui/design/controls.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::protection {
+
+namespace Ink = design::Ink;
+using design::KitType;
+using State = kit::SecurityItem::State;
+
+namespace {
+
+// One line of plain text cut to the width it gets, at `mode`.
+class ElidedLabel : public QWidget, public design::KitAccessible {
+ public:
+  ElidedLabel(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent = nullptr)
+      : QWidget(parent), text_(std::move(text)), font_(design::kitFont(type)), color_(std::move(color)), mode_(mode) {
+    design::installKitAccessibility();
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumHeight(QFontMetrics(font_).height());
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics m(font_);
+    return {m.horizontalAdvance(text_), m.height()};
+  }
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+  QString shownText() const { return QFontMetrics(font_).elidedText(text_, mode_, width()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font_);
+    p.setPen(color_);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+  }
+
+ private:
+  QString text_;
+  QFont font_;
+  QColor color_;
+  Qt::TextElideMode mode_;
+};
+
+// The small busy mark of an action in flight: three quarters of a ring.
+class BusyMark : public QWidget, public design::KitAccessible {
+ public:
+  explicit BusyMark(QWidget* parent = nullptr) : QWidget(parent) {
+    design::installKitAccessibility();
+    setFixedSize(16, 16);
+  }
+  QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
+  QString accessibleText() const override { return QStringLiteral("En curso"); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Ink::textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(2, 2, 12, 12), 90 * 16, -270 * 16);
+  }
+};
+
+// An application icon from the desktop's icon theme, or the generic one.
+class AppIcon : public QWidget {
+ public:
+  AppIcon(const QString& themeName, int side, QWidget* parent = nullptr) : QWidget(parent) {
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    icon_ = themeName.isEmpty() ? generic : QIcon::fromTheme(themeName, generic);
+    setFixedSize(side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (icon_.isNull()) {
+      // No icon theme at all: a plain tile.
+      p.setPen(Qt::NoPen);
+      p.setBrush(Ink::surfaceSelected);
+      p.drawRoundedRect(QRectF(rect()), width() * 0.22, width() * 0.22);
+      return;
+    }
+    icon_.paint(&p, rect());
+  }
+
+ private:
+  QIcon icon_;
+};
+
+bool opensAsLink(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() && !url.scheme().isEmpty();
+}
+
+QWidget* textColumn(QWidget* parent, std::initializer_list<QWidget*> lines) {
+  auto* column = new QWidget(parent);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  for (QWidget* line : lines) {
+    line->setParent(column);
+    layout->addWidget(line);
+  }
+  layout->addStretch(1);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return column;
+}
+
+QHBoxLayout* rowLayout(QWidget* row, int spacing = 12) {
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QString displayName(const kit::StartupItem& item) { return item.ownerApp.value_or(item.label.value_or(item.name)); }
+
+}  // namespace
+
+// ---- Defences --------------------------------------------------------------------
+
+DefensesCard::DefensesCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
+    : ProtectionCard(QStringLiteral("Defensas de macOS"), QStringLiteral("checkmark.shield"), parent),
+      session_(session),
+      actions_(std::move(actions)) {
+  connect(&session_, &kit::ProtectionSession::changed, this, &DefensesCard::refresh);
+  refresh();
+}
+
+void DefensesCard::refresh() {
+  const auto& items = session_.security();
+  const auto active = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.state == State::ok; });
+  setTrailing(kit::ByteFormat::count(active) + QStringLiteral(" de ") +
+              kit::ByteFormat::count(items.size()) + QStringLiteral(" activas"));
+  clearContent();
+  if (items.empty()) return;
+  auto* rows = new QWidget(this);
+  auto* stack = new QVBoxLayout(rows);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(4);
+  for (const kit::SecurityItem& item : items) {
+    auto* row = new QWidget(rows);
+    row->setObjectName(item.id);
+    auto* layout = rowLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(new StateMark(item.state, row), 0, Qt::AlignTop);
+    layout->addWidget(textColumn(row, {kitLabel(item.title, KitType::label, Ink::textPrimary),
+                                       kitLabel(item.detail, KitType::meta, Ink::textTertiary, true)}),
+                      1, Qt::AlignTop);
+    if (item.state == State::warning && item.settingsURL && opensAsLink(*item.settingsURL)) {
+      layout->addSpacing(8);
+      auto* open = new design::LinkButton(QStringLiteral("Abrir Ajustes"), row);
+      const QString url = *item.settingsURL;
+      connect(open, &QAbstractButton::clicked, this, [this, url] {
+        if (actions_.openLink) actions_.openLink(url);
+      });
+      layout->addWidget(open, 0, Qt::AlignTop);
+    }
+    stack->addWidget(row);
+  }
+  addContent(rows);
+}
+
+// ---- Login items --------------------------------------------------------------------
+
+StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
+    : ProtectionCard(QStringLiteral("Se abre al iniciar sesión"), QStringLiteral("power"), parent),
+      session_(session),
+      actions_(std::move(actions)) {
+  connect(&session_, &kit::ProtectionSession::changed, this, &StartupCard::refresh);
+  refresh();
+}
+
+QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
+  const kit::StartupItem& item = risky.item;
+  auto* row = new QWidget(this);
+  row->setObjectName(item.id);
+  auto* layout = rowLayout(row);
+  layout->addWidget(new StateMark(State::warning, row), 0, Qt::AlignTop);
+  QStringList risks;
+  for (kit::StartupRisk r : risky.risks) risks << kit::text(r);
+  const QString location = item.program.value_or(item.path.value_or(QString()));
+  layout->addWidget(
+      textColumn(row, {new ElidedLabel(displayName(item), KitType::label, Ink::textPrimary, Qt::ElideRight),
+                       kitLabel(risks.join(QStringLiteral(" · ")), KitType::meta, Ink::warning, true),
+                       new ElidedLabel(location, KitType::meta, Ink::textTertiary, Qt::ElideMiddle)}),
+      1, Qt::AlignTop);
+  layout->addSpacing(8);
+  if (session_.removing().contains(item.id)) {
+    layout->addWidget(new BusyMark(row), 0, Qt::AlignTop);
+  } else if (item.removable) {
+    auto* remove = new design::LinkButton(QStringLiteral("Quitar"), row);
+    connect(remove, &QAbstractButton::clicked, this, [this, risky] { session_.remove(risky); });
+    layout->addWidget(remove, 0, Qt::AlignTop);
+  } else if (item.path) {
+    auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
+    const QString path = *item.path;
+    connect(show, &QAbstractButton::clicked, this, [this, path] {
+      if (actions_.reveal) actions_.reveal(path);
+    });
+    layout->addWidget(show, 0, Qt::AlignTop);
+  }
+  return row;
+}
+
+void StartupCard::refresh() {
+  setTrailing(kit::ByteFormat::count(session_.startupChecked()) + QStringLiteral(" revisados"));
+  clearContent();
+  if (!session_.startupReadable()) {
+    addContent(new AllClear(unreadableText, State::unknown, this));
+  } else if (session_.risky().empty()) {
+    addContent(new AllClear(allClearText, this));
+  } else {
+    auto* rows = new QWidget(this);
+    auto* stack = new QVBoxLayout(rows);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    for (const auto& risky : session_.risky()) {
+      QWidget* r = row(risky);
+      r->setParent(rows);
+      stack->addWidget(r);
+    }
+    addContent(rows);
+  }
+  if (session_.notice()) addContent(new design::NoticeLine(*session_.notice(), design::Palette::healthGood, this));
+}
+
+// ---- Applications ------------------------------------------------------------------------
+
+AppsCard::AppsCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
+    : ProtectionCard(QStringLiteral("Apps"), QStringLiteral("app.badge.checkmark"), parent),
+      session_(session),
+      actions_(std::move(actions)) {
+  connect(&session_, &kit::ProtectionSession::changed, this, &AppsCard::refresh);
+  refresh();
+}
+
+void AppsCard::refresh() {
+  setTrailing(kit::ByteFormat::count(session_.appsChecked()) + QStringLiteral(" revisadas"));
+  clearContent();
+  if (session_.apps().empty()) {
+    addContent(new AllClear(allClearText, this));
+    return;
+  }
+  auto* rows = new QWidget(this);
+  auto* stack = new QVBoxLayout(rows);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  for (const kit::AppFinding& finding : session_.apps()) {
+    auto* row = new QWidget(rows);
+    row->setObjectName(finding.path);
+    auto* layout = rowLayout(row);
+    const QString icon =
+        kit::DesktopEntry::fileValue(finding.path, QStringLiteral("Icon")).value_or(QString()).trimmed();
+    layout->addWidget(new AppIcon(icon, 28, row), 0, Qt::AlignVCenter);
+    const QColor tint = finding.issue == kit::AppFinding::Issue::unsignedCode ? Ink::warning : Ink::textTertiary;
+    layout->addWidget(textColumn(row, {new ElidedLabel(finding.name(), KitType::label, Ink::textPrimary, Qt::ElideRight),
+                                       kitLabel(finding.text(), KitType::meta, tint, true)}),
+                      1, Qt::AlignVCenter);
+    layout->addSpacing(8);
+    auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
+    const QString path = finding.path;
+    connect(show, &QAbstractButton::clicked, this, [this, path] {
+      if (actions_.reveal) actions_.reveal(path);
+    });
+    layout->addWidget(show, 0, Qt::AlignVCenter);
+    stack->addWidget(row);
+  }
+  addContent(rows);
+  addContent(kitLabel(hintText, KitType::meta, Ink::textTertiary, true, this));
+}
+
+// ---- Permissions --------------------------------------------------------------------------
+
+PermissionsCard::PermissionsCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
+    : ProtectionCard(QStringLiteral("Permisos sensibles"), QStringLiteral("hand.raised"), parent),
+      session_(session),
+      actions_(std::move(actions)) {
+  connect(&session_, &kit::ProtectionSession::changed, this, &PermissionsCard::refresh);
+  refresh();
+}
+
+void PermissionsCard::refresh() {
+  clearContent();
+  const auto& grants = session_.grants();
+  if (!grants) {
+    setTrailing(QString());
+    auto* block = new QWidget(this);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(kitLabel(needsAccessText, KitType::meta, Ink::textSecondary, true, block));
+    auto* ask = new design::PillButton(QStringLiteral("Dar acceso"), design::WorldPalette::protection, block);
+    connect(ask, &QAbstractButton::clicked, this, [this] {
+      if (actions_.askDiskAccess) actions_.askDiskAccess();
+    });
+    column->addWidget(ask, 0, Qt::AlignLeft);
+    addContent(block);
+    return;
+  }
+  QSet<QString> clients;
+  for (const auto& g : *grants) clients.insert(g.client);
+  setTrailing(kit::ByteFormat::count(clients.size()) + QStringLiteral(" apps"));
+  if (grants->empty()) {
+    addContent(new AllClear(allClearText, this));
+    return;
+  }
+  // By service id, each group in the grants' order.
+  std::map<QString, std::vector<kit::PermissionGrant>> groups;
+  for (const auto& g : *grants) groups[g.service].push_back(g);
+  auto* rows = new QWidget(this);
+  auto* stack = new QVBoxLayout(rows);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  for (auto& [service, group] : groups) {
+    auto* row = new PermissionRow(std::move(group), actions_, rows);
+    row->setObjectName(service);
+    stack->addWidget(row);
+  }
+  addContent(rows);
+}
+
+PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, ProtectionActions actions, QWidget* parent)
+    : design::SurfaceFrame(14, parent), grants_(std::move(grants)) {
+  setAttribute(Qt::WA_Hover);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(12);
+  const kit::PermissionGrant& first = grants_.front();
+  QStringList names;
+  for (const auto& g : grants_) names << kit::AppName::of(g.client);
+  layout->addWidget(textColumn(this, {kitLabel(first.serviceTitle(), KitType::label, Ink::textPrimary),
+                                      new ElidedLabel(names.join(QStringLiteral(", ")), KitType::meta,
+                                                      Ink::textTertiary, Qt::ElideRight)}),
+                    1, Qt::AlignVCenter);
+  layout->addSpacing(8);
+  auto* strip = new QWidget(this);
+  auto* icons = new QHBoxLayout(strip);
+  icons->setContentsMargins(0, 0, 0, 0);
+  icons->setSpacing(-6);
+  for (const auto& g : grants_) {
+    if (iconCount_ == 4) break;
+    icons->addWidget(new AppIcon(kit::AppName::iconName(g.client), 24, strip));
+    ++iconCount_;
+  }
+  layout->addWidget(strip, 0, Qt::AlignVCenter);
+  auto* review = new design::LinkButton(QStringLiteral("Revisar"), this);
+  const QString url = first.settingsURL();
+  connect(review, &QAbstractButton::clicked, this, [actions, url] {
+    if (opensAsLink(url) && actions.openLink) actions.openLink(url);
+  });
+  layout->addWidget(review, 0, Qt::AlignVCenter);
+}
+
+void PermissionRow::enterEvent(QEnterEvent* event) {
+  setHovering(true);
+  design::SurfaceFrame::enterEvent(event);
+}
+
+void PermissionRow::leaveEvent(QEvent* event) {
+  setHovering(false);
+  design::SurfaceFrame::leaveEvent(event);
+}
+
+}  // namespace sorvel::protection

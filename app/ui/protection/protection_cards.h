@@ -1,0 +1,106 @@
+#pragma once
+// The four cards of the protection page: the system's defences, what opens
+// at login, the applications and the sensitive permissions. Each reads the
+// protection session and builds its rows anew whenever it changes; the
+// actions go to the session (removing a login item) or to the page's
+// `ProtectionActions`.
+#include <QLabel>
+#include <QWidget>
+
+#include <vector>
+
+#include "kit/protection_session.h"
+#include "ui/protection/protection_parts.h"
+
+namespace sorvel::protection {
+
+// "Defensas de macOS": one row per defence; "Abrir Ajustes" on a warning
+// that has a settings link. Trailing: active (ok) of all, "N de M activas".
+class DefensesCard : public ProtectionCard {
+  Q_OBJECT
+ public:
+  DefensesCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
+  void refresh();
+
+ private:
+  kit::ProtectionSession& session_;
+  ProtectionActions actions_;
+};
+
+// "Se abre al iniciar sesión": the risky login items, each with "Quitar"
+// (removable), "Mostrar" (has a file) or nothing; a line in place of the
+// rows when nothing is risky, or when the login items could not be read;
+// the last removal's notice under them.
+class StartupCard : public ProtectionCard {
+  Q_OBJECT
+ public:
+  static inline const QString allClearText =
+      QStringLiteral("Nada sospechoso: todo lo que se abre al iniciar está firmado y en su sitio.");
+  static inline const QString unreadableText = QStringLiteral("No se pudo leer lo que se abre al iniciar sesión.");
+
+  StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
+  void refresh();
+
+ private:
+  QWidget* row(const kit::ProtectionSession::Risky& risky);
+
+  kit::ProtectionSession& session_;
+  ProtectionActions actions_;
+};
+
+// "Apps": each application whose code is not what its maker shipped, with
+// "Mostrar", then a hint; a line when there is none.
+class AppsCard : public ProtectionCard {
+  Q_OBJECT
+ public:
+  static inline const QString allClearText =
+      QStringLiteral("Todas tus apps están firmadas por un desarrollador identificado.");
+  static inline const QString hintText = QStringLiteral("Si no reconoces una app, desinstálala desde Aplicaciones.");
+
+  AppsCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
+  void refresh();
+
+ private:
+  kit::ProtectionSession& session_;
+  ProtectionActions actions_;
+};
+
+// "Permisos sensibles": one row per service that has grants, by service id;
+// a line when nothing is granted; the disk-access request when the grants
+// could not be read.
+class PermissionsCard : public ProtectionCard {
+  Q_OBJECT
+ public:
+  static inline const QString allClearText = QStringLiteral("Ninguna app tiene acceso a tu cámara, micrófono o pantalla.");
+  static inline const QString needsAccessText = QStringLiteral(
+      "Para ver qué apps pueden usar tu cámara, tu micrófono o grabar tu pantalla, Sorvel necesita Acceso total al "
+      "disco.");
+
+  PermissionsCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
+  void refresh();
+
+ private:
+  kit::ProtectionSession& session_;
+  ProtectionActions actions_;
+};
+
+// One service's grants: its title, the applications' names, up to four of
+// their icons overlapping, and "Revisar" to its settings; the surface lights
+// up under the pointer.
+class PermissionRow : public design::SurfaceFrame {
+  Q_OBJECT
+ public:
+  PermissionRow(std::vector<kit::PermissionGrant> grants, ProtectionActions actions, QWidget* parent = nullptr);
+  const std::vector<kit::PermissionGrant>& grants() const { return grants_; }
+  int iconCount() const { return iconCount_; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  std::vector<kit::PermissionGrant> grants_;
+  int iconCount_ = 0;
+};
+
+}  // namespace sorvel::protection

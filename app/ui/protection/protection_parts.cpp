@@ -1,0 +1,141 @@
+#include "ui/protection/protection_parts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "kit/app_model.h"
+#include "kit/file_reveal.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::protection {
+
+namespace Ink = design::Ink;
+using design::KitType;
+using State = kit::SecurityItem::State;
+
+ProtectionActions ProtectionActions::of(kit::AppModel& model) {
+  ProtectionActions actions;
+  kit::PermissionCenter* permissions = &model.permissions();
+  actions.openLink = [permissions](const QString& url) { permissions->platform().openUrl(url); };
+  actions.reveal = [](const QString& path) { kit::FileRevealer::shared().reveal(path); };
+  actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
+  return actions;
+}
+
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  label->setWordWrap(wraps);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (wraps) {
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  }
+  return label;
+}
+
+StateMark::StateMark(State state, QWidget* parent) : QWidget(parent), state_(state) {
+  design::installKitAccessibility();
+  setFixedSize(20, 20);
+}
+
+QString StateMark::accessibleText() const {
+  switch (state_) {
+    case State::ok:
+      return QStringLiteral("Bien");
+    case State::warning:
+      return QStringLiteral("Revisar");
+    case State::unknown:
+      return QStringLiteral("Sin datos");
+  }
+  return {};
+}
+
+void StateMark::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QString symbol;
+  QColor color;
+  switch (state_) {
+    case State::ok:
+      symbol = design::KitIcon::mark(design::KitIcon::Mark::check).symbol();
+      color = design::Palette::healthExcellent;
+      break;
+    case State::warning:
+      symbol = design::KitIcon::mark(design::KitIcon::Mark::warning).symbol();
+      color = Ink::warning;
+      break;
+    case State::unknown:
+      symbol = QStringLiteral("questionmark.circle");
+      color = Ink::textTertiary;
+      break;
+  }
+  design::paintGlyph(p, QRectF(0, 0, 20, 20), symbol, 13, QFont::Bold, color);
+}
+
+AllClear::AllClear(const QString& text, QWidget* parent) : AllClear(text, State::ok, parent) {}
+
+AllClear::AllClear(const QString& text, State state, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->addWidget(new StateMark(state, this), 0, Qt::AlignTop);
+  label_ = kitLabel(text, KitType::meta, Ink::textSecondary, true, this);
+  row->addWidget(label_, 1, Qt::AlignTop);
+}
+
+ProtectionCard::ProtectionCard(const QString& title, const QString& symbol, QWidget* parent)
+    : design::SurfaceFrame(18, parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+  auto* header = new QHBoxLayout();
+  header->setSpacing(8);
+  header->addWidget(new design::IconTile(design::KitIcon::feature(symbol), design::WorldPalette::protection, 28, this));
+  title_ = kitLabel(title, KitType::headline, Ink::textPrimary, false, this);
+  header->addWidget(title_);
+  header->addStretch(1);
+  trailing_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, false, this);
+  header->addWidget(trailing_);
+  column->addLayout(header);
+  content_ = new QVBoxLayout();
+  content_->setContentsMargins(0, 0, 0, 0);
+  content_->setSpacing(12);
+  column->addLayout(content_);
+}
+
+void ProtectionCard::setTrailing(const QString& text) { trailing_->setText(text); }
+
+namespace {
+
+// Takes a content widget off the card at once; it is deleted on the next
+// turn, as it may be the button whose click is being handled.
+void retire(QWidget* widget) {
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+}  // namespace
+
+void ProtectionCard::clearContent() {
+  while (QLayoutItem* item = content_->takeAt(0)) {
+    if (QWidget* w = item->widget()) retire(w);
+    if (QLayout* l = item->layout()) {
+      while (QLayoutItem* inner = l->takeAt(0)) {
+        if (QWidget* w = inner->widget()) retire(w);
+        delete inner;
+      }
+    }
+    delete item;
+  }
+}
+
+void ProtectionCard::addContent(QWidget* widget) {
+  content_->addWidget(widget);
+  // Shown now, not on the layout's next turn, so a rebuilt card reads whole at once.
+  widget->show();
+}
+
+}  // namespace sorvel::protection

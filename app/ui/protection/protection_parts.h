@@ -1,0 +1,92 @@
+#pragma once
+// The pieces the protection page's cards share: the state glyph, the
+// all-clear line and the card frame; and what the cards may ask of the
+// application (open a settings link, show a file in the file manager, ask
+// for disk access), given by whoever places the page.
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "kit/protection.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/figures.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::kit {
+class AppModel;
+}
+
+namespace sorvel::protection {
+
+struct ProtectionActions {
+  std::function<void(const QString& url)> openLink;    // a System Settings link
+  std::function<void(const QString& path)> reveal;     // selects the file, never opens it
+  std::function<void()> askDiskAccess;                 // the disk-access card, alone
+
+  // The application's: links through the permission centre's platform,
+  // files shown by the file manager, the disk-access card of `model`.
+  static ProtectionActions of(kit::AppModel& model);
+};
+
+// A plain-text label in a kit style; `wraps` lets it take as many lines as
+// it needs.
+QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, bool wraps = false,
+                 QWidget* parent = nullptr);
+
+// The glyph of a state, 13 px bold in its colour, centred in a 20 px wide
+// frame; it says "Bien", "Revisar" or "Sin datos".
+class StateMark : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  explicit StateMark(kit::SecurityItem::State state, QWidget* parent = nullptr);
+  kit::SecurityItem::State state() const { return state_; }
+  QSize sizeHint() const override { return {20, 20}; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  kit::SecurityItem::State state_;
+};
+
+// The line shown when a card has nothing to report: the `ok` mark, then the
+// text, wrapping.
+class AllClear : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AllClear(const QString& text, QWidget* parent = nullptr);
+  // The `unknown` mark instead (nothing could be read).
+  AllClear(const QString& text, kit::SecurityItem::State state, QWidget* parent = nullptr);
+  QString text() const { return label_->text(); }
+
+ private:
+  QLabel* label_;
+};
+
+// The frame of the four cards: the world's icon tile with `symbol`, the
+// title, and the trailing count at the right; then the content, 12 px
+// apart; 16 px inside a resting surface of radius 18.
+class ProtectionCard : public design::SurfaceFrame {
+  Q_OBJECT
+ public:
+  ProtectionCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+  void setTrailing(const QString& text);
+  QString trailing() const { return trailing_->text(); }
+  QString title() const { return title_->text(); }
+
+ protected:
+  // Removes every content widget, for a card that builds its rows anew.
+  void clearContent();
+  void addContent(QWidget* widget);
+
+ private:
+  QLabel* title_;
+  QLabel* trailing_;
+  QVBoxLayout* content_;
+};
+
+}  // namespace sorvel::protection

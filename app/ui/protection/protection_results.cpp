@@ -1,0 +1,123 @@
+#include "ui/protection/protection_results.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "kit/byte_format.h"
+#include "ui/design/choreography.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::protection {
+
+namespace Ink = design::Ink;
+using design::KitType;
+
+ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  auto* square = new QWidget(this);
+  square->setFixedSize(64, 64);
+  auto* stack = new QGridLayout(square);
+  stack->setContentsMargins(0, 0, 0, 0);
+  ring_ = new design::ScoreRing(session_.score(), design::Palette::healthExcellent, square);
+  stack->addWidget(ring_, 0, 0);
+  number_ = kitLabel(QString(), KitType::headline, Ink::textPrimary, false, square);
+  number_->setAlignment(Qt::AlignCenter);
+  stack->addWidget(number_, 0, 0, Qt::AlignCenter);
+  row->addWidget(square, 0, Qt::AlignVCenter);
+
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(4);
+  title_ = kitLabel(QString(), KitType::title, Ink::textPrimary, false, this);
+  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, false, this);
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+  connect(&session_, &kit::ProtectionSession::changed, this, &ProtectionHeader::refresh);
+  refresh();
+}
+
+QString ProtectionHeader::title(int warnings) {
+  if (warnings == 0) return QStringLiteral("Tu Mac está bien protegido");
+  if (warnings == 1) return QStringLiteral("1 cosa que revisar");
+  return kit::ByteFormat::count(warnings) + QStringLiteral(" cosas que revisar");
+}
+
+int ProtectionHeader::scoreNumber(double score) { return static_cast<int>(std::lround(score * 100)); }
+
+void ProtectionHeader::refresh() {
+  const int warnings = session_.warnings();
+  ring_->setColor(warnings > 0 ? Ink::warning : design::Palette::healthExcellent);
+  ring_->setValue(session_.score());
+  number_->setText(QString::number(scoreNumber(session_.score())));
+  title_->setText(title(warnings));
+  subtitle_->setText(QStringLiteral("Defensas de macOS, inicio de sesión, ") +
+                     kit::ByteFormat::count(session_.appsChecked()) +
+                     QStringLiteral(" apps y permisos de privacidad"));
+}
+
+ProtectionResults::ProtectionResults(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(48);
+
+  // The module's artwork, in a 420 px wide frame.
+  auto* artFrame = new QWidget(this);
+  artFrame->setFixedWidth(420);
+  auto* artLayout = new QVBoxLayout(artFrame);
+  artLayout->setContentsMargins(0, 0, 0, 0);
+  art_ = new design::HeroPrism(kit::Module::protection, std::nullopt, session_.warnings() == 0, artFrame);
+  // The prism keeps its own size and needs room for its glow.
+  art_->setFixedSize(420, 2 * static_cast<int>(design::HeroPrism::reach));
+  artLayout->addWidget(art_, 0, Qt::AlignCenter);
+  row->addWidget(artFrame, 0, Qt::AlignVCenter);
+
+  auto* column = new QWidget(this);
+  column->setMaximumWidth(560);
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(16);
+  header_ = new ProtectionHeader(session_, column);
+  columnLayout->addWidget(header_);
+
+  scroller_ = new QScrollArea(column);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setWidgetResizable(true);
+  scroller_->viewport()->setAutoFillBackground(false);
+  auto* cards = new QWidget();
+  cards->setAutoFillBackground(false);
+  auto* cardsLayout = new QVBoxLayout(cards);
+  cardsLayout->setContentsMargins(0, 0, 0, 16);
+  cardsLayout->setSpacing(12);
+  defenses_ = new DefensesCard(session_, actions, cards);
+  startup_ = new StartupCard(session_, actions, cards);
+  apps_ = new AppsCard(session_, actions, cards);
+  permissions_ = new PermissionsCard(session_, std::move(actions), cards);
+  for (QWidget* card : {static_cast<QWidget*>(defenses_), static_cast<QWidget*>(startup_),
+                        static_cast<QWidget*>(apps_), static_cast<QWidget*>(permissions_)}) {
+    cardsLayout->addWidget(card);
+  }
+  cardsLayout->addStretch(1);
+  scroller_->setWidget(cards);
+  columnLayout->addWidget(scroller_, 1);
+  row->addWidget(column, 1, Qt::AlignLeft);
+
+  design::staggerIn(header_, 0);
+  design::staggerIn(defenses_, 1);
+  design::staggerIn(startup_, 2);
+  design::staggerIn(apps_, 3);
+  design::staggerIn(permissions_, 4);
+  connect(&session_, &kit::ProtectionSession::changed, this, &ProtectionResults::refresh);
+}
+
+void ProtectionResults::refresh() { art_->setBreathing(session_.warnings() == 0); }
+
+}  // namespace sorvel::protection

@@ -1,0 +1,69 @@
+#pragma once
+// The protection module's results: the module's artwork beside a column of
+// the summary header (score ring and number, title, subtitle) over the four
+// cards, which scroll under the header. The page reads the protection
+// session and follows its changes; it keeps no state of its own.
+#include <QLabel>
+#include <QScrollArea>
+#include <QWidget>
+
+#include "kit/protection_session.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/score_ring.h"
+#include "ui/protection/protection_cards.h"
+
+namespace sorvel::protection {
+
+// The score ring with the score as a whole number, the title by the count
+// of things to review, and what the check covered.
+class ProtectionHeader : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProtectionHeader(kit::ProtectionSession& session, QWidget* parent = nullptr);
+  void refresh();
+
+  // "Tu Mac está bien protegido", "1 cosa que revisar", "N cosas que revisar".
+  static QString title(int warnings);
+  // The score × 100, halves away from zero.
+  static int scoreNumber(double score);
+
+  design::ScoreRing* ring() const { return ring_; }
+  QString number() const { return number_->text(); }
+  QString titleText() const { return title_->text(); }
+  QString subtitle() const { return subtitle_->text(); }
+
+ private:
+  kit::ProtectionSession& session_;
+  design::ScoreRing* ring_;
+  QLabel* number_;
+  QLabel* title_;
+  QLabel* subtitle_;
+};
+
+class ProtectionResults : public QWidget {
+  Q_OBJECT
+ public:
+  ProtectionResults(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
+
+  ProtectionHeader* header() const { return header_; }
+  DefensesCard* defenses() const { return defenses_; }
+  StartupCard* startup() const { return startup_; }
+  AppsCard* apps() const { return apps_; }
+  PermissionsCard* permissions() const { return permissions_; }
+  design::HeroPrism* art() const { return art_; }
+  QScrollArea* scroller() const { return scroller_; }
+
+ private:
+  void refresh();
+
+  kit::ProtectionSession& session_;
+  design::HeroPrism* art_;
+  ProtectionHeader* header_;
+  QScrollArea* scroller_;
+  DefensesCard* defenses_;
+  StartupCard* startup_;
+  AppsCard* apps_;
+  PermissionsCard* permissions_;
+};
+
+}  // namespace sorvel::protection

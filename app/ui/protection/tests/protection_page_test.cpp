@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "fake_permissions.h"
+#include "grab.h"
+#include "kit/app_model.h"
+#include "kit/history.h"
+#include "kit/feedback.h"
+#include "kit/settings.h"
+#include "kit/write_queue.h"
+#include "ui/protection/protection_results.h"
+
+namespace sorvel::protection {
+namespace {
+
+using design::testing::accessibleTexts;
+using design::testing::grabAt;
+using State = kit::SecurityItem::State;
+
+kit::SecurityItem defence(const char* id, State state, std::optional<QString> link = std::nullopt) {
+  return kit::SecurityItem{QString::fromLatin1(id), QStringLiteral("Título ") + QLatin1String(id),
+                           QStringLiteral("Detalle de ") + QLatin1String(id), state, std::move(link)};
+}
+
+kit::ProtectionSession::Risky risky(const char* id, bool removable, std::optional<QString> path,
+                                    std::vector<kit::StartupRisk> risks = {kit::StartupRisk::knownAdware}) {
+  kit::StartupItem item;
+  item.id = QString::fromLatin1(id);
+  item.name = QStringLiteral("Nombre ") + QLatin1String(id);
+  item.removable = removable;
+  item.path = std::move(path);
+  return {item, std::move(risks)};
+}
+
+// The buttons under `widget` whose label is `text`.
+QList<QAbstractButton*> buttons(QWidget& widget, const QString& text) {
+  QList<QAbstractButton*> found;
+  for (auto* b : widget.findChildren<QAbstractButton*>()) {
+    if (b->text() == text && b->isVisibleTo(&widget)) found << b;
+  }
+  return found;
+}
+
+class ProtectionPageTest : public ::testing::Test {
+ protected:
+  ProtectionPageTest()
+      : settings(dir.filePath(QStringLiteral("settings.json"))),
+        feedback(settings, std::make_shared<kit::SoundLog>()),
+        session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback) {
+    actions.openLink = [this](const QString& url) { opened << url; };
+    actions.reveal = [this](const QString& path) { revealed << path; };
+    actions.askDiskAccess = [this] { ++askedForAccess; };
+  }
+
+  QTemporaryDir dir;
+  kit::Settings settings;
+  kit::Feedback feedback;
+  kit::WriteQueue queue;
+  kit::ProtectionSession session;
+  ProtectionActions actions;
+  QStringList opened;
+  QStringList revealed;
+  int askedForAccess = 0;
+};
+
+TEST_F(ProtectionPageTest, HeaderFollowsScoreAndWarnings) {
+  EXPECT_EQ(ProtectionHeader::title(0), QStringLiteral("Tu Mac está bien protegido"));
+  EXPECT_EQ(ProtectionHeader::title(1), QStringLiteral("1 cosa que revisar"));
+  EXPECT_EQ(ProtectionHeader::title(3), QStringLiteral("3 cosas que revisar"));
+  EXPECT_EQ(ProtectionHeader::scoreNumber(0.625), 63);
+  EXPECT_EQ(ProtectionHeader::scoreNumber(1), 100);
+  EXPECT_EQ(ProtectionHeader::scoreNumber(0), 0);
+
+  ProtectionHeader header(session);
+  header.resize(560, 80);
+  header.show();
+  grabAt(header, {560, 80});
+  EXPECT_EQ(header.number(), QStringLiteral("100"));
+  EXPECT_EQ(header.titleText(), QStringLiteral("Tu Mac está bien protegido"));
+  EXPECT_EQ(header.subtitle(), QStringLiteral("Defensas de macOS, inicio de sesión, 0 apps y permisos de privacidad"));
+
+  // Six defences with one warning and one unknown, three risky items: 5 + 0 + 1 of 8.
+  session.setSecurity({defence("sip", State::ok), defence("gatekeeper", State::ok), defence("filevault", State::ok),
+                       defence("firewall", State::warning), defence("updates", State::unknown),
+                       defence("xprotect", State::ok)});
+  session.setRisky({risky("a", true, {}), risky("b", true, {}), risky("c", true, {})});
+  session.setAppsChecked(12345);
+  const QImage shot = grabAt(header, {560, 80});
+  EXPECT_EQ(header.number(), QStringLiteral("75"));
+  EXPECT_EQ(header.titleText(), QStringLiteral("4 cosas que revisar"));
+  EXPECT_EQ(header.subtitle(), QStringLiteral("Defensas de macOS, inicio de sesión, 12.345 apps y permisos de privacidad"));
+  EXPECT_DOUBLE_EQ(header.ring()->shown(), 0.75);
+  EXPECT_TRUE(accessibleTexts(header).contains(QStringLiteral("Salud 75 %")));
+  // The arc ends at nine o'clock in the warning colour; the last quarter is the bare track.
+  const QPoint end = header.ring()->mapTo(&header, QPoint(4, 32));
+  EXPECT_LT(design::testing::distance(shot.pixelColor(end), design::Ink::warning), 40);
+  const QPoint track = header.ring()->mapTo(&header, QPoint(10, 12));
+  EXPECT_GT(design::testing::distance(shot.pixelColor(track), design::Ink::warning), 60);
+}
+
+TEST_F(ProtectionPageTest, DefencesShowOneLinkOnlyForAWarningWithSettings) {
+  const QString link = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Security");
+  session.setSecurity({defence("sip", State::ok), defence("gatekeeper", State::ok, link),
+                       defence("filevault", State::ok), defence("firewall", State::warning, link),
+                       defence("updates", State::unknown, link), defence("xprotect", State::ok)});
+  DefensesCard card(session, actions);
+  card.show();
+  grabAt(card, {520, 420});
+  EXPECT_EQ(card.trailing(), QStringLiteral("4 de 6 activas"));
+  const auto links = buttons(card, QStringLiteral("Abrir Ajustes"));
+  ASSERT_EQ(links.size(), 1);
+  EXPECT_TRUE(card.findChild<QWidget*>(QStringLiteral("firewall"))->isAncestorOf(links[0]));
+  links[0]->click();
+  EXPECT_EQ(opened, QStringList{link});
+  const QStringList texts = accessibleTexts(card);
+  EXPECT_EQ(texts.count(QStringLiteral("Sin datos")), 1);
+  EXPECT_EQ(texts.count(QStringLiteral("Bien")), 4);
+  EXPECT_EQ(texts.count(QStringLiteral("Revisar")), 1);
+
+  session.setSecurity({});
+  EXPECT_EQ(card.trailing(), QStringLiteral("0 de 0 activas"));
+}
+
+TEST_F(ProtectionPageTest, LoginItemsCardRowsActionsAndLines) {
+  StartupCard card(session, actions);
+  card.show();
+  session.setStartupChecked(12);
+  grabAt(card, {520, 300});
+  EXPECT_EQ(card.trailing(), QStringLiteral("12 revisados"));
+  EXPECT_TRUE(accessibleTexts(card).contains(StartupCard::allClearText));
+
+  kit::ProtectionSession::Risky owned = risky("owned", true, QStringLiteral("/h/owned.desktop"),
+                                              {kit::StartupRisk::knownAdware, kit::StartupRisk::unsignedCode});
+  owned.item.ownerApp = QStringLiteral("OldSync");
+  owned.item.label = QStringLiteral("net.oldsync.agent");
+  session.setRisky({owned});
+  grabAt(card, {520, 300});
+  QStringList texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(QStringLiteral("OldSync")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Coincide con adware conocido · El programa no está firmado por un desarrollador")));
+  EXPECT_FALSE(texts.contains(StartupCard::allClearText));
+
+  session.setRisky({owned, risky("fixed", false, QStringLiteral("/etc/xdg/autostart/fixed.desktop")),
+                    risky("bare", false, {})});
+  session.setRemoving({QStringLiteral("owned")});
+  session.setNotice(QStringLiteral("No se pudo quitar Nombre x."));
+  grabAt(card, {520, 400});
+  EXPECT_TRUE(buttons(card, QStringLiteral("Quitar")).isEmpty());  // in flight: the busy mark
+  texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(QStringLiteral("En curso")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("No se pudo quitar Nombre x.")));
+  const auto show = buttons(card, QStringLiteral("Mostrar"));
+  ASSERT_EQ(show.size(), 1);
+  show[0]->click();
+  EXPECT_EQ(revealed, QStringList{"/etc/xdg/autostart/fixed.desktop"});
+  EXPECT_EQ(texts.count(QStringLiteral("Revisar")), 3);  // three rows, each with its mark
+
+  session.setRemoving({});
+  EXPECT_EQ(buttons(card, QStringLiteral("Quitar")).size(), 1);
+
+  // Login items that could not be read are not all clear.
+  session.setRisky({});
+  session.setStartupReadable(false);
+  grabAt(card, {520, 300});
+  texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(StartupCard::unreadableText));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Sin datos")));
+  EXPECT_FALSE(texts.contains(StartupCard::allClearText));
+}
+
+TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {
+  AppsCard card(session, actions);
+  card.show();
+  session.setAppsChecked(86);
+  grabAt(card, {520, 300});
+  EXPECT_EQ(card.trailing(), QStringLiteral("86 revisadas"));
+  EXPECT_TRUE(accessibleTexts(card).contains(AppsCard::allClearText));
+  EXPECT_FALSE(accessibleTexts(card).contains(AppsCard::hintText));
+
+  session.setApps({{QStringLiteral("/usr/share/applications/editor-pro.desktop"), kit::AppFinding::Issue::unsignedCode},
+                   {QStringLiteral("/home/u/.local/share/applications/casera.desktop"),
+                    kit::AppFinding::Issue::unidentified}});
+  grabAt(card, {520, 300});
+  const QStringList texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(QStringLiteral("editor-pro")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("casera")));
+  EXPECT_TRUE(texts.contains(AppsCard::hintText));
+  const auto show = buttons(card, QStringLiteral("Mostrar"));
+  ASSERT_EQ(show.size(), 2);
+  show[1]->click();
+  EXPECT_EQ(revealed, QStringList{"/home/u/.local/share/applications/casera.desktop"});
+}
+
+TEST_F(ProtectionPageTest, PermissionsCardStates) {
+  PermissionsCard card(session, actions);
+  card.show();
+  grabAt(card, {520, 300});
+  EXPECT_EQ(card.trailing(), QString());
+  QStringList texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(PermissionsCard::needsAccessText));
+  const auto ask = buttons(card, QStringLiteral("Dar acceso"));
+  ASSERT_EQ(ask.size(), 1);
+  ask[0]->click();
+  EXPECT_EQ(askedForAccess, 1);
+
+  session.setGrants(std::vector<kit::PermissionGrant>{});
+  grabAt(card, {520, 300});
+  EXPECT_EQ(card.trailing(), QStringLiteral("0 apps"));
+  EXPECT_TRUE(accessibleTexts(card).contains(PermissionsCard::allClearText));
+
+  session.setGrants(std::vector<kit::PermissionGrant>{{"kTCCServiceMicrophone", "org.gnome.Cheese"},
+                                                      {"kTCCServiceCamera", "org.gnome.Cheese"}});
+  grabAt(card, {520, 300});
+  EXPECT_EQ(card.trailing(), QStringLiteral("1 apps"));
+  const auto rows = card.findChildren<PermissionRow*>();
+  ASSERT_EQ(rows.size(), 2);
+  const auto* camera = card.findChild<PermissionRow*>(QStringLiteral("kTCCServiceCamera"));
+  const auto* microphone = card.findChild<PermissionRow*>(QStringLiteral("kTCCServiceMicrophone"));
+  ASSERT_TRUE(camera && microphone);
+  EXPECT_LT(camera->mapTo(&card, QPoint()).y(), microphone->mapTo(&card, QPoint()).y());
+  buttons(const_cast<PermissionRow&>(*camera), QStringLiteral("Revisar"))[0]->click();
+  EXPECT_EQ(opened, QStringList{"x-apple.systempreferences:com.apple.preference.security?Privacy_Camera"});
+
+  std::vector<kit::PermissionGrant> six;
+  for (const char* app : {"a.one", "b.two", "c.three", "d.four", "e.five", "f.six"}) six.push_back({"kTCCServiceScreenCapture", app});
+  session.setGrants(six);
+  grabAt(card, {520, 300});
+  const auto screen = card.findChildren<PermissionRow*>();
+  ASSERT_EQ(screen.size(), 1);
+  EXPECT_EQ(screen[0]->iconCount(), 4);
+  EXPECT_TRUE(accessibleTexts(card).contains(QStringLiteral("One, Two, Three, Four, Five, Six")));
+  EXPECT_EQ(card.trailing(), QStringLiteral("6 apps"));
+}
+
+TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
+  ProtectionResults page(session, actions);
+  session.show(kit::ProtectionPhaseKind::ready, true);
+  page.show();
+  const QImage shot = grabAt(page, {1100, 720});
+  if (qEnvironmentVariableIsSet("PROTECTION_SHOT")) shot.save(qEnvironmentVariable("PROTECTION_SHOT"));
+  // The artwork's frame, 48 px, then a column of at most 560 px.
+  EXPECT_EQ(page.art()->parentWidget()->width(), 420);
+  const QRect column(page.header()->mapTo(&page, QPoint()), page.header()->size());
+  EXPECT_EQ(column.left(), 420 + 48);
+  EXPECT_LE(page.scroller()->width(), 560);
+  // The sample: the firewall off, two risky login items, one unsigned app.
+  EXPECT_EQ(page.header()->titleText(), QStringLiteral("4 cosas que revisar"));
+  // The cards scroll below the header, without scroll bars.
+  EXPECT_GT(page.scroller()->mapTo(&page, QPoint()).y(), column.bottom());
+  EXPECT_EQ(page.scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // Something is drawn on both sides.
+  const auto inked = [&](QRect area) {
+    int n = 0;
+    for (int y = area.top(); y < area.bottom(); y += 4)
+      for (int x = area.left(); x < area.right(); x += 4)
+        if (design::testing::distance(shot.pixelColor(x, y), design::Palette::night950) > 20) ++n;
+    return n;
+  };
+  EXPECT_GT(inked(QRect(0, 0, 420, 720)), 50);
+  EXPECT_GT(inked(QRect(468, 0, 560, 720)), 50);
+}
+
+TEST_F(ProtectionPageTest, TheApplicationsActionsGoToTheModel) {
+  auto permissions = std::make_shared<kit::testing::FakePermissions>();
+  kit::AppModel model(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
+                      kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))),
+                      kit::AppServices{&settings, &feedback, permissions});
+  const ProtectionActions app = ProtectionActions::of(model);
+  app.askDiskAccess();
+  EXPECT_EQ(model.onboarding(), kit::OnboardingStep::diskAccess);
+  EXPECT_TRUE(model.onboardingIsSingle());
+  app.openLink(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Camera"));
+  EXPECT_TRUE(permissions->calls.contains(
+      QStringLiteral("open x-apple.systempreferences:com.apple.preference.security?Privacy_Camera")));
+}
+
+}  // namespace
+}  // namespace sorvel::protection

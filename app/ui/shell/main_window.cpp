@@ -1,0 +1,175 @@
+#include "ui/shell/main_window.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "kit/app_model.h"
+#include "kit/page_stage.h"
+#include "kit/startup_task.h"
+#include "ui/design/choreography.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/confirmations.h"
+#include "ui/shell/layout_probes.h"
+#include "ui/shell/module_orb.h"
+#include "ui/shell/module_page.h"
+#include "ui/shell/onboarding_card.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/stage_art.h"
+#include "ui/shell/window_chrome.h"
+
+namespace sorvel::shell {
+namespace {
+
+constexpr int orbBelow = 16;
+
+// Calls `slot` whenever any of `sender`'s listed signals fires.
+template <class S, class... Signals>
+void watch(S* sender, QObject* receiver, const std::function<void()>& slot, Signals... which) {
+  (QObject::connect(sender, which, receiver, slot), ...);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::function<void()> openSettings,
+                       QWidget* parent)
+    : QWidget(parent), model_(model), startup_(startup), openSettings_(std::move(openSettings)) {
+  setWindowTitle(QStringLiteral("Sorvel"));
+  setObjectName(QStringLiteral("main"));
+  setMinimumSize(minimumWindowSize);
+  resize(defaultWindowSize);
+
+  canvas_ = new WorldCanvas(model_.module(), this);
+  sidebar_ = new Sidebar(this);
+  pageArea_ = new QWidget(this);
+  pageArea_->setAttribute(Qt::WA_TranslucentBackground);
+  page_ = new ModulePage(model_, model_.module(), pageArea_);
+  orb_ = new ModuleOrb(model_, pageArea_);
+  orb_->setModule(model_.module());
+  onboarding_ = new OnboardingCard(model_, this);
+  chrome_ = new WindowChrome(this, QPoint(24, 24), 20);
+  new NoInitialFocus(this);
+  commands_ = new ShellCommands(model_, openSettings_, this);
+  commands_->install(this);
+  commands_->nativeMenuBar(this);
+  confirmations_ = new Confirmations(model_, this);
+  LayoutProbes::gridArea(pageArea_, QStringLiteral("page"), 32);
+
+  connect(sidebar_, &Sidebar::selected, this, [this](kit::Module m) { model_.setModule(m); });
+  connect(&model_, &kit::AppModel::moduleChanged, this, &MainWindow::moduleChanged);
+  const std::function<void()> later = [this] { scheduleRefresh(); };
+  auto& s = model_.session();
+  using C = kit::CleanupSession;
+  watch(&s, this, later, &C::phaseChanged, &C::progressChanged, &C::statusChanged, &C::foundBytesChanged,
+        &C::selectionChanged, &C::reportChanged, &C::cleanReportChanged, &C::healthChanged);
+  for (kit::ModuleSession* m : std::initializer_list<kit::ModuleSession*>{
+           &model_.protection(), &model_.maintenance(), &model_.automation(), &model_.apps(), &model_.clutter(),
+           &model_.spaceMap(), &model_.cloud()})
+    watch(m, this, later, &kit::ModuleSession::phaseChanged, &kit::ModuleSession::changed);
+  refresh();
+  layoutChildren();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (refreshPending_) refresh();
+  });
+}
+
+void MainWindow::refresh() {
+  refreshPending_ = false;
+  sidebar_->setSelection(model_.module());
+  const auto& health = model_.session().health();
+  sidebar_->setHealth(health ? std::optional(health->status) : std::nullopt);
+  QHash<kit::Module, kit::SidebarBadge> badges;
+  for (kit::Module m : kit::modules::allCases)
+    if (auto badge = kit::PageStage::badge(model_, m)) badges.insert(m, *badge);
+  sidebar_->setBadges(badges);
+  if (page_) page_->refresh();
+  orb_->refresh();
+}
+
+void MainWindow::moduleChanged() {
+  const kit::Module module = model_.module();
+  canvas_->setModule(module);
+  orb_->setModule(module);
+  if (page_ && page_->module() != module) {
+    ModulePage* old = page_;
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    design::pageOut(old, model_.stepDirection(), [old] { old->deleteLater(); });
+  }
+  if (!page_ || page_->module() != module) {
+    page_ = new ModulePage(model_, module, pageArea_);
+    page_->setGeometry(pageArea_->rect());
+    page_->show();
+    orb_->raise();
+    design::pageIn(page_, model_.stepDirection());
+  }
+  refresh();
+}
+
+void MainWindow::layoutChildren() {
+  canvas_->setGeometry(rect());
+  sidebar_->setGeometry(0, 0, Sidebar::width, height());
+  pageArea_->setGeometry(Sidebar::width, 0, width() - Sidebar::width, height());
+  for (auto* child : pageArea_->findChildren<ModulePage*>(Qt::FindDirectChildrenOnly))
+    child->setGeometry(pageArea_->rect());
+  orb_->move((pageArea_->width() - orb_->width()) / 2, pageArea_->height() - orbBelow - orb_->height());
+  orb_->raise();
+  onboarding_->setGeometry(rect());
+  onboarding_->raise();
+  chrome_->configure();
+}
+
+bool MainWindow::overlayShown() const {
+  return model_.onboarding().has_value() || model_.confirmingClean() || model_.confirmUninstall() ||
+         confirmations_->shown();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier) {
+    switch (event->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        if (!overlayShown()) sidebar_->step(event->key() == Qt::Key_Up ? -1 : +1);
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (!overlayShown()) orb_->press();
+        return;
+      default: break;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutChildren();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!startupDue_ || event->spontaneous()) return;
+  startupDue_ = false;
+  if (!startup_) return;
+  // After the window is on screen: the task may print, finish the
+  // application or start engine requests.
+  QTimer::singleShot(0, this, [this] { startup_->run(model_, openSettings_); });
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous() && !isMinimized()) startupDue_ = true;  // shown again later: the task runs again
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  emit closed();
+}
+
+}  // namespace sorvel::shell

@@ -1,0 +1,92 @@
+#pragma once
+// The main window: frameless and dark, the sidebar on the left and, to its
+// right, the page area (the selected module's page with the action orb over
+// it), all on the module's world canvas; over everything the two
+// confirmations and the onboarding card.
+//
+// Each time the window is shown it runs the start-up task. Up and Down move
+// the sidebar's selection; Return presses the orb, but only while no
+// onboarding card or confirmation is shown.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "kit/module.h"
+#include "ui/shell/module_page.h"
+
+namespace sorvel::kit {
+class AppModel;
+class StartupTask;
+}  // namespace sorvel::kit
+
+namespace sorvel::shell {
+
+class Confirmations;
+class ModuleOrb;
+class ModulePage;
+class OnboardingCard;
+class ShellCommands;
+class Sidebar;
+class WindowChrome;
+class WorldCanvas;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // `startup` may be null (no start-up task); `openSettings` opens the
+  // settings window.
+  MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::function<void()> openSettings,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  static constexpr QSize defaultWindowSize{1180, 760};
+  static constexpr QSize minimumWindowSize{980, 640};
+
+  kit::AppModel& model() const { return model_; }
+  Sidebar* sidebar() const { return sidebar_; }
+  ModulePage* page() const { return page_; }
+  ModuleOrb* orb() const { return orb_; }
+  WorldCanvas* canvas() const { return canvas_; }
+  QWidget* pageArea() const { return pageArea_; }
+  WindowChrome* chrome() const { return chrome_; }
+  ShellCommands* commands() const { return commands_; }
+  Confirmations* confirmations() const { return confirmations_; }
+
+  // Reads the model again now (updates are otherwise gathered into one per
+  // pass of the event loop).
+  void refresh();
+
+ signals:
+  // The user closed the window (the application decides whether to quit).
+  void closed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void scheduleRefresh();
+  void moduleChanged();
+  void layoutChildren();
+  bool overlayShown() const;
+
+  kit::AppModel& model_;
+  kit::StartupTask* startup_;
+  std::function<void()> openSettings_;
+  WorldCanvas* canvas_;
+  Sidebar* sidebar_;
+  QWidget* pageArea_;
+  QPointer<ModulePage> page_;
+  ModuleOrb* orb_;
+  OnboardingCard* onboarding_;
+  WindowChrome* chrome_;
+  ShellCommands* commands_;
+  Confirmations* confirmations_;
+  bool refreshPending_ = false;
+  bool startupDue_ = true;
+};
+
+}  // namespace sorvel::shell

@@ -1,0 +1,284 @@
+#include "ui/shell/sidebar.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::shell {
+namespace {
+
+// The column's insets and the rows' places.
+constexpr int columnPadding = 12;
+constexpr int brandTop = 44;
+constexpr int brandSize = 28;
+constexpr int brandBelow = 16;
+constexpr int itemSpacing = 4;
+constexpr int firstRowY = brandTop + brandSize + brandBelow + itemSpacing;
+constexpr int pillBelow = 16;
+constexpr double rowRadius = 12;
+
+bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
+
+QString statusWord(std::optional<kit::HealthStatus> status) {
+  return status ? kit::title(*status) : QStringLiteral("…");
+}
+
+}  // namespace
+
+// ---- Health pill ----------------------------------------------------------
+
+HealthPill::HealthPill(QWidget* parent) : QWidget(parent) {
+  design::installKitAccessibility();
+  setFixedHeight(height);
+}
+
+void HealthPill::setStatus(std::optional<kit::HealthStatus> status) {
+  if (status == status_) return;
+  status_ = status;
+  updateGeometry();
+  update();
+  design::announceChange(this);
+}
+
+QString HealthPill::text() const { return QStringLiteral("Salud: ") + statusWord(status_); }
+
+QColor HealthPill::dotColor() const {
+  return status_ ? design::Palette::healthColor(*status_) : design::Ink::textTertiary;
+}
+
+QSize HealthPill::sizeHint() const {
+  const design::KitText t(text(), design::KitType::meta);
+  return {static_cast<int>(std::ceil(12 + 8 + 8 + t.width() + 12)), height};
+}
+
+void HealthPill::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.fillPath(design::capsule(r), design::Ink::surface);
+  p.setPen(QPen(design::Ink::stroke, 1));
+  p.drawPath(design::capsule(r));
+  const QPointF dot(12 + 4, height / 2.0);
+  QColor glow = dotColor();
+  glow.setAlphaF(glow.alphaF() * 0.8f);
+  QPainterPath circle;
+  circle.addEllipse(dot, 4, 4);
+  design::paintBlurredShape(p, circle, glow, 4, {});
+  p.fillPath(circle, dotColor());
+  const design::KitText t(text(), design::KitType::meta);
+  p.setPen(design::Ink::textSecondary);
+  t.draw(p, QPointF(12 + 8 + 8, (height + t.ascent() - t.descent()) / 2.0));
+}
+
+// ---- Row ------------------------------------------------------------------
+
+SidebarRow::SidebarRow(kit::Module module, QWidget* parent) : KitButton(parent), module_(module) {
+  setText(kit::modules::title(module));
+  setFocusPolicy(Qt::NoFocus);
+  setFixedHeight(rowHeight);
+  if (auto key = kit::modules::shortcut(module)) setToolTip(QStringLiteral("Ctrl+") + *key);
+}
+
+void SidebarRow::setSelectedRow(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  update();
+  design::announceChange(this);
+}
+
+void SidebarRow::setBadge(std::optional<kit::SidebarBadge> badge) {
+  if (badge == badge_) return;
+  badge_ = badge;
+  update();
+  design::announceChange(this);
+}
+
+QRectF SidebarRow::iconRect() const { return {8, (rowHeight - iconSize) / 2.0, iconSize, iconSize}; }
+
+double SidebarRow::badgeArc(const kit::SidebarBadge& badge) {
+  if (!badge.progress) return 0.3;
+  return std::max(std::min(*badge.progress, 1.0), 0.04);
+}
+
+double SidebarRow::spinnerAngle(double seconds) { return std::fmod(seconds * 300.0, 360.0); }
+
+QString SidebarRow::accessibleValue() const {
+  QStringList parts;
+  if (selected_) parts << QStringLiteral("Seleccionado");
+  if (badge_)
+    parts << (badge_->kind == kit::SidebarBadge::Kind::ready ? QStringLiteral("Resultados listos")
+                                                             : QStringLiteral("Trabajando"));
+  return parts.join(QStringLiteral(", "));
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!isEnabled()) p.setOpacity(0.4);
+  const QRectF shape = QRectF(rect());
+  if (!selected_ && isEnabled() && (hovering() || isDown()))
+    p.fillPath(design::continuousRect(shape, rowRadius), design::Ink::surfaceHover);
+
+  const design::WorldColors& world = design::world(module_);
+  const QRectF icon = iconRect();
+  design::paintIconTile(p, icon, design::KitIcon::module(module_), world);
+
+  QFont font = design::kitFont(design::KitType::label);
+  font.setWeight(selected_ ? QFont::DemiBold : QFont::Medium);
+  p.setFont(font);
+  p.setPen(selected_ ? design::Ink::textPrimary : design::Ink::textSecondary);
+  const QRectF textRect(icon.right() + 12, 0, width() - icon.right() - 12 - 8, rowHeight);
+  p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+
+  if (!badge_) return;
+  const QPointF corner = icon.topRight();
+  if (badge_->kind == kit::SidebarBadge::Kind::ready) {
+    QPainterPath dot;
+    dot.addEllipse(corner, 4, 4);
+    design::paintBlurredShape(p, dot, world.glow, 4, {});
+    p.fillPath(dot, Qt::white);
+    return;
+  }
+  QColor deep = design::Ink::canvasDeep;
+  deep.setAlphaF(0.8f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(deep);
+  p.drawEllipse(corner, 6, 6);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(design::white(0.25), 2));
+  p.drawEllipse(corner, 5, 5);
+  const double arc = badgeArc(*badge_);
+  const double start = badge_->progress ? 0 : spinnerAngle(design::kitClock().wallSeconds());
+  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+  const QRectF ring(corner.x() - 5, corner.y() - 5, 10, 10);
+  // Qt's angles run counter-clockwise from three o'clock; ours clockwise from the top.
+  p.drawArc(ring, static_cast<int>((90 - start) * 16), static_cast<int>(-arc * 360 * 16));
+}
+
+// ---- Column ---------------------------------------------------------------
+
+Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [this] { update(); }) {
+  setFixedWidth(width);
+  setFocusPolicy(Qt::ClickFocus);
+  setAttribute(Qt::WA_TranslucentBackground);
+  for (kit::Module m : kit::modules::allCases) {
+    auto* row = new SidebarRow(m, this);
+    row->setGeometry(columnPadding, firstRowY + static_cast<int>(rows_.size()) * (SidebarRow::rowHeight + itemSpacing),
+                     width - 2 * columnPadding, SidebarRow::rowHeight);
+    connect(row, &QAbstractButton::clicked, this, [this, m] { emit selected(m); });
+    rows_.push_back(row);
+  }
+  rows_.front()->setSelectedRow(true);
+  pill_ = new HealthPill(this);
+  auto* brand = new QLabel(QStringLiteral("Sorvel"), this);
+  design::styleLabel(brand, design::KitType::headline, design::Ink::textPrimary);
+  brand->adjustSize();
+  brand->move(columnPadding + 12 + brandSize + 8, brandTop + (brandSize - brand->height()) / 2);
+  spinner_.setInterval(1000 / spinnerFps);
+  connect(&spinner_, &QTimer::timeout, this, [this] {
+    for (SidebarRow* row : rows_)
+      if (row->badge() && row->badge()->kind == kit::SidebarBadge::Kind::busy && !row->badge()->progress) row->update();
+  });
+}
+
+SidebarRow* Sidebar::row(kit::Module module) const { return rows_[kit::modules::position(module)]; }
+
+double Sidebar::highlightTarget() const {
+  return firstRowY + kit::modules::position(selection_) * (SidebarRow::rowHeight + itemSpacing);
+}
+
+void Sidebar::setSelection(kit::Module module) {
+  if (module == selection_) return;
+  row(selection_)->setSelectedRow(false);
+  selection_ = module;
+  row(selection_)->setSelectedRow(true);
+  if (reduceMotion() || !isVisible())
+    highlightY_.jumpTo(highlightTarget());
+  else
+    highlightY_.animateTo(highlightTarget(), design::Motion::selection);
+}
+
+void Sidebar::setHealth(std::optional<kit::HealthStatus> status) {
+  pill_->setStatus(status);
+  pill_->adjustSize();
+  pill_->move(columnPadding + 12, height() - pillBelow - HealthPill::height);
+}
+
+void Sidebar::setBadges(const QHash<kit::Module, kit::SidebarBadge>& badges) {
+  for (SidebarRow* r : rows_) {
+    auto it = badges.find(r->module());
+    r->setBadge(it == badges.end() ? std::nullopt : std::optional(*it));
+  }
+  updateSpinner();
+}
+
+void Sidebar::step(int delta) {
+  const int at = std::clamp(kit::modules::position(selection_) + delta, 0, static_cast<int>(rows_.size()) - 1);
+  emit selected(kit::modules::allCases[at]);
+}
+
+void Sidebar::updateSpinner() {
+  bool needed = false;
+  for (SidebarRow* r : rows_)
+    needed |= r->badge() && r->badge()->kind == kit::SidebarBadge::Kind::busy && !r->badge()->progress;
+  const bool active = window() && window()->isActiveWindow();
+  if (needed && active && !reduceMotion()) {
+    if (!spinner_.isActive()) spinner_.start();
+  } else {
+    spinner_.stop();
+  }
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The one selection highlight, wherever it is on its way.
+  const QRectF pill(columnPadding, highlightY_.value(), width - 2 * columnPadding, SidebarRow::rowHeight);
+  p.setOpacity(window() && window()->isActiveWindow() ? 1.0 : 0.6);
+  p.fillPath(design::continuousRect(pill, rowRadius), design::Ink::surfaceSelected);
+  design::strokeInside(p, pill, rowRadius, design::Ink::stroke, 1);
+  p.setOpacity(1);
+  // The brand's icon, lit in the tune-up world's glow.
+  static QSvgRenderer icon(QStringLiteral(":/shell/sorvel.svg"));
+  const QRectF iconRect(columnPadding + 12, brandTop, brandSize, brandSize);
+  QColor glow = design::WorldPalette::tuneup.glow;
+  glow.setAlphaF(0.5f);
+  QPainterPath plate;
+  plate.addRoundedRect(iconRect.adjusted(1, 1, -1, -1), 7, 7);
+  design::paintBlurredShape(p, plate, glow, 6, {});
+  icon.render(&p, iconRect);
+}
+
+void Sidebar::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Up) return step(-1);
+    if (event->key() == Qt::Key_Down) return step(+1);
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Sidebar::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    updateSpinner();
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+bool Sidebar::event(QEvent* event) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+    pill_->adjustSize();
+    pill_->move(columnPadding + 12, height() - pillBelow - HealthPill::height);
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace sorvel::shell

@@ -1,0 +1,117 @@
+#include "ui/shell/sorvel_app.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "kit/app_commands.h"
+#include "kit/settings.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/tray.h"
+#include "ui/shell/window_chrome.h"
+
+// Resources of a static library are registered by name, outside any namespace.
+static void registerShellResources() { Q_INIT_RESOURCE(shell); }
+
+namespace sorvel::shell {
+
+SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> container, kit::EngineClient engine,
+                     kit::AppServices services, std::shared_ptr<TrayPlatform> tray, QObject* parent)
+    : QObject(parent),
+      arguments_(arguments),
+      model_(std::make_unique<kit::AppModel>(std::move(container), std::move(engine), std::move(services))),
+      startup_(arguments, [](int status) {
+        QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
+      }) {
+  registerShellResources();
+  main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
+  main_->setAttribute(Qt::WA_DeleteOnClose, false);
+  connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
+  tray_ = std::make_unique<Tray>(model_->settings(), *main_->commands(), [this] { showMainWindow(); },
+                                 [this] { openSettings(); }, std::move(tray));
+}
+
+SorvelApp::~SorvelApp() {
+  tray_.reset();
+  delete settings_;
+  delete main_;
+}
+
+void SorvelApp::showMainWindow() {
+  main_->show();
+  main_->raise();
+  main_->activateWindow();
+}
+
+void SorvelApp::openSettings() {
+  if (!settings_) {
+    // The settings window's pages take this place when they are built.
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Ajustes"));
+    window->setMinimumSize(560, 400);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, design::Ink::canvasTop);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(window);
+    auto* title = new QLabel(QStringLiteral("Ajustes"), window);
+    design::styleLabel(title, design::KitType::title, design::Ink::textPrimary);
+    column->addWidget(title, 0, Qt::AlignCenter);
+    new NoInitialFocus(window);
+    settings_ = window;
+  }
+  settings_->show();
+  settings_->raise();
+  settings_->activateWindow();
+}
+
+int SorvelApp::exitStatus(int loopStatus) const {
+  return startup_.selfTest() ? startup_.selfTestExitCode() : loopStatus;
+}
+
+void SorvelApp::mainWindowClosed() {
+  if (kit::AppCommands::quitsWhenMainWindowCloses(model_->settings(), tray_->available())) QCoreApplication::quit();
+}
+
+std::optional<QString> SorvelApp::noDisplayLine() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(name)) return std::nullopt;
+  return QStringLiteral(
+      "Sorvel needs a display, and DISPLAY and WAYLAND_DISPLAY are unset. "
+      "To run it without one: xvfb-run -a ./run.sh");
+}
+
+void SorvelApp::prepareApplication() {
+  registerShellResources();
+  QApplication::setApplicationName(QStringLiteral("Sorvel"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Sorvel"));
+  QApplication::setDesktopFileName(QStringLiteral("sorvel"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/sorvel.svg")));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QFont font(design::kitFamily());
+  font.setPixelSize(13);
+  QApplication::setFont(font);
+  // A dark palette for what the platform draws (message boxes, menus).
+  QPalette pal;
+  pal.setColor(QPalette::Window, design::Palette::night900);
+  pal.setColor(QPalette::Base, design::Palette::night950);
+  pal.setColor(QPalette::AlternateBase, design::Palette::night900);
+  pal.setColor(QPalette::Button, QColor(0x1A, 0x1F, 0x33));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+    pal.setColor(role, Qt::white);
+  pal.setColor(QPalette::Highlight, design::WorldPalette::tuneup.from);
+  pal.setColor(QPalette::HighlightedText, Qt::white);
+  pal.setColor(QPalette::ToolTipBase, design::Palette::night900);
+  pal.setColor(QPalette::ToolTipText, Qt::white);
+  QApplication::setPalette(pal);
+}
+
+}  // namespace sorvel::shell

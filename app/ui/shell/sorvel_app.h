@@ -1,0 +1,58 @@
+#pragma once
+// The application: the app model, the main window (shown at launch), the
+// settings window, the tray icon with its panel, the start-up task and the
+// rule for closing the main window: the application keeps running while the
+// tray icon shows, else it quits. Under "--selftest" the process exits with
+// the self-test's status, whatever ends it.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "kit/app_model.h"
+#include "kit/startup_task.h"
+
+namespace sorvel::shell {
+
+class MainWindow;
+class Tray;
+class TrayPlatform;
+
+class SorvelApp : public QObject {
+  Q_OBJECT
+ public:
+  SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> container, kit::EngineClient engine,
+            kit::AppServices services = {}, std::shared_ptr<TrayPlatform> tray = {}, QObject* parent = nullptr);
+  ~SorvelApp() override;
+
+  kit::AppModel& model() const { return *model_; }
+  kit::StartupTask& startup() { return startup_; }
+  MainWindow* mainWindow() const { return main_; }
+  QWidget* settingsWindow() const { return settings_; }
+  Tray* tray() const { return tray_.get(); }
+
+  // Shows the main window (again), raised and active.
+  void showMainWindow();
+  void openSettings();
+  // The status the process ends with, given the event loop's.
+  int exitStatus(int loopStatus) const;
+
+  // The line said, and the status, when the process has no display to show
+  // its windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset).
+  static std::optional<QString> noDisplayLine();
+  // Application-wide look: name, icon, typeface, dark palette.
+  static void prepareApplication();
+
+ private:
+  void mainWindowClosed();
+
+  QStringList arguments_;
+  std::unique_ptr<kit::AppModel> model_;
+  kit::StartupTask startup_;
+  QPointer<MainWindow> main_;
+  QPointer<QWidget> settings_;
+  std::unique_ptr<Tray> tray_;
+};
+
+}  // namespace sorvel::shell

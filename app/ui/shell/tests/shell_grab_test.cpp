@@ -1,0 +1,330 @@
+// The main window grabbed offscreen in the states a user meets first: the
+// tune-up page idle, a scan under way, its results, a failure, the pages
+// without an orb; and what keys, commands, the confirmations, the start-up
+// task and the tray do to it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSignalSpy>
+
+#include "grab.h"
+#include "kit/app_commands.h"
+#include "kit/settings.h"
+#include "ui/design/tokens.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/confirmations.h"
+#include "ui/shell/layout_probes.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/module_orb.h"
+#include "ui/shell/module_page.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sorvel_app.h"
+#include "ui/shell/tray.h"
+#include "ui/shell/window_chrome.h"
+
+namespace sorvel::grab {
+namespace {
+
+using kit::Module;
+using shell::MainWindow;
+
+class ShellGrab : public ::testing::Test {
+ protected:
+  // The health request stays unanswered: the pill shows no status.
+  ShellGrab() { setup.stall(QStringLiteral("system"), 5); }
+  MainWindow& window() { return *rig.mainWindow(); }
+  kit::AppModel& model() { return rig.model(); }
+  QImage shot(const QString& name) { return grab(window(), name); }
+  // The value a sidebar row tells assistive technology ("Trabajando", ...).
+  QString rowValue(Module m) { return window().sidebar()->row(m)->accessibleValue(); }
+
+  GrabSetup setup;
+  ShellRig rig{setup};
+};
+
+TEST_F(ShellGrab, TuneupIdleShowsCanvasRowsGreyPillOrbAndWindowButtons) {
+  const QImage image = shot(QStringLiteral("tuneup-idle"));
+  EXPECT_EQ(image.size(), QSize(1180, 760));
+  EXPECT_EQ(window().minimumSize(), QSize(980, 640));
+
+  // Every module row, in order, inside the 232-wide sidebar.
+  int lastY = 0;
+  for (Module m : kit::modules::allCases) {
+    const auto rect = rectOf(window(), kit::modules::title(m));
+    ASSERT_TRUE(rect) << kit::modules::rawValue(m).toStdString();
+    EXPECT_LT(rect->right(), 232);
+    EXPECT_GT(rect->top(), lastY);
+    lastY = rect->top();
+  }
+  EXPECT_TRUE(rectOf(window(), QStringLiteral("Sorvel")));
+
+  // No health yet: a grey dot and "Salud: …".
+  const auto pill = rectOf(window(), QStringLiteral("Salud: …"));
+  ASSERT_TRUE(pill);
+  EXPECT_GT(pill->top(), 600);
+  const QColor dot = colorAt(image, QPoint(pill->left() + 16, pill->center().y()));
+  // Tertiary white over the dark pill: a plain grey, none of the health colours.
+  EXPECT_LT(std::max({dot.red(), dot.green(), dot.blue()}) - std::min({dot.red(), dot.green(), dot.blue()}), 16)
+      << dot.name().toStdString();
+  EXPECT_GT(dot.lightness(), 100);
+  EXPECT_LT(dot.lightness(), 200);
+
+  // The orb's disc centred at (706, 654) in the tune-up world's colours.
+  const auto orb = rectOf(window(), QStringLiteral("Analizar"));
+  ASSERT_TRUE(orb);
+  EXPECT_EQ(QRectF(*orb).center(), QPointF(706, 654));
+  const QColor disc = averageIn(image, QRect(706 - 30, 654 - 50, 60, 20));
+  EXPECT_LT(distance(disc, design::WorldPalette::tuneup.from), 90);
+
+  // The three window buttons, centred at (24,24), (44,24), (64,24).
+  EXPECT_TRUE(near(colorAt(image, {24, 24}), QColor(0xFF, 0x5F, 0x57), 12));
+  EXPECT_TRUE(near(colorAt(image, {44, 24}), QColor(0xFE, 0xBC, 0x2E), 12));
+  EXPECT_TRUE(near(colorAt(image, {64, 24}), QColor(0x28, 0xC8, 0x40), 12));
+
+  // The canvas: the tune-up world's colours, darker towards the bottom.
+  const QColor top = averageIn(image, QRect(1100, 10, 40, 10));
+  EXPECT_LT(distance(top, design::WorldPalette::tuneup.canvasTop), 40);
+  // The intro words.
+  const QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(kit::modules::subtitle(Module::tuneup)));
+  EXPECT_EQ(window().focusWidget(), nullptr);  // no control focused
+}
+
+TEST_F(ShellGrab, WindowButtonsReturnToTheirPlacesAfterAResize) {
+  window().show();
+  window().resize(1400, 900);
+  const QImage image = shot(QStringLiteral("resized"));
+  for (auto [x, kind] : std::vector<std::pair<int, shell::ChromeButton::Kind>>{
+           {24, shell::ChromeButton::Kind::close}, {44, shell::ChromeButton::Kind::minimise},
+           {64, shell::ChromeButton::Kind::zoom}})
+    EXPECT_EQ(QRectF(window().chrome()->button(kind)->geometry()).center(), QPointF(x, 24));
+  const auto orb = rectOf(window(), QStringLiteral("Analizar"));
+  ASSERT_TRUE(orb);
+  EXPECT_EQ(QRectF(*orb).center(), QPointF(232 + (1400 - 232) / 2.0, 900 - 16 - 90));
+  window().resize(500, 300);
+  EXPECT_EQ(window().size(), QSize(980, 640));
+}
+
+TEST_F(ShellGrab, ScanningBadgesBothCleaningRowsAndShowsProgressWords) {
+  Phases::scanning(model(), 0.4);
+  const QImage image = shot(QStringLiteral("tuneup-scanning"));
+  EXPECT_EQ(rowValue(Module::tuneup), QStringLiteral("Seleccionado, Trabajando"));
+  EXPECT_EQ(rowValue(Module::cleanup), QStringLiteral("Trabajando"));
+  EXPECT_EQ(rowValue(Module::apps), QString());
+  const QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Analizando…")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Cachés del sistema")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("1,2 GB")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("encontrados hasta ahora")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Detener")));
+  // The badge's arc starts at the top of the cleanup row's icon corner: white there.
+  const auto row = window().sidebar()->row(Module::cleanup);
+  const QPoint corner = row->mapTo(&window(), row->iconRect().topRight().toPoint());
+  EXPECT_GT(colorAt(image, corner + QPoint(0, -5)).lightness(), 180);
+}
+
+TEST_F(ShellGrab, ResultsReplaceTheProgressAfterTheHold) {
+  Phases::scanning(model(), 0.9);
+  shot(QStringLiteral("hold-before"));
+  Phases::results(model());
+  settle();
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Analizando…")));  // held
+  EXPECT_EQ(window().page()->shown(), kit::StagePhase::busy);
+  ASSERT_TRUE(waitFor([&] { return window().page()->shown() == kit::StagePhase::results; }, 3000));
+  shot(QStringLiteral("tuneup-results"));
+  const QStringList texts = textsOf(window());
+  EXPECT_FALSE(texts.contains(QStringLiteral("Analizando…")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Limpiar")));
+  EXPECT_TRUE(window().orb()->isEnabled());
+  EXPECT_EQ(rowValue(Module::cleanup), QStringLiteral("Resultados listos"));
+}
+
+TEST_F(ShellGrab, AFailureShowsItsNoticeAndOffersARetry) {
+  Phases::failed(model(), Module::tuneup, QStringLiteral("El motor terminó con el estado 101."));
+  shot(QStringLiteral("tuneup-failed"));
+  const auto notice = rectOf(window(), QStringLiteral("El motor terminó con el estado 101."));
+  ASSERT_TRUE(notice);
+  EXPECT_GT(notice->left(), 232);
+  EXPECT_TRUE(rectOf(window(), QStringLiteral("Reintentar")));
+}
+
+TEST_F(ShellGrab, PagesWithoutAnOrb) {
+  model().automation().setPhase(kit::AutomationPhaseKind::ready);
+  model().automation().setTab(kit::AutomationTab::backups);
+  for (Module m : {Module::tools, Module::activity, Module::automation}) {
+    model().setModule(m);
+    shot(QStringLiteral("no-orb-") + kit::modules::rawValue(m));
+    EXPECT_FALSE(window().orb()->isVisible()) << kit::modules::rawValue(m).toStdString();
+    EXPECT_EQ(window().page()->content()->geometry().bottom(), 760 - shell::ModulePage::bottomPadding - 1);
+  }
+  EXPECT_EQ(rowValue(Module::tools), QString());  // tools and activity never carry a badge
+  EXPECT_EQ(rowValue(Module::activity), QString());
+  model().automation().setTab(kit::AutomationTab::settings);
+  settle();
+  EXPECT_TRUE(window().orb()->isVisible());
+  EXPECT_EQ(window().orb()->spec().label, QStringLiteral("Aplicar"));
+}
+
+TEST_F(ShellGrab, ShortcutsAndArrowsChooseModulesWithoutWrapping) {
+  shot(QStringLiteral("keys"));
+  pressKey(window(), Qt::Key_Up);
+  EXPECT_EQ(model().module(), Module::tuneup);
+  pressKey(window(), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(model().module(), Module::tools);
+  pressKey(window(), Qt::Key_Down);
+  EXPECT_EQ(model().module(), Module::activity);
+  pressKey(window(), Qt::Key_Down);
+  EXPECT_EQ(model().module(), Module::activity);
+  pressKey(window(), Qt::Key_Left);
+  EXPECT_EQ(model().module(), Module::activity);
+  pressKey(window(), Qt::Key_5, Qt::ControlModifier);
+  EXPECT_EQ(model().module(), Module::automation);
+  EXPECT_TRUE(clickText(window(), QStringLiteral("Limpieza")));
+  EXPECT_EQ(model().module(), Module::cleanup);
+  EXPECT_EQ(window().page()->module(), Module::cleanup);
+}
+
+TEST_F(ShellGrab, ReturnPressesTheOrbOnlyWithoutACardOrConfirmation) {
+  shot(QStringLiteral("return"));
+  model().setOnboarding(kit::OnboardingStep::welcome);
+  pressKey(window(), Qt::Key_Return);
+  EXPECT_TRUE(model().session().phase().is(kit::CleanupPhase::Kind::idle));
+  model().setOnboarding(std::nullopt);
+  pressKey(window(), Qt::Key_Return);
+  EXPECT_TRUE(model().session().phase().is(kit::CleanupPhase::Kind::scanning));
+  model().session().cancel();
+}
+
+TEST_F(ShellGrab, CleanConfirmationIsWindowModalAndEscapeCancels) {
+  Phases::results(model());
+  shot(QStringLiteral("confirm"));
+  shell::ShellCommands& commands = *window().commands();
+  EXPECT_TRUE(commands.clean()->isEnabled());
+  EXPECT_FALSE(commands.stop()->isEnabled());
+  pressKey(window(), Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+  QMessageBox* box = window().confirmations()->shown();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(model().confirmingClean());
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(box->text(), kit::AppCommands::cleanConfirmTitle(model().session()));
+  EXPECT_TRUE(box->text().startsWith(QStringLiteral("¿Limpiar ")));
+  EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Se borran cachés")));
+  QStringList buttons;
+  for (QAbstractButton* b : box->buttons()) buttons << b->text();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Limpiar")));
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Cancelar")));
+  // Return while it is up does not reach the orb.
+  pressKey(window(), Qt::Key_Return);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(box, &escape);
+  settle();
+  EXPECT_FALSE(window().confirmations()->shown());
+  EXPECT_FALSE(model().confirmingClean());
+  EXPECT_TRUE(model().session().phase().is(kit::CleanupPhase::Kind::results));
+}
+
+TEST_F(ShellGrab, UninstallConfirmationCountsTheSelectedApps) {
+  shot(QStringLiteral("uninstall"));
+  model().apps().setSelected({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  model().setConfirmUninstall(true);
+  settle();
+  QMessageBox* box = window().confirmations()->shown();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), QStringLiteral("¿Desinstalar 3 apps?"));
+  for (QAbstractButton* b : box->buttons())
+    if (b->text() == QStringLiteral("Cancelar")) b->click();
+  settle();
+  EXPECT_FALSE(model().confirmUninstall());
+}
+
+TEST_F(ShellGrab, CommandsFollowTheCleanupSessionWhicheverModuleIsShown) {
+  setup.stall(QStringLiteral("scan"), 5);
+  model().setModule(Module::spacemap);
+  shot(QStringLiteral("commands"));
+  shell::ShellCommands& c = *window().commands();
+  EXPECT_TRUE(c.analyze()->isEnabled());
+  pressKey(window(), Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(model().session().phase().is(kit::CleanupPhase::Kind::scanning));
+  EXPECT_FALSE(c.analyze()->isEnabled());
+  EXPECT_TRUE(c.stop()->isEnabled());
+  pressKey(window(), Qt::Key_Period, Qt::ControlModifier);
+  EXPECT_TRUE(waitFor([&] { return model().session().phase().is(kit::CleanupPhase::Kind::idle); }));
+  EXPECT_EQ(model().module(), Module::spacemap);
+}
+
+TEST(ShellStartup, TheWindowAsksForHealthAndGamesAndShowsOnboarding) {
+  GrabSetup setup;
+  ShellRig rig(setup, "{}");
+  grab(*rig.mainWindow(), QStringLiteral("first-run"));
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::welcome);
+  ASSERT_TRUE(waitFor([&] {
+    return setup.started().contains(QStringLiteral("system")) && setup.started().contains(QStringLiteral("games"));
+  }));
+  ASSERT_TRUE(waitFor([&] { return rig.model().session().health().has_value(); }));
+  settle();
+  EXPECT_TRUE(textsOf(*rig.mainWindow()).contains(QStringLiteral("Salud: Requiere atención")));
+  // Reopened: the task runs again, the test hooks would not.
+  rig.mainWindow()->close();
+  settle();
+  rig.app().showMainWindow();
+  settle();
+  EXPECT_EQ(rig.mainWindow()->focusWidget(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return setup.started().count(QStringLiteral("system")) == 2; }));
+}
+
+TEST(ShellStartup, SelfTestRunsNoEngineAndKeepsItsExitStatus) {
+  GrabSetup setup;
+  ShellRig rig(setup, "{}", false, {QStringLiteral("Sorvel"), QStringLiteral("--selftest")});
+  grab(*rig.mainWindow(), QStringLiteral("selftest"));
+  waitFor([] { return false; }, 200);
+  EXPECT_TRUE(setup.started().isEmpty());
+  EXPECT_FALSE(rig.model().onboarding());
+  rig.app().startup().setSelfTestExitCode(3);
+  EXPECT_EQ(rig.app().exitStatus(0), 3);
+}
+
+TEST(ShellLayout, ThePageAreaIsRegisteredWhileProbesAreCollected) {
+  GrabSetup setup;
+  qputenv("APP_GRID", "1");
+  shell::LayoutProbes::clear();
+  {
+    ShellRig rig(setup);
+    grab(*rig.mainWindow(), QStringLiteral("probes"));
+    const auto probes = shell::LayoutProbes::probes();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].name, QStringLiteral("page"));
+    EXPECT_EQ(probes[0].kind, shell::LayoutProbes::Kind::area);
+    EXPECT_EQ(probes[0].inset, 32);
+    EXPECT_EQ(probes[0].frame, QRect(232, 0, 948, 760));
+  }
+  qunsetenv("APP_GRID");
+  shell::LayoutProbes::clear();
+  ShellRig plain(setup);
+  EXPECT_TRUE(shell::LayoutProbes::probes().empty());
+}
+
+TEST(ShellTray, TheIconFollowsTheSettingAndItsPanelReopensTheWindow) {
+  GrabSetup setup;
+  ShellRig rig(setup, "{\"onboarding.done\": true}", true);
+  shell::Tray& tray = *rig.app().tray();
+  EXPECT_TRUE(tray.shown());
+  rig.mainWindow()->show();
+  settle();
+  rig.mainWindow()->close();
+  settle();
+  tray.togglePanel();
+  settle();
+  ASSERT_TRUE(tray.panel());
+  EXPECT_EQ(tray.panel()->size(), QSize(380, 628));
+  const QImage panel = grab(*tray.panel(), QStringLiteral("tray-panel"));
+  EXPECT_TRUE(clickText(*tray.panel(), QStringLiteral("Abrir Sorvel")));
+  EXPECT_TRUE(rig.mainWindow()->isVisible());
+  EXPECT_FALSE(tray.panel()->isVisible());
+  rig.settings().set(kit::SettingsKey::menuBarEnabled, false);
+  EXPECT_FALSE(tray.shown());
+}
+
+}  // namespace
+}  // namespace sorvel::grab

@@ -1,0 +1,70 @@
+#pragma once
+// The tray icon (the sparkle, tooltip "Sorvel") and its panel. The icon is
+// there exactly while the setting "menuBarEnabled" is on (true when missing)
+// and the desktop has a system tray. Clicking it opens a frameless
+// 380 × 628 panel hosting the widget's popover with "Abrir Sorvel" and
+// "Ajustes"; its context menu carries the application's commands.
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+
+namespace sorvel::kit {
+class Settings;
+}
+
+namespace sorvel::shell {
+
+class ShellCommands;
+
+class TrayPanel : public QWidget {
+  Q_OBJECT
+ public:
+  TrayPanel(std::function<void()> openMain, std::function<void()> openSettings, QWidget* parent = nullptr);
+  static constexpr QSize panelSize{380, 628};
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// Where the system tray comes from; tests give their own answer.
+class TrayPlatform {
+ public:
+  virtual ~TrayPlatform() = default;
+  virtual bool available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+};
+
+class Tray : public QObject {
+  Q_OBJECT
+ public:
+  Tray(kit::Settings& settings, ShellCommands& commands, std::function<void()> openMain,
+       std::function<void()> openSettings, std::shared_ptr<TrayPlatform> platform = {}, QObject* parent = nullptr);
+  ~Tray() override;
+
+  // The icon is shown now.
+  bool shown() const { return icon_ && icon_->isVisible(); }
+  // The desktop has a tray to show it in.
+  bool available() const { return platform_->available(); }
+  TrayPanel* panel() const { return panel_; }
+  // Opens the panel (a click on the icon), or closes it when open.
+  void togglePanel();
+
+  // The sparkle as the tray's icon.
+  static QIcon sparkleIcon();
+
+ private:
+  void sync();
+
+  kit::Settings& settings_;
+  ShellCommands& commands_;
+  std::function<void()> openMain_;
+  std::function<void()> openSettings_;
+  std::shared_ptr<TrayPlatform> platform_;
+  QPointer<QSystemTrayIcon> icon_;
+  QMenu menu_;
+  QPointer<TrayPanel> panel_;
+};
+
+}  // namespace sorvel::shell

@@ -1,0 +1,180 @@
+#include "ui/shell/window_chrome.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+#include "ui/design/tokens.h"
+
+namespace sorvel::shell {
+namespace {
+
+// The window buttons' own colours, the ones desktops use for them.
+QColor buttonColor(ChromeButton::Kind kind) {
+  switch (kind) {
+    case ChromeButton::Kind::close: return {0xFF, 0x5F, 0x57};
+    case ChromeButton::Kind::minimise: return {0xFE, 0xBC, 0x2E};
+    case ChromeButton::Kind::zoom: return {0x28, 0xC8, 0x40};
+  }
+  return {};
+}
+
+}  // namespace
+
+ChromeButton::ChromeButton(Kind kind, QWidget* parent) : KitButton(parent), kind_(kind) {
+  setFocusPolicy(Qt::NoFocus);
+  setFixedSize(diameter, diameter);
+  setCursor(Qt::ArrowCursor);
+}
+
+QString ChromeButton::accessibleText() const {
+  switch (kind_) {
+    case Kind::close: return QStringLiteral("Cerrar");
+    case Kind::minimise: return QStringLiteral("Minimizar");
+    case Kind::zoom: return QStringLiteral("Ampliar");
+  }
+  return {};
+}
+
+void ChromeButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor fill = buttonColor(kind_);
+  if (isDown()) fill = fill.darker(120);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawEllipse(QRectF(0.5, 0.5, diameter - 1, diameter - 1));
+  if (hovering()) {
+    // The glyph that says what the button does, shown under the pointer.
+    p.setPen(QPen(QColor(0, 0, 0, 150), 1.2, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c(diameter / 2.0, diameter / 2.0);
+    const double r = 2.6;
+    switch (kind_) {
+      case Kind::close:
+        p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+        p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+        break;
+      case Kind::minimise: p.drawLine(c + QPointF(-r - 0.5, 0), c + QPointF(r + 0.5, 0)); break;
+      case Kind::zoom:
+        p.drawLine(c + QPointF(-r - 0.5, 0), c + QPointF(r + 0.5, 0));
+        p.drawLine(c + QPointF(0, -r - 0.5), c + QPointF(0, r + 0.5));
+        break;
+    }
+  }
+}
+
+WindowChrome::WindowChrome(QWidget* window, QPoint firstButtonCenter, int buttonSpacing)
+    : QObject(window), window_(window), first_(firstButtonCenter), spacing_(buttonSpacing) {
+  window->setWindowFlag(Qt::FramelessWindowHint, true);
+  window->setAutoFillBackground(true);
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, design::Ink::canvasTop);
+  window->setPalette(pal);
+  window->setMouseTracking(true);
+  using K = ChromeButton::Kind;
+  const K kinds[3] = {K::close, K::minimise, K::zoom};
+  for (int i = 0; i < 3; ++i) buttons_[i] = new ChromeButton(kinds[i], window);
+  connect(buttons_[0], &QAbstractButton::clicked, window, &QWidget::close);
+  connect(buttons_[1], &QAbstractButton::clicked, window, &QWidget::showMinimized);
+  connect(buttons_[2], &QAbstractButton::clicked, window, [window] {
+    if (window->isMaximized())
+      window->showNormal();
+    else
+      window->showMaximized();
+  });
+  window->installEventFilter(this);
+  configure();
+}
+
+ChromeButton* WindowChrome::button(ChromeButton::Kind kind) const { return buttons_[static_cast<int>(kind)]; }
+
+void WindowChrome::configure() {
+  for (int i = 0; i < 3; ++i) {
+    ChromeButton* b = buttons_[i];
+    const QPoint centre(first_.x() + spacing_ * i, first_.y());
+    b->move(centre - QPoint(b->width() / 2, b->height() / 2));
+    b->raise();
+  }
+}
+
+Qt::Edges WindowChrome::edgesAt(QSize size, QPoint pos) {
+  Qt::Edges edges;
+  if (pos.x() < resizeMargin) edges |= Qt::LeftEdge;
+  if (pos.x() >= size.width() - resizeMargin) edges |= Qt::RightEdge;
+  if (pos.y() < resizeMargin) edges |= Qt::TopEdge;
+  if (pos.y() >= size.height() - resizeMargin) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != window_) return false;
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show: configure(); break;
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) break;
+      QWindow* handle = window_->windowHandle();
+      if (!handle) break;
+      const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
+      if (edges && !window_->isMaximized())
+        handle->startSystemResize(edges);
+      else
+        handle->startSystemMove();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
+      Qt::CursorShape shape = Qt::ArrowCursor;
+      if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        shape = Qt::SizeFDiagCursor;
+      else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        shape = Qt::SizeBDiagCursor;
+      else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        shape = Qt::SizeHorCursor;
+      else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        shape = Qt::SizeVerCursor;
+      window_->setCursor(shape);
+      break;
+    }
+    default: break;
+  }
+  return false;
+}
+
+NoInitialFocus::NoInitialFocus(QWidget* window) : QObject(window), window_(window) {
+  window->installEventFilter(this);
+}
+
+void NoInitialFocus::clearSoon() {
+  QPointer<QWidget> window = window_;
+  QTimer::singleShot(0, window_, [window] {
+    if (!window) return;
+    if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+  });
+}
+
+bool NoInitialFocus::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != window_) return false;
+  switch (event->type()) {
+    case QEvent::Show:
+      if (pending_) clearSoon();
+      break;
+    case QEvent::Close: pending_ = true; break;
+    case QEvent::WindowActivate:
+      // The platform gives the first focusable control the focus when a
+      // window becomes active: taken away once per opening.
+      if (pending_) {
+        pending_ = false;
+        clearSoon();
+      }
+      break;
+    default: break;
+  }
+  return false;
+}
+
+}  // namespace sorvel::shell

@@ -1,0 +1,75 @@
+#pragma once
+// The frameless look of the application's windows: our own close, minimise
+// and zoom buttons at fixed places in the top-left corner (placed again after
+// every resize), moving the window by its background, resizing it at its
+// edges, and a window that opens with no control focused (also when it is
+// shown again after being closed).
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/design/controls.h"
+
+namespace sorvel::shell {
+
+// One round window button.
+class ChromeButton : public design::KitButton {
+  Q_OBJECT
+ public:
+  enum class Kind { close, minimise, zoom };
+  ChromeButton(Kind kind, QWidget* parent);
+  Kind kind() const { return kind_; }
+  QSize sizeHint() const override { return {diameter, diameter}; }
+  QString accessibleText() const override;
+
+  static constexpr int diameter = 12;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Kind kind_;
+};
+
+// Places the three buttons on `window`, centres at (cx + spacing × i, cy),
+// and keeps them there; handles moving and resizing of the frameless window.
+class WindowChrome : public QObject {
+  Q_OBJECT
+ public:
+  WindowChrome(QWidget* window, QPoint firstButtonCenter, int buttonSpacing);
+  ChromeButton* button(ChromeButton::Kind kind) const;
+  // Lays the buttons out again (after a resize).
+  void configure();
+
+  // How close to an edge a press resizes instead of moving.
+  static constexpr int resizeMargin = 6;
+  // The edges a press at `pos` resizes; none inside the window.
+  static Qt::Edges edgesAt(QSize size, QPoint pos);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+  QPoint first_;
+  int spacing_;
+  ChromeButton* buttons_[3];
+};
+
+// Clears the window's keyboard focus when it is first shown and whenever it
+// becomes active again after having been closed; a window that is only
+// switched away from and back keeps its focus.
+class NoInitialFocus : public QObject {
+  Q_OBJECT
+ public:
+  explicit NoInitialFocus(QWidget* window);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void clearSoon();
+  QWidget* window_;
+  bool pending_ = true;  // until the window is first active after opening
+};
+
+}  // namespace sorvel::shell

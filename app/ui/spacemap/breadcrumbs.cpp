@@ -1,0 +1,66 @@
+#include "ui/spacemap/breadcrumbs.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <cmath>
+
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::spacemap {
+
+namespace {
+design::KitType typeOf(bool last) { return last ? design::KitType::headline : design::KitType::label; }
+}  // namespace
+
+Crumb::Crumb(const QString& title, bool last, QWidget* parent) : KitButton(parent), last_(last) {
+  setText(title);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Crumb::sizeHint() const {
+  const design::KitText text(this->text(), typeOf(last_));
+  return {static_cast<int>(std::ceil(text.width())), static_cast<int>(std::ceil(text.height()))};
+}
+
+void Crumb::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const design::KitText text(this->text(), typeOf(last_));
+  p.setPen(last_ ? design::Ink::textPrimary : design::Ink::textSecondary);
+  text.draw(p, QPointF(0, (height() - text.height()) / 2 + text.ascent()));
+}
+
+Breadcrumbs::Breadcrumbs(QWidget* parent) : QWidget(parent), row_(new QHBoxLayout(this)) {
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(spacing);
+  row_->addStretch(1);
+}
+
+QList<Crumb*> Breadcrumbs::crumbs() const { return findChildren<Crumb*>(Qt::FindDirectChildrenOnly); }
+
+void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
+  while (QLayoutItem* item = row_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    if (i > 0) {
+      auto* chevron = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::chevron), chevronSize,
+                                              QFont::DemiBold, this);
+      chevron->setColor(design::Ink::textTertiary);
+      row_->addWidget(chevron, 0, Qt::AlignVCenter);
+      chevron->show();
+    }
+    auto* crumb = new Crumb(i == 0 ? rootTitle : stack[i].name, i + 1 == stack.size(), this);
+    const int position = static_cast<int>(i);
+    connect(crumb, &QAbstractButton::clicked, this, [this, position] { emit go(position); });
+    row_->addWidget(crumb, 0, Qt::AlignVCenter);
+    crumb->show();
+  }
+  row_->addStretch(1);
+}
+
+}  // namespace sorvel::spacemap

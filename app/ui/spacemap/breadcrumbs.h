@@ -1,0 +1,49 @@
+#pragma once
+// The row of breadcrumbs above the space map: "Tu carpeta" for the root,
+// then each opened folder's name after a chevron; the last one, the folder
+// shown, stands out. Pressing a crumb asks to go back to it.
+#include <QWidget>
+#include <vector>
+
+#include "kit/module_models.h"
+#include "ui/design/controls.h"
+
+class QHBoxLayout;
+
+namespace sorvel::spacemap {
+
+// One crumb: its title as plain text, a button without a frame.
+class Crumb : public design::KitButton {
+  Q_OBJECT
+ public:
+  Crumb(const QString& title, bool last, QWidget* parent = nullptr);
+  bool isLast() const { return last_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool last_;
+};
+
+class Breadcrumbs : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int spacing = 8;
+  static constexpr double chevronSize = 9;
+  static inline const QString rootTitle = QStringLiteral("Tu carpeta");
+
+  explicit Breadcrumbs(QWidget* parent = nullptr);
+  void setStack(const std::vector<kit::LensNode>& stack);
+  // The crumbs, root first.
+  QList<Crumb*> crumbs() const;
+
+ signals:
+  void go(int position);
+
+ private:
+  QHBoxLayout* row_;
+};
+
+}  // namespace sorvel::spacemap

@@ -1,0 +1,95 @@
+#include "ui/spacemap/center_label.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "kit/byte_format.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/motion.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::spacemap {
+
+namespace {
+using design::KitText;
+using design::KitType;
+
+constexpr double spinnerSize = 16;
+constexpr double turnSeconds = 1.0;
+
+struct Line {
+  KitType type;
+  QColor color;
+};
+const Line lineStyles[] = {{KitType::headline, design::Ink::textPrimary},
+                           {KitType::meta, design::Ink::textSecondary},
+                           {KitType::meta, design::Ink::textTertiary}};
+}  // namespace
+
+CenterLabel::CenterLabel(QWidget* parent) : QWidget(parent) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_TranslucentBackground);
+  spin_.setInterval(16);
+  connect(&spin_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading) {
+  QStringList lines;
+  if (!loading) {
+    lines << kit::ByteFormat::string(node.bytes);
+    lines << (node.isOther() ? QStringLiteral("%1 elementos más")
+                                   .arg(kit::ByteFormat::count(static_cast<std::int64_t>(*node.otherCount)))
+                             : node.name);
+    if (!node.isOther() && !isRoot) lines << upHint;
+  }
+  if (loading) {
+    spin_.start();
+  } else {
+    spin_.stop();
+  }
+  if (lines == lines_ && loading == loading_) return;
+  lines_ = lines;
+  loading_ = loading;
+  update();
+  design::announceChange(this);
+}
+
+QSize CenterLabel::sizeHint() const { return {static_cast<int>(nameWidth + 40), 80}; }
+
+void CenterLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c = QRectF(rect()).center();
+  if (loading_) {
+    // A small indeterminate spinner: a quarter arc turning once a second.
+    const double turn = std::fmod(design::kitClock().monotonicSeconds() / turnSeconds, 1.0);
+    const QRectF box(c.x() - spinnerSize / 2, c.y() - spinnerSize / 2, spinnerSize, spinnerSize);
+    p.setPen(QPen(design::white(0.18), 2));
+    p.drawEllipse(box);
+    p.setPen(QPen(design::Ink::textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(box, static_cast<int>(-turn * 360 * 16 + 90 * 16), -90 * 16);
+    return;
+  }
+  std::vector<KitText> texts;
+  double height = 0;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    const Line& style = lineStyles[std::min<qsizetype>(i, 2)];
+    QString text = lines_[i];
+    if (i == 1) {
+      const QFontMetricsF metrics(design::kitFont(style.type));
+      text = metrics.elidedText(text, Qt::ElideRight, nameWidth);
+    }
+    texts.emplace_back(text, style.type);
+    height += texts.back().height() + (i > 0 ? spacing : 0);
+  }
+  double y = c.y() - height / 2;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) y += spacing;
+    p.setPen(lineStyles[std::min<std::size_t>(i, 2)].color);
+    texts[i].draw(p, QPointF(c.x() - texts[i].width() / 2, y + texts[i].ascent()));
+    y += texts[i].height();
+  }
+}
+
+}  // namespace sorvel::spacemap

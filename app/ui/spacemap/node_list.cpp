@@ -1,0 +1,185 @@
+#include "ui/spacemap/node_list.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "kit/byte_format.h"
+#include "kit/sunburst_geometry.h"
+#include "ui/design/choreography.h"
+#include "ui/design/drawing.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::spacemap {
+
+namespace {
+using design::KitText;
+using design::KitType;
+
+QString title(const kit::LensNode& child) {
+  if (!child.isOther()) return child.name;
+  return QStringLiteral("Otros (%1)").arg(kit::ByteFormat::count(static_cast<std::int64_t>(*child.otherCount)));
+}
+}  // namespace
+
+QColor rowColor(const kit::LensNode& child, std::size_t index) {
+  if (child.isOther()) return design::white(NodeList::otherOpacity);
+  return QColor::fromRgb(kit::sunburstColor(child, index));
+}
+
+// ---- Row parts ------------------------------------------------------------------
+
+RowTick::RowTick(const QString& name, QWidget* parent)
+    : RoundCheckbox(QString(), design::WorldPalette::spacemap, parent), name_(name) {
+  setCheckable(true);
+}
+
+RowButton::RowButton(const QString& title, const QString& size, double share, QColor color, QWidget* parent)
+    : KitButton(parent), size_(size), share_(share), color_(color) {
+  setText(title);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize RowButton::sizeHint() const {
+  const KitText name(text(), KitType::label);
+  return {static_cast<int>(std::ceil(name.width() + 80)),
+          static_cast<int>(std::ceil(name.height() + spacing + barHeight))};
+}
+
+QSize RowButton::minimumSizeHint() const { return {80, sizeHint().height()}; }
+
+double RowButton::barWidth() const { return std::max(barHeight, std::clamp(share_, 0.0, 1.0) * width()); }
+
+void RowButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const KitText sizeText(size_, KitType::label);
+  const double nameRoom = std::max(0.0, width() - sizeText.width() - 8);
+  const QFontMetricsF metrics(design::kitFont(KitType::label));
+  const KitText name(metrics.elidedText(text(), Qt::ElideRight, nameRoom), KitType::label);
+  p.setPen(design::Ink::textPrimary);
+  name.draw(p, QPointF(0, name.ascent()));
+  p.setPen(design::Ink::textSecondary);
+  sizeText.draw(p, QPointF(width() - sizeText.width(), sizeText.ascent()));
+
+  QColor bar = color_;
+  bar.setAlphaF(bar.alphaF() * static_cast<float>(NodeList::barOpacity));
+  const double top = name.height() + spacing;
+  p.fillPath(design::capsule(QRectF(0, top, barWidth(), barHeight)), bar);
+}
+
+NodeRow::NodeRow(const kit::LensNode& child, std::size_t index, const kit::LensNode& parent, QWidget* parentWidget)
+    : QWidget(parentWidget), color_(rowColor(child, index)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, padding, 0, padding);
+  row->setSpacing(spacing);
+  tick_ = new RowTick(child.name, this);
+  tick_->setEnabled(!child.isOther());
+  row->addWidget(tick_, 0, Qt::AlignVCenter);
+  row->addSpacing(static_cast<int>(dotSize));  // the dot, painted by the row
+  button_ = new RowButton(title(child), kit::ByteFormat::string(child.bytes),
+                          kit::sunburstShare(child.bytes, parent.bytes), color_, this);
+  button_->setEnabled(child.isDir && !child.isOther());
+  row->addWidget(button_, 1, Qt::AlignVCenter);
+  connect(tick_, &QAbstractButton::clicked, this, [this] { emit toggleRequested(); });
+  connect(button_, &QAbstractButton::clicked, this, [this] { emit openRequested(); });
+}
+
+void NodeRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double x = tick_->geometry().right() + 1 + spacing;
+  const double y = height() / 2.0;
+  p.setPen(Qt::NoPen);
+  p.setBrush(color_);
+  p.drawEllipse(QRectF(x, y - dotSize / 2, dotSize, dotSize));
+}
+
+// ---- The list -------------------------------------------------------------------------
+
+NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(padding, padding, padding, padding);
+  column_->setSpacing(spacing);
+
+  auto* head = new QHBoxLayout();
+  header_ = new QLabel(this);
+  design::styleLabel(header_, KitType::label, design::Ink::textSecondary);
+  selected_ = new QLabel(this);
+  design::styleLabel(selected_, KitType::label, design::Ink::textPrimary);
+  selected_->hide();
+  head->addWidget(header_);
+  head->addStretch(1);
+  head->addWidget(selected_);
+  column_->addLayout(head);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(true);
+  scroll_->setAttribute(Qt::WA_TranslucentBackground);
+  scroll_->viewport()->setAutoFillBackground(false);
+  rowsBox_ = new QWidget();
+  rowsBox_->setAutoFillBackground(false);
+  rowsLayout_ = new QVBoxLayout(rowsBox_);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(0);
+  rowsLayout_->addStretch(1);
+  scroll_->setWidget(rowsBox_);
+  column_->addWidget(scroll_, 1);
+}
+
+QString NodeList::headerText() const { return header_->text(); }
+QString NodeList::selectedText() const { return selected_->isVisibleTo(this) ? selected_->text() : QString(); }
+QList<NodeRow*> NodeList::rows() const { return rowsBox_->findChildren<NodeRow*>(Qt::FindDirectChildrenOnly); }
+
+void NodeList::setNode(const kit::LensNode& node) {
+  node_ = std::make_shared<const kit::LensNode>(node);
+  header_->setText(QStringLiteral("%1 elementos · %2")
+                       .arg(kit::ByteFormat::count(node_->children.size()), kit::ByteFormat::string(node_->bytes)));
+  for (NodeRow* row : rows()) delete row;
+  for (std::size_t i = 0; i < node_->children.size(); ++i) {
+    const kit::LensNode& child = node_->children[i];
+    auto* row = new NodeRow(child, i, *node_, rowsBox_);
+    row->tick()->setChecked(selection_.contains(child.path));
+    rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
+    row->show();
+    connect(row, &NodeRow::toggleRequested, this, [this, &child] { emit toggleRequested(child); });
+    connect(row, &NodeRow::openRequested, this, [this, &child] { emit openRequested(child); });
+    design::staggerIn(row, static_cast<int>(std::min<std::size_t>(i, lastStaggered)));
+  }
+}
+
+void NodeList::setSelection(const QSet<QString>& selection, std::uint64_t selectedBytes) {
+  selection_ = selection;
+  if (node_) {
+    const auto rowList = rows();
+    for (qsizetype i = 0; i < rowList.size() && static_cast<std::size_t>(i) < node_->children.size(); ++i) {
+      QSignalBlocker quiet(rowList[i]->tick());
+      rowList[i]->tick()->setChecked(selection.contains(node_->children[static_cast<std::size_t>(i)].path));
+    }
+  }
+  selected_->setText(QStringLiteral("%1 seleccionados").arg(kit::ByteFormat::string(selectedBytes)));
+  selected_->setVisible(selectedBytes > 0);
+}
+
+void NodeList::setLastTrash(const std::optional<kit::TrashReport>& report) {
+  delete notice_;
+  notice_ = nullptr;
+  if (!report) return;
+  QString text = QStringLiteral("A la Papelera: %1").arg(kit::ByteFormat::string(report->freedBytes));
+  if (!report->failures.empty()) {
+    text += QStringLiteral(" · %1 no se pudieron mover").arg(kit::ByteFormat::count(report->failures.size()));
+  }
+  notice_ =
+      new design::NoticeLine(text, report->failures.empty() ? design::Palette::healthGood : design::Ink::warning, this);
+  column_->addWidget(notice_);
+  notice_->show();
+}
+
+}  // namespace sorvel::spacemap

@@ -1,0 +1,96 @@
+#pragma once
+// The space map's chart: the node shown as a hole with two rings around it
+// (its children, and their children inside their arcs), unfolding
+// clockwise from 12 o'clock when it first shows, with a glow in the space
+// map's colour around it.
+//
+// It paints and forwards: hovering a slice highlights it and tells the page
+// (`hoveredChanged`), a click on a slice asks to open its node, a click in
+// the hole asks to go up. Only the disc inscribed in the chart's square
+// takes the pointer. Every navigation gets a new chart, so each one unfolds
+// again. With reduce motion, or in a snapshot run, it is whole at once.
+//
+// The widget is larger than the chart by its glow's margins on every side:
+// `chartRect()` is the chart's own square.
+#include <QImage>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "kit/module_models.h"
+#include "kit/sunburst_geometry.h"
+#include "ui/design/accessibility.h"
+
+namespace sorvel::spacemap {
+
+class Sunburst : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+
+ public:
+  static constexpr double side = 420;
+  static constexpr double glowRadius = 24;
+  static constexpr double glowOpacity = 0.35;
+  // The glow's margin on each side of the chart's square.
+  static double margin();
+
+  explicit Sunburst(kit::LensNode node, QWidget* parent = nullptr);
+
+  const kit::LensNode& node() const { return *node_; }
+  const kit::SunburstLayout& layout() const { return layout_; }
+  void setSelection(const QSet<QString>& selection);
+  // The node under the pointer; none when none.
+  const kit::LensNode* hovered() const { return hovered_; }
+  QRectF chartRect() const;
+  // How far it has unfolded now (1 once settled).
+  double progress() const;
+  bool settled() const { return settled_; }
+
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
+  QString accessibleText() const override;
+
+ signals:
+  // At every pointer move and when the pointer leaves. `node` lives as long
+  // as this chart; nullptr when nothing is hovered.
+  void hoveredChanged(const sorvel::kit::LensNode* node);
+  void openRequested(const sorvel::kit::LensNode& node);
+  void upRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void setHovered(const kit::LensNode* node);
+  QPointF fromCentre(QPointF at) const;
+  bool takesPointer(QPointF at) const;
+  void tick();
+  void settleIfDue();
+  void render(double progress);
+  void renderGlow();
+
+  std::shared_ptr<const kit::LensNode> node_;
+  kit::SunburstLayout layout_;
+  QSet<QString> selection_;
+  const kit::LensNode* hovered_ = nullptr;
+  bool pressedInside_ = false;
+
+  std::optional<double> appearedAt_;  // the kit clock's monotonic seconds
+  bool settled_;
+  QTimer frames_;
+
+  // The chart and its glow as last drawn, and what they were drawn for.
+  QImage chart_;
+  QImage glow_;
+  double chartProgress_ = -1;
+  double glowProgress_ = -1;
+  bool chartStale_ = true;
+};
+
+}  // namespace sorvel::spacemap

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <numbers>
+
+#include "kit/feedback.h"
+#include "kit/motion_preference.h"
+#include "kit/settings.h"
+#include "kit/space_map_session.h"
+#include "kit/write_queue.h"
+#include "ui/design/tests/grab.h"
+#include "ui/spacemap/breadcrumbs.h"
+#include "ui/spacemap/center_label.h"
+#include "ui/spacemap/node_list.h"
+#include "ui/spacemap/space_map_results.h"
+#include "ui/spacemap/sunburst.h"
+
+namespace sorvel::spacemap {
+namespace testing {
+design::ManualKitClock& clock();
+}  // namespace testing
+namespace {
+
+using design::testing::accessibleTexts;
+using design::testing::distance;
+using design::testing::grabAt;
+using kit::LensNode;
+
+constexpr double turn = 2 * std::numbers::pi;
+
+// A size-tree node; `other` makes it the folded rest of its folder.
+LensNode lens(QString name, QString path, std::uint64_t bytes, bool dir = false, std::vector<LensNode> children = {},
+              std::optional<std::int64_t> other = std::nullopt) {
+  LensNode n;
+  n.name = std::move(name);
+  n.path = std::move(path);
+  n.bytes = bytes;
+  n.files = 1;
+  n.isDir = dir;
+  n.children = std::move(children);
+  n.otherCount = other;
+  return n;
+}
+kit::LensReport report(LensNode root) {
+  kit::LensReport r;
+  r.root = std::move(root);
+  return r;
+}
+LensNode leaf(const char* name, std::uint64_t bytes, bool dir = false) {
+  return lens(name, QStringLiteral("/h/") + name, bytes, dir);
+}
+LensNode rest(std::uint64_t bytes, const QString& folder, std::int64_t count) {
+  return lens("Otros", folder, bytes, false, {}, count);
+}
+
+// 10 kB: the folder A (A1 and its folded rest), the file B, the folder C
+// with its own children, a tiny file and the folded rest.
+LensNode fixture() {
+  LensNode a = leaf("A", 5000, true);
+  a.children = {leaf("A/A1", 3000, true), rest(2000, "/h/A", 4)};
+  LensNode c = leaf("C", 1000, true);
+  c.children = {leaf("C/c1", 1000)};
+  return lens("h", "/h", 10000, true, {a, leaf("B", 2500), c, leaf("tiny", 5), rest(1000, "/h", 12345)});
+}
+
+// A point of a chart `d` from its centre at `turns` clockwise from 12.
+QPoint at(const Sunburst& chart, double d, double turns) {
+  const QPointF c = chart.chartRect().center();
+  return (c + QPointF(d * std::sin(turns * turn), -d * std::cos(turns * turn))).toPoint();
+}
+
+// Slices are drawn over their own glow, which tints them a little.
+constexpr int glowTint = 24;
+
+// `color` at `opacity` over the night canvas.
+QColor over(QColor color, double opacity) {
+  const QColor night = design::Palette::night950;
+  const auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a * opacity + b * (1 - opacity))); };
+  return QColor(mix(color.red(), night.red()), mix(color.green(), night.green()), mix(color.blue(), night.blue()));
+}
+
+QPointF exactly(const Sunburst& chart, double d, double turns) {
+  return chart.chartRect().center() + QPointF(d * std::sin(turns * turn), -d * std::cos(turns * turn));
+}
+
+// A click at a point between pixels.
+void clickAt(QWidget& widget, QPointF point) {
+  const QPointF global = widget.mapToGlobal(point);
+  QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, {}, {});
+  QApplication::sendEvent(&widget, &release);
+}
+
+void settle() { testing::clock().advance(kit::sunburstSettleAfter); }
+
+class ChartTest : public ::testing::Test {
+ protected:
+  ChartTest() : chart(fixture()) {
+    chart.show();  // the unfolding starts here
+  }
+  QImage grab() { return grabAt(chart); }
+  Sunburst chart;
+};
+
+TEST_F(ChartTest, UnfoldsClockwiseFromTwelve) {
+  // At the first frame only the hole is drawn.
+  QImage image = grab();
+  EXPECT_EQ(chart.progress(), 0);
+  const QColor hole = over(QColor(Qt::white), 0.08);
+  EXPECT_LE(distance(image.pixelColor(chart.chartRect().center().toPoint()), hole), 12);
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.25)), design::Palette::night950), 12);  // glow only
+
+  // Half way through, A (half the node) reaches 7/8 of its arc.
+  testing::clock().advance(0.45);
+  image = grab();
+  EXPECT_NEAR(chart.progress(), 0.875, 1e-9);
+  const QColor a = over(QColor::fromRgb(0x22D3EE), 0.88);
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.3)), a), glowTint);
+  EXPECT_GT(distance(image.pixelColor(at(chart, 120, 0.48)), a), 30);
+
+  settle();
+  image = grab();
+  EXPECT_TRUE(chart.settled());
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.48)), a), glowTint);
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.6)), over(QColor::fromRgb(0x2DD4BF), 0.88)), glowTint);
+  EXPECT_LE(distance(image.pixelColor(at(chart, 180, 0.1)), over(QColor::fromRgb(0x22D3EE), 0.62 * 0.88)), glowTint);
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.9)), over(QColor(Qt::white), 0.18 * 0.88)), glowTint);
+  // The empty stretch before 12 and the gaps stay empty (but for the glow).
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.98)), design::Palette::night950), 40);
+  EXPECT_LE(distance(image.pixelColor(at(chart, 86, 0.3)), design::Palette::night950), 40);
+  // The glow spills beyond the chart's square.
+  const QPoint beyond = (chart.chartRect().center() + QPointF(0, -214)).toPoint();
+  EXPECT_GT(distance(image.pixelColor(beyond), design::Palette::night950), 0);
+  EXPECT_EQ(accessibleTexts(chart), QStringList{"Mapa de h: 5 elementos"});
+}
+
+TEST_F(ChartTest, HoverHighlightsAndClicksOpenOrGoUp) {
+  settle();
+  int hovered = 0;
+  QObject::connect(&chart, &Sunburst::hoveredChanged, [&] { ++hovered; });
+  QStringList opened;
+  QObject::connect(&chart, &Sunburst::openRequested, [&](const LensNode& node) { opened << node.name; });
+  QSignalSpy up(&chart, &Sunburst::upRequested);
+  const QImage before = grab();
+  QTest::mouseMove(&chart, at(chart, 120, 0.6));
+  ASSERT_NE(chart.hovered(), nullptr);
+  EXPECT_EQ(chart.hovered()->name, QStringLiteral("B"));
+  const QImage after = grab();
+  EXPECT_GT(after.pixelColor(at(chart, 120, 0.6)).green(), before.pixelColor(at(chart, 120, 0.6)).green());
+  QTest::mouseMove(&chart, at(chart, 50, 0.6));  // the hole
+  EXPECT_EQ(chart.hovered(), nullptr);
+  EXPECT_EQ(hovered, 2);
+
+  QTest::mouseClick(&chart, Qt::LeftButton, {}, at(chart, 120, 0.1));
+  clickAt(chart, exactly(chart, 120, 0.85025));  // too thin to draw, still there
+  QTest::mouseClick(&chart, Qt::LeftButton, {}, at(chart, 30, 0.5));
+  QTest::mouseClick(&chart, Qt::LeftButton, {}, at(chart, 180, 0.6));  // no slice in that ring
+  QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(4, 4));         // outside the disc
+  EXPECT_EQ(opened, (QStringList{"A", "tiny"}));
+  EXPECT_EQ(up.count(), 1);
+}
+
+TEST_F(ChartTest, ATickedFolderOutlinesItselfAndItsFoldedRest) {
+  settle();
+  // Just inside the outer edge of A's folded rest, and of A1 beside it.
+  const QPoint restEdge = at(chart, 204.6, 0.4);
+  const QPoint a1Edge = at(chart, 204.6, 0.15);
+  const QImage plain = grab();
+  chart.setSelection({QStringLiteral("/h/A")});
+  const QImage ticked = grab();
+  EXPECT_GT(ticked.pixelColor(restEdge).red(), plain.pixelColor(restEdge).red() + 60);
+  EXPECT_LE(distance(ticked.pixelColor(a1Edge), plain.pixelColor(a1Edge)), 2);
+  // A itself, on its inner ring's outer edge.
+  const QPoint aEdge = at(chart, 150.6, 0.25);
+  EXPECT_GT(ticked.pixelColor(aEdge).red(), plain.pixelColor(aEdge).red() + 60);
+}
+
+TEST(ChartMotion, ReduceMotionDrawsTheWholeChartAtOnce) {
+  kit::FixedMotionPreference reduce(true);
+  kit::MotionPreference::install(&reduce);
+  Sunburst chart(fixture());
+  chart.show();
+  const QImage image = grabAt(chart);
+  kit::MotionPreference::install(nullptr);
+  EXPECT_TRUE(chart.settled());
+  EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.48)), over(QColor::fromRgb(0x22D3EE), 0.88)), glowTint);
+}
+
+// ---- The results screen ----------------------------------------------------------
+
+class ResultsTest : public ::testing::Test {
+ protected:
+  ResultsTest()
+      : settings(dir.filePath(QStringLiteral("settings.json"))),
+        feedback(settings, std::make_shared<kit::SoundLog>()),
+        // No engine there: a load fails at once and shows the bare folder.
+        session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine")), dir.path()), queue, feedback),
+        results(session) {
+    session.show(report(fixture()));
+    session.setSelection({});
+    results.resize(900, 560);
+    results.show();
+    settle();
+  }
+  QStringList crumbs() const {
+    QStringList out;
+    for (Crumb* c : results.breadcrumbs()->crumbs()) out << c->text();
+    return out;
+  }
+  NodeRow* row(int i) const { return results.list()->rows().at(i); }
+
+  QTemporaryDir dir;
+  kit::Settings settings;
+  kit::Feedback feedback;
+  kit::WriteQueue queue;
+  kit::SpaceMapSession session;
+  SpaceMapResults results;
+};
+
+TEST_F(ResultsTest, TheRootAndOneLevelDown) {
+  grabAt(results);
+  EXPECT_EQ(crumbs(), QStringList{"Tu carpeta"});
+  EXPECT_TRUE(results.breadcrumbs()->crumbs().back()->isLast());
+  EXPECT_EQ(results.centerLabel()->lines(), (QStringList{"10,0 KB", "h"}));
+  EXPECT_EQ(results.list()->headerText(), QStringLiteral("5 elementos · 10,0 KB"));
+  EXPECT_EQ(results.list()->selectedText(), QString());
+  EXPECT_EQ(QRectF(results.chart()->geometry()).center(), results.chartFrame().center());
+  EXPECT_EQ(results.chartFrame().size(), QSizeF(420, 420));
+  EXPECT_GE(results.list()->geometry().left(), results.chartFrame().right() + 32);
+
+  ASSERT_EQ(results.list()->rows().size(), 5);
+  struct Row {
+    const char* title;
+    const char* size;
+    bool tickable, opens;
+  };
+  const Row rows[] = {{"A", "5,0 KB", true, true},
+                      {"B", "2,5 KB", true, false},
+                      {"C", "1,0 KB", true, true},
+                      {"tiny", "5 B", true, false},
+                      {"Otros (12.345)", "1,0 KB", false, false}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(row(i)->button()->text(), QLatin1String(rows[i].title)) << i;
+    EXPECT_EQ(row(i)->button()->size(), QLatin1String(rows[i].size)) << i;
+    EXPECT_EQ(row(i)->tick()->isEnabled(), rows[i].tickable) << i;
+    EXPECT_EQ(row(i)->button()->isEnabled(), rows[i].opens) << i;
+  }
+  EXPECT_EQ(row(0)->color(), QColor::fromRgb(0x22D3EE));
+  EXPECT_EQ(row(4)->color(), design::white(0.3));
+  EXPECT_DOUBLE_EQ(row(3)->button()->barWidth(), 4);  // a tiny share still shows
+  EXPECT_NEAR(row(0)->button()->barWidth(), row(0)->button()->width() / 2.0, 0.5);
+  const QStringList texts = accessibleTexts(results);
+  for (const char* t : {"Mapa de h: 5 elementos", "Tu carpeta", "A", "Sin marcar", "5 elementos · 10,0 KB"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+
+  // Hovering the folded rest describes it, without the hint.
+  QTest::mouseMove(results.chart(), at(*results.chart(), 120, 0.9));
+  EXPECT_EQ(results.centerLabel()->lines(), (QStringList{"1,0 KB", "12.345 elementos más"}));
+
+  // A click on A's slice walks into it: a new chart, two crumbs, the hint.
+  QTest::mouseClick(results.chart(), Qt::LeftButton, {}, at(*results.chart(), 120, 0.1));
+  settle();
+  grabAt(results);
+  EXPECT_EQ(crumbs(), (QStringList{"Tu carpeta", "A"}));
+  EXPECT_EQ(results.chart()->node().path, QStringLiteral("/h/A"));
+  QTest::mouseMove(results.chart(), at(*results.chart(), 50, 0));
+  EXPECT_EQ(results.centerLabel()->lines(), (QStringList{"5,0 KB", "A", "Clic en el centro para subir"}));
+  EXPECT_EQ(results.list()->headerText(), QStringLiteral("2 elementos · 5,0 KB"));
+
+  // The last crumb changes nothing; the hole goes up.
+  results.breadcrumbs()->crumbs().back()->click();
+  EXPECT_EQ(session.stack().size(), 2u);
+  QTest::mouseClick(results.chart(), Qt::LeftButton, {}, at(*results.chart(), 20, 0));
+  EXPECT_EQ(crumbs(), QStringList{"Tu carpeta"});
+}
+
+TEST_F(ResultsTest, TicksShowInTheListAndTheChart) {
+  row(0)->tick()->click();  // A
+  EXPECT_EQ(session.selection(), QSet<QString>{"/h/A"});
+  EXPECT_TRUE(row(0)->tick()->isChecked());
+  EXPECT_EQ(results.list()->selectedText(), QStringLiteral("5,0 KB seleccionados"));
+  row(1)->tick()->click();  // B
+  EXPECT_EQ(results.list()->selectedText(), QStringLiteral("7,5 KB seleccionados"));
+  // Ticked from elsewhere: the list follows.
+  session.setSelection({});
+  EXPECT_FALSE(row(0)->tick()->isChecked());
+  EXPECT_EQ(results.list()->selectedText(), QString());
+}
+
+TEST_F(ResultsTest, TheSpinnerWhileADeeperFolderLoads) {
+  LensNode deep = leaf("deep", 10, true);
+  deep.files = 2;  // below the measured depth: it has to load
+  session.open(deep);
+  EXPECT_TRUE(results.centerLabel()->loading());
+  EXPECT_TRUE(results.centerLabel()->lines().isEmpty());
+  const QImage image = grabAt(results);
+  // The spinner's ring, just off the chart's centre.
+  const QPointF c = results.chartFrame().center();
+  bool ring = false;
+  for (int dx = -9; dx <= 9 && !ring; ++dx) {
+    ring = distance(image.pixelColor((c + QPointF(dx, -8)).toPoint()), over(QColor(Qt::white), 0.08)) > 10;
+  }
+  EXPECT_TRUE(ring);
+  // No engine: the load fails and the bare folder is shown.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !results.centerLabel()->loading(); }, 5000));
+  EXPECT_EQ(crumbs(), (QStringList{"Tu carpeta", "deep"}));
+  EXPECT_EQ(results.list()->headerText(), QStringLiteral("0 elementos · 10 B"));
+}
+
+TEST_F(ResultsTest, TheNoticeOfTheLastMoveInItsTint) {
+  EXPECT_EQ(results.list()->notice(), nullptr);
+  struct Case {
+    int failures;
+    const char* text;
+    QColor tint;
+  };
+  const Case cases[] = {
+      {0, "A la Papelera: 2,5 KB", design::Palette::healthGood},
+      {2, "A la Papelera: 2,5 KB · 2 no se pudieron mover", design::Ink::warning},
+  };
+  for (const Case& c : cases) {
+    kit::TrashReport report;
+    report.removed = {QStringLiteral("/h/B")};
+    for (int i = 0; i < c.failures; ++i) report.failures.push_back({QStringLiteral("/h/x"), QStringLiteral("busy")});
+    report.freedBytes = 2500;
+    session.setLastTrash(report);
+    const QImage image = grabAt(results);
+    design::NoticeLine* notice = results.list()->notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QString::fromUtf8(c.text));
+    const QRect area(notice->mapTo(&results, QPoint(0, 0)), notice->size());
+    int tinted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) tinted += distance(image.pixelColor(x, y), c.tint) < 40;
+    EXPECT_GT(tinted, 10) << c.text;
+  }
+}
+
+TEST_F(ResultsTest, NothingWithoutATree) {
+  session.setStack({});
+  EXPECT_EQ(results.chart(), nullptr);
+  EXPECT_FALSE(results.list()->isVisible());
+  EXPECT_FALSE(results.breadcrumbs()->isVisible());
+}
+
+}  // namespace
+}  // namespace sorvel::spacemap

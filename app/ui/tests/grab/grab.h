@@ -1,0 +1,149 @@
+#pragma once
+// Offscreen page grabs: the application's real objects on a throwaway setup,
+// shown at their default size on the offscreen platform at pixel ratio 1,
+// motion jumped to its end, the event loop settled, and the picture read by
+// its texts, geometry and a few pixels (never compared whole).
+//
+// Link `sorvel_grab`: it brings a gtest main that runs every test inside a
+// QApplication on the offscreen platform, with reduce motion off, a fixed
+// kit clock, no session bus and no snapshot run.
+//
+//   GrabSetup setup;                      // temp APP_STORE, APP_HOME, XDG_*, HOME, fake engine
+//   ShellRig rig(setup);                  // the app model, main window, tray, settings window
+//   Phases::scanning(rig.model(), 0.4);   // a session put into a phase with sample records
+//   QImage shot = grab(*rig.mainWindow(), "tuneup-scanning");
+//   EXPECT_TRUE(near(colorAt(shot, {706, 654}), design::WorldPalette::tuneup.from, 60));
+//   auto texts = visibleTexts(*rig.mainWindow());   // every painted text with its rectangle
+//   clickText(*rig.mainWindow(), "Limpieza");
+//
+// Grabs are also written as `<name>.png` into $SORVEL_GRAB_DIR when set.
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "kit/app_model.h"
+#include "kit/module.h"
+
+class QWidget;
+
+// Readable QStrings in test failures.
+void PrintTo(const QString& text, std::ostream* os);
+
+namespace sorvel::kit {
+class Feedback;
+class Settings;
+}  // namespace sorvel::kit
+
+namespace sorvel::shell {
+class MainWindow;
+class SorvelApp;
+class TrayPlatform;
+}  // namespace sorvel::shell
+
+namespace sorvel::grab {
+
+// A throwaway setup under /tmp: APP_STORE, APP_HOME, HOME, XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_CACHE_HOME and SORVEL_ENGINE point into it for as long
+// as it lives (the previous values come back afterwards). The engine is the
+// app kit's scripted fake, answering every subcommand with its canned good
+// result from app/kit/tests/data/results/, or the built engine when asked.
+class GrabSetup {
+ public:
+  enum class Engine { fake, built };
+  explicit GrabSetup(Engine engine = Engine::fake);
+  ~GrabSetup();
+  GrabSetup(const GrabSetup&) = delete;
+  GrabSetup& operator=(const GrabSetup&) = delete;
+
+  QString root() const { return dir_.path(); }
+  QString home() const;
+  QString store() const;
+  QString settingsPath() const;
+  // The fake engine's own folder (its scripted answers and its run log).
+  QString engineHome() const;
+  // Makes the fake engine answer `subcommand` with `stdoutBytes`, or sleep
+  // `seconds` before ending (a long run, to be cancelled).
+  void answer(const QString& subcommand, const QByteArray& stdoutBytes) const;
+  void stall(const QString& subcommand, int seconds) const;
+  // The subcommands the fake engine was started with, in order.
+  QStringList started() const;
+
+ private:
+  QTemporaryDir dir_;
+  std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
+};
+
+// The real application objects on a setup: SorvelApp with its own settings
+// file (written from `settingsJson` first), sounds that play nothing and
+// permissions that ask nothing of the system. No tray unless `trayAvailable`.
+class ShellRig {
+ public:
+  explicit ShellRig(const GrabSetup& setup, const QByteArray& settingsJson = "{\"onboarding.done\": true}",
+                    bool trayAvailable = false, QStringList arguments = {QStringLiteral("Sorvel")});
+  ~ShellRig();
+
+  shell::SorvelApp& app() const { return *app_; }
+  kit::AppModel& model() const;
+  shell::MainWindow* mainWindow() const;
+  kit::Settings& settings() const { return *settings_; }
+
+ private:
+  std::unique_ptr<kit::Settings> settings_;
+  std::unique_ptr<kit::Feedback> feedback_;
+  std::unique_ptr<shell::SorvelApp> app_;
+};
+
+// Sessions put into a phase, with sample records where the phase has them.
+namespace Phases {
+void scanning(kit::AppModel& model, double progress, QString status = QStringLiteral("Cachés del sistema"));
+// Results of the sample scan with its default selection.
+void results(kit::AppModel& model);
+void failed(kit::AppModel& model, kit::Module module, const QString& why);
+void health(kit::AppModel& model, kit::HealthStatus status);
+}  // namespace Phases
+
+// Runs the event loop a few passes and jumps every animation to its end.
+void settle(int passes = 5);
+// Runs the event loop until `done()` holds or `timeoutMs` have passed;
+// returns whether it holds.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Shows `window` (a top-level) at its default size if it is hidden, settles,
+// and returns its picture at pixel ratio 1; written to $SORVEL_GRAB_DIR/<name>.png.
+QImage grab(QWidget& window, const QString& name);
+
+QColor colorAt(const QImage& image, QPoint at);
+// Channel by channel, the largest difference (0 = equal).
+int distance(const QColor& a, const QColor& b);
+bool near(const QColor& a, const QColor& b, int tolerance);
+// The share (0 … 1) of the pixels in `rect` within `tolerance` of `color`.
+double shareNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance);
+// The average colour of `rect`.
+QColor averageIn(const QImage& image, const QRect& rect);
+
+// A text the window shows: an accessible name or value of a visible
+// element, with the element's rectangle in the window's coordinates.
+struct VisibleText {
+  QString text;
+  QRect rect;
+};
+std::vector<VisibleText> visibleTexts(QWidget& window);
+// Just the texts, in order.
+QStringList textsOf(QWidget& window);
+// The first visible element saying exactly `text`.
+std::optional<QRect> rectOf(QWidget& window, const QString& text);
+
+// Clicks the centre of the first visible element saying `text`; false when
+// there is none.
+bool clickText(QWidget& window, const QString& text);
+// Sends a key press and release to the window's focus widget (or the window).
+void pressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+}  // namespace sorvel::grab

@@ -1,0 +1,25 @@
+// Runs grab tests inside a QApplication on the offscreen platform at pixel
+// ratio 1, with motion on, a fixed kit clock, no way to reach the user's
+// session bus, and no snapshot or grid run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "kit/motion_preference.h"
+#include "ui/design/motion.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_SCALE_FACTOR", "1");
+  qunsetenv("QT_SCREEN_SCALE_FACTORS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvel-test-bus");
+  qunsetenv("APP_SNAPSHOT");
+  qunsetenv("APP_GRID");
+  QApplication app(argc, argv);
+  sorvel::kit::FixedMotionPreference motion(false);
+  sorvel::kit::MotionPreference::install(&motion);
+  sorvel::design::ManualKitClock clock(800000000.0, 1000.0);
+  sorvel::design::setKitClock(&clock);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

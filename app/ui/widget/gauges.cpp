@@ -1,0 +1,285 @@
+#include "ui/widget/gauges.h"
+
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <cmath>
+
+#include "kit/monitor/widget_texts.h"
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
+
+namespace sorvel::widget {
+
+namespace {
+
+bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
+
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
+  return c;
+}
+
+constexpr double sparkGlow = 3;
+constexpr double barGlow = 4;
+constexpr double ringGlow = 6;
+
+}  // namespace
+
+// Sparkline
+
+double sparkTop(const std::vector<double>& values, std::optional<double> ceiling) {
+  if (ceiling) return std::max(*ceiling, 0.0001);
+  double top = 1;
+  for (double v : values) top = std::max(top, v);
+  return top;
+}
+
+double sparkStep(double width, std::size_t count) {
+  return count >= 4 ? width / static_cast<double>(count - 2) : width;
+}
+
+QPointF sparkPoint(std::size_t i, double value, double top, double step, double height) {
+  const double share = std::min(std::max(value, 0.0) / top, 1.0);
+  return {step * (static_cast<double>(i) - 1), height - 2 - (height - 4) * share};
+}
+
+SparkPath sparkPath(const std::vector<double>& values, double top, double step, QSizeF size) {
+  SparkPath p;
+  if (values.empty()) return p;
+  const double h = size.height();
+  const QPointF first = sparkPoint(0, values[0], top, step, h);
+  p.line.moveTo(first);
+  QPointF previous = first;
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const QPointF next = sparkPoint(i, values[i], top, step, h);
+    const double mid = (previous.x() + next.x()) / 2;
+    p.line.cubicTo(QPointF(mid, previous.y()), QPointF(mid, next.y()), next);
+    previous = next;
+  }
+  p.area = p.line;
+  p.area.lineTo(previous.x(), h);
+  p.area.lineTo(first.x(), h);
+  p.area.closeSubpath();
+  return p;
+}
+
+Sparkline::Sparkline(QColor tint, std::optional<double> ceiling, bool filled, QWidget* parent)
+    : QWidget(parent), tint_(std::move(tint)), ceiling_(ceiling), filled_(filled), shift_(0, [this] { update(); }) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Sparkline::setValues(std::vector<double> values) {
+  if (values == values_) return;
+  const bool first = values_.empty();
+  values_ = std::move(values);
+  update();
+  // The first values are where the chart starts; only later ones scroll.
+  if (first || !isVisible() || reduceMotion()) return;
+  shift_.jumpTo(sparkStep(width(), values_.size()));
+  shift_.animateTo(0, design::Motion::linear(2));
+}
+
+void Sparkline::setCeiling(std::optional<double> ceiling) {
+  if (ceiling == ceiling_) return;
+  ceiling_ = ceiling;
+  update();
+}
+
+void Sparkline::paintEvent(QPaintEvent*) {
+  if (values_.empty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipRect(rect());
+  const SparkPath path = sparkPath(values_, sparkTop(values_, ceiling_), sparkStep(width(), values_.size()), size());
+  p.translate(shift_.value(), 0);
+  if (filled_) {
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, withAlpha(tint_, 0.38));
+    fill.setColorAt(1, withAlpha(tint_, 0));
+    p.fillPath(path.area, fill);
+  }
+  QPainterPathStroker stroker;
+  stroker.setWidth(1.6);
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::RoundJoin);
+  const QPainterPath stroke = stroker.createStroke(path.line);
+  design::paintBlurredShape(p, stroke, withAlpha(tint_, 0.6), sparkGlow, {});
+  p.fillPath(stroke, tint_);
+}
+
+// LevelBar
+
+double levelWidth(double fraction, double height, double width) {
+  if (!std::isfinite(fraction)) fraction = 0;
+  return std::max(height, std::clamp(fraction, 0.0, 1.0) * width);
+}
+
+LevelBar::LevelBar(double fraction, QColor tint, double height, QWidget* parent)
+    : QWidget(parent),
+      fraction_(fraction),
+      tint_(std::move(tint)),
+      height_(height),
+      drawn_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0, [this] { update(); }) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QMarginsF LevelBar::glowMargins() {
+  const double m = design::blurSpread(barGlow);
+  return {m, m, m, m};
+}
+
+QSize LevelBar::sizeHint() const {
+  const QMarginsF m = glowMargins();
+  return {static_cast<int>(std::ceil(60 + m.left() + m.right())),
+          static_cast<int>(std::ceil(height_ + m.top() + m.bottom()))};
+}
+
+QSize LevelBar::minimumSizeHint() const {
+  const QMarginsF m = glowMargins();
+  return {static_cast<int>(std::ceil(height_ + m.left() + m.right())), sizeHint().height()};
+}
+
+QRectF LevelBar::gaugeRect() const {
+  const QMarginsF m = glowMargins();
+  const QRectF inner = QRectF(rect()).marginsRemoved(m);
+  return {inner.left(), inner.center().y() - height_ / 2, inner.width(), height_};
+}
+
+double LevelBar::drawnWidth() const {
+  const QRectF g = gaugeRect();
+  return levelWidth(drawn_.value(), g.height(), g.width());
+}
+
+void LevelBar::setFraction(double fraction) {
+  if (fraction == fraction_) return;
+  const QString before = accessibleValue();
+  fraction_ = fraction;
+  const double target = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+  if (reduceMotion() || !isVisible())
+    drawn_.jumpTo(target);
+  else
+    drawn_.animateTo(target, design::Motion::spring(0.6, 0.85));
+  if (accessibleValue() != before) design::announceChange(this);
+}
+
+void LevelBar::setTint(const QColor& tint) {
+  if (tint == tint_) return;
+  tint_ = tint;
+  update();
+}
+
+QString LevelBar::accessibleValue() const {
+  return kit::WidgetTexts::percent(std::isfinite(fraction_) ? fraction_ : 0);
+}
+
+void LevelBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track = gaugeRect();
+  p.fillPath(design::capsule(track), design::Ink::surfaceSelected);
+  const QRectF level(track.left(), track.top(), std::min(drawnWidth(), std::max(track.width(), track.height())),
+                     track.height());
+  const QPainterPath shape = design::capsule(level);
+  design::paintBlurredShape(p, shape, withAlpha(tint_, 0.5), barGlow, {});
+  QLinearGradient fill(level.topLeft(), level.topRight());
+  fill.setColorAt(0, withAlpha(tint_, 0.75));
+  fill.setColorAt(1, tint_);
+  p.fillPath(shape, fill);
+}
+
+// HealthRing
+
+HealthRing::HealthRing(kit::HealthStatus status, int score, double size, QWidget* parent)
+    : QWidget(parent), status_(status), score_(score), size_(size), drawn_(score, [this] { update(); }) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QMarginsF HealthRing::glowMargins() {
+  // The stroke reaches half its width outside the ring's square.
+  const double m = std::ceil(design::blurSpread(ringGlow) + lineWidth / 2);
+  return {m, m, m, m};
+}
+
+QSize HealthRing::sizeHint() const {
+  const QMarginsF m = glowMargins();
+  const int side = static_cast<int>(std::ceil(size_ + m.left() + m.right()));
+  return {side, side};
+}
+
+QRectF HealthRing::gaugeRect() const {
+  const QPointF c = QRectF(rect()).center();
+  return {c.x() - size_ / 2, c.y() - size_ / 2, size_, size_};
+}
+
+void HealthRing::set(kit::HealthStatus status, int score) {
+  const bool statusChanged = status != status_;
+  if (!statusChanged && score == score_) return;
+  status_ = status;
+  score_ = score;
+  if (reduceMotion() || !isVisible())
+    drawn_.jumpTo(score);
+  else
+    drawn_.animateTo(score, design::Motion::spring(0.8, 0.8));
+  update();
+  design::announceChange(this);
+}
+
+void HealthRing::setArtwork(QWidget* artwork) {
+  delete artwork_;
+  artwork_ = artwork;
+  if (artwork_) {
+    artwork_->setParent(this);
+    artwork_->show();
+  }
+  resizeEvent(nullptr);
+}
+
+QString HealthRing::accessibleText() const { return kit::WidgetTexts::healthLabel(status_, score_); }
+
+void HealthRing::resizeEvent(QResizeEvent*) {
+  if (!artwork_) return;
+  const QPointF c = QRectF(rect()).center();
+  const double frame = size_ * 0.8;
+  artwork_->setGeometry(QRectF(c.x() - frame / 2, c.y() - frame / 2, frame, frame).toRect());
+}
+
+void HealthRing::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF ring = gaugeRect();
+  const QColor colour = design::Palette::healthColor(status_);
+  p.setPen(QPen(design::Ink::surfaceSelected, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(ring);
+
+  const double share = std::clamp(drawn_.value() / 100.0, 0.0, 1.0);
+  if (share <= 0) return;
+  // Clockwise from the top, as a clock hand runs.
+  QPainterPath arc;
+  const QPointF top(ring.center().x(), ring.top());
+  arc.moveTo(top);
+  arc.arcTo(ring, 90, -360 * share);
+  QPainterPathStroker stroker;
+  stroker.setWidth(lineWidth);
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::MiterJoin);
+  const QPainterPath stroke = stroker.createStroke(arc);
+  design::paintBlurredShape(p, stroke, withAlpha(colour, 0.7), ringGlow, {});
+  // The angular gradient starts at the top and runs clockwise: half, full, half.
+  QConicalGradient gradient(ring.center(), 90);
+  gradient.setColorAt(0, withAlpha(colour, 0.5));
+  gradient.setColorAt(0.5, colour);
+  gradient.setColorAt(1, withAlpha(colour, 0.5));
+  p.fillPath(stroke, gradient);
+}
+
+}  // namespace sorvel::widget

@@ -1,0 +1,195 @@
+#include "ui/widget/menu_bar_popover.h"
+
+#include <QPainter>
+#include <QPalette>
+
+#include "kit/monitor/widget_texts.h"
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
+#include "ui/widget/detail_pages.h"
+#include "ui/widget/overview_page.h"
+#include "ui/widget/window_visibility.h"
+
+namespace sorvel::widget {
+
+namespace {
+
+bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
+
+// The stand-in background: the tune-up world's canvas colours, top to bottom.
+class PlainBackdrop : public QWidget {
+ public:
+  explicit PlainBackdrop(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, design::WorldPalette::tuneup.canvasTop);
+    fill.setColorAt(1, design::Palette::night950);
+    p.fillPath(design::continuousRect(QRectF(rect()), MenuBarPopover::cornerRadius), fill);
+  }
+};
+
+QRegion roundedMask(const QRect& rect, double radius) {
+  return QRegion(design::continuousRect(QRectF(rect), radius).toFillPolygon().toPolygon());
+}
+
+}  // namespace
+
+MenuBarPopover::MenuBarPopover(kit::WidgetModel& widget, kit::AppModel& app, Host host, bool followsWindow,
+                               QWidget* parent)
+    : QWidget(parent),
+      widget_(widget),
+      app_(app),
+      host_(std::move(host)),
+      followsWindow_(followsWindow),
+      slide_(1, [this] { placePages(); }) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedSize(panelWidth, panelHeight);
+  // Always the dark look, whatever the desktop's scheme.
+  QPalette dark = palette();
+  dark.setColor(QPalette::Window, design::Palette::night950);
+  dark.setColor(QPalette::WindowText, design::Ink::textPrimary);
+  setPalette(dark);
+  backdrop_ = new PlainBackdrop(this);
+  content_ = new QWidget(this);
+  content_->setAttribute(Qt::WA_TranslucentBackground);
+  connect(&widget_, &kit::WidgetModel::pageChanged, this, &MenuBarPopover::showPage);
+  connect(&widget_, &kit::WidgetModel::isRunningChanged, this, [this] {
+    if (followBackdrop_) followBackdrop_(widget_.isRunning());
+  });
+  shown_ = widget_.page();
+  page_ = makePage(shown_);
+  placePages();
+}
+
+MenuBarPopover::~MenuBarPopover() = default;
+
+void MenuBarPopover::setBackdrop(QWidget* backdrop, std::function<void(bool)> follow) {
+  delete backdrop_;
+  backdrop_ = backdrop;
+  backdrop_->setParent(this);
+  backdrop_->setGeometry(rect());
+  // A foreign backdrop is cut to the panel's corners.
+  backdrop_->setMask(roundedMask(rect(), cornerRadius));
+  backdrop_->lower();
+  backdrop_->show();
+  followBackdrop_ = std::move(follow);
+  if (followBackdrop_) followBackdrop_(widget_.isRunning());
+}
+
+OverviewPage* MenuBarPopover::overview() const { return qobject_cast<OverviewPage*>(page_.data()); }
+
+QWidget* MenuBarPopover::makePage(kit::WidgetPage page) {
+  QWidget* made = nullptr;
+  auto goBack = [this] { go(kit::WidgetPage::overview); };
+  switch (page) {
+    case kit::WidgetPage::overview: {
+      auto* overview = new OverviewPage(widget_, app_, content_);
+      connect(overview, &OverviewPage::goRequested, this, &MenuBarPopover::go);
+      connect(overview, &OverviewPage::openAppRequested, this, &MenuBarPopover::openApp);
+      connect(overview, &OverviewPage::settingsRequested, this, [this] {
+        if (host_.openSettings) host_.openSettings();
+      });
+      connect(overview, &OverviewPage::quitRequested, this, [this] {
+        if (host_.quit) host_.quit();
+      });
+      made = overview;
+      break;
+    }
+    case kit::WidgetPage::memory:
+      made = new MemoryDetail(widget_, content_);
+      break;
+    case kit::WidgetPage::cpu:
+      made = new CPUDetail(widget_, content_);
+      break;
+    case kit::WidgetPage::disk: {
+      auto* disk = new DiskDetail(widget_, content_);
+      connect(disk, &DiskDetail::freeSpace, this, [this] { openApp(kit::Module::tuneup, true); });
+      made = disk;
+      break;
+    }
+    case kit::WidgetPage::devices:
+      made = new DevicesDetail(widget_, content_);
+      break;
+  }
+  if (auto* detail = qobject_cast<DetailPage*>(made)) connect(detail, &DetailPage::back, this, goBack);
+  made->show();
+  return made;
+}
+
+void MenuBarPopover::go(kit::WidgetPage page) { widget_.setPage(page); }
+
+void MenuBarPopover::showPage() {
+  const kit::WidgetPage next = widget_.page();
+  if (next == shown_ && page_) return;
+  shown_ = next;
+  // Pages go later: the one leaving may be running the click that led here.
+  if (leaving_) leaving_->deleteLater();
+  leaving_ = page_;
+  page_ = makePage(next);
+  direction_ = next == kit::WidgetPage::overview ? -1 : 1;
+  if (reduceMotion() || !isVisible()) {
+    if (leaving_) {
+      leaving_->hide();
+      leaving_->deleteLater();
+    }
+    leaving_ = nullptr;
+    slide_.jumpTo(1);
+    placePages();
+    return;
+  }
+  slide_.jumpTo(0);
+  slide_.animateTo(1, design::Motion::spring(0.42, 0.88));
+  placePages();
+}
+
+void MenuBarPopover::placePages() {
+  // Pages keep the padding inside themselves, so glows may reach into it.
+  const QRect inner = content_->rect();
+  const double t = slide_.value();
+  const int travel = width();
+  if (page_) page_->setGeometry(inner.translated(static_cast<int>(std::lround(direction_ * travel * (1 - t))), 0));
+  if (leaving_) {
+    if (!slide_.running() && t >= 1) {
+      leaving_->hide();
+      leaving_->deleteLater();
+      leaving_ = nullptr;
+    } else {
+      leaving_->setGeometry(inner.translated(static_cast<int>(std::lround(-direction_ * travel * t)), 0));
+    }
+  }
+}
+
+void MenuBarPopover::openApp(kit::Module module, bool scan) {
+  if (host_.openMain) host_.openMain();
+  app_.setModule(module);
+  if (scan && kit::WidgetTexts::scanAllowed(app_.session().phase().kind)) app_.session().scan();
+}
+
+void MenuBarPopover::resizeEvent(QResizeEvent*) {
+  backdrop_->setGeometry(rect());
+  content_->setGeometry(rect());
+  placePages();
+}
+
+void MenuBarPopover::followWindow() {
+  if (!followsWindow_ || visibility_ || !window() || window() == this) return;
+  visibility_ = new WindowVisibility(window(), [this](bool visible) {
+    if (visible)
+      widget_.start();
+    else
+      widget_.stop(true);
+  });
+}
+
+void MenuBarPopover::showEvent(QShowEvent*) {
+  followWindow();
+  widget_.start();
+}
+
+void MenuBarPopover::hideEvent(QHideEvent*) { widget_.stop(true); }
+
+}  // namespace sorvel::widget

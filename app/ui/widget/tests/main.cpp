@@ -1,0 +1,29 @@
+// Runs the widget's tests inside a QApplication on the offscreen platform,
+// with a fixed clock, motion on, a home of their own and no way to reach
+// the user's session bus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "kit/motion_preference.h"
+#include "ui/design/motion.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvel-test-bus");
+  qunsetenv("APP_SNAPSHOT");
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  qputenv("APP_STORE", (home.path() + "/Sorvel.store").toUtf8());
+  QApplication app(argc, argv);
+  sorvel::kit::FixedMotionPreference motion(false);
+  sorvel::kit::MotionPreference::install(&motion);
+  sorvel::design::ManualKitClock clock(800000000.0, 1000.0);
+  sorvel::design::setKitClock(&clock);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,409 @@
+// The popover in a 380 × 628 top-level of its own over a scripted sampler
+// and a stub host: what each page shows, its geometry and a few pixels,
+// page changes, the sampling switch and the actions that leave the widget.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <mutex>
+
+#include "fake_permissions.h"
+#include "kit/feedback.h"
+#include "kit/history.h"
+#include "kit/motion_preference.h"
+#include "kit/settings.h"
+#include "ui/design/tests/grab.h"
+#include "ui/widget/detail_pages.h"
+#include "ui/widget/menu_bar_popover.h"
+#include "ui/widget/overview_page.h"
+
+namespace sorvel::widget {
+namespace {
+
+using design::testing::accessibleTexts;
+
+template <class F>
+bool waitUntil(F done, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// Hands out one scripted snapshot, again and again; process lists only when asked.
+class ScriptedSource : public kit::SystemSource {
+ public:
+  struct Script {
+    std::mutex mutex;
+    kit::SystemSnapshot snapshot;
+    int samples = 0;
+  };
+  explicit ScriptedSource(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  kit::SystemSnapshot sample(bool processes, int limit) override {
+    std::lock_guard lock(script_->mutex);
+    ++script_->samples;
+    kit::SystemSnapshot s = script_->snapshot;
+    if (!processes) s.topMemory.clear(), s.topCPU.clear();
+    if (s.topMemory.size() > std::size_t(limit)) s.topMemory.resize(std::size_t(limit));
+    if (s.topCPU.size() > std::size_t(limit)) s.topCPU.resize(std::size_t(limit));
+    return s;
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+};
+
+struct NoFinder : kit::AppFinder {
+  bool offersQuit(const kit::ProcessUsage& row) override { return row.isMine && row.appPath.has_value(); }
+  std::vector<kit::RunningApp> runningApps(const kit::ProcessUsage&) override { return {}; }
+};
+struct NoCloser : kit::AppCloser {
+  void quit(const std::vector<kit::RunningApp>&, std::function<void()>) override {}
+};
+struct NoEjector : kit::VolumeEjector {
+  void eject(const kit::VolumeStats&, std::function<void(bool)> done) override { done(false); }
+};
+
+kit::ProcessUsage process(int i, bool mine) {
+  kit::ProcessUsage p;
+  p.id = QStringLiteral("pid:%1").arg(i);
+  p.name = QStringLiteral("Proceso %1").arg(i);
+  p.pids = {i};
+  p.memory = std::uint64_t(1000 - i) * 1'000'000;
+  p.cpuPercent = 90 - i;
+  p.isMine = mine;
+  if (mine) p.appPath = QStringLiteral("/nonexistent/app-%1.desktop").arg(i);
+  return p;
+}
+
+kit::SystemSnapshot richSnapshot() {
+  kit::SystemSnapshot s;
+  s.memory = {16ull << 30, 6ull << 30, 2ull << 30, 1ull << 30, 4ull << 30, kit::MemoryPressure::normal};
+  s.cpu = {0.37, 8, kit::ThermalLevel::nominal};
+  s.boot =
+      kit::VolumeStats{QStringLiteral("Macintosh HD"), QStringLiteral("/"), 500'000'000'000, 100'000'000'000, false};
+  s.external = {{QStringLiteral("Copias"), QStringLiteral("/media/copias"), 64'000'000'000, 12'000'000'000, true}};
+  s.network = {1500, 250'000};
+  for (int i = 1; i <= 9; ++i) {
+    s.topMemory.push_back(process(i, i % 2 == 1));
+    s.topCPU.push_back(process(i, i % 2 == 1));
+  }
+  return s;
+}
+
+class PopoverTest : public ::testing::Test {
+ protected:
+  PopoverTest() {
+    script->snapshot = richSnapshot();
+    kit::WidgetModel::Services services;
+    services.source = std::make_unique<ScriptedSource>(script);
+    services.apps = std::make_shared<NoFinder>();
+    services.closer = std::make_shared<NoCloser>();
+    services.ejector = std::make_shared<NoEjector>();
+    const QString home = dir.path();
+    services.homePath = home;
+    services.homeFolders = [home] {
+      return std::vector<kit::WidgetModel::Folder>{{QStringLiteral("Documentos"), home + "/Documents", std::nullopt},
+                                                   {QStringLiteral("Descargas"), home + "/Downloads", std::nullopt}};
+    };
+    services.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    services.timing.secondSampleMs = 50;
+    services.timing.periodMs = 100000;
+    services.timing.resampleMs = 10;
+    widget = std::make_unique<kit::WidgetModel>(std::move(services));
+
+    settings = std::make_unique<kit::Settings>(dir.filePath(QStringLiteral("settings.json")));
+    feedback = std::make_unique<kit::Feedback>(*settings, std::make_shared<kit::SoundLog>());
+    kit::AppServices appServices{settings.get(), feedback.get(), std::make_shared<kit::testing::FakePermissions>()};
+    app = std::make_unique<kit::AppModel>(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
+                                          kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), appServices);
+
+    MenuBarPopover::Host host;
+    host.openMain = [this] { ++opened; };
+    host.openSettings = [this] { ++settingsOpened; };
+    host.quit = [this] { ++quits; };
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.resize(MenuBarPopover::panelWidth, MenuBarPopover::panelHeight);
+    popover = new MenuBarPopover(*widget, *app, host, false, &window);
+  }
+  ~PopoverTest() override {
+    window.hide();
+    design::Animator::instance().finishAll();
+  }
+
+  void showAndSample() {
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return widget->snapshot().has_value(); }));
+    design::Animator::instance().finishAll();
+  }
+  void showPage(kit::WidgetPage page) {
+    popover->go(page);
+    // The kit clock stands still in tests: the slide is jumped to its end.
+    design::Animator::instance().finishAll();
+    EXPECT_FALSE(popover->sliding());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QImage grabPanel() {
+    design::Animator::instance().finishAll();
+    return popover->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  template <class T>
+  T* current() {
+    return qobject_cast<T*>(popover->page());
+  }
+
+  QTemporaryDir dir;
+  std::shared_ptr<ScriptedSource::Script> script = std::make_shared<ScriptedSource::Script>();
+  std::unique_ptr<kit::WidgetModel> widget;
+  std::unique_ptr<kit::Settings> settings;
+  std::unique_ptr<kit::Feedback> feedback;
+  std::unique_ptr<kit::AppModel> app;
+  QWidget window;
+  MenuBarPopover* popover;
+  int opened = 0, settingsOpened = 0, quits = 0;
+};
+
+TEST_F(PopoverTest, OverviewReadsTheMacUntilTheFirstSampleThenShowsTilesAndTip) {
+  // Before showing: the header is there from the first frame, the middle waits.
+  OverviewPage* overview = popover->overview();
+  ASSERT_NE(overview, nullptr);
+  window.show();
+  EXPECT_TRUE(overview->loading()->isVisibleTo(popover));
+  EXPECT_TRUE(accessibleTexts(*popover).contains("Leyendo tu Mac…"));
+  ASSERT_TRUE(waitUntil([&] { return widget->snapshot().has_value(); }));
+  design::Animator::instance().finishAll();
+  EXPECT_FALSE(overview->loading()->isVisibleTo(popover));
+  const QStringList texts = accessibleTexts(*popover);
+  for (const char* text : {"Estado de tu Mac", "Excelente", "Macintosh HD", "Memoria", "Batería", "Energía",
+                           "Procesador", "Red", "Dispositivos", "Copias", "Todo en orden", "Analizar", "Abrir Sorvel",
+                           "Ajustes", "Salir de Sorvel", "Detalles de Memoria"})
+    EXPECT_TRUE(texts.contains(text) || (std::string(text) == "Batería" || std::string(text) == "Energía"))
+        << text << " in " << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Energía"));  // no battery in the script
+  EXPECT_TRUE(texts.contains(kit::WidgetTexts::deviceLine()));
+  EXPECT_TRUE(texts.contains("Salud Excelente, 100 de 100") || texts.filter("Salud ").size() == 1);
+
+  // Geometry: header and tiles 104 high, the footer 32, all inside the padded panel.
+  EXPECT_EQ(overview->header()->height(), 104);
+  EXPECT_EQ(overview->footer()->height(), 32);
+  ASSERT_EQ(overview->tiles().size(), 6u);
+  for (WidgetTile* tile : overview->tiles()) {
+    EXPECT_EQ(tile->height(), 104);
+    const QRect r(tile->mapTo(popover, QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(QRect(16, 16, 348, 596).contains(r)) << tile->tile().title.toStdString();
+  }
+  // The ring stands in its header, at the trailing end, with room for its glow.
+  const QRectF ring = overview->ring()->gaugeRect().translated(overview->ring()->mapTo(popover, QPoint(0, 0)));
+  const QRect header(overview->header()->mapTo(popover, QPoint(0, 0)), overview->header()->size());
+  EXPECT_EQ(ring.toRect(), QRect(header.right() + 1 - 104, header.top(), 104, 104));
+  // The two columns share the width.
+  EXPECT_EQ(overview->tiles()[0]->width(), overview->tiles()[1]->width());
+  // Tiles without a page have no open button.
+  EXPECT_FALSE(overview->tiles()[4]->openButton()->isVisibleTo(popover));
+  EXPECT_EQ(overview->tiles()[1]->openButton()->toolTip(), "Ver detalles de memoria");
+}
+
+TEST_F(PopoverTest, EveryPageGrabsAtPanelSizeWithClearCorners) {
+  showAndSample();
+  for (kit::WidgetPage page : kit::allWidgetPages) {
+    SCOPED_TRACE(kit::toString(page).toStdString());
+    showPage(page);
+    const QImage image = grabPanel();
+    ASSERT_EQ(image.size(), QSize(380, 628) * image.devicePixelRatio());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, 1)), 255);
+  }
+}
+
+TEST_F(PopoverTest, TileChevronOpensAPageAndBackOrEscapeReturns) {
+  showAndSample();
+  OverviewPage* overview = popover->overview();
+  QTest::mouseClick(overview->tiles()[1]->openButton(), Qt::LeftButton);
+  EXPECT_EQ(widget->page(), kit::WidgetPage::memory);
+  EXPECT_TRUE(popover->sliding());  // motion on: it slides
+  design::Animator::instance().finishAll();
+  auto* memory = current<MemoryDetail>();
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(memory->header()->height(), 32);
+  EXPECT_EQ(memory->geometry(), popover->rect());
+  EXPECT_EQ(memory->header()->mapTo(popover, QPoint(0, 0)), QPoint(16, 16));
+
+  // Escape goes back, and the panel stays.
+  window.activateWindow();
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
+  EXPECT_TRUE(window.isVisible());
+  design::Animator::instance().finishAll();
+
+  // With less motion the page changes at once.
+  kit::FixedMotionPreference reduced(true);
+  kit::MotionPreference::install(&reduced);
+  QTest::mouseClick(popover->overview()->tiles()[3]->openButton(), Qt::LeftButton);
+  EXPECT_FALSE(popover->sliding());
+  ASSERT_NE(current<CPUDetail>(), nullptr);
+  EXPECT_EQ(popover->page()->geometry(), popover->rect());
+  QTest::mouseClick(current<CPUDetail>()->header()->backButton(), Qt::LeftButton);
+  EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
+  kit::MotionPreference::install(nullptr);
+}
+
+TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {
+  showAndSample();
+  EXPECT_TRUE(widget->isRunning());
+  showPage(kit::WidgetPage::cpu);
+  // The page's own resample (a one-off that nothing cancels) comes first.
+  ASSERT_TRUE(waitUntil([&] { return !widget->snapshot()->topCPU.empty(); }));
+  window.hide();
+  EXPECT_FALSE(widget->isRunning());
+  EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(popover->overview(), nullptr);
+  EXPECT_TRUE(design::Animator::instance().idle());
+  const int samples = script->samples;
+  QTest::qWait(200);
+  EXPECT_EQ(script->samples, samples);
+}
+
+TEST_F(PopoverTest, GlyphButtonCornerMissesAndFooterButtonsReachTheHost) {
+  showAndSample();
+  OverviewPage* overview = popover->overview();
+  GlyphButton* settingsButton = overview->settingsButton();
+  EXPECT_EQ(settingsButton->size(), QSize(32, 32));
+  QTest::mouseClick(settingsButton, Qt::LeftButton, {}, QPoint(1, 1));
+  EXPECT_EQ(settingsOpened, 0);
+  QTest::mouseClick(settingsButton, Qt::LeftButton, {}, QPoint(16, 16));
+  EXPECT_EQ(settingsOpened, 1);
+  QTest::mouseClick(overview->quitButton(), Qt::LeftButton);
+  EXPECT_EQ(quits, 1);
+
+  app->setModule(kit::Module::clutter);
+  QTest::mouseClick(overview->openButton(), Qt::LeftButton);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(app->module(), kit::Module::clutter);
+  EXPECT_TRUE(app->session().phase().is(kit::CleanupPhase::Kind::idle));  // "Abrir Sorvel" starts nothing
+}
+
+TEST_F(PopoverTest, LiberarScansOnlyFromAnIdleDoneOrFailedSession) {
+  showAndSample();
+  using K = kit::CleanupPhase::Kind;
+  struct Case {
+    kit::CleanupPhase phase;
+    bool scans;
+  };
+  const Case cases[] = {{kit::CleanupPhase::results(), false},  {kit::CleanupPhase::scanning(), false},
+                        {kit::CleanupPhase::cleaning(), false}, {kit::CleanupPhase::done(), true},
+                        {kit::CleanupPhase::failed("x"), true}, {kit::CleanupPhase::idle(), true}};
+  int calls = 0;
+  for (const Case& c : cases) {
+    app->session().cancel();
+    app->session().setPhase(c.phase);
+    app->setModule(kit::Module::activity);
+    QTest::mouseClick(popover->overview()->freeButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, ++calls);
+    EXPECT_EQ(app->module(), kit::Module::tuneup);
+    EXPECT_EQ(app->session().phase().is(K::scanning), c.scans || c.phase.is(K::scanning))
+        << static_cast<int>(c.phase.kind);
+  }
+  // The disk page's free-space button does the same.
+  app->session().cancel();
+  showPage(kit::WidgetPage::disk);
+  app->session().setPhase(kit::CleanupPhase::results());
+  QTest::mouseClick(current<DiskDetail>()->freeButton(), Qt::LeftButton, {},
+                    current<DiskDetail>()->freeButton()->pillRect().center().toPoint());
+  EXPECT_EQ(opened, calls + 1);
+  EXPECT_TRUE(app->session().phase().is(K::results));
+}
+
+TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
+  showAndSample();
+  showPage(kit::WidgetPage::memory);
+  ASSERT_TRUE(waitUntil([&] { return !widget->snapshot()->topMemory.empty(); }));
+  design::Animator::instance().finishAll();
+  auto* page = current<MemoryDetail>();
+  ASSERT_NE(page, nullptr);
+  const auto rows = page->list()->rows();
+  ASSERT_EQ(rows.size(), 6u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]->height(), 40);
+    const bool mine = i % 2 == 0;  // processes 1, 3, 5 are the user's applications
+    EXPECT_EQ(rows[i]->quitButton() != nullptr, mine) << i;
+    if (!mine) {
+      EXPECT_EQ(rows[i]->quitArea()->size(), QSize(44, 20));
+    }
+  }
+  EXPECT_EQ(rows[0]->quitButton()->toolTip(), "Cerrar Proceso 1");
+  EXPECT_EQ(rows[0]->bar()->accessibleValue(), "100 %");
+  const QStringList texts = accessibleTexts(*page);
+  EXPECT_TRUE(texts.contains("APPS QUE MÁS MEMORIA USAN"));
+  EXPECT_TRUE(texts.contains("Presión normal"));
+  EXPECT_TRUE(texts.contains("9 GB"));  // app + wired + compressed
+  EXPECT_TRUE(texts.contains("en uso de 16 GB"));
+  EXPECT_FALSE(texts.contains("Proceso 7"));
+}
+
+TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
+  showAndSample();
+  showPage(kit::WidgetPage::disk);
+  auto* disk = current<DiskDetail>();
+  ASSERT_NE(disk, nullptr);
+  EXPECT_TRUE(disk->measureButton()->isVisibleTo(disk));  // never measured: the invitation
+  EXPECT_TRUE(accessibleTexts(*disk).contains("Medir carpetas"));
+
+  QTest::mouseClick(disk->measureButton(), Qt::LeftButton);
+  EXPECT_TRUE(widget->measuringFolders());
+  ASSERT_EQ(disk->folderRows().size(), 2u);
+  EXPECT_FALSE(disk->measureButton()->isVisibleTo(disk));
+  EXPECT_TRUE(disk->folderRows()[1]->findChild<Spinner*>()->isVisibleTo(disk));
+
+  // Closing the panel cuts the measurement short: no spinner spins on, and
+  // the card offers to measure again.
+  widget->stop(false);
+  EXPECT_FALSE(widget->measuringFolders());
+  for (QWidget* row : disk->folderRows())
+    if (!row->findChild<LevelBar*>()->isVisibleTo(disk)) {
+      EXPECT_FALSE(row->findChild<Spinner*>()->isVisibleTo(disk));
+    }
+  EXPECT_TRUE(disk->measureButton()->isVisibleTo(disk));
+  widget->start();
+  QTest::mouseClick(disk->measureButton(), Qt::LeftButton);
+  EXPECT_TRUE(widget->measuringFolders());
+  ASSERT_TRUE(waitUntil([&] { return !widget->measuringFolders(); }));
+  EXPECT_FALSE(disk->measureButton()->isVisibleTo(disk));
+}
+
+TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
+  showAndSample();
+  showPage(kit::WidgetPage::devices);
+  auto* devices = current<DevicesDetail>();
+  ASSERT_NE(devices, nullptr);
+  EXPECT_EQ(devices->cards().size(), 1u);
+  QStringList texts = accessibleTexts(*devices);
+  EXPECT_TRUE(texts.contains("1 conectado"));
+  EXPECT_TRUE(texts.contains("Expulsar"));
+  EXPECT_TRUE(texts.contains("Expulsa un disco antes de desconectarlo para no perder datos."));
+
+  {
+    std::lock_guard lock(script->mutex);
+    script->snapshot.external.clear();
+  }
+  widget->stop(false);
+  widget->start();  // samples at once
+  ASSERT_TRUE(waitUntil([&] { return widget->snapshot()->external.empty(); }));
+  texts = accessibleTexts(*devices);
+  EXPECT_TRUE(devices->emptyState()->isVisibleTo(devices));
+  EXPECT_TRUE(texts.contains("No hay discos externos conectados."));
+  EXPECT_FALSE(texts.contains("Expulsa un disco antes de desconectarlo para no perder datos."));
+}
+
+}  // namespace
+}  // namespace sorvel::widget

@@ -1,0 +1,551 @@
+#include "ui/widget/widget_parts.h"
+
+#include <QBoxLayout>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QShortcut>
+#include <cmath>
+#include <map>
+
+#include "kit/monitor/desktop_units.h"
+#include "kit/motion_preference.h"
+#include "ui/design/choreography.h"
+#include "ui/design/drawing.h"
+#include "ui/design/kit_icon.h"
+
+namespace sorvel::widget {
+
+namespace Ink = design::Ink;
+using design::KitType;
+namespace WT = kit::WidgetTexts;
+
+namespace {
+int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+}  // namespace
+
+QColor toneColor(WT::Tone tone) {
+  switch (tone) {
+    case WT::Tone::secondary:
+      return Ink::textSecondary;
+    case WT::Tone::tertiary:
+      return Ink::textTertiary;
+    case WT::Tone::warning:
+      return Ink::warning;
+    case WT::Tone::danger:
+      return Ink::danger;
+  }
+  return Ink::textSecondary;
+}
+
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  return label;
+}
+
+// FitText
+
+FitText::FitText(QString text, KitType type, QColor color, double minScale, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), minScale_(minScale) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void FitText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+  design::announceChange(this);
+}
+
+void FitText::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+QSize FitText::sizeHint() const {
+  const design::KitText line(text_, type_, true);
+  return {ceilInt(line.width()), ceilInt(line.height())};
+}
+
+QSize FitText::minimumSizeHint() const { return {ceilInt(sizeHint().width() * minScale_), sizeHint().height()}; }
+
+void FitText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const design::KitText line(text_, type_, true);
+  // Shrinks to fit the width, and the height with the line's own leading
+  // left out: the cap height and the descent must show.
+  const QFontMetricsF metrics(line.font());
+  const double inkHeight = metrics.capHeight() + line.descent();
+  double scale = std::min(1.0, width() / std::max(line.width(), 1.0));
+  scale = std::max(minScale_, std::min(scale, height() / std::max(inkHeight, 1.0)));
+  p.setPen(color_);
+  p.scale(scale, scale);
+  const double boxHeight = height() / scale;
+  line.draw(p, QPointF(0, (boxHeight + metrics.capHeight() - line.descent()) / 2));
+}
+
+// GlowText
+
+namespace {
+constexpr double statusGlow = 8;
+}
+
+GlowText::GlowText(QString text, QColor color, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), color_(std::move(color)) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+double GlowText::margin() { return design::blurSpread(statusGlow); }
+
+void GlowText::set(const QString& text, const QColor& color) {
+  if (text == text_ && color == color_) return;
+  const bool wordChanged = text != text_;
+  text_ = text;
+  color_ = color;
+  glow_ = {};
+  updateGeometry();
+  update();
+  if (wordChanged) design::announceChange(this);
+}
+
+QSize GlowText::sizeHint() const {
+  const design::KitText line(text_, KitType::title);
+  return {ceilInt(line.width() + 2 * margin()), ceilInt(line.height() + 2 * margin())};
+}
+
+void GlowText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const design::KitText line(text_, KitType::title);
+  const QPointF baseline(margin(), margin() + line.ascent());
+  QPainterPath word;
+  word.addText(baseline, line.font(), text_);
+  QColor glow = color_;
+  glow.setAlphaF(0.5f);
+  design::paintBlurredShape(p, word, glow, statusGlow, {});
+  p.setPen(color_);
+  line.draw(p, baseline);
+}
+
+// Spinner
+
+Spinner::Spinner(double side, QWidget* parent) : QWidget(parent), side_(side) {
+  design::installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  timer_.setInterval(83);
+  connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+QSize Spinner::sizeHint() const { return {ceilInt(side_), ceilInt(side_)}; }
+
+void Spinner::showEvent(QShowEvent*) {
+  if (!kit::MotionPreference::current().reduceMotion()) timer_.start();
+}
+
+void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c = QRectF(rect()).center();
+  const double r = side_ / 2;
+  const int spokes = 8;
+  const int lead = static_cast<int>(std::fmod(design::kitClock().monotonicSeconds() * 12, spokes));
+  p.translate(c);
+  for (int i = 0; i < spokes; ++i) {
+    const int age = (lead - i + spokes) % spokes;
+    QColor ink = Ink::textSecondary;
+    ink.setAlphaF(static_cast<float>(ink.alphaF() * (1.0 - age / double(spokes))));
+    p.setPen(QPen(ink, std::max(1.5, side_ / 10), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(0, -r * 0.45), QPointF(0, -r * 0.9));
+    p.rotate(360.0 / spokes);
+  }
+}
+
+// ChevronButton
+
+ChevronButton::ChevronButton(const QString& tileTitle, QWidget* parent) : KitButton(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setTileTitle(tileTitle);
+}
+
+void ChevronButton::setTileTitle(const QString& title) {
+  name_ = WT::openAccessibleName(title);
+  setToolTip(WT::openTooltip(title));
+}
+
+void ChevronButton::setTileHovering(bool hovering) {
+  if (hovering == tileHovering_) return;
+  tileHovering_ = hovering;
+  update();
+}
+
+void ChevronButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  design::paintGlyph(p, QRectF(rect()), design::KitIcon::mark(design::KitIcon::Mark::chevron).symbol(), 10,
+                     QFont::DemiBold, tileHovering_ ? Ink::textPrimary : Ink::textTertiary);
+}
+
+// WidgetTile
+
+WidgetTile::WidgetTile(const WT::Tile& tile, QWidget* footer, QWidget* parent)
+    : QWidget(parent), tile_(tile), footer_(footer) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedHeight(fixedHeight);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  icon_ = new design::IconTile(design::KitIcon::feature(tile.symbol), design::world(tile.world), 20, this);
+  title_ = kitLabel(tile.title, KitType::meta, Ink::textSecondary, this);
+  open_ = new ChevronButton(tile.title, this);
+  open_->setVisible(tile.opens.has_value());
+  connect(open_, &QAbstractButton::clicked, this, &WidgetTile::openClicked);
+  value_ = new FitText(tile.value, KitType::title, Ink::textPrimary, 0.7, this);
+  detail_ = kitLabel(tile.detail, KitType::meta, toneColor(tile.detailTone), this);
+  if (footer_) footer_->setParent(this);
+}
+
+// The column is placed by hand so that it fits the tile's fixed height
+// exactly: padding 12, the top row (20), the figure (shrunk to fit 26), the
+// detail line and the footer (20) at the foot.
+void WidgetTile::resizeEvent(QResizeEvent*) {
+  const int pad = 12, w = width() - 2 * pad;
+  icon_->setGeometry(pad, pad, 20, 20);
+  const int openW = open_->isVisible() ? 20 : 0;
+  open_->setGeometry(width() - pad - 20, pad, 20, 20);
+  title_->setGeometry(pad + 28, pad, std::max(0, w - 28 - (openW ? openW + 8 : 0)), 20);
+  value_->setGeometry(pad, pad + 20 + 2, w, valueHeight);
+  const int detailTop = pad + 20 + 2 + valueHeight;
+  detail_->setGeometry(pad, detailTop, w, footerTop - detailTop);
+  if (footer_) footer_->setGeometry(pad, footerTop, w, footerHeight);
+}
+
+void WidgetTile::setTile(const WT::Tile& tile) {
+  if (tile == tile_) return;
+  if (tile.symbol != tile_.symbol) icon_->setIcon(design::KitIcon::feature(tile.symbol));
+  if (tile.world != tile_.world) icon_->setWorld(design::world(tile.world));
+  if (tile.title != tile_.title) {
+    title_->setText(tile.title);
+    open_->setTileTitle(tile.title);
+  }
+  if (open_->isVisibleTo(this) != tile.opens.has_value()) {
+    open_->setVisible(tile.opens.has_value());
+    resizeEvent(nullptr);
+  }
+  value_->setText(tile.value);
+  detail_->setText(tile.detail);
+  if (tile.detailTone != tile_.detailTone) design::styleLabel(detail_, KitType::meta, toneColor(tile.detailTone));
+  tile_ = tile;
+}
+
+void WidgetTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, 16);
+  design::paintSurfaceStroke(p, QRectF(rect()), false, 16);
+}
+
+void WidgetTile::enterEvent(QEnterEvent* event) {
+  hovering_ = true;
+  open_->setTileHovering(true);
+  update();
+  QWidget::enterEvent(event);
+}
+
+void WidgetTile::leaveEvent(QEvent* event) {
+  hovering_ = false;
+  open_->setTileHovering(false);
+  update();
+  QWidget::leaveEvent(event);
+}
+
+// Artwork
+
+QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent) {
+  const design::KitIcon icon =
+      art ? design::KitIcon::module(*art) : design::KitIcon::feature(QStringLiteral("laptopcomputer"));
+  auto* tile = new design::IconTile(icon, design::world(world), size, parent);
+  tile->setFixedSize(ceilInt(size), ceilInt(size));
+  return tile;
+}
+
+// TipCard
+
+TipCard::TipCard(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMinimumHeight(72);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(12, 12, 12, 12);
+  row_->setSpacing(12);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  title_ = kitLabel(QString(), KitType::label, Ink::textPrimary, this);
+  QFont bold = title_->font();
+  bold.setWeight(QFont::DemiBold);
+  title_->setFont(bold);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  body_ = kitLabel(QString(), KitType::meta, Ink::textSecondary, this);
+  body_->setWordWrap(true);
+  body_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  texts->addWidget(title_);
+  texts->addWidget(body_);
+  row_->addLayout(texts, 1);
+}
+
+void TipCard::setTip(const WT::Tip& tip) {
+  if (built_ && tip == tip_) return;
+  const bool replace =
+      !built_ || tip.title != tip_.title || tip.art != tip_.art || tip.world != tip_.world || tip.action != tip_.action;
+  tip_ = tip;
+  title_->setText(tip.title);
+  body_->setText(tip.body);
+  if (replace) rebuild();
+  built_ = true;
+  update();
+}
+
+void TipCard::rebuild() {
+  delete art_;
+  art_ = makeArtIcon(tip_.art, tip_.world, 40, this);
+  row_->insertWidget(0, art_);
+  art_->show();
+  delete action_;
+  action_ = nullptr;
+  if (tip_.action) {
+    action_ = new TileButton(*tip_.action, Ink::textPrimary, this);
+    connect(action_, &QAbstractButton::clicked, this, [this] { emit actionClicked(tip_.run); });
+    row_->addWidget(action_);
+    action_->show();
+  }
+}
+
+void TipCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r(rect());
+  const design::WorldColors& w = design::world(tip_.world);
+  QColor from = w.from, to = w.to;
+  from.setAlphaF(0.22f);
+  to.setAlphaF(0.1f);
+  QLinearGradient fill(r.topLeft(), r.bottomRight());
+  fill.setColorAt(0, from);
+  fill.setColorAt(1, to);
+  p.fillPath(design::continuousRect(r, 16), fill);
+  design::strokeInside(p, r, 16, Ink::stroke, 1);
+}
+
+// DetailHeader
+
+DetailHeader::DetailHeader(const QString& title, std::optional<QString> trailing, QWidget* parent) : QWidget(parent) {
+  setFixedHeight(fixedHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  back_ = new GlyphButton(design::KitIcon::feature(QStringLiteral("chevron.left")), 12, QFont::DemiBold,
+                          QStringLiteral("Volver"), this);
+  connect(back_, &QAbstractButton::clicked, this, &DetailHeader::back);
+  // Escape goes back while the page is shown (a popup window would close instead).
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, back_, &QAbstractButton::click);
+  title_ = kitLabel(title, KitType::headline, Ink::textPrimary, this);
+  trailing_ = kitLabel(trailing.value_or(QString()), KitType::meta, Ink::textTertiary, this);
+  trailing_->setVisible(trailing.has_value());
+  row->addWidget(back_);
+  row->addWidget(title_);
+  row->addStretch(1);
+  row->addWidget(trailing_);
+}
+
+void DetailHeader::setTrailing(const std::optional<QString>& trailing) {
+  trailing_->setText(trailing.value_or(QString()));
+  trailing_->setVisible(trailing.has_value());
+}
+
+void DetailHeader::setTitle(const QString& title) { title_->setText(title); }
+
+QLabel* sectionLabel(const QString& text, QWidget* parent) {
+  return kitLabel(text.toUpper(), KitType::meta, Ink::textTertiary, parent);
+}
+
+QWidget* measuringLine(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setMinimumHeight(120);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addStretch(1);
+  row->addWidget(new Spinner(16, line));
+  row->addWidget(kitLabel(QStringLiteral("Midiendo…"), KitType::meta, Ink::textTertiary, line));
+  row->addStretch(1);
+  return line;
+}
+
+QIcon processIcon(const kit::ProcessUsage& process) {
+  if (!process.appPath) return {};
+  // Entries change rarely; one read per entry file for the program's life.
+  static std::map<QString, QIcon> cache;
+  auto found = cache.find(*process.appPath);
+  if (found != cache.end()) return found->second;
+  QIcon icon;
+  if (const auto entry = kit::DesktopUnits::readDesktopEntry(*process.appPath); entry && !entry->icon.isEmpty()) {
+    if (QFileInfo(entry->icon).isAbsolute())
+      icon = QFileInfo::exists(entry->icon) ? QIcon(entry->icon) : QIcon();
+    else
+      icon = QIcon::fromTheme(entry->icon);
+  }
+  cache.emplace(*process.appPath, icon);
+  return icon;
+}
+
+namespace {
+
+// The row's icon: the application's, or the gear glyph.
+class RowIcon : public QWidget, public design::KitAccessible {
+ public:
+  explicit RowIcon(QIcon icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+    design::installKitAccessibility();
+    setFixedSize(24, 24);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+  void setIcon(QIcon icon) {
+    icon_ = std::move(icon);
+    update();
+  }
+  bool showsGlyph() const { return icon_.isNull(); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  bool decorative() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!icon_.isNull())
+      icon_.paint(&p, rect());
+    else
+      design::paintGlyph(p, QRectF(rect()), QStringLiteral("gearshape.2"), 14, QFont::Normal, Ink::textTertiary);
+  }
+
+ private:
+  QIcon icon_;
+};
+
+}  // namespace
+
+ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& figure, QColor tint, bool offersQuit,
+                       QWidget* parent)
+    : QWidget(parent), process_(process) {
+  setFixedHeight(fixedHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  icon_ = new RowIcon(processIcon(process), this);
+  row->addWidget(icon_);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2 - static_cast<int>(LevelBar::glowMargins().top()));
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  // In line with the bar, which keeps a margin for its glow.
+  const int glow = static_cast<int>(LevelBar::glowMargins().left());
+  line->setContentsMargins(glow, 0, glow, 0);
+  name_ = kitLabel(process.name, KitType::label, Ink::textPrimary, this);
+  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  value_ = kitLabel(figure.value, KitType::label, Ink::textSecondary, this);
+  line->addWidget(name_, 1);
+  line->addWidget(value_);
+  column->addLayout(line);
+  bar_ = new LevelBar(figure.fraction, std::move(tint), 4, this);
+  column->addWidget(bar_);
+  row->addLayout(column, 1);
+  quitArea_ = new QWidget(this);
+  quitArea_->setFixedSize(44, 20);
+  auto* quitRow = new QHBoxLayout(quitArea_);
+  quitRow->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(quitArea_);
+  update(process, figure, offersQuit);
+}
+
+void ProcessRow::update(const kit::ProcessUsage& process, const WT::RowFigure& figure, bool offersQuit) {
+  if (process.appPath != process_.appPath) static_cast<RowIcon*>(icon_)->setIcon(processIcon(process));
+  process_ = process;
+  name_->setText(process.name);
+  value_->setText(figure.value);
+  bar_->setFraction(figure.fraction);
+  if (offersQuit && !quit_) {
+    quit_ = new TileButton(QStringLiteral("Salir"), Ink::textPrimary, quitArea_);
+    quitArea_->layout()->addWidget(quit_);
+    connect(quit_, &QAbstractButton::clicked, this, [this] { emit quitClicked(process_); });
+    if (isVisible()) quit_->show();
+  } else if (!offersQuit && quit_) {
+    delete quit_;
+    quit_ = nullptr;
+  }
+  if (quit_) {
+    quit_->setToolTip(QStringLiteral("Cerrar ") + process.name);
+    // "Salir" may be wider than the empty area it replaces.
+    quitArea_->setFixedSize(std::max(44, quit_->sizeHint().width()), 20);
+  } else {
+    quitArea_->setFixedSize(44, 20);
+  }
+}
+
+// ProcessList
+
+ProcessList::ProcessList(kit::WidgetModel& widget, QColor tint, Measure measure, QWidget* parent)
+    : QWidget(parent), widget_(widget), tint_(std::move(tint)), measure_(std::move(measure)) {
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  waiting_ = measuringLine(this);
+  layout_->addWidget(waiting_);
+  card_ = new design::SurfaceFrame(16, this);
+  cardLayout_ = new QVBoxLayout(card_);
+  cardLayout_->setContentsMargins(12, 8, 12, 8);
+  cardLayout_->setSpacing(0);
+  layout_->addWidget(card_);
+  card_->hide();
+}
+
+void ProcessList::setProcesses(const std::vector<kit::ProcessUsage>& processes) {
+  const std::size_t count = std::min<std::size_t>(processes.size(), 6);
+  waiting_->setVisible(count == 0);
+  card_->setVisible(count != 0);
+  if (count == 0) {
+    for (ProcessRow* row : rows_) delete row;
+    rows_.clear();
+    ids_.clear();
+    return;
+  }
+  std::vector<QString> ids;
+  for (std::size_t i = 0; i < count; ++i) ids.push_back(processes[i].id);
+  const kit::ProcessUsage& top = processes.front();
+  if (ids != ids_) {
+    for (ProcessRow* row : rows_) delete row;
+    rows_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* row =
+          new ProcessRow(processes[i], measure_(processes[i], top), tint_, widget_.offersQuit(processes[i]), card_);
+      connect(row, &ProcessRow::quitClicked, this, [this](const kit::ProcessUsage& p) { widget_.quit(p); });
+      cardLayout_->addWidget(row);
+      row->show();
+      design::staggerIn(row, static_cast<int>(i) + 2);
+      rows_.push_back(row);
+    }
+    ids_ = std::move(ids);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    rows_[i]->update(processes[i], measure_(processes[i], top), widget_.offersQuit(processes[i]));
+}
+
+}  // namespace sorvel::widget

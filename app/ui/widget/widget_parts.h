@@ -1,0 +1,262 @@
+#pragma once
+// The small views the widget's pages are made of: a one-line figure that
+// shrinks to fit, the glowing status word, the small spinner, the overview
+// tile, the tip card, and the detail pages' header, section label, waiting
+// line, process row and process list.
+//
+// Every text they paint is also their accessible name, so a screen reader
+// (and a test) finds it. Labels show plain text only.
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "kit/monitor/widget_model.h"
+#include "kit/monitor/widget_texts.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/figures.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+#include "ui/widget/gauges.h"
+#include "ui/widget/widget_buttons.h"
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace sorvel::widget {
+
+// The colour of a tone.
+QColor toneColor(kit::WidgetTexts::Tone tone);
+
+// A plain-text label in a kit style and colour.
+QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent);
+
+// One line in a kit style with equal-width digits, shrunk down to
+// `minScale` of its size when the width is short.
+class FitText : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  FitText(QString text, design::KitType type, QColor color, double minScale, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  void setColor(const QColor& color);
+  const QString& text() const { return text_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  design::KitType type_;
+  QColor color_;
+  double minScale_;
+};
+
+// A word in the `title` style with a glow of its own colour (radius 8),
+// with room around it for the glow.
+class GlowText : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  GlowText(QString text, QColor color, QWidget* parent = nullptr);
+  void set(const QString& text, const QColor& color);
+  const QString& text() const { return text_; }
+  static double margin();
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QColor color_;
+  QImage glow_;  // the blurred word, redrawn when the word or colour changes
+};
+
+// A small indeterminate spinner. It turns only while shown, about twelve
+// times a second (still when motion is reduced).
+class Spinner : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  explicit Spinner(double side, QWidget* parent = nullptr);
+  bool turning() const { return timer_.isActive(); }
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Animation; }
+  bool decorative() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  double side_;
+  QTimer timer_;
+};
+
+// The plain chevron of a tile's open button: 20 × 20, the whole square hits.
+class ChevronButton : public design::KitButton {
+  Q_OBJECT
+ public:
+  ChevronButton(const QString& tileTitle, QWidget* parent = nullptr);
+  void setTileTitle(const QString& title);
+  void setTileHovering(bool hovering);
+  QSize sizeHint() const override { return {20, 20}; }
+  QString accessibleText() const override { return name_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString name_;
+  bool tileHovering_ = false;
+};
+
+// One overview tile, exactly 104 high: icon tile, title and open button;
+// the figure; the detail line; the footer at the foot.
+class WidgetTile : public QWidget {
+  Q_OBJECT
+ public:
+  WidgetTile(const kit::WidgetTexts::Tile& tile, QWidget* footer, QWidget* parent = nullptr);
+  void setTile(const kit::WidgetTexts::Tile& tile);
+  const kit::WidgetTexts::Tile& tile() const { return tile_; }
+  ChevronButton* openButton() const { return open_; }
+  bool hovering() const { return hovering_; }
+  static constexpr int fixedHeight = 104;
+  static constexpr int valueHeight = 26;
+  static constexpr int footerHeight = 20;
+  static constexpr int footerTop = fixedHeight - 12 - footerHeight;
+
+ signals:
+  void openClicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  kit::WidgetTexts::Tile tile_;
+  QWidget* footer_;
+  design::IconTile* icon_;
+  QLabel* title_;
+  ChevronButton* open_;
+  FitText* value_;
+  QLabel* detail_;
+  bool hovering_ = false;
+};
+
+// The artwork of a tip or an empty state: the module's, else the device's.
+// A stand-in icon tile until the artwork widgets are given.
+QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent);
+
+// The overview's tip card: artwork, title, body, optional action button.
+class TipCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TipCard(QWidget* parent = nullptr);
+  void setTip(const kit::WidgetTexts::Tip& tip);
+  const kit::WidgetTexts::Tip& tip() const { return tip_; }
+  TileButton* actionButton() const { return action_; }
+
+ signals:
+  void actionClicked(const kit::WidgetTexts::TipRun& run);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void rebuild();
+  kit::WidgetTexts::Tip tip_;
+  bool built_ = false;
+  QHBoxLayout* row_;
+  QWidget* art_ = nullptr;
+  QLabel* title_;
+  QLabel* body_;
+  TileButton* action_ = nullptr;
+};
+
+// A detail page's header, 32 high: the back button (also Escape), the
+// title, and an optional figure at the right.
+class DetailHeader : public QWidget {
+  Q_OBJECT
+ public:
+  DetailHeader(const QString& title, std::optional<QString> trailing, QWidget* parent = nullptr);
+  void setTrailing(const std::optional<QString>& trailing);
+  void setTitle(const QString& title);
+  GlyphButton* backButton() const { return back_; }
+  static constexpr int fixedHeight = 32;
+
+ signals:
+  void back();
+
+ private:
+  GlyphButton* back_;
+  QLabel* title_;
+  QLabel* trailing_;
+};
+
+// A section label, shown in capitals.
+QLabel* sectionLabel(const QString& text, QWidget* parent);
+
+// The waiting line: spinner and "Midiendo…", at least 120 high.
+QWidget* measuringLine(QWidget* parent);
+
+// The icon of a process row: the desktop entry's theme icon, or none.
+QIcon processIcon(const kit::ProcessUsage& process);
+
+// One busiest-process row, 40 high: icon, name and figure over a level bar,
+// and "Salir" or an empty 44 × 20 area.
+class ProcessRow : public QWidget {
+  Q_OBJECT
+ public:
+  ProcessRow(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, QColor tint, bool offersQuit,
+             QWidget* parent = nullptr);
+  void update(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, bool offersQuit);
+  TileButton* quitButton() const { return quit_; }
+  QWidget* quitArea() const { return quitArea_; }
+  LevelBar* bar() const { return bar_; }
+  static constexpr int fixedHeight = 40;
+
+ signals:
+  void quitClicked(const kit::ProcessUsage& process);
+
+ private:
+  kit::ProcessUsage process_;
+  QWidget* icon_;
+  QLabel* name_;
+  QLabel* value_;
+  LevelBar* bar_;
+  QWidget* quitArea_;  // holds the button, or stays empty
+  TileButton* quit_ = nullptr;
+};
+
+// The busiest-process card: up to six rows, or the waiting line.
+class ProcessList : public QWidget {
+  Q_OBJECT
+ public:
+  using Measure = std::function<kit::WidgetTexts::RowFigure(const kit::ProcessUsage&, const kit::ProcessUsage&)>;
+  ProcessList(kit::WidgetModel& widget, QColor tint, Measure measure, QWidget* parent = nullptr);
+  void setProcesses(const std::vector<kit::ProcessUsage>& processes);
+  std::vector<ProcessRow*> rows() const { return rows_; }
+
+ private:
+  kit::WidgetModel& widget_;
+  QColor tint_;
+  Measure measure_;
+  QVBoxLayout* layout_;
+  design::SurfaceFrame* card_;
+  QVBoxLayout* cardLayout_;
+  QWidget* waiting_;
+  std::vector<ProcessRow*> rows_;
+  std::vector<QString> ids_;
+};
+
+}  // namespace sorvel::widget
