@@ -135,11 +135,13 @@ def compare(title, ours, peers, runs, cold=False):
     base = results[0]["median"]
     load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
     print(f"\n== {title} (load average after: {load})")
-    print(f"{'command':64} {'median s':>8} {'mean s':>8} {'± s':>7} {'vs engine':>10} {'peak RSS':>10}")
+    # Processor time (user + system, mean) beside wall time: on a busy
+    # machine wall time also measures how many threads a tool runs.
+    print(f"{'command':64} {'median s':>8} {'mean s':>8} {'± s':>7} {'cpu s':>7} {'vs engine':>10} {'peak RSS':>10}")
     for r in results:
         rss = "" if cold else f"{peak_rss_kib(r['command']) / 1024:8.1f}MiB"
         print(f"{r['command'][:64]:64} {r['median']:8.3f} {r['mean']:8.3f} {r['stddev'] or 0:7.3f} "
-              f"{r['median'] / base:9.2f}x {rss:>10}")
+              f"{r['user'] + r['system']:7.3f} {r['median'] / base:9.2f}x {rss:>10}")
     fastest = min(results[1:], key=lambda r: r["median"])
     print(f"engine / fastest peer ({fastest['command'].split()[0]}): {base / fastest['median']:.2f}")
     return results
