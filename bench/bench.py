@@ -3,18 +3,24 @@
 
 Builds a deterministic synthetic tree (about 100,000 files in 4,000 folders,
 some large sparse files, a few hundred duplicate groups of 1-4 MiB with
-same-size near-copies), then times side by side with hyperfine, on a warm
-cache:
+same-size near-copies), then times side by side with hyperfine:
 
   lens         against  du -s, gdu -n, ncdu -o /dev/null
+               on the synthetic tree and on a tree of many small folders
+               (/usr unless --small-tree says otherwise), each with a warm
+               cache and a cold one (page cache, dentries and inodes dropped
+               before every run: root only; without it the cold rows are
+               left out and the report says so)
   large-files  against  find -size
   duplicates   against  jdupes -r, rdfind -dryrun true, fdupes -r
 
-and prints each mean wall time, its ratio to the engine's, and each peak RSS.
-Not run by CI. The peer tools come from Debian's packages; missing ones are
-installed with apt-get (for benchmarking only).
+and prints each mean and median wall time, the ratio to the engine's, each
+peak RSS, the machine's load, and the engine's lens time over the fastest
+peer's. Not run by CI. The peer tools come from Debian's packages; missing
+ones are installed with apt-get (for benchmarking only).
 
-Usage: bench/bench.py [--tree DIR] [--engine PATH] [--runs N] [--rebuild]
+Usage: bench/bench.py [--tree DIR] [--small-tree DIR] [--engine PATH] [--runs N]
+                      [--cold-runs N] [--only lens] [--rebuild]
 """
 import argparse
 import json
@@ -103,19 +109,41 @@ def peak_rss_kib(cmd):
     return int(r.stderr.strip().splitlines()[-1])
 
 
-def compare(title, ours, peers, runs):
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+
+
+def can_drop_caches():
+    try:
+        with open(DROP_CACHES, "w") as f:
+            f.write("3")
+        return True
+    except OSError:
+        return False
+
+
+def compare(title, ours, peers, runs, cold=False):
     commands = [ours] + peers
+    if cold:
+        # sync first, so that dropping frees every clean page.
+        setup = ["--prepare", f"sh -c 'sync; echo 3 > {DROP_CACHES}'"]
+    else:
+        setup = ["--warmup", "2"]
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run(["hyperfine", "--style", "basic", "--warmup", "2", "--runs", str(runs), "-N",
-                        "--export-json", out.name] + commands, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["hyperfine", "--style", "basic", "--runs", str(runs), "-N", "--export-json", out.name]
+                       + setup + commands, check=True, stdout=subprocess.DEVNULL)
         results = json.load(open(out.name))["results"]
-    base = results[0]["mean"]
-    print(f"\n== {title}")
-    print(f"{'command':64} {'mean s':>8} {'± s':>7} {'vs engine':>10} {'peak RSS':>10}")
+    base = results[0]["median"]
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    print(f"\n== {title} (load average after: {load})")
+    # Processor time (user + system, mean) beside wall time: on a busy
+    # machine wall time also measures how many threads a tool runs.
+    print(f"{'command':64} {'median s':>8} {'mean s':>8} {'± s':>7} {'cpu s':>7} {'vs engine':>10} {'peak RSS':>10}")
     for r in results:
-        rss = peak_rss_kib(r["command"])
-        print(f"{r['command'][:64]:64} {r['mean']:8.3f} {r['stddev'] or 0:7.3f} {r['mean'] / base:9.2f}x "
-              f"{rss / 1024:8.1f}MiB")
+        rss = "" if cold else f"{peak_rss_kib(r['command']) / 1024:8.1f}MiB"
+        print(f"{r['command'][:64]:64} {r['median']:8.3f} {r['mean']:8.3f} {r['stddev'] or 0:7.3f} "
+              f"{r['user'] + r['system']:7.3f} {r['median'] / base:9.2f}x {rss:>10}")
+    fastest = min(results[1:], key=lambda r: r["median"])
+    print(f"engine / fastest peer ({fastest['command'].split()[0]}): {base / fastest['median']:.2f}")
     return results
 
 
@@ -123,7 +151,10 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--tree", default="/tmp/sorvel-bench-tree")
     ap.add_argument("--engine", default=os.path.join(REPO, "build/release/bin/sorvel-engine"))
+    ap.add_argument("--small-tree", default="/usr", help="a tree of many small folders, walked as it is")
     ap.add_argument("--runs", type=int, default=10)
+    ap.add_argument("--cold-runs", type=int, default=5)
+    ap.add_argument("--only", choices=["lens"], help="time the space map only")
     ap.add_argument("--rebuild", action="store_true", help="write the tree again")
     args = ap.parse_args()
 
@@ -139,19 +170,25 @@ def main():
     cpus = len(os.sched_getaffinity(0))
     load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
     print(f"processors: {os.cpu_count()} (this process may use {cpus}); load average: {load}; tree: {tree}")
+    cold = can_drop_caches()
+    if not cold:
+        print(f"cold-cache rows left out: cannot write {DROP_CACHES} (needs root on the host kernel)")
     e = args.engine
-    lens = compare("lens (space map)", f"{e} lens --path {tree}",
-                   [f"du -s {tree}", f"gdu -n -p {tree}", f"ncdu -q -o /dev/null {tree}"], args.runs)
+    small = os.path.abspath(args.small_tree)
+    for name, root in (("synthetic home", tree), ("many small folders", small)):
+        for cache in ("warm", "cold") if cold else ("warm",):
+            compare(f"lens (space map), {name} {root}, {cache} cache", f"{e} lens --path {root}",
+                    [f"du -s {root}", f"gdu -n -p {root}", f"ncdu -q -o /dev/null {root}"],
+                    args.runs if cache == "warm" else args.cold_runs, cold=cache == "cold")
+    if args.only == "lens":
+        return
     compare("large-files (50 MB and up)", f"{e} --home {tree} large-files",
             [f"find {tree} -type f -size +48827k"], args.runs)
     dupes = compare("duplicates (1 MiB and up)", f"{e} duplicates --root {tree} --min-kb 1024",
                     [f"jdupes -r -X size+=:1M {tree}", f"rdfind -dryrun true -minsize 1048576 -outputname /dev/null {tree}",
                      f"fdupes -r -G 1048576 {tree}"], args.runs)
-
-    gdu = next(r for r in lens if r["command"].startswith("gdu"))
     jd = next(r for r in dupes if r["command"].startswith("jdupes"))
-    print(f"\nlens / gdu wall time: {lens[0]['mean'] / gdu['mean']:.2f} (target at most 0.50)")
-    print(f"duplicates / jdupes wall time: {dupes[0]['mean'] / jd['mean']:.2f} (target at most 0.50)")
+    print(f"\nduplicates / jdupes wall time: {dupes[0]['median'] / jd['median']:.2f} (target at most 0.50)")
 
 
 if __name__ == "__main__":

@@ -46,7 +46,7 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   container_ = std::move(container);
   writes_ = new WriteQueue(this);
   session_ = new CleanupSession(engine, *writes_, *feedback_, this);
-  maintenance_ = new MaintenanceSession(engine, this);
+  maintenance_ = new MaintenanceSession(engine, *writes_, *feedback_, this);
   spaceMap_ = new SpaceMapSession(engine, *writes_, *feedback_, this);
   clutter_ = new ClutterSession(engine, this);
   apps_ = new AppsSession(engine, this);

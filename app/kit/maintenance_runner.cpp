@@ -2,27 +2,21 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
-#include <QTimer>
-#include <QUtf8StringView>
+#include <QThreadPool>
 #include <memory>
+
+#include "kit/tool_runner.h"
 
 namespace sorvel::kit {
 
 namespace {
 
-// A stopped process gets this long to end after SIGTERM, and as long again
-// after SIGKILL, before its caller is answered without it.
-constexpr int stopGraceMs = 2000;
 // pkexec's exit status when the user dismissed its dialog.
 constexpr int dialogDismissed = 126;
-
-QString strictUtf8(const QByteArray& bytes) {
-  return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QString();
-}
 
 QString folderFromEnv(const char* name, const QString& fallback) {
   const QString value = qEnvironmentVariable(name);
@@ -52,83 +46,62 @@ bool MaintenanceFolders::usable(const QString& path) {
 
 namespace MaintenanceRunner {
 
+namespace {
+
+MaintenanceRunResult resultOf(const ToolOutput& out) {
+  MaintenanceRunResult r;
+  r.status = out.started && !out.timedOut ? out.exitCode : -1;
+  r.output = ToolRunner::strictUtf8(out.output);
+  r.error = out.started ? ToolRunner::strictUtf8(out.errors) : out.startError;
+  r.timedOut = out.timedOut;
+  return r;
+}
+
+// Runs `tools` side by side on a worker thread through the kit's tool
+// runner and hands their results to `done` on the main thread, unless
+// `context` has gone by then.
+void runOnWorker(std::vector<ToolRun> tools, QObject* context,
+                 std::function<void(const std::vector<MaintenanceRunResult>&)> done) {
+  const QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([tools = std::move(tools), guard, done = std::move(done)]() {
+    std::vector<MaintenanceRunResult> results;
+    for (const ToolOutput& out : ToolRunner::runAll(tools)) results.push_back(resultOf(out));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done, results = std::move(results)]() {
+          if (guard) done(results);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+ToolRun tool(const QString& program, const QStringList& arguments, int limitMs) {
+  ToolRun t;
+  t.program = program;
+  t.arguments = arguments;
+  t.mergedStreams = false;
+  t.limitMs = limitMs;
+  return t;
+}
+
+}  // namespace
+
 void run(const QString& program, const QStringList& arguments, int limitMs, QObject* context,
          std::function<void(const MaintenanceRunResult&)> done) {
-  struct State {
-    QByteArray out;
-    QByteArray err;
-    bool timedOut = false;
-    bool answered = false;
-  };
-  auto state = std::make_shared<State>();
-  auto* process = new QProcess(context);
-  process->setProgram(program);
-  process->setArguments(arguments);
-  process->setStandardInputFile(QProcess::nullDevice());
-  process->setProcessChannelMode(QProcess::SeparateChannels);
-
-  const QPointer<QObject> guard(context);
-  const auto answer = [state, done = std::move(done), guard](int status, QString error) {
-    if (state->answered || guard.isNull()) return;
-    state->answered = true;
-    MaintenanceRunResult result;
-    result.status = status;
-    result.output = strictUtf8(state->out);
-    result.error = error.isNull() ? strictUtf8(state->err) : std::move(error);
-    result.timedOut = state->timedOut;
-    done(result);
-  };
-  QObject::connect(process, &QProcess::readyReadStandardOutput, process,
-                   [process, state]() { state->out += process->readAllStandardOutput(); });
-  QObject::connect(process, &QProcess::readyReadStandardError, process,
-                   [process, state]() { state->err += process->readAllStandardError(); });
-  QObject::connect(process, &QProcess::finished, process, [process, state, answer](int code, QProcess::ExitStatus how) {
-    state->out += process->readAllStandardOutput();
-    state->err += process->readAllStandardError();
-    answer(how == QProcess::NormalExit && !state->timedOut ? code : -1, QString());
-    process->deleteLater();
-  });
-  QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    answer(-1, process->errorString());
-    process->deleteLater();
-  });
-
-  auto* limit = new QTimer(process);
-  limit->setSingleShot(true);
-  QObject::connect(limit, &QTimer::timeout, process, [process, state, answer]() {
-    state->timedOut = true;
-    process->terminate();
-    QTimer::singleShot(stopGraceMs, process, [process, answer]() {
-      process->kill();
-      // One that may not be signalled (it runs as another user) is left to
-      // end on its own; its caller hears now.
-      QTimer::singleShot(stopGraceMs, process, [answer]() { answer(-1, QString()); });
-    });
-  });
-  process->start();
-  limit->start(limitMs);
+  runOnWorker({tool(program, arguments, limitMs)}, context,
+              [done = std::move(done)](const std::vector<MaintenanceRunResult>& results) { done(results.at(0)); });
 }
 
 void probe(QObject* context, std::function<void(const MaintenanceProbe&)> done) {
-  struct State {
-    MaintenanceProbe probe;
-    int pending = 2;
-  };
-  auto state = std::make_shared<State>();
-  auto finishOne = [state, done = std::move(done)]() {
-    if (--state->pending == 0) done(state->probe);
-  };
-  run(QStringLiteral("snapper"), {QStringLiteral("-c"), QStringLiteral("root"), QStringLiteral("list")}, probeLimitMs,
-      context, [state, finishOne](const MaintenanceRunResult& r) {
-        state->probe.localSnapshots = r.status == 0 ? MaintenanceProbeText::snapperSnapshots(r.output) : 0;
-        finishOne();
-      });
-  run(QStringLiteral("tracker3"), {QStringLiteral("status")}, probeLimitMs, context,
-      [state, finishOne](const MaintenanceRunResult& r) {
-        state->probe.spotlightEnabled = r.status == 0;
-        finishOne();
-      });
+  runOnWorker({tool(QStringLiteral("snapper"), {QStringLiteral("-c"), QStringLiteral("root"), QStringLiteral("list")},
+                    probeLimitMs),
+               tool(QStringLiteral("tracker3"), {QStringLiteral("status")}, probeLimitMs)},
+              context, [done = std::move(done)](const std::vector<MaintenanceRunResult>& r) {
+                MaintenanceProbe probe;
+                probe.localSnapshots = r.at(0).status == 0 ? MaintenanceProbeText::snapperSnapshots(r.at(0).output) : 0;
+                probe.spotlightEnabled = r.at(1).status == 0;
+                done(probe);
+              });
 }
 
 void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::function<void(const Performed&)> done,

@@ -1,16 +1,17 @@
 #pragma once
 // Runs the maintenance jobs and measures the machine for them. The only
-// place the maintenance feature starts processes.
+// place the maintenance feature starts processes, all through the kit's
+// tool runner on a worker thread.
 //
 // Every process gets an argument vector (the batch script is one argument of
 // `/bin/sh -c`, the user's folders are further arguments, never text inside
-// the script), standard input from /dev/null, its two output streams read
-// apart as they come, and a time limit after which it is stopped (terminated,
-// then killed; a process running with administrator rights is stopped where
-// it can be). What it wrote until then still counts.
+// the script), an empty standard input, its two output streams read apart
+// as they come, and a time limit after which it is killed (one running with
+// administrator rights is stopped where it can be). What it wrote until
+// then still counts.
 //
-// Main thread only; every call returns at once and calls back on the main
-// thread once, while its context object lives.
+// Called on the main thread; every call returns at once and calls back on
+// the main thread once, unless its context object has gone by then.
 #include <QObject>
 #include <QSet>
 #include <QString>

@@ -189,11 +189,13 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
       switch (module) {
         case Module::protection: model.protection().scan(); return;
         case Module::cloud: model.cloud().scan(); return;
+        case Module::spacemap: model.spaceMap().scan(); return;
         default: return;
       }
     case OrbAction::apply:
       switch (module) {
         case Module::cloud: model.cloud().freeSelected(model); return;
+        case Module::spacemap: model.spaceMap().trashSelected(model); return;  // at once, without a confirmation
         default: return;
       }
   }

@@ -46,6 +46,8 @@ ToolOutput finish(Running& r) {
       p.waitForFinished(1000);
       out.started = true;
       out.timedOut = true;
+    } else {
+      out.startError = p.errorString();
     }
     return out;
   }
@@ -57,6 +59,7 @@ ToolOutput finish(Running& r) {
     if (left == 0) {
       p.kill();
       p.waitForFinished(1000);
+      readAvailable(p, out);
       out.timedOut = true;
       return out;
     }

@@ -27,10 +27,11 @@ struct ToolRun {
 
 struct ToolOutput {
   bool started = false;   // false: missing, not executable or refused
-  bool timedOut = false;  // stopped at its limit; `output` and `errors` are then empty
+  bool timedOut = false;  // stopped at its limit; `output` and `errors` hold what came before
   int exitCode = -1;
   QByteArray output;
-  QByteArray errors;  // only when the streams are apart
+  QByteArray errors;   // only when the streams are apart
+  QString startError;  // why it did not start, when it did not
 
   // `output` as UTF-8; the empty text when the tool did not run, was
   // stopped, or wrote bytes that are not UTF-8.

@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
   new widget::MenuBarPopover(widget, model, {}, true, &window);
 
   window.show();
+  // The living background moves only in the active window, as when the user looks at it.
+  window.activateWindow();
   measure(3);  // the first samples and the entrances
+  std::printf("panel window active: %s\n", window.isActiveWindow() ? "yes" : "no");
   const double moving = measure(seconds);
   motion.set(true);
   const double still = measure(seconds);

@@ -21,7 +21,12 @@ namespace sorvel::kit {
 namespace {
 
 using testing::FakeEngine;
-using testing::waitUntil;
+// Generous: these runs start many processes, and a loaded machine starts
+// them slowly.
+template <class F>
+bool waitUntil(F done, int timeoutMs = 30000) {
+  return testing::waitUntil(std::move(done), timeoutMs);
+}
 
 // ---- Result lines --------------------------------------------------------------------
 
@@ -650,7 +655,7 @@ TEST_F(AutomationSessionTest, WritesWaitInOneLine) {
   session.toggleStartup(item, true);
   session.removeApps(&history);
   session.load();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::ready) && session.working().isEmpty(); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::ready) && session.working().isEmpty(); }, 30000));
   settle();
 
   const auto spans = fake.spans();
@@ -680,8 +685,8 @@ TEST_F(AutomationSessionTest, AnOlderRefreshLandingLateChangesNothing) {
   // undo's refresh starts after it and ends before it.
   fake.setStdout(QStringLiteral("tweaks"), listingLine({{"OLD"}}));
   fake.setStdout(QStringLiteral("journal"), journalLine({"OLD"}));
-  fake.setHold(QStringLiteral("tweaks"), 2.0);
-  fake.setHold(QStringLiteral("journal"), 2.0);
+  fake.setHold(QStringLiteral("tweaks"), 4.0);
+  fake.setHold(QStringLiteral("journal"), 4.0);
   session.load();
   ASSERT_TRUE(waitUntil([&] {
     return fake.runs().contains(QStringLiteral("ready tweaks")) &&

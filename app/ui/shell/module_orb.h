@@ -27,7 +27,7 @@ class ModuleOrb : public design::OrbButton {
   const kit::OrbSpec& spec() const { return spec_; }
   // Whether the orb is shown for its module.
   bool present() const { return present_; }
-  // Performs the spec's action (the Return key comes here too); false when
+  // Performs the orb's current action (the Return key comes here too); false when
   // the orb is absent or disabled.
   bool press();
 

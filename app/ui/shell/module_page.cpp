@@ -13,6 +13,7 @@
 #include "ui/design/tokens.h"
 #include "ui/protection/protection_results.h"
 #include "ui/shell/stage_art.h"
+#include "ui/spacemap/space_map_results.h"
 
 namespace sorvel::shell {
 
@@ -71,6 +72,8 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       default: break;
     }
   }
+  if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
+    return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);
 }
 

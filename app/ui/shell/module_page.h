@@ -38,7 +38,8 @@ class ModulePage : public QWidget {
   kit::Module module() const { return module_; }
   // The stage shown (lags the live stage during the hold).
   std::optional<kit::StagePhase> shown() const { return hold_.shown(); }
-  // What the page shows now: a ModuleStage or a ModuleScreen.
+  // What the page shows now: a ModuleStage, the module's own results screen
+  // (protection's, the space map's) or a ModuleScreen.
   QWidget* content() const { return content_; }
   // Reads the session again: the live stage, the padding, the busy words.
   void refresh();

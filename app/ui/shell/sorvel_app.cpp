@@ -10,12 +10,14 @@
 
 #include "kit/app_commands.h"
 #include "kit/settings.h"
+#include "kit/terminating_app_closer.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/tray.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/widget/menu_bar_popover.h"
 
 // Resources of a static library are registered by name, outside any namespace.
 static void registerShellResources() { Q_INIT_RESOURCE(shell); }
@@ -34,12 +36,28 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
+  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>()));
+  // The panel is transient: leaving it for another window closes it.
+  auto popover = [this](QWidget* panel) {
+    widget::MenuBarPopover::Host host;
+    host.openMain = [this, panel] {
+      panel->hide();
+      showMainWindow();
+    };
+    host.openSettings = [this, panel] {
+      panel->hide();
+      openSettings();
+    };
+    host.quit = [this] { main_->commands()->quit()->trigger(); };
+    return new widget::MenuBarPopover(*widget_, *model_, std::move(host), true, panel);
+  };
   tray_ = std::make_unique<Tray>(model_->settings(), *main_->commands(), [this] { showMainWindow(); },
-                                 [this] { openSettings(); }, std::move(tray));
+                                 [this] { openSettings(); }, std::move(tray), popover);
 }
 
 SorvelApp::~SorvelApp() {
-  tray_.reset();
+  tray_.reset();  // the panel and its popover go before the widget model
+  widget_.reset();
   delete settings_;
   delete main_;
 }

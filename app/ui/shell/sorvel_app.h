@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "kit/app_model.h"
+#include "kit/monitor/widget_model.h"
 #include "kit/startup_task.h"
 #include "ui/shell/main_window.h"
 
@@ -31,6 +32,8 @@ class SorvelApp : public QObject {
   MainWindow* mainWindow() const { return main_; }
   QWidget* settingsWindow() const { return settings_; }
   Tray* tray() const { return tray_.get(); }
+  // The menu-bar widget's model, for the application's life.
+  kit::WidgetModel& widget() const { return *widget_; }
 
   // Shows the main window (again), raised and active.
   void showMainWindow();
@@ -52,6 +55,7 @@ class SorvelApp : public QObject {
   kit::StartupTask startup_;
   QPointer<MainWindow> main_;
   QPointer<QWidget> settings_;
+  std::unique_ptr<kit::WidgetModel> widget_;
   std::unique_ptr<Tray> tray_;
 };
 

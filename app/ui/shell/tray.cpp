@@ -17,11 +17,17 @@
 
 namespace sorvel::shell {
 
-TrayPanel::TrayPanel(std::function<void()> openMain, std::function<void()> openSettings, QWidget* parent)
+TrayPanel::TrayPanel(std::function<void()> openMain, std::function<void()> openSettings, PanelContent content,
+                     QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle(QStringLiteral("Sorvel"));
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(panelSize);
+  if (content) {
+    content_ = content(this);
+    content_->setGeometry(rect());
+    return;
+  }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   // The widget's popover takes this place when it is built.
@@ -48,6 +54,7 @@ TrayPanel::TrayPanel(std::function<void()> openMain, std::function<void()> openS
 }
 
 void TrayPanel::paintEvent(QPaintEvent*) {
+  if (content_) return;  // the content paints the whole panel
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -56,13 +63,15 @@ void TrayPanel::paintEvent(QPaintEvent*) {
 }
 
 Tray::Tray(kit::Settings& settings, ShellCommands& commands, std::function<void()> openMain,
-           std::function<void()> openSettings, std::shared_ptr<TrayPlatform> platform, QObject* parent)
+           std::function<void()> openSettings, std::shared_ptr<TrayPlatform> platform, PanelContent content,
+           QObject* parent)
     : QObject(parent),
       settings_(settings),
       commands_(commands),
       openMain_(std::move(openMain)),
       openSettings_(std::move(openSettings)),
-      platform_(platform ? std::move(platform) : std::make_shared<TrayPlatform>()) {
+      platform_(platform ? std::move(platform) : std::make_shared<TrayPlatform>()),
+      content_(std::move(content)) {
   QAction* open = menu_.addAction(QStringLiteral("Abrir Sorvel"));
   connect(open, &QAction::triggered, this, [this] {
     if (openMain_) openMain_();
@@ -118,7 +127,7 @@ void Tray::sync() {
 }
 
 void Tray::togglePanel() {
-  if (!panel_) panel_ = new TrayPanel(openMain_, openSettings_);
+  if (!panel_) panel_ = new TrayPanel(openMain_, openSettings_, content_);
   if (panel_->isVisible()) {
     panel_->hide();
     return;

@@ -19,14 +19,23 @@ namespace sorvel::shell {
 
 class ShellCommands;
 
+// What fills the panel: built once, the first time the panel opens.
+using PanelContent = std::function<QWidget*(QWidget* panel)>;
+
 class TrayPanel : public QWidget {
   Q_OBJECT
  public:
-  TrayPanel(std::function<void()> openMain, std::function<void()> openSettings, QWidget* parent = nullptr);
+  // With `content`, the panel shows it in place of its own two links.
+  TrayPanel(std::function<void()> openMain, std::function<void()> openSettings, PanelContent content = {},
+            QWidget* parent = nullptr);
   static constexpr QSize panelSize{380, 628};
+  QWidget* content() const { return content_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* content_ = nullptr;
 };
 
 // Where the system tray comes from; tests give their own answer.
@@ -40,7 +49,8 @@ class Tray : public QObject {
   Q_OBJECT
  public:
   Tray(kit::Settings& settings, ShellCommands& commands, std::function<void()> openMain,
-       std::function<void()> openSettings, std::shared_ptr<TrayPlatform> platform = {}, QObject* parent = nullptr);
+       std::function<void()> openSettings, std::shared_ptr<TrayPlatform> platform = {}, PanelContent content = {},
+       QObject* parent = nullptr);
   ~Tray() override;
 
   // The icon is shown now.
@@ -62,6 +72,7 @@ class Tray : public QObject {
   std::function<void()> openMain_;
   std::function<void()> openSettings_;
   std::shared_ptr<TrayPlatform> platform_;
+  PanelContent content_;
   QPointer<QSystemTrayIcon> icon_;
   QMenu menu_;
   QPointer<TrayPanel> panel_;

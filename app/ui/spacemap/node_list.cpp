@@ -80,7 +80,9 @@ NodeRow::NodeRow(const kit::LensNode& child, std::size_t index, const kit::LensN
   tick_ = new RowTick(child.name, this);
   tick_->setEnabled(!child.isOther());
   row->addWidget(tick_, 0, Qt::AlignVCenter);
-  row->addSpacing(static_cast<int>(dotSize));  // the dot, painted by the row
+  dot_ = new QWidget(this);  // the dot's place; the row paints it
+  dot_->setFixedSize(static_cast<int>(dotSize), static_cast<int>(dotSize));
+  row->addWidget(dot_, 0, Qt::AlignVCenter);
   button_ = new RowButton(title(child), kit::ByteFormat::string(child.bytes),
                           kit::sunburstShare(child.bytes, parent.bytes), color_, this);
   button_->setEnabled(child.isDir && !child.isOther());
@@ -92,11 +94,9 @@ NodeRow::NodeRow(const kit::LensNode& child, std::size_t index, const kit::LensN
 void NodeRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double x = tick_->geometry().right() + 1 + spacing;
-  const double y = height() / 2.0;
   p.setPen(Qt::NoPen);
   p.setBrush(color_);
-  p.drawEllipse(QRectF(x, y - dotSize / 2, dotSize, dotSize));
+  p.drawEllipse(QRectF(dot_->geometry()));
 }
 
 // ---- The list -------------------------------------------------------------------------
@@ -131,6 +131,7 @@ NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
   rowsLayout_->setSpacing(0);
   rowsLayout_->addStretch(1);
   scroll_->setWidget(rowsBox_);
+  rowsBox_->setAutoFillBackground(false);  // setWidget turns it on
   column_->addWidget(scroll_, 1);
 }
 

@@ -45,7 +45,8 @@ class RowButton : public design::KitButton {
   double barWidth() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  QString accessibleText() const override { return text() + QStringLiteral(", ") + size_; }
+  QString accessibleText() const override { return text(); }
+  QString accessibleValue() const override { return size_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -77,6 +78,7 @@ class NodeRow : public QWidget {
 
  private:
   RowTick* tick_;
+  QWidget* dot_;
   RowButton* button_;
   QColor color_;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/space_map_session.h"
+#include "ui/design/choreography.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
 #include "ui/spacemap/node_list.h"
@@ -32,6 +33,7 @@ SpaceMapResults::SpaceMapResults(kit::SpaceMapSession& session, QWidget* parent)
           [this] { list_->setLastTrash(session_->lastTrash()); });
   stackChanged();
   list_->setLastTrash(session_->lastTrash());
+  design::staggerIn(crumbs_, 0);
 }
 
 QRectF SpaceMapResults::chartFrame() const {

@@ -1,8 +1,14 @@
 #include "ui/spacemap/sunburst.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPolygonF>
+#include <QThreadPool>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -17,24 +23,30 @@ namespace sorvel::spacemap {
 
 namespace {
 
-constexpr double frameInterval = 1000.0 / 60.0;  // milliseconds
 constexpr double hoveredOpacity = 1.0;
 constexpr double restingOpacity = 0.88;
 constexpr double tickedStroke = 2.5;
 
-double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+// Arcs are drawn as polylines with a point every this many radians: at
+// the chart's outer radius the chord then strays less than a tenth of a
+// pixel from the arc, and a polygon fills and strokes far faster than
+// curves do, which matters with thousands of slices.
+constexpr double arcStep = 0.05;
 
-// The ring sector between `r0` and `r1` from `a0` to `a1` (radians, clockwise
-// on screen from 3 o'clock). Qt's arcs run counter-clockwise from 3 o'clock,
-// so the angles are negated.
-QPainterPath sector(QPointF c, double r0, double r1, double a0, double a1) {
-  QPainterPath path;
-  path.moveTo(c + QPointF(r1 * std::cos(a0), r1 * std::sin(a0)));
-  path.arcTo(QRectF(c.x() - r1, c.y() - r1, 2 * r1, 2 * r1), -degrees(a0), -degrees(a1 - a0));
-  path.lineTo(c + QPointF(r0 * std::cos(a1), r0 * std::sin(a1)));
-  path.arcTo(QRectF(c.x() - r0, c.y() - r0, 2 * r0, 2 * r0), -degrees(a1), degrees(a1 - a0));
-  path.closeSubpath();
-  return path;
+// The ring sector between `r0` and `r1` from `a0` to `a1` (radians,
+// clockwise on screen from 3 o'clock).
+void sector(QPolygonF& out, QPointF c, double r0, double r1, double a0, double a1) {
+  out.clear();
+  const int steps = std::max(1, static_cast<int>(std::ceil((a1 - a0) / arcStep)));
+  const double step = (a1 - a0) / steps;
+  for (int i = 0; i <= steps; ++i) {
+    const double a = a0 + i * step;
+    out << c + QPointF(r1 * std::cos(a), r1 * std::sin(a));
+  }
+  for (int i = steps; i >= 0; --i) {
+    const double a = a0 + i * step;
+    out << c + QPointF(r0 * std::cos(a), r0 * std::sin(a));
+  }
 }
 
 }  // namespace
@@ -44,14 +56,13 @@ double Sunburst::margin() { return design::blurSpread(glowRadius); }
 Sunburst::Sunburst(kit::LensNode node, QWidget* parent)
     : QWidget(parent),
       node_(std::make_shared<const kit::LensNode>(std::move(node))),
-      layout_(*node_),
-      settled_(kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested()) {
+      layout_(std::make_shared<const kit::SunburstLayout>(*node_)),
+      settled_(kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested()),
+      unfolding_(0, [this] { tick(); }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setFixedSize(sizeHint());
-  frames_.setInterval(static_cast<int>(frameInterval));
-  connect(&frames_, &QTimer::timeout, this, &Sunburst::tick);
 }
 
 QSize Sunburst::sizeHint() const {
@@ -71,7 +82,6 @@ QString Sunburst::accessibleText() const {
 void Sunburst::setSelection(const QSet<QString>& selection) {
   if (selection == selection_) return;
   selection_ = selection;
-  chartStale_ = true;
   update();
 }
 
@@ -86,7 +96,7 @@ void Sunburst::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (appearedAt_) return;
   appearedAt_ = kit::kitClock().monotonicSeconds();
-  if (!settled_) frames_.start();
+  if (!settled_) unfolding_.animateTo(1, design::Motion::easeInOut(kit::sunburstSettleAfter));
 }
 
 void Sunburst::tick() {
@@ -96,81 +106,174 @@ void Sunburst::tick() {
 
 void Sunburst::settleIfDue() {
   if (settled_ || !appearedAt_) return;
-  if (kit::kitClock().monotonicSeconds() - *appearedAt_ < kit::sunburstSettleAfter) return;
+  const bool over =
+      unfolding_.value() >= 1 || kit::kitClock().monotonicSeconds() - *appearedAt_ >= kit::sunburstSettleAfter;
+  if (!over) return;
   settled_ = true;
-  frames_.stop();
+  unfolding_.jumpTo(1);
 }
 
 // ---- Drawing ----------------------------------------------------------------------
 
-void Sunburst::render(double progress) {
-  const double dpr = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * dpr).toSize();
-  if (chart_.size() != pixels) chart_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-  chart_.setDevicePixelRatio(dpr);
-  chart_.fill(Qt::transparent);
+namespace {
 
-  QPainter p(&chart_);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c = chartRect().center();
-  const kit::SunburstRadii radii = kit::SunburstRadii::forSide(std::min(chartRect().width(), chartRect().height()));
-  const QPen plain(QColor::fromRgbF(0, 0, 0, 0.25f), 1);
-  const QPen ticked(design::white(1), tickedStroke);
-  const QString hoveredId = hovered_ ? hovered_->id() : QString();
+// Draws the slices and the hole of one frame; then, unless the frame reuses
+// an earlier glow, the glow: the chart's own coverage, tinted, blurred on a
+// grid four times coarser (a Gaussian this wide hides it) and enlarged. The
+// result is the whole picture, glow under chart. Touches nothing shared:
+// it runs on a worker thread.
+Sunburst::Frame drawFrame(const Sunburst::FrameInput& in) {
+  Sunburst::Frame out;
+  out.input = in;
+  QImage chart(in.pixels, QImage::Format_ARGB32_Premultiplied);
+  chart.setDevicePixelRatio(in.dpr);
+  chart.fill(Qt::transparent);
+  {
+    QPainter p(&chart);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = in.chart.center();
+    const kit::SunburstRadii radii = kit::SunburstRadii::forSide(std::min(in.chart.width(), in.chart.height()));
+    const QPen plain(QColor::fromRgbF(0, 0, 0, 0.25f), 1);
+    const QPen ticked(design::white(1), tickedStroke);
 
-  for (const kit::SunburstSlice& s : layout_.slices()) {
-    const double a0 = s.start * progress - std::numbers::pi / 2;
-    const double a1 = s.end * progress - std::numbers::pi / 2;
-    if (a1 - a0 <= kit::SunburstLayout::thinnest) continue;
-    const QPainterPath path = s.ring == 1 ? sector(c, radii.innerRingFrom(), radii.middle, a0, a1)
-                                          : sector(c, radii.outerRingFrom(), radii.outer, a0, a1);
-    QColor fill = QColor::fromRgb(s.rgb);
-    const bool isHovered = hovered_ && s.node->id() == hoveredId;
-    fill.setAlphaF(static_cast<float>(s.opacity * (isHovered ? hoveredOpacity : restingOpacity)));
-    p.fillPath(path, fill);
-    p.strokePath(path, selection_.contains(s.node->path) ? ticked : plain);
+    // Slices never overlap, so they are gathered by colour and drawn as a
+    // few paths: one fill per colour, then every separating stroke at once
+    // and the ticked outlines over them. A drawing call costs far more than
+    // its size, which thousands of slices would otherwise pay thousands of
+    // times.
+    QHash<QRgb, QPainterPath> fills;
+    QPainterPath separators;
+    QPainterPath outlines;
+    QPolygonF shape;
+    for (const kit::SunburstSlice& s : in.layout->slices()) {
+      const double a0 = s.start * in.progress - std::numbers::pi / 2;
+      const double a1 = s.end * in.progress - std::numbers::pi / 2;
+      if (a1 - a0 <= kit::SunburstLayout::thinnest) continue;
+      if (s.ring == 1)
+        sector(shape, c, radii.innerRingFrom(), radii.middle, a0, a1);
+      else
+        sector(shape, c, radii.outerRingFrom(), radii.outer, a0, a1);
+      QColor fill = QColor::fromRgb(s.rgb);
+      const bool isHovered = !in.hoveredId.isEmpty() && s.node->id() == in.hoveredId;
+      fill.setAlphaF(static_cast<float>(s.opacity * (isHovered ? hoveredOpacity : restingOpacity)));
+      QPainterPath& group = fills[fill.rgba()];
+      group.addPolygon(shape);
+      group.closeSubpath();
+      QPainterPath& edge = in.selection.contains(s.node->path) ? outlines : separators;
+      edge.addPolygon(shape);
+      edge.closeSubpath();
+    }
+    for (auto it = fills.cbegin(); it != fills.cend(); ++it) p.fillPath(*it, QColor::fromRgba(it.key()));
+    p.strokePath(separators, plain);
+    p.strokePath(outlines, ticked);
+
+    p.setPen(QPen(design::white(0.18), 1));
+    p.setBrush(design::white(0.08));
+    p.drawEllipse(c, radii.inner, radii.inner);
   }
 
-  p.setPen(QPen(design::white(0.18), 1));
-  p.setBrush(design::white(0.08));
-  p.drawEllipse(c, radii.inner, radii.inner);
-  chartProgress_ = progress;
-  chartStale_ = false;
+  out.glow = in.glow;
+  if (out.glow.isNull()) {
+    const double coarse = std::max(1.0, std::floor(Sunburst::glowRadius * in.dpr / 6));
+    const QSize small = (QSizeF(in.pixels) / coarse).toSize();
+    QImage glow(small, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+      QPainter p(&glow);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(QPointF(0, 0), QSizeF(small)), chart);
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      QColor tint = design::WorldPalette::spacemap.glow;
+      tint.setAlphaF(static_cast<float>(Sunburst::glowOpacity));
+      p.fillRect(glow.rect(), tint);
+    }
+    design::gaussianBlur(glow, Sunburst::glowRadius * in.dpr / coarse);
+    out.glow = glow;
+  }
+
+  out.picture = QImage(in.pixels, QImage::Format_ARGB32_Premultiplied);
+  out.picture.setDevicePixelRatio(in.dpr);
+  out.picture.fill(Qt::transparent);
+  QPainter p(&out.picture);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(QPointF(0, 0), QSizeF(in.pixels) / in.dpr), out.glow);
+  p.drawImage(QPointF(0, 0), chart);
+  return out;
 }
 
-void Sunburst::renderGlow() {
-  // The glow follows the chart's own shape: its coverage, tinted, blurred on
-  // a coarser grid (a Gaussian this wide hides it) and drawn enlarged.
-  const double dpr = chart_.devicePixelRatio();
-  const double coarse = std::max(1.0, std::floor(glowRadius * dpr / 12));
-  const QSize small = (QSizeF(chart_.size()) / coarse).toSize();
-  glow_ = QImage(small, QImage::Format_ARGB32_Premultiplied);
-  glow_.fill(Qt::transparent);
-  {
-    QPainter p(&glow_);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(0, 0), QSizeF(small)), chart_);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    QColor tint = design::WorldPalette::spacemap.glow;
-    tint.setAlphaF(static_cast<float>(glowOpacity));
-    p.fillRect(glow_.rect(), tint);
+std::atomic<bool> drawsInline{false};
+
+}  // namespace
+
+void Sunburst::setDrawsInline(bool inlineFrames) { drawsInline = inlineFrames; }
+
+bool Sunburst::FrameInput::sameAs(const FrameInput& other) const {
+  return layout == other.layout && progress == other.progress && hoveredId == other.hoveredId &&
+         selection == other.selection && pixels == other.pixels && dpr == other.dpr;
+}
+
+Sunburst::FrameInput Sunburst::wantedFrame() const {
+  FrameInput in;
+  in.node = node_;
+  in.layout = layout_;
+  in.progress = progress();
+  in.hoveredId = hovered_ ? hovered_->id() : QString();
+  in.selection = selection_;
+  in.dpr = devicePixelRatioF();
+  in.pixels = (QSizeF(size()) * in.dpr).toSize();
+  in.chart = chartRect();
+  // A hover or a tick hardly changes the coverage: the glow is drawn again
+  // only as the chart unfolds or changes size.
+  if (frame_ && frame_->input.progress == in.progress && frame_->input.pixels == in.pixels) in.glow = frame_->glow;
+  return in;
+}
+
+bool Sunburst::frameCurrent() const { return !drawing_ && frame_ && frame_->input.sameAs(wantedFrame()); }
+
+void Sunburst::requestFrame() {
+  if (drawing_) {
+    again_ = true;
+    return;
   }
-  design::gaussianBlur(glow_, glowRadius * dpr / coarse);
-  glowProgress_ = chartProgress_;
+  const FrameInput in = wantedFrame();
+  if (frame_ && frame_->input.sameAs(in)) return;
+  if (drawsInline || kit::RunSwitches::snapshotRequested()) {
+    frame_ = drawFrame(in);
+    return;
+  }
+  // Drawn on a worker of the shared pool: the window goes on while a big
+  // tree's frame is made, and the raster engine does not split the work
+  // of a pool thread into further threads (on the main thread it would,
+  // at a cost that outweighs the drawing).
+  drawing_ = true;
+  QPointer<Sunburst> self(this);
+  QThreadPool::globalInstance()->start([self, in] {
+    Frame frame = drawFrame(in);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, frame = std::move(frame)]() mutable {
+          if (self) self->frameDrawn(std::move(frame));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void Sunburst::frameDrawn(Frame frame) {
+  drawing_ = false;
+  frame_ = std::move(frame);
+  update();
+  if (again_) {
+    again_ = false;
+    requestFrame();
+  }
 }
 
 void Sunburst::paintEvent(QPaintEvent*) {
   settleIfDue();
-  const double now = progress();
-  if (chartStale_ || now != chartProgress_ || chart_.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
-    render(now);
-  // A hover or a tick hardly changes the coverage: the glow is redrawn only
-  // as the chart unfolds.
-  if (glowProgress_ != chartProgress_ || glow_.isNull()) renderGlow();
+  requestFrame();
+  if (!frame_) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRectF(rect()), glow_);
-  p.drawImage(QPointF(0, 0), chart_);
+  p.drawImage(QPointF(0, 0), frame_->picture);
 }
 
 // ---- Pointer ----------------------------------------------------------------------
@@ -185,7 +288,6 @@ bool Sunburst::takesPointer(QPointF at) const {
 void Sunburst::setHovered(const kit::LensNode* node) {
   if (node != hovered_) {
     hovered_ = node;
-    chartStale_ = true;
     update();
   }
   // Every pointer move tells the page, also when the node stays: the page
@@ -199,7 +301,7 @@ void Sunburst::mouseMoveEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  const kit::SunburstHit hit = layout_.hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side));
+  const kit::SunburstHit hit = layout_->hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side));
   setHovered(hit.slice ? hit.slice->node : nullptr);
 }
 
@@ -220,7 +322,7 @@ void Sunburst::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   pressedInside_ = false;
-  const kit::SunburstHit hit = layout_.hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side));
+  const kit::SunburstHit hit = layout_->hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side));
   if (hit.slice) {
     emit openRequested(*hit.slice->node);
   } else if (hit.where == kit::SunburstHit::Where::hole) {

@@ -14,7 +14,6 @@
 // `chartRect()` is the chart's own square.
 #include <QImage>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "kit/module_models.h"
 #include "kit/sunburst_geometry.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::spacemap {
 
@@ -38,7 +38,7 @@ class Sunburst : public QWidget, public design::KitAccessible {
   explicit Sunburst(kit::LensNode node, QWidget* parent = nullptr);
 
   const kit::LensNode& node() const { return *node_; }
-  const kit::SunburstLayout& layout() const { return layout_; }
+  const kit::SunburstLayout& layout() const { return *layout_; }
   void setSelection(const QSet<QString>& selection);
   // The node under the pointer; none when none.
   const kit::LensNode* hovered() const { return hovered_; }
@@ -50,6 +50,32 @@ class Sunburst : public QWidget, public design::KitAccessible {
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
   QString accessibleText() const override;
+
+  // Frames are drawn on a worker thread and shown when ready. Page
+  // snapshots and tests, which must see the frame of the state they set,
+  // draw each frame on the spot instead.
+  static void setDrawsInline(bool inlineFrames);
+  // The frame shown is the one of the chart's state now.
+  bool frameCurrent() const;
+
+  // What one frame is drawn from, and the frame.
+  struct FrameInput {
+    std::shared_ptr<const kit::LensNode> node;  // keeps the slices' nodes alive
+    std::shared_ptr<const kit::SunburstLayout> layout;
+    double progress = 0;
+    QString hoveredId;
+    QSet<QString> selection;
+    QSize pixels;
+    double dpr = 1;
+    QRectF chart;
+    QImage glow;  // an earlier frame's glow to reuse; none: draw it
+    bool sameAs(const FrameInput& other) const;
+  };
+  struct Frame {
+    FrameInput input;
+    QImage glow;
+    QImage picture;  // glow and chart, the widget's whole size
+  };
 
  signals:
   // At every pointer move and when the pointer leaves. `node` lives as long
@@ -72,25 +98,26 @@ class Sunburst : public QWidget, public design::KitAccessible {
   bool takesPointer(QPointF at) const;
   void tick();
   void settleIfDue();
-  void render(double progress);
-  void renderGlow();
+  FrameInput wantedFrame() const;
+  void requestFrame();
+  void frameDrawn(Frame frame);
 
   std::shared_ptr<const kit::LensNode> node_;
-  kit::SunburstLayout layout_;
+  std::shared_ptr<const kit::SunburstLayout> layout_;
   QSet<QString> selection_;
   const kit::LensNode* hovered_ = nullptr;
   bool pressedInside_ = false;
 
   std::optional<double> appearedAt_;  // the kit clock's monotonic seconds
   bool settled_;
-  QTimer frames_;
+  // Runs on the kit's animator for the unfolding's second: it redraws each
+  // tick and settles the chart when it ends (also when motion is jumped to
+  // its end).
+  design::AnimatedValue unfolding_;
 
-  // The chart and its glow as last drawn, and what they were drawn for.
-  QImage chart_;
-  QImage glow_;
-  double chartProgress_ = -1;
-  double glowProgress_ = -1;
-  bool chartStale_ = true;
+  std::optional<Frame> frame_;  // the frame shown
+  bool drawing_ = false;        // a worker draws the next one
+  bool again_ = false;          // the state changed while it did
 };
 
 }  // namespace sorvel::spacemap

@@ -49,6 +49,7 @@ class MemoryBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent*) override { progress_.finish(); }
 
  private:
   std::vector<kit::WidgetTexts::MemoryKind> kinds_;

@@ -28,6 +28,31 @@ constexpr double ringGlow = 6;
 
 }  // namespace
 
+// GlowCache
+
+void GlowCache::paint(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius) {
+  if (color.alpha() == 0 || shape.isEmpty()) return;
+  const double device = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+  if (image_.isNull() || device != device_ || radius != radius_ || color != color_ || shape != shape_) {
+    shape_ = shape;
+    color_ = color;
+    radius_ = radius;
+    device_ = device;
+    image_ = QImage();
+    const double spread = design::blurSpread(radius);
+    bounds_ = shape.boundingRect().adjusted(-spread, -spread, spread, spread);
+    // The same picture as the design kit's blurred shape, drawn once into an image.
+    QImage layer((bounds_.size() * device).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(device);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    design::paintBlurredShape(p, shape.translated(-bounds_.topLeft()), color, radius, {});
+    p.end();
+    image_ = std::move(layer);
+  }
+  painter.drawImage(bounds_.topLeft(), image_);
+}
+
 // Sparkline
 
 double sparkTop(const std::vector<double>& values, std::optional<double> ceiling) {
@@ -90,6 +115,8 @@ void Sparkline::setCeiling(std::optional<double> ceiling) {
   update();
 }
 
+void Sparkline::hideEvent(QHideEvent*) { shift_.finish(); }
+
 void Sparkline::paintEvent(QPaintEvent*) {
   if (values_.empty()) return;
   QPainter p(this);
@@ -108,7 +135,7 @@ void Sparkline::paintEvent(QPaintEvent*) {
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::RoundJoin);
   const QPainterPath stroke = stroker.createStroke(path.line);
-  design::paintBlurredShape(p, stroke, withAlpha(tint_, 0.6), sparkGlow, {});
+  glow_.paint(p, stroke, withAlpha(tint_, 0.6), sparkGlow);
   p.fillPath(stroke, tint_);
 }
 
@@ -165,9 +192,11 @@ void LevelBar::setFraction(double fraction) {
   if (reduceMotion() || !isVisible())
     drawn_.jumpTo(target);
   else
-    drawn_.animateTo(target, design::Motion::spring(0.6, 0.85));
+    drawn_.animateTo(target, spring_);
   if (accessibleValue() != before) design::announceChange(this);
 }
+
+void LevelBar::setSpring(double response, double damping) { spring_ = design::Motion::spring(response, damping); }
 
 void LevelBar::setTint(const QColor& tint) {
   if (tint == tint_) return;
@@ -179,6 +208,8 @@ QString LevelBar::accessibleValue() const {
   return kit::WidgetTexts::percent(std::isfinite(fraction_) ? fraction_ : 0);
 }
 
+void LevelBar::hideEvent(QHideEvent*) { drawn_.finish(); }
+
 void LevelBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -187,7 +218,7 @@ void LevelBar::paintEvent(QPaintEvent*) {
   const QRectF level(track.left(), track.top(), std::min(drawnWidth(), std::max(track.width(), track.height())),
                      track.height());
   const QPainterPath shape = design::capsule(level);
-  design::paintBlurredShape(p, shape, withAlpha(tint_, 0.5), barGlow, {});
+  glow_.paint(p, shape, withAlpha(tint_, 0.5), barGlow);
   QLinearGradient fill(level.topLeft(), level.topRight());
   fill.setColorAt(0, withAlpha(tint_, 0.75));
   fill.setColorAt(1, tint_);
@@ -247,10 +278,15 @@ QString HealthRing::accessibleText() const { return kit::WidgetTexts::healthLabe
 
 void HealthRing::resizeEvent(QResizeEvent*) {
   if (!artwork_) return;
+  // The artwork's own frame (0.8 of the ring) may be outgrown by its
+  // decorations: it takes the size it asks for, centred.
   const QPointF c = QRectF(rect()).center();
-  const double frame = size_ * 0.8;
-  artwork_->setGeometry(QRectF(c.x() - frame / 2, c.y() - frame / 2, frame, frame).toRect());
+  const QSize hint = artwork_->sizeHint().isValid() ? artwork_->sizeHint() : QSize(int(size_ * 0.8), int(size_ * 0.8));
+  artwork_->setGeometry(
+      QRectF(c.x() - hint.width() / 2.0, c.y() - hint.height() / 2.0, hint.width(), hint.height()).toRect());
 }
+
+void HealthRing::hideEvent(QHideEvent*) { drawn_.finish(); }
 
 void HealthRing::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -273,7 +309,7 @@ void HealthRing::paintEvent(QPaintEvent*) {
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::MiterJoin);
   const QPainterPath stroke = stroker.createStroke(arc);
-  design::paintBlurredShape(p, stroke, withAlpha(colour, 0.7), ringGlow, {});
+  glow_.paint(p, stroke, withAlpha(colour, 0.7), ringGlow);
   // The angular gradient starts at the top and runs clockwise: half, full, half.
   QConicalGradient gradient(ring.center(), 90);
   gradient.setColorAt(0, withAlpha(colour, 0.5));

@@ -9,7 +9,9 @@
 // cut by their own frame: the gauge proper is `gaugeRect()`. The sparkline
 // is clipped to its rectangle, as a chart strip should be.
 //
-// Springs and the slide are skipped when the user asked for less motion.
+// Springs and the slide are skipped when the user asked for less motion,
+// and jump to their end when the gauge is hidden: nothing moves unseen.
+#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 #include <optional>
@@ -21,6 +23,22 @@
 #include "ui/design/tokens.h"
 
 namespace sorvel::widget {
+
+// A glow (a shape blurred in one colour) kept between paints: the panel's
+// moving background repaints what lies over it many times a second, and a
+// glow that has not changed is drawn again, not blurred again.
+class GlowCache {
+ public:
+  void paint(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius);
+
+ private:
+  QPainterPath shape_;
+  QColor color_;
+  double radius_ = -1;
+  double device_ = 0;
+  QImage image_;
+  QRectF bounds_;
+};
 
 // The two paths of one sparkline drawing.
 struct SparkPath {
@@ -56,6 +74,7 @@ class Sparkline : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   std::vector<double> values_;
@@ -64,6 +83,7 @@ class Sparkline : public QWidget, public design::KitAccessible {
   bool filled_;
   bool shown_ = false;
   design::AnimatedValue shift_;
+  GlowCache glow_;
 };
 
 // The level's width: the fraction (clamped to 0…1) of the width, never
@@ -76,6 +96,8 @@ class LevelBar : public QWidget, public design::KitAccessible {
   LevelBar(double fraction, QColor tint, double height, QWidget* parent = nullptr);
   void setFraction(double fraction);
   void setTint(const QColor& tint);
+  // The spring of a change (response in seconds; 0.6 unless set).
+  void setSpring(double response, double damping);
   double fraction() const { return fraction_; }
   // The drawn level's width now (it springs towards the fraction).
   double drawnWidth() const;
@@ -90,12 +112,15 @@ class LevelBar : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   double fraction_;
   QColor tint_;
   double height_;
+  design::Animation spring_ = design::Motion::spring(0.6, 0.85);
   design::AnimatedValue drawn_;  // the clamped fraction drawn now
+  GlowCache glow_;
 };
 
 class HealthRing : public QWidget, public design::KitAccessible {
@@ -111,7 +136,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
   static QMarginsF glowMargins();
   static constexpr double lineWidth = 5;
 
-  // The artwork in the middle; a plain stand-in until one is given.
+  // The artwork in the middle (owned by the ring).
   void setArtwork(QWidget* artwork);
 
   QSize sizeHint() const override;
@@ -122,6 +147,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   kit::HealthStatus status_;
@@ -129,6 +155,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
   double size_;
   design::AnimatedValue drawn_;
   QWidget* artwork_ = nullptr;
+  GlowCache glow_;
 };
 
 }  // namespace sorvel::widget

@@ -6,6 +6,7 @@
 #include "kit/monitor/widget_texts.h"
 #include "kit/motion_preference.h"
 #include "ui/design/drawing.h"
+#include "ui/design/world_canvas.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/overview_page.h"
 #include "ui/widget/window_visibility.h"
@@ -16,20 +17,25 @@ namespace {
 
 bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
-// The stand-in background: the tune-up world's canvas colours, top to bottom.
-class PlainBackdrop : public QWidget {
+// The panel's background: the tune-up world's living mesh under the grain.
+class PanelBackdrop : public QWidget {
  public:
-  explicit PlainBackdrop(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  explicit PanelBackdrop(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    mesh_ = new design::LivingMesh(design::WorldPalette::tuneup, true, this);
+    grain_ = new design::Grain(this);
+  }
+  void setPaused(bool paused) { mesh_->setPaused(paused); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, design::WorldPalette::tuneup.canvasTop);
-    fill.setColorAt(1, design::Palette::night950);
-    p.fillPath(design::continuousRect(QRectF(rect()), MenuBarPopover::cornerRadius), fill);
+  void resizeEvent(QResizeEvent*) override {
+    mesh_->setGeometry(rect());
+    grain_->setGeometry(rect());
   }
+
+ private:
+  design::LivingMesh* mesh_;
+  design::Grain* grain_;
 };
 
 QRegion roundedMask(const QRect& rect, double radius) {
@@ -53,13 +59,14 @@ MenuBarPopover::MenuBarPopover(kit::WidgetModel& widget, kit::AppModel& app, Hos
   dark.setColor(QPalette::Window, design::Palette::night950);
   dark.setColor(QPalette::WindowText, design::Ink::textPrimary);
   setPalette(dark);
-  backdrop_ = new PlainBackdrop(this);
   content_ = new QWidget(this);
   content_->setAttribute(Qt::WA_TranslucentBackground);
   connect(&widget_, &kit::WidgetModel::pageChanged, this, &MenuBarPopover::showPage);
   connect(&widget_, &kit::WidgetModel::isRunningChanged, this, [this] {
     if (followBackdrop_) followBackdrop_(widget_.isRunning());
   });
+  auto* backdrop = new PanelBackdrop(this);
+  setBackdrop(backdrop, [backdrop](bool running) { backdrop->setPaused(!running); });
   shown_ = widget_.page();
   page_ = makePage(shown_);
   placePages();
@@ -69,10 +76,11 @@ MenuBarPopover::~MenuBarPopover() = default;
 
 void MenuBarPopover::setBackdrop(QWidget* backdrop, std::function<void(bool)> follow) {
   delete backdrop_;
+  followBackdrop_ = nullptr;
   backdrop_ = backdrop;
   backdrop_->setParent(this);
   backdrop_->setGeometry(rect());
-  // A foreign backdrop is cut to the panel's corners.
+  // The backdrop is cut to the panel's corners.
   backdrop_->setMask(roundedMask(rect(), cornerRadius));
   backdrop_->lower();
   backdrop_->show();
@@ -190,6 +198,9 @@ void MenuBarPopover::showEvent(QShowEvent*) {
   widget_.start();
 }
 
-void MenuBarPopover::hideEvent(QHideEvent*) { widget_.stop(true); }
+void MenuBarPopover::hideEvent(QHideEvent*) {
+  widget_.stop(true);
+  slide_.finish();  // a slide under way ends where it was going
+}
 
 }  // namespace sorvel::widget

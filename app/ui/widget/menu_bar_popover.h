@@ -42,9 +42,9 @@ class MenuBarPopover : public QWidget {
                  QWidget* parent = nullptr);
   ~MenuBarPopover() override;
 
-  // Puts `backdrop` behind the pages (the living background), replacing the
-  // plain fill; `follow` is told whether the model samples, so the
-  // backdrop can stand still while nothing is shown.
+  // Puts `backdrop` behind the pages in place of the living mesh and its
+  // grain; `follow` is told whether the model samples, so the backdrop can
+  // stand still while nothing is shown.
   void setBackdrop(QWidget* backdrop, std::function<void(bool running)> follow = {});
 
   kit::WidgetModel& model() const { return widget_; }

@@ -7,6 +7,7 @@
 
 #include "kit/cleanup_session.h"
 #include "ui/design/choreography.h"
+#include "ui/design/hero_art.h"
 #include "ui/widget/menu_bar_popover.h"
 
 namespace sorvel::widget {
@@ -117,7 +118,8 @@ QWidget* OverviewPage::makeHeader() {
   // The ring sits over its slot as a child of the page, so its glow may
   // reach past the header's edges.
   ring_ = new HealthRing(kit::HealthStatus::good, 80, 104, this);
-  ring_->setArtwork(makeArtIcon(std::nullopt, kit::Module::tuneup, 104 * 0.66, nullptr));
+  ring_->setArtwork(new design::HeroArt(design::Art::topic(design::Art::Topic::device), WorldPalette::tuneup,
+                                        design::HeroArt::Mode::idle, 104 * 0.66));
   design::staggerIn(texts, 0);
   design::staggerIn(ring_, 1);
   return header_;

@@ -13,6 +13,7 @@
 #include "kit/motion_preference.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
 
 namespace sorvel::widget {
@@ -112,7 +113,6 @@ void GlowText::set(const QString& text, const QColor& color) {
   const bool wordChanged = text != text_;
   text_ = text;
   color_ = color;
-  glow_ = {};
   updateGeometry();
   update();
   if (wordChanged) design::announceChange(this);
@@ -132,7 +132,7 @@ void GlowText::paintEvent(QPaintEvent*) {
   word.addText(baseline, line.font(), text_);
   QColor glow = color_;
   glow.setAlphaF(0.5f);
-  design::paintBlurredShape(p, word, glow, statusGlow, {});
+  glow_.paint(p, word, glow, statusGlow);
   p.setPen(color_);
   line.draw(p, baseline);
 }
@@ -272,11 +272,10 @@ void WidgetTile::leaveEvent(QEvent* event) {
 // Artwork
 
 QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent) {
-  const design::KitIcon icon =
-      art ? design::KitIcon::module(*art) : design::KitIcon::feature(QStringLiteral("laptopcomputer"));
-  auto* tile = new design::IconTile(icon, design::world(world), size, parent);
-  tile->setFixedSize(ceilInt(size), ceilInt(size));
-  return tile;
+  const design::Art picture = art ? design::Art::module(*art) : design::Art::topic(design::Art::Topic::device);
+  auto* icon = new design::ArtIcon(picture, design::world(world), size, parent);
+  icon->setFixedSize(icon->sizeHint());
+  return icon;
 }
 
 // TipCard
@@ -466,6 +465,7 @@ ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& fi
   line->addWidget(value_);
   column->addLayout(line);
   bar_ = new LevelBar(figure.fraction, std::move(tint), 4, this);
+  bar_->setSpring(0.35, 0.85);
   column->addWidget(bar_);
   row->addLayout(column, 1);
   quitArea_ = new QWidget(this);

@@ -76,7 +76,7 @@ class GlowText : public QWidget, public design::KitAccessible {
  private:
   QString text_;
   QColor color_;
-  QImage glow_;  // the blurred word, redrawn when the word or colour changes
+  GlowCache glow_;
 };
 
 // A small indeterminate spinner. It turns only while shown, about twelve
@@ -154,7 +154,6 @@ class WidgetTile : public QWidget {
 };
 
 // The artwork of a tip or an empty state: the module's, else the device's.
-// A stand-in icon tile until the artwork widgets are given.
 QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent);
 
 // The overview's tip card: artwork, title, body, optional action button.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <liburing.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -67,6 +69,104 @@ class DentsBuffer {
     return buffers;
   }
   std::unique_ptr<char[]> data_;
+};
+
+// Metadata requests of one listing kept in flight together through io_uring:
+// on a cold cache the kernel then reads many inodes at once instead of one
+// per walk thread, and on a warm one each request costs less than a system
+// call. A walk keeps a ring for each listing in progress and closes them
+// all when it ends. Without io_uring (an old kernel, one that forbids it, or
+// SORVEL_WALK_NO_URING set, which tests use) each entry is read with its own
+// statx call.
+constexpr unsigned kRingDepth = 64;
+constexpr int kEntryStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+std::atomic<bool>& rings_unusable() {
+  static std::atomic<bool> unusable{std::getenv("SORVEL_WALK_NO_URING") != nullptr};
+  return unusable;
+}
+
+class StatRing {
+ public:
+  // A new ring; null when rings are not used.
+  static std::unique_ptr<StatRing> make() {
+    if (rings_unusable().load(std::memory_order_relaxed)) return nullptr;
+    auto r = std::unique_ptr<StatRing>(new StatRing());
+    if (r->ok_) return r;
+    rings_unusable().store(true, std::memory_order_relaxed);
+    return nullptr;
+  }
+
+  ~StatRing() {
+    if (ok_) io_uring_queue_exit(&ring_);
+  }
+  StatRing(const StatRing&) = delete;
+  StatRing& operator=(const StatRing&) = delete;
+
+  // Reads the metadata of names[0..n) relative to `dirfd` into out[0..n);
+  // an entry that could not be read gets stx_mask 0. At most kRingDepth.
+  void stat_all(int dirfd, const char* const* names, struct statx* out, std::size_t n) {
+    std::size_t queued = 0;
+    for (; queued < n; ++queued) {
+      io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+      if (!sqe) break;
+      io_uring_prep_statx(sqe, dirfd, names[queued], kEntryStatFlags, kStatxMask, &out[queued]);
+      io_uring_sqe_set_data64(sqe, queued);
+    }
+    std::size_t done = 0;
+    int submitted = 0;
+    while (submitted < static_cast<int>(queued)) {
+      const int r = io_uring_submit(&ring_);
+      if (r < 0) {
+        if (r == -EINTR || r == -EAGAIN || r == -EBUSY) continue;
+        break;
+      }
+      submitted += r;
+    }
+    while (done < static_cast<std::size_t>(submitted)) {
+      io_uring_cqe* cqe = nullptr;
+      const int r = io_uring_wait_cqe(&ring_, &cqe);
+      if (r < 0) {
+        if (r == -EINTR) continue;
+        // The ring failed under us: requests still in flight would write into
+        // `out` later, so the thread must not go on using it.
+        std::abort();
+      }
+      unsigned head;
+      unsigned seen = 0;
+      io_uring_for_each_cqe(&ring_, head, cqe) {
+        const auto i = static_cast<std::size_t>(io_uring_cqe_get_data64(cqe));
+        if (cqe->res == -EINVAL || cqe->res == -EOPNOTSUPP) {
+          // A kernel that takes io_uring but not this request: ask directly
+          // from now on.
+          rings_unusable().store(true, std::memory_order_relaxed);
+          if (statx(dirfd, names[i], kEntryStatFlags, kStatxMask, &out[i]) != 0) out[i].stx_mask = 0;
+        } else if (cqe->res < 0) {
+          out[i].stx_mask = 0;
+        }
+        ++seen;
+      }
+      io_uring_cq_advance(&ring_, seen);
+      done += seen;
+    }
+    // Whatever was not queued or submitted is asked directly.
+    for (std::size_t i = static_cast<std::size_t>(submitted); i < n; ++i)
+      if (statx(dirfd, names[i], kEntryStatFlags, kStatxMask, &out[i]) != 0) out[i].stx_mask = 0;
+  }
+
+ private:
+  StatRing() {
+    ok_ = io_uring_queue_init(kRingDepth, &ring_, 0) == 0;
+    if (ok_) {
+      // Each ring's kernel helpers for blocking requests, bounded so that a
+      // walk's threads do not each start dozens.
+      unsigned workers[2] = {0, kWorkersPerRing};
+      io_uring_register_iowq_max_workers(&ring_, workers);
+    }
+  }
+  static constexpr unsigned kWorkersPerRing = 4;
+  io_uring ring_{};
+  bool ok_ = false;
 };
 
 // How many folder handles a walk keeps open for subfolders still to be opened.
@@ -200,9 +300,44 @@ class Run {
     if (f->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(f);
   }
 
+  std::unique_ptr<StatRing> take_ring() {
+    {
+      std::lock_guard guard(rings_lock_);
+      if (!idle_rings_.empty()) {
+        auto r = std::move(idle_rings_.back());
+        idle_rings_.pop_back();
+        return r;
+      }
+    }
+    return StatRing::make();
+  }
+
+  void give_back(std::unique_ptr<StatRing> ring) {
+    if (!ring) return;
+    std::lock_guard guard(rings_lock_);
+    idle_rings_.push_back(std::move(ring));
+  }
+
   void list(Frame* f, std::vector<Frame*>& todo) {
     DentsBuffer buf;
     const int fd = f->handle();
+    std::unique_ptr<StatRing> ring;  // taken at the first batch worth it
+    const char* names[kRingDepth];
+    struct statx stats[kRingDepth];
+    std::size_t batch = 0;
+    bool ringless = rings_unusable().load(std::memory_order_relaxed);
+    // Hands the batch's entries to the visitor, in listing order.
+    const auto flush = [&] {
+      if (batch >= kMinRingBatch && !ring) ring = take_ring();
+      if (batch >= kMinRingBatch && ring) {
+        ring->stat_all(fd, names, stats, batch);
+      } else {
+        for (std::size_t i = 0; i < batch; ++i)
+          if (statx(fd, names[i], kEntryStatFlags, kStatxMask, &stats[i]) != 0) stats[i].stx_mask = 0;
+      }
+      for (std::size_t i = 0; i < batch; ++i) visit(f, names[i], stats[i], todo);
+      batch = 0;
+    };
     for (;;) {
       const ssize_t got = getdents64(fd, buf.data(), kDentsSize);
       if (got <= 0) break;
@@ -211,18 +346,34 @@ class Run {
         off += d->d_reclen;
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        struct statx sx;
-        if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) continue;
-        std::optional<Stat> st = from_statx(sx);
-        if (!st) continue;
-        const bool is_dir = st->type == Type::dir;
-        if (is_dir && opt_.same_device && st->dev != root_dev_) continue;
-        const Entry e{std::string_view(name), *st};
-        if (hooks_.entry(f->node, *f, e) && is_dir) {
-          todo.push_back(new Frame(f, std::string(e.name), e.stat, f->depth() + 1,
-                                   static_cast<std::uint32_t>(todo.size())));
+        if (ringless) {
+          struct statx sx;
+          if (statx(fd, name, kEntryStatFlags, kStatxMask, &sx) != 0) continue;
+          visit(f, name, sx, todo);
+          continue;
         }
+        names[batch++] = name;
+        if (batch == kRingDepth) flush();
       }
+      // The names point into the buffer the next listing call overwrites.
+      if (batch) flush();
+      if (!ring && rings_unusable().load(std::memory_order_relaxed)) ringless = true;
+    }
+    give_back(std::move(ring));
+  }
+
+  // Fewer requests than this are asked directly: a ring round trip costs more.
+  static constexpr std::size_t kMinRingBatch = 4;
+
+  void visit(Frame* f, const char* name, const struct statx& sx, std::vector<Frame*>& todo) {
+    std::optional<Stat> st = from_statx(sx);
+    if (!st) return;
+    const bool is_dir = st->type == Type::dir;
+    if (is_dir && opt_.same_device && st->dev != root_dev_) return;
+    const Entry e{std::string_view(name), *st};
+    if (hooks_.entry(f->node, *f, e) && is_dir) {
+      todo.push_back(new Frame(f, std::string(e.name), e.stat, f->depth() + 1,
+                               static_cast<std::uint32_t>(todo.size())));
     }
   }
 
@@ -296,12 +447,19 @@ class Run {
   int root_error_ = 0;
   std::atomic<int> held_{0};
   const int budget_ = handle_budget();
+  std::mutex rings_lock_;
+  std::vector<std::unique_ptr<StatRing>> idle_rings_;
   tbb::task_group* group_ = nullptr;
   std::vector<Frame*> stack_;
   void* result_ = nullptr;
 };
 
 }  // namespace
+
+bool batched_metadata() {
+  StatRing::make();  // a kernel that refuses rings is found out here
+  return !rings_unusable().load(std::memory_order_relaxed);
+}
 
 std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& t) {
   if (!t || t->sec < 0) return std::nullopt;

@@ -3,7 +3,8 @@
 //
 // A walk lists every folder once (getdents64 on a folder handle) and reads
 // every entry's metadata once (statx relative to that handle, never following
-// a link). Paths are never built unless a visitor asks for one, so trees
+// a link; a listing's requests are sent together through io_uring where the
+// kernel allows it). Paths are never built unless a visitor asks for one, so trees
 // deeper than PATH_MAX walk like any other; the walk keeps no recursion on
 // the stack and holds a bounded number of folder handles.
 //
@@ -64,6 +65,12 @@ struct Stat {
 
 // Whole seconds since 1970 of a time; absent for none or a time before 1970.
 std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& t);
+
+// Whether walks read their entries' metadata in batches through io_uring:
+// false once the kernel refused it, or when SORVEL_WALK_NO_URING is set in
+// the environment (tests use it to run the one-request-per-entry path).
+// Either way a walk gives the same entries with the same metadata.
+bool batched_metadata();
 
 // Metadata of `name` relative to the folder handle `dirfd` (AT_FDCWD allowed).
 std::optional<Stat> stat_at(int dirfd, const char* name, bool follow);

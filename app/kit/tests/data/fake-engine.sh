@@ -28,11 +28,13 @@ pick() {
   if [ -n "$sub" ] && [ -f "$home/$sub/$1" ]; then echo "$home/$sub/$1"; elif [ -f "$home/$1" ]; then echo "$home/$1"; fi
 }
 out=$(pick stdout); err=$(pick stderr); nap=$(pick sleep); st=$(pick status); hold=$(pick hold)
+# Read now: the test may change the files once this run is ready.
+[ -n "$hold" ] && hold=$(cat "$hold")
 [ -n "$out" ] && cat "$out"
 [ -n "$err" ] && cat "$err" >&2
 echo "ready $sub" >> "$home/runs"
 [ -n "$nap" ] && exec sleep "$(cat "$nap")"
-[ -n "$hold" ] && sleep "$(cat "$hold")"
+[ -n "$hold" ] && sleep "$hold"
 status=0
 [ -n "$st" ] && status=$(cat "$st")
 [ "$status" = kill ] && kill -9 $$

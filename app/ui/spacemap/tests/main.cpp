@@ -7,6 +7,7 @@
 
 #include "kit/motion_preference.h"
 #include "ui/design/motion.h"
+#include "ui/spacemap/sunburst.h"
 
 namespace sorvel::spacemap::testing {
 sorvel::design::ManualKitClock& clock() {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   sorvel::kit::FixedMotionPreference motion(false);
   sorvel::kit::MotionPreference::install(&motion);
   sorvel::design::setKitClock(&sorvel::spacemap::testing::clock());
+  sorvel::spacemap::Sunburst::setDrawsInline(true);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -95,6 +95,16 @@ void clickAt(QWidget& widget, QPointF point) {
   QApplication::sendEvent(&widget, &release);
 }
 
+// A grab on the night canvas as things stand, motion not jumped to its end.
+QImage grabNow(QWidget& widget) {
+  QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage canvas(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(design::Palette::night950);
+  QPainter p(&canvas);
+  p.drawImage(QPointF(0, 0), drawn);
+  return canvas;
+}
+
 void settle() { testing::clock().advance(kit::sunburstSettleAfter); }
 
 class ChartTest : public ::testing::Test {
@@ -108,7 +118,7 @@ class ChartTest : public ::testing::Test {
 
 TEST_F(ChartTest, UnfoldsClockwiseFromTwelve) {
   // At the first frame only the hole is drawn.
-  QImage image = grab();
+  QImage image = grabNow(chart);
   EXPECT_EQ(chart.progress(), 0);
   const QColor hole = over(QColor(Qt::white), 0.08);
   EXPECT_LE(distance(image.pixelColor(chart.chartRect().center().toPoint()), hole), 12);
@@ -116,7 +126,7 @@ TEST_F(ChartTest, UnfoldsClockwiseFromTwelve) {
 
   // Half way through, A (half the node) reaches 7/8 of its arc.
   testing::clock().advance(0.45);
-  image = grab();
+  image = grabNow(chart);
   EXPECT_NEAR(chart.progress(), 0.875, 1e-9);
   const QColor a = over(QColor::fromRgb(0x22D3EE), 0.88);
   EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.3)), a), glowTint);

@@ -51,13 +51,14 @@ TEST(Sparkline, AppendedValueSlidesInUnlessMotionIsReduced) {
   design::Animator::instance().finishAll();
   EXPECT_EQ(line.shift(), 0);
 
+  kit::MotionPreference& before = kit::MotionPreference::current();
   kit::FixedMotionPreference reduced(true);
   kit::MotionPreference::install(&reduced);
   values.push_back(0.1);
   values.erase(values.begin());
   line.setValues(values);
   EXPECT_EQ(line.shift(), 0);
-  kit::MotionPreference::install(nullptr);
+  kit::MotionPreference::install(&before);
 }
 
 TEST(LevelBar, EmptyBarShowsADotAndTheValueIsSpokenInWholePercent) {
@@ -83,6 +84,16 @@ TEST(LevelBar, TheLevelEndsAtItsFraction) {
   const QImage image = grabAt(bar);
   const QRectF g = bar.gaugeRect();
   EXPECT_DOUBLE_EQ(bar.drawnWidth(), 120);
+  // A change springs with motion on and jumps with less motion.
+  bar.setFraction(0.2);
+  EXPECT_DOUBLE_EQ(bar.drawnWidth(), 120);
+  design::Animator::instance().finishAll();
+  kit::MotionPreference& before = kit::MotionPreference::current();
+  kit::FixedMotionPreference reduced(true);
+  kit::MotionPreference::install(&reduced);
+  bar.setFraction(0.6);
+  EXPECT_DOUBLE_EQ(bar.drawnWidth(), 120);
+  kit::MotionPreference::install(&before);
   const int y = static_cast<int>(g.center().y());
   const QColor tint = design::WorldPalette::spacemap.from;
   EXPECT_LT(distance(image.pixelColor(static_cast<int>(g.left() + 115), y), tint), 30);  // near the end: full tint

@@ -246,6 +246,7 @@ TEST_F(PopoverTest, TileChevronOpensAPageAndBackOrEscapeReturns) {
   design::Animator::instance().finishAll();
 
   // With less motion the page changes at once.
+  kit::MotionPreference& before = kit::MotionPreference::current();
   kit::FixedMotionPreference reduced(true);
   kit::MotionPreference::install(&reduced);
   QTest::mouseClick(popover->overview()->tiles()[3]->openButton(), Qt::LeftButton);
@@ -254,7 +255,7 @@ TEST_F(PopoverTest, TileChevronOpensAPageAndBackOrEscapeReturns) {
   EXPECT_EQ(popover->page()->geometry(), popover->rect());
   QTest::mouseClick(current<CPUDetail>()->header()->backButton(), Qt::LeftButton);
   EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
-  kit::MotionPreference::install(nullptr);
+  kit::MotionPreference::install(&before);
 }
 
 TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {
@@ -263,14 +264,18 @@ TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {
   showPage(kit::WidgetPage::cpu);
   // The page's own resample (a one-off that nothing cancels) comes first.
   ASSERT_TRUE(waitUntil([&] { return !widget->snapshot()->topCPU.empty(); }));
+  popover->go(kit::WidgetPage::overview);  // hidden in the middle of the slide back
+  ASSERT_TRUE(popover->sliding());
   window.hide();
+  EXPECT_FALSE(popover->sliding());
   EXPECT_FALSE(widget->isRunning());
   EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_NE(popover->overview(), nullptr);
-  EXPECT_TRUE(design::Animator::instance().idle());
+  // A sample already asked for may still be read (and dropped); then nothing more.
+  QTest::qWait(300);
   const int samples = script->samples;
-  QTest::qWait(200);
+  QTest::qWait(300);
   EXPECT_EQ(script->samples, samples);
 }
 

@@ -1,6 +1,7 @@
 #include "core/base/walk.h"
 
 #include <fcntl.h>
+#include <liburing.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -150,6 +151,49 @@ TEST(Walk, ChildrenComeBackInListingOrder) {
     EXPECT_EQ(root.kid_order, listing);
     EXPECT_EQ(root.files, 200u);
   }
+}
+
+// Entry names and sizes in the order the walk handed them over.
+struct Lister {
+  using Node = int;
+  std::vector<std::pair<std::string, std::uint64_t>> seen;
+  Node enter(const walk::Dir&) { return 0; }
+  bool entry(Node&, const walk::Dir& d, const walk::Entry& e) {
+    if (d.is_root()) seen.emplace_back(std::string(e.name), e.stat.size);
+    return false;
+  }
+  void leave(Node&, const walk::Dir&, std::vector<Node>&) {}
+};
+
+TEST(Walk, BigFoldersAreListedInBatchesInListingOrder) {
+  // Long names: the folder takes several listing calls, and every call
+  // several batches of metadata requests, some of them short.
+  TempDir t;
+  constexpr int kFiles = 1500;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = std::to_string(i);
+    name.append(static_cast<std::size_t>(40 + i % 200), 'n');
+    write_file(t.path() / name, static_cast<std::size_t>(i));
+  }
+  std::vector<std::pair<std::string, std::uint64_t>> listing;
+  for (const auto& e : fs::directory_iterator(t.path()))
+    listing.emplace_back(e.path().filename(), std::stoul(e.path().filename().string()));
+  ASSERT_EQ(listing.size(), static_cast<std::size_t>(kFiles));
+  for (bool parallel : {false, true}) {
+    Lister l;
+    walk::tree(t.path(), opts(parallel), l);
+    EXPECT_EQ(l.seen, listing) << "parallel " << parallel;
+  }
+}
+
+TEST(Walk, MetadataIsBatchedWhereTheKernelAllowsUnlessSwitchedOff) {
+  // Run once as it is and once with SORVEL_WALK_NO_URING set (its own CTest
+  // entry), so both ways are walked by every test of this suite.
+  io_uring probe;
+  const bool kernel_allows = io_uring_queue_init(4, &probe, 0) == 0;
+  if (kernel_allows) io_uring_queue_exit(&probe);
+  const bool switched_off = std::getenv("SORVEL_WALK_NO_URING") != nullptr;
+  EXPECT_EQ(walk::batched_metadata(), kernel_allows && !switched_off);
 }
 
 TEST(Walk, StatHoldsSizesBlocksIdentityAndTimes) {
