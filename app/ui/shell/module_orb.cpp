@@ -14,6 +14,7 @@ ModuleOrb::ModuleOrb(kit::AppModel& model, QWidget* parent)
     : OrbButton(design::world(kit::Module::tuneup), std::nullopt, parent),
       model_(model),
       presence_(1, [this] {
+        if (presence_.value() < 1) takePicture();
         update();
         if (presence_.value() <= 0 && presence_.target() <= 0) hide();
       }) {
@@ -56,21 +57,24 @@ bool ModuleOrb::press() {
   return true;
 }
 
+void ModuleOrb::takePicture() {
+  const double ratio = devicePixelRatioF();
+  picture_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  picture_.setDevicePixelRatio(ratio);
+  picture_.fill(Qt::transparent);
+  takingPicture_ = true;
+  render(&picture_, {}, {}, QWidget::DrawChildren);
+  takingPicture_ = false;
+}
+
 void ModuleOrb::paintEvent(QPaintEvent* event) {
   const double presence = presence_.value();
-  if (presence >= 1 || inPresence_) {
+  if (presence >= 1 || takingPicture_ || picture_.isNull()) {
     OrbButton::paintEvent(event);
     return;
   }
-  // Arriving or leaving: the orb's own picture, faded and grown from 0.8
-  // about its centre.
-  const double ratio = devicePixelRatioF();
-  QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(ratio);
-  picture.fill(Qt::transparent);
-  inPresence_ = true;
-  render(&picture, {}, {}, QWidget::DrawChildren);
-  inPresence_ = false;
+  // Arriving or leaving: the orb's picture, faded and grown from 0.8 about
+  // its centre.
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setOpacity(presence);
@@ -79,7 +83,7 @@ void ModuleOrb::paintEvent(QPaintEvent* event) {
   p.translate(c);
   p.scale(grow, grow);
   p.translate(-c);
-  p.drawImage(QRectF(rect()), picture);
+  p.drawImage(QRectF(rect()), picture_);
 }
 
 }  // namespace sorvel::shell

@@ -5,6 +5,8 @@
 // stays in place when the module changes and only changes its label,
 // colours and ring. It arrives with a fade and a growth from 0.8 and leaves
 // the same way back.
+#include <QImage>
+
 #include "kit/module.h"
 #include "kit/orb_spec.h"
 #include "ui/design/motion.h"
@@ -40,7 +42,11 @@ class ModuleOrb : public design::OrbButton {
   kit::OrbSpec spec_;
   bool present_ = true;
   design::AnimatedValue presence_;  // 0 → 1: arriving; back to 0: leaving, then hidden
-  bool inPresence_ = false;         // painting the orb for its arrival or leaving
+  // The orb's own picture while it arrives or leaves, taken at each step of
+  // the fade (a widget cannot draw itself from inside its own paint).
+  void takePicture();
+  QImage picture_;
+  bool takingPicture_ = false;
 };
 
 }  // namespace sorvel::shell
