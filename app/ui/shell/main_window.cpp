@@ -7,6 +7,7 @@
 #include "kit/page_stage.h"
 #include "kit/startup_task.h"
 #include "ui/design/choreography.h"
+#include "ui/design/world_canvas.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
 #include "ui/shell/layout_probes.h"
@@ -14,7 +15,6 @@
 #include "ui/shell/module_page.h"
 #include "ui/shell/onboarding_card.h"
 #include "ui/shell/sidebar.h"
-#include "ui/shell/stage_art.h"
 #include "ui/shell/window_chrome.h"
 
 namespace sorvel::shell {
@@ -38,7 +38,7 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   setMinimumSize(minimumWindowSize);
   resize(defaultWindowSize);
 
-  canvas_ = new WorldCanvas(model_.module(), this);
+  canvas_ = new design::WorldCanvas(model_.module(), this);
   sidebar_ = new Sidebar(this);
   pageArea_ = new QWidget(this);
   pageArea_->setAttribute(Qt::WA_TranslucentBackground);
@@ -117,7 +117,11 @@ void MainWindow::layoutChildren() {
   pageArea_->setGeometry(Sidebar::width, 0, width() - Sidebar::width, height());
   for (auto* child : pageArea_->findChildren<ModulePage*>(Qt::FindDirectChildrenOnly))
     child->setGeometry(pageArea_->rect());
-  orb_->move((pageArea_->width() - orb_->width()) / 2, pageArea_->height() - orbBelow - orb_->height());
+  // The orb's 180 px frame sits `orbBelow` above the bottom, centred; its
+  // widget overhangs the frame on every side for the aura and shadow.
+  orb_->move((pageArea_->width() - orb_->width()) / 2,
+             pageArea_->height() - orbBelow - static_cast<int>(design::OrbButton::frameSide) -
+                 design::OrbButton::overhang);
   orb_->raise();
   onboarding_->setGeometry(rect());
   onboarding_->raise();

@@ -19,6 +19,10 @@ class AppModel;
 class StartupTask;
 }  // namespace sorvel::kit
 
+namespace sorvel::design {
+class WorldCanvas;
+}
+
 namespace sorvel::shell {
 
 class Confirmations;
@@ -28,7 +32,6 @@ class OnboardingCard;
 class ShellCommands;
 class Sidebar;
 class WindowChrome;
-class WorldCanvas;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -46,7 +49,7 @@ class MainWindow : public QWidget {
   Sidebar* sidebar() const { return sidebar_; }
   ModulePage* page() const { return page_; }
   ModuleOrb* orb() const { return orb_; }
-  WorldCanvas* canvas() const { return canvas_; }
+  design::WorldCanvas* canvas() const { return canvas_; }
   QWidget* pageArea() const { return pageArea_; }
   WindowChrome* chrome() const { return chrome_; }
   ShellCommands* commands() const { return commands_; }
@@ -76,7 +79,7 @@ class MainWindow : public QWidget {
   kit::AppModel& model_;
   kit::StartupTask* startup_;
   std::function<void()> openSettings_;
-  WorldCanvas* canvas_;
+  design::WorldCanvas* canvas_;
   Sidebar* sidebar_;
   QWidget* pageArea_;
   QPointer<ModulePage> page_;

@@ -1,32 +1,25 @@
 #include "ui/shell/module_orb.h"
 
 #include <QPainter>
-#include <cmath>
 
 #include "kit/app_model.h"
 #include "kit/motion_preference.h"
 #include "kit/page_stage.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/motion.h"
 #include "ui/design/tokens.h"
-#include "ui/shell/stage_art.h"
 
 namespace sorvel::shell {
 
 ModuleOrb::ModuleOrb(kit::AppModel& model, QWidget* parent)
-    : KitButton(parent),
+    : OrbButton(design::world(kit::Module::tuneup), std::nullopt, parent),
       model_(model),
-      presence_(1,
-                [this] {
-                  update();
-                  if (presence_.value() <= 0 && presence_.target() <= 0) hide();
-                }),
-      labelMix_(1, [this] { update(); }) {
-  setFixedSize(frame, frame);
+      presence_(1, [this] {
+        if (presence_.value() < 1) takePicture();
+        update();
+        if (presence_.value() <= 0 && presence_.target() <= 0) hide();
+      }) {
+  setFixedSize(side, side);
   setFocusPolicy(Qt::NoFocus);
-  setAttribute(Qt::WA_TranslucentBackground);
-  spinner_.setInterval(1000 / 30);
-  connect(&spinner_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   connect(this, &QAbstractButton::clicked, this, [this] { press(); });
   refresh();
 }
@@ -40,16 +33,9 @@ void ModuleOrb::refresh() {
   const kit::OrbSpec spec = kit::OrbSpec::of(model_, module_);
   const bool present = kit::PageStage::showsOrb(model_, module_);
   const bool changed = spec != spec_ || present != present_;
-  const bool reduce = kit::MotionPreference::current().reduceMotion();
-  if (spec.label != spec_.label && !spec_.label.isEmpty()) {
-    previousLabel_ = spec_.label;
-    labelMix_.jumpTo(0);
-    labelMix_.animateTo(1, design::Motion::hover);
-  }
   if (present != present_) {
-    // Arrives with a fade and a growth from 0.8; leaves the same way back.
     if (present) show();
-    if (reduce || !isVisible())
+    if (kit::MotionPreference::current().reduceMotion() || !isVisible())
       presence_.jumpTo(present ? 1 : 0);
     else
       presence_.animateTo(present ? 1 : 0, design::Motion::hover);
@@ -57,16 +43,11 @@ void ModuleOrb::refresh() {
   }
   spec_ = spec;
   present_ = present;
+  setWorld(design::world(module_));
+  setLabel(spec_.label);
+  setProgress(spec_.progress);
   setEnabled(spec_.enabled);
-  const bool endless = spec_.progress && *spec_.progress < 0;
-  if (endless && !kit::MotionPreference::current().reduceMotion())
-    spinner_.start();
-  else
-    spinner_.stop();
-  if (changed) {
-    update();
-    design::announceChange(this);
-  }
+  if (changed) design::announceChange(this);
 }
 
 bool ModuleOrb::press() {
@@ -76,24 +57,33 @@ bool ModuleOrb::press() {
   return true;
 }
 
-bool ModuleOrb::hitButton(const QPoint& pos) const {
-  const QPointF d = QPointF(pos) - QRectF(rect()).center();
-  return std::hypot(d.x(), d.y()) <= orbDisc / 2;
+void ModuleOrb::takePicture() {
+  const double ratio = devicePixelRatioF();
+  picture_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  picture_.setDevicePixelRatio(ratio);
+  picture_.fill(Qt::transparent);
+  takingPicture_ = true;
+  render(&picture_, {}, {}, QWidget::DrawChildren);
+  takingPicture_ = false;
 }
 
-void ModuleOrb::paintEvent(QPaintEvent*) {
+void ModuleOrb::paintEvent(QPaintEvent* event) {
+  const double presence = presence_.value();
+  if (presence >= 1 || takingPicture_ || picture_.isNull()) {
+    OrbButton::paintEvent(event);
+    return;
+  }
+  // Arriving or leaving: the orb's picture, faded and grown from 0.8 about
+  // its centre.
   QPainter p(this);
-  OrbLook look;
-  look.label = spec_.label;
-  look.progress = spec_.progress;
-  look.enabled = spec_.enabled;
-  look.pressed = isDown();
-  look.hovered = hovering();
-  look.spin = std::fmod(design::kitClock().monotonicSeconds() * 300.0, 360.0);
-  look.presence = presence_.value();
-  look.previousLabel = previousLabel_;
-  look.labelMix = labelMix_.value();
-  paintOrb(p, rect(), design::world(module_), look);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setOpacity(presence);
+  const QPointF c = QRectF(rect()).center();
+  const double grow = 0.8 + 0.2 * presence;
+  p.translate(c);
+  p.scale(grow, grow);
+  p.translate(-c);
+  p.drawImage(QRectF(rect()), picture_);
 }
 
 }  // namespace sorvel::shell

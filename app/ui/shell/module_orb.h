@@ -3,13 +3,14 @@
 // button whose label names the module's next step, whose ring shows the
 // work's progress, and which (like the Return key) performs that step. It
 // stays in place when the module changes and only changes its label,
-// colours and ring.
-#include <QTimer>
+// colours and ring. It arrives with a fade and a growth from 0.8 and leaves
+// the same way back.
+#include <QImage>
 
 #include "kit/module.h"
 #include "kit/orb_spec.h"
-#include "ui/design/controls.h"
 #include "ui/design/motion.h"
+#include "ui/design/orb_button.h"
 
 namespace sorvel::kit {
 class AppModel;
@@ -17,7 +18,7 @@ class AppModel;
 
 namespace sorvel::shell {
 
-class ModuleOrb : public design::KitButton {
+class ModuleOrb : public design::OrbButton {
   Q_OBJECT
  public:
   explicit ModuleOrb(kit::AppModel& model, QWidget* parent = nullptr);
@@ -32,23 +33,20 @@ class ModuleOrb : public design::KitButton {
   // the orb is absent or disabled.
   bool press();
 
-  static constexpr int frame = 180;
-  QSize sizeHint() const override { return {frame, frame}; }
-  QString accessibleText() const override { return spec_.label; }
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  bool hitButton(const QPoint& pos) const override;
 
  private:
   kit::AppModel& model_;
   kit::Module module_ = kit::Module::tuneup;
   kit::OrbSpec spec_;
   bool present_ = true;
-  QString previousLabel_;
   design::AnimatedValue presence_;  // 0 → 1: arriving; back to 0: leaving, then hidden
-  design::AnimatedValue labelMix_;  // 0 → 1: the new label replacing the old
-  QTimer spinner_;
+  // The orb's own picture while it arrives or leaves, taken at each step of
+  // the fade (a widget cannot draw itself from inside its own paint).
+  void takePicture();
+  QImage picture_;
+  bool takingPicture_ = false;
 };
 
 }  // namespace sorvel::shell

@@ -1,5 +1,6 @@
 #include "ui/shell/module_page.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "kit/app_model.h"
@@ -8,6 +9,7 @@
 #include "ui/cloud/cloud_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/stage_words.h"
 #include "ui/design/tokens.h"
 #include "ui/protection/protection_results.h"
 #include "ui/shell/stage_art.h"
@@ -42,33 +44,26 @@ void ModulePage::refresh() {
   const bool instant = kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested();
   const auto before = hold_.shown();
   hold_.follow(kit::PageStage::stage(model_, module_), instant);
-  if (hold_.shown() == before && words_) words_->refresh();
+  if (hold_.shown() == before) followBusyWords();
   if (content_) content_->setGeometry(contentRect());
 }
 
-StageWords* ModulePage::wordsFor(kit::StagePhase stage) {
-  using S = kit::StagePhase;
-  switch (stage) {
-    case S::idle: return makeIntroWords(module_, std::nullopt);
-    case S::failed: return makeIntroWords(module_, kit::PageStage::failure(model_, module_));
-    case S::busy: return makeProgressWords(model_, module_);
-    case S::results: return nullptr;
-    case S::done:
-      switch (module_) {
-        case kit::Module::tuneup:
-        case kit::Module::cleanup: return makeDoneWords(model_);
-        case kit::Module::automation: return makeAutomationDoneWords(model_);
-        case kit::Module::clutter:
-        case kit::Module::cloud: return makeModuleDoneWords(*kit::PageStage::outcomeWords(model_, module_));
-        default: return nullptr;
-      }
-  }
-  return nullptr;
+void ModulePage::followBusyWords() {
+  if (!stage_ || stage_->phase() != kit::StagePhase::busy) return;
+  const kit::BusyWords now = kit::PageStage::busyWords(model_, module_);
+  if (now == busy_) return;
+  if (!updateProgressWords(stage_->words(), busy_, now))
+    stage_->setPhase(kit::StagePhase::busy, makeProgressWords(module_, now));
+  busy_ = now;
 }
 
 QWidget* ModulePage::build(kit::StagePhase stage) {
-  words_ = wordsFor(stage);
-  if (words_) return new ModuleStage(module_, stage, words_, this);
+  if (QWidget* words = makeStageWords(model_, module_, stage)) {
+    if (stage == kit::StagePhase::busy) busy_ = kit::PageStage::busyWords(model_, module_);
+    stage_ = new design::ModuleStage(module_, stage, words, this);
+    return stage_;
+  }
+  stage_ = nullptr;
   if (stage == kit::StagePhase::results) {
     switch (module_) {
       case kit::Module::protection:

@@ -17,9 +17,11 @@ namespace sorvel::kit {
 class AppModel;
 }
 
-namespace sorvel::shell {
+namespace sorvel::design {
+class ModuleStage;
+}
 
-class StageWords;
+namespace sorvel::shell {
 
 // The screen a module shows on its results (and, for apps and speed, done)
 // stage: a stand-in until the module's own screens exist.
@@ -53,14 +55,16 @@ class ModulePage : public QWidget {
  private:
   void showStage(kit::StagePhase stage);
   QWidget* build(kit::StagePhase stage);
-  StageWords* wordsFor(kit::StagePhase stage);
+  // Brings the busy words up to the session's.
+  void followBusyWords();
   QRect contentRect() const;
 
   kit::AppModel& model_;
   kit::Module module_;
   kit::StageHold hold_;
   QPointer<QWidget> content_;
-  StageWords* words_ = nullptr;
+  QPointer<design::ModuleStage> stage_;  // the content, when it is a stage
+  kit::BusyWords busy_;                  // the busy words shown
 };
 
 }  // namespace sorvel::shell

@@ -105,7 +105,7 @@ TEST_F(ProtectionGrab, ACheckFromTheOrbEndsInTheResultsPage) {
   // The orb's "Revisar" (not the warning mark's) checks again.
   std::optional<QRect> orb;
   for (const VisibleText& t : visibleTexts(window())) {
-    if (t.text == QLatin1String("Revisar") && t.rect.top() > 560) orb = t.rect;
+    if (t.text == QLatin1String("Revisar") && t.rect.contains(QPoint(706, 654))) orb = t.rect;
   }
   ASSERT_TRUE(orb);
   QWidget* target = window().childAt(orb->center());

@@ -66,8 +66,9 @@ TEST_F(ShellGrab, TuneupIdleShowsCanvasRowsGreyPillOrbAndWindowButtons) {
   ASSERT_TRUE(pill);
   EXPECT_GT(pill->top(), 600);
   const QColor dot = colorAt(image, QPoint(pill->left() + 16, pill->center().y()));
-  // Tertiary white over the dark pill: a plain grey, none of the health colours.
-  EXPECT_LT(std::max({dot.red(), dot.green(), dot.blue()}) - std::min({dot.red(), dot.green(), dot.blue()}), 16)
+  // Tertiary white over the dark pill: a grey (tinted a little by the world's
+  // mesh showing through), none of the health colours.
+  EXPECT_LT(std::max({dot.red(), dot.green(), dot.blue()}) - std::min({dot.red(), dot.green(), dot.blue()}), 24)
       << dot.name().toStdString();
   EXPECT_GT(dot.lightness(), 100);
   EXPECT_LT(dot.lightness(), 200);
@@ -117,8 +118,8 @@ TEST_F(ShellGrab, ScanningBadgesBothCleaningRowsAndShowsProgressWords) {
   const QStringList texts = textsOf(window());
   EXPECT_TRUE(texts.contains(QStringLiteral("Analizando…")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Cachés del sistema")));
-  EXPECT_TRUE(texts.contains(QStringLiteral("1,2 GB")));
-  EXPECT_TRUE(texts.contains(QStringLiteral("encontrados hasta ahora")));
+  // The figure and its words are one line to assistive technology.
+  EXPECT_TRUE(texts.contains(QStringLiteral("1,2 GB encontrados hasta ahora")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Detener")));
   // The badge's arc starts at the top of the cleanup row's icon corner: white there.
   const auto row = window().sidebar()->row(Module::cleanup);

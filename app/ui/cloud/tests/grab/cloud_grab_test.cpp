@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "grab.h"
+#include "kit/byte_format.h"
 #include "kit/history.h"
 #include "kit/linux_cloud_fs.h"
+#include "kit/page_stage.h"
 #include "kit/wall_clock.h"
 #include "ui/shell/main_window.h"
 
@@ -56,6 +58,13 @@ class CloudGrab : public ::testing::Test {
     });
   }
 
+  // The done words' one accessible line: the bytes freed, then `caption`.
+  QString doneLine(const QString& caption) {
+    const auto words = kit::PageStage::outcomeWords(rig.model(), kit::Module::cloud);
+    const auto figure = kit::ByteFormat::parts(words ? words->freed : 0);
+    return QStringLiteral("Liberaste ") + figure.value + QLatin1Char(' ') + figure.unit + QStringLiteral(", ") + caption;
+  }
+
   GrabSetup setup;
   ShellRig rig{setup};
 };
@@ -76,9 +85,10 @@ TEST_F(CloudGrab, AScanThroughTheOrbListsTheOldCopyTickedAndFreesIt) {
 
   ASSERT_TRUE(clickText(window(), QStringLiteral("Liberar")));
   ASSERT_TRUE(waitFor([&] { return phaseIs(CloudPhaseKind::done); }));
-  ASSERT_TRUE(shows(QStringLiteral("1 archivo sigue en la nube, sin ocupar espacio en tu Mac.")));
+  const QString done = doneLine(QStringLiteral("1 archivo sigue en la nube, sin ocupar espacio en tu Mac."));
+  ASSERT_TRUE(shows(done));
   grab(window(), QStringLiteral("cloud-done"));
-  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("1 archivo sigue en la nube, sin ocupar espacio en tu Mac.")));
+  EXPECT_TRUE(textsOf(window()).contains(done));
   const auto records = rig.model().container().records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].ruleIDs, QStringList{"cloud"});
@@ -119,10 +129,11 @@ TEST_F(CloudGrab, DoneWordsCountFreedFilesAndFailures) {
     settle();
     session().setResult(row.result);
     session().setPhase(CloudPhaseKind::done);
-    ASSERT_TRUE(shows(QString::fromUtf8(row.caption)));
+    const QString done = doneLine(QString::fromUtf8(row.caption));
+    ASSERT_TRUE(shows(done)) << done.toStdString() << "\n" << textsOf(window()).join('\n').toStdString();
     grab(window(), QStringLiteral("cloud-done-words"));
     const QStringList texts = textsOf(window());
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(row.caption))) << row.caption << "\n"
+    EXPECT_TRUE(texts.contains(done)) << row.caption << "\n"
                                                                 << texts.join('\n').toStdString();
     const bool warned =
         std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains("no se pud"); });
