@@ -387,9 +387,16 @@ TEST(Walk, CancelledWalkEntersAndLeavesWithoutListing) {
   EXPECT_EQ(count.left, 1);
 }
 
-std::size_t open_handles() {
+// Handles the walk could have left open: folders under `root` and io_uring
+// rings. (Other handles come and go with the thread pool's own start-up.)
+std::size_t walk_handles(const fs::path& root) {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (ec) continue;
+    if (target.rfind(root.string(), 0) == 0 || target.find("io_uring") != std::string::npos) ++n;
+  }
   return n;
 }
 
@@ -408,7 +415,6 @@ TEST(Walk, CancellingMidWalkStopsEnteringAndKeepsNoHandles) {
       if (++listed == 50) cancel->store(true);
     }
   };
-  const std::size_t before = open_handles();
   for (bool parallel : {false, true}) {
     std::atomic<bool> cancel{false};
     Stopper stop{&cancel};
@@ -417,7 +423,7 @@ TEST(Walk, CancellingMidWalkStopsEnteringAndKeepsNoHandles) {
     walk::tree(t.path(), o, stop);
     EXPECT_TRUE(cancel.load());
     EXPECT_LT(stop.listed.load(), 931);  // 1 + 30 + 900 folders in all
-    EXPECT_EQ(open_handles(), before);
+    EXPECT_EQ(walk_handles(t.path()), 0u);
   }
 }
 
