@@ -205,6 +205,7 @@ std::optional<OutcomeWords> outcomeWords(const AppModel& model, Module module) {
 
 StageHold::StageHold(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the hold up to 5 % early
   timer_.setInterval(static_cast<int>(holdSeconds * 1000));
   connect(&timer_, &QTimer::timeout, this, [this] { show(pending_); });
 }
