@@ -127,6 +127,15 @@ void GlowText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const design::KitText line(text_, KitType::title);
+  // A word wider than the room left beside the ring is drawn smaller, whole,
+  // rather than cut off.
+  const double room = width() - 2 * margin();
+  if (line.width() > room && room > 0) {
+    const double scale = room / line.width();
+    p.translate(margin(), height() / 2.0);
+    p.scale(scale, scale);
+    p.translate(-margin(), -height() / 2.0);
+  }
   const QPointF baseline(margin(), margin() + line.ascent());
   QPainterPath word;
   word.addText(baseline, line.font(), text_);
