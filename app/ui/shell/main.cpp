@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   auto container = sorvel::kit::Store::makeContainer(&failure);
   if (!container) {
     std::fprintf(stderr, "%s\n", qPrintable(failure));
-    QMessageBox::critical(nullptr, QStringLiteral("Sorvel"), failure);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Sorvel"), failure);
+    box.setTextFormat(Qt::PlainText);  // the text holds a path, never markup
+    box.exec();
     return 1;
   }
   SorvelApp app(QApplication::arguments(), std::move(container),
