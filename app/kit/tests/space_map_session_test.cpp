@@ -10,6 +10,7 @@
 #include "kit/history.h"
 #include "kit/settings.h"
 #include "kit/write_queue.h"
+#include "kit/tests/lens_nodes.h"
 
 namespace sorvel::kit {
 namespace {
@@ -72,24 +73,8 @@ QByteArray musicTree() {
 }
 
 // Built by hand (previews).
-// A size-tree node; `other` makes it the folded rest of its folder.
-LensNode lens(QString name, QString path, std::uint64_t bytes, bool dir = false, std::vector<LensNode> children = {},
-              std::optional<std::int64_t> other = std::nullopt) {
-  LensNode n;
-  n.name = std::move(name);
-  n.path = std::move(path);
-  n.bytes = bytes;
-  n.files = 1;
-  n.isDir = dir;
-  n.children = std::move(children);
-  n.otherCount = other;
-  return n;
-}
-LensReport report(LensNode root) {
-  LensReport r;
-  r.root = std::move(root);
-  return r;
-}
+using testing::lens;
+using testing::report;
 
 class RecordLog : public ModelContextProvider {
  public:

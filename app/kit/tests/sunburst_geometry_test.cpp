@@ -1,4 +1,5 @@
 #include "kit/sunburst_geometry.h"
+#include "kit/tests/lens_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +11,8 @@ namespace {
 
 constexpr double turn = 2 * std::numbers::pi;
 
-// A size-tree node; `other` makes it the folded rest of its folder.
-LensNode lens(QString name, QString path, std::uint64_t bytes, bool dir = false, std::vector<LensNode> children = {},
-              std::optional<std::int64_t> other = std::nullopt) {
-  LensNode n;
-  n.name = std::move(name);
-  n.path = std::move(path);
-  n.bytes = bytes;
-  n.files = 1;
-  n.isDir = dir;
-  n.children = std::move(children);
-  n.otherCount = other;
-  return n;
-}
-[[maybe_unused]] LensReport report(LensNode root) {
-  LensReport r;
-  r.root = std::move(root);
-  return r;
-}
+using testing::lens;
+using testing::report;
 LensNode leaf(const char* name, std::uint64_t bytes, bool dir = false) {
   return lens(name, QStringLiteral("/h/") + name, bytes, dir);
 }

@@ -17,6 +17,7 @@
 #include "ui/spacemap/node_list.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/spacemap/sunburst.h"
+#include "kit/tests/lens_nodes.h"
 
 namespace sorvel::spacemap {
 namespace testing {
@@ -31,24 +32,8 @@ using kit::LensNode;
 
 constexpr double turn = 2 * std::numbers::pi;
 
-// A size-tree node; `other` makes it the folded rest of its folder.
-LensNode lens(QString name, QString path, std::uint64_t bytes, bool dir = false, std::vector<LensNode> children = {},
-              std::optional<std::int64_t> other = std::nullopt) {
-  LensNode n;
-  n.name = std::move(name);
-  n.path = std::move(path);
-  n.bytes = bytes;
-  n.files = 1;
-  n.isDir = dir;
-  n.children = std::move(children);
-  n.otherCount = other;
-  return n;
-}
-kit::LensReport report(LensNode root) {
-  kit::LensReport r;
-  r.root = std::move(root);
-  return r;
-}
+using kit::testing::lens;
+using kit::testing::report;
 LensNode leaf(const char* name, std::uint64_t bytes, bool dir = false) {
   return lens(name, QStringLiteral("/h/") + name, bytes, dir);
 }
