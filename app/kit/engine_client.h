@@ -141,13 +141,15 @@ class EngineRequest : public QObject {
   bool errorsTruncated_ = false;
 };
 
-// The typed handle of one call.
-template <class R>
-class EngineCall {
+// The typed handle of a request: an engine call, or a call waiting in the
+// write queue (`Request` has the `event` and `finished` signals and an
+// `outcome()`).
+template <class Request, class R>
+class TypedCall {
  public:
-  explicit EngineCall(EngineRequest* request) : request_(request), outcome_(request->outcome()) {}
+  explicit TypedCall(Request* request) : request_(request), outcome_(request->outcome()) {}
 
-  EngineRequest* request() const { return request_.data(); }
+  Request* request() const { return request_.data(); }
   void cancel() const {
     if (request_) request_->cancel();
   }
@@ -157,7 +159,7 @@ class EngineCall {
   // `context` lives. Connect right after the call.
   template <class F>
   QMetaObject::Connection onEvent(const QObject* context, F handler) const {
-    return QObject::connect(request_.data(), &EngineRequest::event, context, std::move(handler));
+    return QObject::connect(request_.data(), &Request::event, context, std::move(handler));
   }
 
   // Calls `handler(EngineResult<R>)` once, when the call ends, while
@@ -165,18 +167,14 @@ class EngineCall {
   template <class F>
   QMetaObject::Connection onFinished(const QObject* context, F handler) const {
     auto outcome = outcome_;
-    return QObject::connect(request_.data(), &EngineRequest::finished, context,
+    return QObject::connect(request_.data(), &Request::finished, context,
                             [outcome, handler = std::move(handler)]() { handler(resultOf(*outcome)); });
   }
 
   // The result once finished.
   EngineResult<R> result() const { return resultOf(*outcome_); }
 
-  // Runs a local event loop until the call has finished (tests and the
-  // self-test; never on a path the user waits on).
-  EngineResult<R> wait() const;
-
- private:
+ protected:
   static EngineResult<R> resultOf(const EngineRequest::Outcome& outcome) {
     EngineResult<R> r;
     if (const R* v = std::any_cast<R>(&outcome.value)) r.value = *v;
@@ -184,16 +182,27 @@ class EngineCall {
     return r;
   }
 
-  QPointer<EngineRequest> request_;
+  QPointer<Request> request_;
   std::shared_ptr<const EngineRequest::Outcome> outcome_;
+};
+
+// The typed handle of one call.
+template <class R>
+class EngineCall : public TypedCall<EngineRequest, R> {
+ public:
+  using TypedCall<EngineRequest, R>::TypedCall;
+
+  // Runs a local event loop until the call has finished (tests and the
+  // self-test; never on a path the user waits on).
+  EngineResult<R> wait() const;
 };
 
 void waitForRequest(EngineRequest* request, const EngineRequest::Outcome& outcome);
 
 template <class R>
 EngineResult<R> EngineCall<R>::wait() const {
-  waitForRequest(request_.data(), *outcome_);
-  return result();
+  waitForRequest(this->request_.data(), *this->outcome_);
+  return this->result();
 }
 
 // Which engine to start and which test home to give it. A plain value.

@@ -55,39 +55,7 @@ class QueuedRequest : public QObject {
 
 // The typed handle of a queued request; used like an EngineCall.
 template <class R>
-class QueuedCall {
- public:
-  explicit QueuedCall(QueuedRequest* request) : request_(request), outcome_(request->outcome()) {}
-
-  QueuedRequest* request() const { return request_.data(); }
-  void cancel() const {
-    if (request_) request_->cancel();
-  }
-  bool isFinished() const { return outcome_->finished; }
-
-  template <class F>
-  QMetaObject::Connection onEvent(const QObject* context, F handler) const {
-    return QObject::connect(request_.data(), &QueuedRequest::event, context, std::move(handler));
-  }
-  template <class F>
-  QMetaObject::Connection onFinished(const QObject* context, F handler) const {
-    auto outcome = outcome_;
-    return QObject::connect(request_.data(), &QueuedRequest::finished, context,
-                            [outcome, handler = std::move(handler)]() { handler(resultOf(*outcome)); });
-  }
-  EngineResult<R> result() const { return resultOf(*outcome_); }
-
- private:
-  static EngineResult<R> resultOf(const EngineRequest::Outcome& outcome) {
-    EngineResult<R> r;
-    if (const R* v = std::any_cast<R>(&outcome.value)) r.value = *v;
-    r.error = outcome.error;
-    return r;
-  }
-
-  QPointer<QueuedRequest> request_;
-  std::shared_ptr<const EngineRequest::Outcome> outcome_;
-};
+using QueuedCall = TypedCall<QueuedRequest, R>;
 
 class WriteQueue : public QObject {
   Q_OBJECT
