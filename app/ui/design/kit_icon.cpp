@@ -94,6 +94,9 @@ const std::unordered_map<QString, Glyph>& table() {
       {"battery.75percent", {0xe1a5}},        // battery_std
       {"battery.100percent.bolt", {0xe1a3}},  // battery_charging_full
       {"laptopcomputer", {0xe31e}},           // laptop
+      // The settings tabs and the onboarding's promises.
+      {"lock.shield", {0xe32a}},           // security
+      {"arrow.uturn.backward", {0xe166}},  // undo
   };
   return glyphs;
 }
