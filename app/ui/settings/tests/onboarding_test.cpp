@@ -201,6 +201,14 @@ TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
   EXPECT_EQ(model().module(), kit::Module::tuneup);
   EXPECT_EQ(model().onboarding(), OnboardingStep::welcome);
 
+  // Tab walks the card's controls only.
+  for (int i = 0; i < 4; ++i) {
+    pressKey(window(), Qt::Key_Tab);
+    QWidget* focused = window().focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(overlay().isAncestorOf(focused));
+  }
+
   // Return is the card's: "Empezar", and the orb below stays untouched.
   pressKey(window(), Qt::Key_Return);
   EXPECT_EQ(model().onboarding(), OnboardingStep::diskAccess);
