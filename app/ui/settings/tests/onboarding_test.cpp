@@ -103,6 +103,10 @@ TEST_F(OnboardingGrab, TheDiskCardTurnsGrantedByItself) {
   ASSERT_EQ(data->urls().size(), 1);
   EXPECT_EQ(data->urls()[0], QUrl::fromLocalFile(QCoreApplication::applicationFilePath()));
 
+  // Switched on already: the link starts the application anew and quits this one.
+  ASSERT_TRUE(clickText(window(), QStringLiteral("¿Ya lo activaste? Reiniciar Sorvel")));
+  EXPECT_EQ(rig.permissions().calls, (QStringList{QStringLiteral("newInstance"), QStringLiteral("quit")}));
+
   // Granted in the system's settings: the watch sees it within a second.
   rig.permissions().fullDiskAccess = true;
   ASSERT_TRUE(waitFor([&] { return textsOf(window()).contains(QStringLiteral("Concedido")); }, 3000));
