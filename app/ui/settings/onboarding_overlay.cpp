@@ -78,6 +78,8 @@ OnboardingOverlay::OnboardingOverlay(kit::AppModel& model, QWidget* window)
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_NoMousePropagation);
   connect(&model_, &kit::AppModel::onboardingChanged, this, &OnboardingOverlay::sync);
+  // The flag changes just before the step when a card is shown alone: read both once settled.
+  connect(&model_, &kit::AppModel::onboardingIsSingleChanged, this, &OnboardingOverlay::sync, Qt::QueuedConnection);
   hide();
   sync();
 }

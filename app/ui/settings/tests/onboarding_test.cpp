@@ -163,7 +163,9 @@ TEST_F(OnboardingGrab, TheMenuBarCardShowsARefusedLoginChangeUntilASuccess) {
 }
 
 TEST_F(OnboardingGrab, ASingleCardHasNoDotsAndTheWatchEndsWithIt) {
-  model().showPermission(OnboardingStep::diskAccess);
+  model().restartPermissionFlow();
+  settle();
+  model().showPermission(OnboardingStep::diskAccess);  // the same step, now alone
   shot(QStringLiteral("onboarding-single"));
   ASSERT_TRUE(overlay().card());
   EXPECT_EQ(card().dots(), nullptr);
