@@ -10,7 +10,7 @@
 
 #include "kit/app_commands.h"
 #include "kit/settings.h"
-#include "kit/terminating_app_closer.h"
+#include "kit/app_closer.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
@@ -36,7 +36,9 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
-  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>()));
+  // The widget's "Salir" asks politely through the application's one closer.
+  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
+      std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
   // The panel is transient: leaving it for another window closes it.
   auto popover = [this](QWidget* panel) {
     widget::MenuBarPopover::Host host;
