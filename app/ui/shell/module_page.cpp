@@ -7,6 +7,7 @@
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
 #include "ui/activity/activity_screen.h"
+#include "ui/automation/automation_results.h"
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/tuneup_results.h"
 #include "ui/cloud/cloud_results.h"
@@ -84,6 +85,8 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
         LayoutProbes::gridProbe(page->title(), QStringLiteral("activity-title"));
         return page;
       }
+      case kit::Module::automation:
+        return new automation::AutomationResults(model_.automation(), model_.gameWatcher(), &model_, this);
       default: break;
     }
   }
