@@ -125,7 +125,6 @@ ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(
   scroller->viewport()->setAutoFillBackground(false);
   outer->addWidget(scroller);
   auto* page = new QWidget();
-  page->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 24);
   column->setSpacing(24);
@@ -155,6 +154,8 @@ ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(
   row(history_, recommendations_);
   column->addStretch(1);
   scroller->setWidget(page);
+  // Setting the widget turns its background on: the page shows through.
+  page->setAutoFillBackground(false);
 
   design::staggerIn(header, 0);
   design::staggerIn(state_, 1);

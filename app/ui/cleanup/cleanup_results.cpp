@@ -170,12 +170,13 @@ CleanupResults::CleanupResults(kit::AppModel& model, QWidget* parent)
   scroller->setWidgetResizable(true);
   scroller->viewport()->setAutoFillBackground(false);
   auto* cards = new QWidget();
-  cards->setAutoFillBackground(false);
   cardsLayout_ = new QVBoxLayout(cards);
   cardsLayout_->setContentsMargins(0, 0, 0, 16);
   cardsLayout_->setSpacing(8);
   cardsLayout_->addStretch(1);
   scroller->setWidget(cards);
+  // Setting the widget turns its background on: the page shows through.
+  cards->setAutoFillBackground(false);
   listLayout->addWidget(scroller, 1);
   row->addWidget(list);
 

@@ -153,8 +153,7 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
     scroller->setWidgetResizable(true);
     scroller->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
-    auto* rows = new QVBoxLayout(list);
+      auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (std::size_t n = 0; n < rule_.items.size(); ++n) {
@@ -170,6 +169,8 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
     }
     rows->addStretch(1);
     scroller->setWidget(list);
+    // Setting the widget turns its background on: the page shows through.
+    list->setAutoFillBackground(false);
     column->addWidget(scroller, 1);
   }
   connect(&model_.session(), &kit::CleanupSession::selectionChanged, this, &RuleDetailPanel::refresh);

@@ -171,12 +171,13 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
   scroller->setWidgetResizable(true);
   scroller->viewport()->setAutoFillBackground(false);
   auto* cards = new QWidget();
-  cards->setAutoFillBackground(false);
   cardsLayout_ = new QVBoxLayout(cards);
   cardsLayout_->setContentsMargins(0, 0, 0, 16);
   cardsLayout_->setSpacing(8);
   cardsLayout_->addStretch(1);
   scroller->setWidget(cards);
+  // Setting the widget turns its background on: the page shows through.
+  cards->setAutoFillBackground(false);
   columnLayout->addWidget(scroller, 1);
   row->addWidget(column, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
