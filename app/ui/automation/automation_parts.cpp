@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/automation_words.h"
@@ -243,7 +244,9 @@ QWidget* LazyColumn::builtRow(int index) const {
 }
 
 int LazyColumn::rowHeight(QWidget* row, int width) const {
-  return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  // A widget without a layout has no size hint, only its fixed or least height.
+  const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  return std::max({height, row->minimumHeight(), 1});
 }
 
 void LazyColumn::buildInView() {
