@@ -190,12 +190,14 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         case Module::protection: model.protection().scan(); return;
         case Module::cloud: model.cloud().scan(); return;
         case Module::spacemap: model.spaceMap().scan(); return;
+        case Module::automation: model.automation().load(); return;
         default: return;
       }
     case OrbAction::apply:
       switch (module) {
         case Module::cloud: model.cloud().freeSelected(model); return;
         case Module::spacemap: model.spaceMap().trashSelected(model); return;  // at once, without a confirmation
+        case Module::automation: model.automation().applySelected(&model); return;
         default: return;
       }
   }
