@@ -73,7 +73,7 @@ const std::unordered_map<QString, Glyph>& table() {
       {"externaldrive.badge.icloud", {0xeb5a}},  // cloud_sync
       {"arrow.down.to.line", {0xf090}},          // download
       {"display", {0xef5b}},                     // monitor
-      {"star", {0xe838}},                        // star
+      {"star", {0xe83a}},                        // star_border
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
       // The protection page's cards and marks.
@@ -94,6 +94,11 @@ const std::unordered_map<QString, Glyph>& table() {
       {"battery.75percent", {0xe1a5}},        // battery_std
       {"battery.100percent.bolt", {0xe1a3}},  // battery_charging_full
       {"laptopcomputer", {0xe31e}},           // laptop
+      // The speed and tools pages.
+      {"network", {0xeb2f}},     // lan
+      {"textformat", {0xe165}},  // text_format
+      {"lock", {0xe897}},        // lock
+      {"star.fill", {0xe838}},   // star
   };
   return glyphs;
 }

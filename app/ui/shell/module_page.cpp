@@ -14,6 +14,7 @@
 #include "ui/protection/protection_results.h"
 #include "ui/shell/stage_art.h"
 #include "ui/spacemap/space_map_results.h"
+#include "ui/speed/speed_results.h"
 
 namespace sorvel::shell {
 
@@ -72,6 +73,8 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       default: break;
     }
   }
+  if (module_ == kit::Module::speed && (stage == kit::StagePhase::results || stage == kit::StagePhase::done))
+    return new speed::SpeedResults(model_.maintenance(), this);
   if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
     return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);
