@@ -33,6 +33,7 @@ class KitAccessibleWidget final : public QAccessibleWidget {
       s.invisible = true;
       return s;
     }
+    if (face_->accessibleSelected()) s.selected = true;
     if (auto* button = qobject_cast<const QAbstractButton*>(widget())) {
       s.pressed = button->isDown();
       if (button->isCheckable()) {

@@ -18,6 +18,8 @@ class KitAccessible {
   virtual QAccessible::Role accessibleRole() const = 0;
   virtual QString accessibleText() const { return {}; }
   virtual QString accessibleValue() const { return {}; }
+  // The chosen one of a set (a tab).
+  virtual bool accessibleSelected() const { return false; }
   // Decoration (glyphs, artwork): hidden from assistive technology.
   virtual bool decorative() const { return false; }
 };

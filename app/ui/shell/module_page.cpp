@@ -6,6 +6,7 @@
 #include "kit/app_model.h"
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
+#include "ui/automation/automation_results.h"
 #include "ui/cloud/cloud_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
@@ -69,6 +70,8 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       case kit::Module::protection:
         return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
       case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      case kit::Module::automation:
+        return new automation::AutomationResults(model_.automation(), model_.gameWatcher(), &model_, this);
       default: break;
     }
   }
