@@ -73,7 +73,7 @@ const std::unordered_map<QString, Glyph>& table() {
       {"externaldrive.badge.icloud", {0xeb5a}},  // cloud_sync
       {"arrow.down.to.line", {0xf090}},          // download
       {"display", {0xef5b}},                     // monitor
-      {"star", {0xe838}},                        // star
+      {"star", {0xe83a}},                        // star_border
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
       // The protection page's cards and marks.
@@ -108,6 +108,9 @@ const std::unordered_map<QString, Glyph>& table() {
       {"lock", {0xe899}},                         // lock_outline
       // The settings tabs.
       {"lock.shield", {0xe32a}},  // security
+      // The speed and tools pages.
+      {"textformat", {0xe165}},  // text_format
+      {"star.fill", {0xe838}},   // star
   };
   return glyphs;
 }

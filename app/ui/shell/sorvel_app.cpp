@@ -8,7 +8,7 @@
 
 #include "kit/app_commands.h"
 #include "kit/settings.h"
-#include "kit/terminating_app_closer.h"
+#include "kit/app_closer.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 #include "ui/settings/onboarding_overlay.h"
@@ -38,7 +38,9 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
   // The screen-cleaning mode is not wired yet: the accessibility card only closes.
   main_->onboarding()->setScreenCleaning([](bool) {});
-  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>()));
+  // The widget's "Salir" asks politely through the application's one closer.
+  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
+      std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
   // The panel is transient: leaving it for another window closes it.
   auto popover = [this](QWidget* panel) {
     widget::MenuBarPopover::Host host;
