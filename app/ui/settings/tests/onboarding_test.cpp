@@ -19,6 +19,7 @@
 #include "ui/settings/switch_row.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
+#include "ui/shell/window_chrome.h"
 
 namespace sorvel::grab {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
   model().startOnboardingIfNeeded();
   settle();
   // A click on the backdrop does nothing, here or on what lies below.
-  for (QPoint at : {row->center(), QPoint(20, 20), QPoint(590, 740)}) {
+  for (QPoint at : {row->center(), QPoint(700, 30), QPoint(590, 740)}) {
     QWidget* target = window().childAt(at);
     ASSERT_TRUE(target);
     QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(&window(), QPointF(at)),
@@ -206,6 +207,8 @@ TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
   }
   EXPECT_EQ(model().module(), kit::Module::tuneup);
   EXPECT_EQ(model().onboarding(), OnboardingStep::welcome);
+  // The window buttons stay within reach, as in a title bar.
+  EXPECT_TRUE(qobject_cast<shell::ChromeButton*>(window().childAt(24, 24)));
 
   // Tab walks the card's controls only.
   for (int i = 0; i < 4; ++i) {
