@@ -19,6 +19,7 @@
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/stage_art.h"
 #include "ui/spacemap/space_map_results.h"
+#include "ui/speed/speed_results.h"
 
 namespace sorvel::shell {
 
@@ -90,6 +91,8 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       default: break;
     }
   }
+  if (module_ == kit::Module::speed && (stage == kit::StagePhase::results || stage == kit::StagePhase::done))
+    return new speed::SpeedResults(model_.maintenance(), this);
   if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
     return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);
