@@ -6,7 +6,9 @@
 #include "kit/app_model.h"
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
+#include "ui/apps/apps_results.h"
 #include "ui/cloud/cloud_results.h"
+#include "ui/clutter/clutter_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/stage_words.h"
@@ -69,9 +71,12 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       case kit::Module::protection:
         return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
       case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      case kit::Module::clutter: return new clutter::ClutterResults(model_.clutter(), this);
+      case kit::Module::apps: return new apps::AppsResults(model_.apps(), apps::AppsActions::of(model_), this);
       default: break;
     }
   }
+  if (stage == kit::StagePhase::done && module_ == kit::Module::apps) return new apps::AppsDone(model_.apps(), this);
   if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
     return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);
