@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/motion_preference.h"
@@ -148,13 +149,29 @@ QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
   return rect.adjusted(-spread, -spread + std::min(0.0, look_.offsetY), spread, spread + std::max(0.0, look_.offsetY));
 }
 
+// Qt paints a widget's own effect with a painter of its own on the device it
+// is given. Drawn straight into the painter of an effect above it, that second
+// painter finds the device busy and the widget is lost; drawn into a pixmap
+// of its own, it is not. So while anything below has an effect, go through
+// the pixmap even at rest.
+bool StepEffect::effectBelow() const {
+  const auto* widget = qobject_cast<const QWidget*>(parent());
+  if (!widget) return false;
+  const auto below = widget->findChildren<QWidget*>();
+  return std::any_of(below.begin(), below.end(), [](const QWidget* child) {
+    const QGraphicsEffect* effect = child->graphicsEffect();
+    return effect && effect->isEnabled() && child->isVisible();
+  });
+}
+
 void StepEffect::draw(QPainter* painter) {
-  if (look_ == StepLook{}) {
+  const bool nested = effectBelow();
+  if (look_ == StepLook{} && !nested) {
     drawSource(painter);
     return;
   }
   if (look_.opacity <= 0) return;
-  if (look_.blur <= 0 && look_.offsetY == 0) {
+  if (look_.blur <= 0 && look_.offsetY == 0 && !nested) {
     painter->save();
     painter->setOpacity(painter->opacity() * look_.opacity);
     drawSource(painter);

@@ -54,6 +54,8 @@ class StepEffect : public QGraphicsEffect {
   void draw(QPainter* painter) override;
 
  private:
+  bool effectBelow() const;
+
   StepLook look_;
 };
 

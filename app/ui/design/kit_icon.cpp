@@ -73,7 +73,7 @@ const std::unordered_map<QString, Glyph>& table() {
       {"externaldrive.badge.icloud", {0xeb5a}},  // cloud_sync
       {"arrow.down.to.line", {0xf090}},          // download
       {"display", {0xef5b}},                     // monitor
-      {"star", {0xe838}},                        // star
+      {"star", {0xe83a}},                        // star_border
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
       // The protection page's cards and marks.
@@ -94,6 +94,23 @@ const std::unordered_map<QString, Glyph>& table() {
       {"battery.75percent", {0xe1a5}},        // battery_std
       {"battery.100percent.bolt", {0xe1a3}},  // battery_charging_full
       {"laptopcomputer", {0xe31e}},           // laptop
+      // The automation page: machine, tweak categories, rows and backups.
+      {"desktopcomputer", {0xe30c}},              // desktop_windows
+      {"speedometer", {0xe9e4}},                  // speed
+      {"gamecontroller", {0xea28}},               // sports_esports
+      {"network", {0xeb2f}},                      // lan
+      {"macwindow", {0xe069}},                    // web_asset
+      {"bolt", {0xea0b}},                         // bolt
+      {"minus", {0xe15b}},                        // remove
+      {"arrow.uturn.backward", {0xe166}},         // undo
+      {"camera.aperture", {0xe3af}},              // camera
+      {"square.stack.3d.down.right", {0xe3e0}},   // filter_none
+      {"lock", {0xe899}},                         // lock_outline
+      // The settings tabs.
+      {"lock.shield", {0xe32a}},  // security
+      // The speed and tools pages.
+      {"textformat", {0xe165}},  // text_format
+      {"star.fill", {0xe838}},   // star
   };
   return glyphs;
 }

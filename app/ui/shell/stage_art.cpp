@@ -4,32 +4,12 @@
 #include <QVBoxLayout>
 
 #include "kit/app_model.h"
+#include "ui/automation/automation_done_words.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/stage_words.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::shell {
-namespace {
-
-// The automation module's outcome: "Hecho" and the settings it went over.
-QWidget* automationDoneWords(const kit::AppModel& model) {
-  auto* view = new QWidget;
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  const auto add = [&](const QString& text, design::KitType type, const QColor& color) {
-    auto* l = new QLabel(text, view);
-    design::styleLabel(l, type, color);
-    column->addWidget(l);
-  };
-  add(QStringLiteral("Hecho"), design::KitType::title, design::Ink::textPrimary);
-  if (const auto& report = model.automation().report())
-    add(QString::number(report->outcomes.size()) + QStringLiteral(" ajustes revisados."), design::KitType::body,
-        design::Ink::textSecondary);
-  return view;
-}
-
-}  // namespace
 
 QWidget* makeStageWords(const kit::AppModel& model, kit::Module module, kit::StagePhase stage) {
   using S = kit::StagePhase;
@@ -42,7 +22,7 @@ QWidget* makeStageWords(const kit::AppModel& model, kit::Module module, kit::Sta
       switch (module) {
         case kit::Module::tuneup:
         case kit::Module::cleanup: return new design::DoneWords(model.session());
-        case kit::Module::automation: return automationDoneWords(model);
+        case kit::Module::automation: return new automation::AutomationDoneWords(model.automation());
         case kit::Module::clutter:
         case kit::Module::cloud: {
           const kit::OutcomeWords words = *kit::PageStage::outcomeWords(model, module);

@@ -116,6 +116,34 @@ TEST(Choreography, PagesLeaveAndArriveInTheDirectionOfTravel) {
   EXPECT_EQ(arriving->graphicsEffect(), nullptr);  // at rest the effect is gone
 }
 
+TEST(Choreography, AnElementStillEnteringInsideALeavingPageDrawsWithoutAPainterClash) {
+  static QStringList clashes;
+  clashes.clear();
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (text.contains(QStringLiteral("painter"), Qt::CaseInsensitive)) clashes << text;
+  });
+  QWidget window;
+  window.resize(300, 200);
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 0, 300, 200);
+  auto* row = new QWidget(page);
+  row->setGeometry(20, 20, 100, 40);
+  row->setAutoFillBackground(true);
+  staggerIn(row, 0);
+  window.show();
+  QCoreApplication::processEvents();  // exposed: repaints reach the window's surface
+  advance(0.15);
+  ASSERT_GT(effectOf(*row)->look().opacity, 0);
+  phaseOut(page, [] {});  // starts from rest while the row still moves
+  for (double step : {0.0, 0.02, 0.05}) {
+    advance(step);
+    window.repaint();
+  }
+  qInstallMessageHandler(before);
+  Animator::instance().finishAll();
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(Choreography, ReducedMotionPhaseChangesOnlyFade) {
   ReducedMotion reduce(true);
   QWidget content;

@@ -1,0 +1,280 @@
+#include "ui/automation/automation_parts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+#include "kit/automation_words.h"
+#include "ui/design/drawing.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::automation {
+
+namespace Ink = design::Ink;
+using design::KitType;
+
+namespace {
+
+int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+
+}  // namespace
+
+QColor faded(QColor color, bool fade) {
+  if (fade) color.setAlphaF(color.alphaF() * static_cast<float>(fadedOpacity));
+  return color;
+}
+
+QLabel* textLabel(const QString& text, KitType type, const QColor& color, QWidget* parent, bool wrap) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  if (wrap) {
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  }
+  return label;
+}
+
+// ---- ElidedLine -------------------------------------------------------------
+
+ElidedLine::ElidedLine(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), mode_(mode) {
+  design::installKitAccessibility();
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void ElidedLine::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+  design::announceChange(this);
+}
+
+QString ElidedLine::shownText() const {
+  return QFontMetricsF(design::kitFont(type_)).elidedText(text_, mode_, width());
+}
+
+QSize ElidedLine::sizeHint() const {
+  const design::KitText line(text_, type_);
+  return {ceilInt(line.width()), ceilInt(line.height())};
+}
+
+QSize ElidedLine::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void ElidedLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(color_);
+  const design::KitText line(shownText(), type_);
+  line.draw(p, QPointF(0, (height() - line.height()) / 2 + line.ascent()));
+}
+
+// ---- Chip -------------------------------------------------------------------
+
+Chip::Chip(QString text, bool fade, QWidget* parent) : QWidget(parent), text_(std::move(text)), fade_(fade) {
+  design::installKitAccessibility();
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Chip::sizeHint() const {
+  const design::KitText line(text_, KitType::meta);
+  return {ceilInt(line.width() + 2 * paddingX), ceilInt(line.height() + 2 * paddingY)};
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(design::capsule(QRectF(rect())), faded(Ink::surface, fade_));
+  const design::KitText line(text_, KitType::meta);
+  p.setPen(faded(Ink::textSecondary, fade_));
+  line.draw(p, QPointF(paddingX, (height() - line.height()) / 2 + line.ascent()));
+}
+
+// ---- StateDot ----------------------------------------------------------------
+
+StateDot::StateDot(kit::TweakState state, bool fits, bool fade, QWidget* parent)
+    : QWidget(parent), applied_(state == kit::TweakState::applied && fits), fade_(fade) {
+  design::installKitAccessibility();
+  setFixedSize(20, 20);
+}
+
+QString StateDot::accessibleText() const {
+  return applied_ ? QStringLiteral("Aplicado") : QStringLiteral("No se puede aplicar");
+}
+
+void StateDot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QString symbol = applied_ ? design::KitIcon::mark(design::KitIcon::Mark::check).symbol()
+                                  : design::KitIcon::feature(QStringLiteral("minus")).symbol();
+  design::paintGlyph(p, QRectF(rect()), symbol, 12, QFont::Bold,
+                     faded(applied_ ? design::Palette::healthExcellent : Ink::textTertiary, fade_));
+}
+
+// ---- Tile -----------------------------------------------------------------------
+
+Tile::Tile(QString symbol, double size, bool fade, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), size_(size), fade_(fade) {
+  design::installKitAccessibility();
+  setFixedSize(sizeHint());
+}
+
+QSize Tile::sizeHint() const { return {ceilInt(size_), ceilInt(size_)}; }
+
+void Tile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (fade_) p.setOpacity(fadedOpacity);
+  design::paintIconTile(p, QRectF(0, 0, size_, size_), design::KitIcon::feature(symbol_),
+                        design::WorldPalette::automation);
+}
+
+// ---- EmptyNote ----------------------------------------------------------------
+
+EmptyNote::EmptyNote(const QString& symbol, const QString& text, QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* card = new design::SurfaceFrame(18, this);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(16, 16, 16, 16);
+  row->setSpacing(12);
+  auto* icon = new design::KitIconView(design::KitIcon::feature(symbol), 16, QFont::Normal, card);
+  icon->setColor(design::Palette::healthExcellent);
+  label_ = textLabel(text, KitType::body, Ink::textSecondary, card, true);
+  row->addWidget(icon, 0, Qt::AlignTop);
+  row->addWidget(label_, 1, Qt::AlignTop);
+  outer->addWidget(card);
+  outer->addStretch(1);
+}
+
+// ---- TitledCard -----------------------------------------------------------------
+
+TitledCard::TitledCard(const QString& title, const QString& symbol, QWidget* parent)
+    : design::SurfaceFrame(radius, parent), column_(new QVBoxLayout(this)) {
+  column_->setContentsMargins(padding, padding, padding, padding);
+  column_->setSpacing(spacing);
+  auto* heading = new QWidget(this);
+  auto* row = new QHBoxLayout(heading);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(new design::IconTile(design::KitIcon::feature(symbol), design::WorldPalette::automation, 28, heading));
+  row->addWidget(textLabel(title, KitType::headline, Ink::textPrimary, heading));
+  row->addStretch(1);
+  trailing_ = textLabel(QString(), KitType::meta, Ink::textTertiary, heading);
+  trailing_->hide();
+  row->addWidget(trailing_);
+  column_->addWidget(heading);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+void TitledCard::setTrailing(const QString& text) {
+  trailing_->setText(text);
+  trailing_->setVisible(true);
+}
+
+void TitledCard::addRow(QWidget* row) {
+  row->setParent(this);
+  column_->addWidget(row);
+  row->show();
+  rows_.push_back(row);
+}
+
+void TitledCard::clearRows() {
+  for (QWidget* row : rows_) {
+    column_->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+  }
+  rows_.clear();
+}
+
+// ---- NamedCheckbox ---------------------------------------------------------------
+
+NamedCheckbox::NamedCheckbox(QString name, const design::WorldColors& world, QWidget* parent)
+    : design::RoundCheckbox(QString(), world, parent), name_(std::move(name)) {
+  setCheckable(true);
+}
+
+void NamedCheckbox::setOn(bool on) {
+  if (isChecked() == on) return;
+  const QSignalBlocker quiet(this);
+  setChecked(on);
+}
+
+// ---- LazyColumn -------------------------------------------------------------------
+
+LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
+    : QScrollArea(parent), spacing_(spacing), content_(new QWidget), layout_(new QVBoxLayout(content_)) {
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(true);
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  content_->setAutoFillBackground(false);
+  layout_->setContentsMargins(0, 0, 0, bottomPadding);
+  layout_->setSpacing(spacing);
+  layout_->addStretch(1);
+  setWidget(content_);
+  // A scroll area paints its content's background unless told not to.
+  content_->setAutoFillBackground(false);
+}
+
+void LazyColumn::setRows(std::vector<MakeRow> rows) {
+  for (QWidget* row : built_) {
+    layout_->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+  }
+  built_.clear();
+  builtHeight_ = 0;
+  makers_ = std::move(rows);
+  verticalScrollBar()->setValue(0);
+  buildInView();
+}
+
+QWidget* LazyColumn::builtRow(int index) const {
+  return index >= 0 && index < builtCount() ? built_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int LazyColumn::rowHeight(QWidget* row, int width) const {
+  // A widget without a layout has no size hint, only its fixed or least height.
+  const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  return std::max({height, row->minimumHeight(), 1});
+}
+
+void LazyColumn::buildInView() {
+  if (building_) return;
+  const int width = viewport()->width();
+  const int height = viewport()->height();
+  if (width <= 0 || height <= 0) return;
+  building_ = true;
+  // Everything down to a screenful below the bottom edge.
+  const int reach = verticalScrollBar()->value() + 2 * height;
+  while (builtCount() < rowCount() && builtHeight_ < reach) {
+    QWidget* row = makers_[built_.size()](content_);
+    layout_->insertWidget(builtCount(), row);
+    built_.push_back(row);
+    builtHeight_ += rowHeight(row, width) + (builtCount() > 1 ? spacing_ : 0);
+    row->show();
+  }
+  building_ = false;
+}
+
+void LazyColumn::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  buildInView();
+}
+
+void LazyColumn::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  buildInView();
+}
+
+}  // namespace sorvel::automation

@@ -1,0 +1,209 @@
+#pragma once
+// The small views the automation page's tabs are made of: labels in the
+// kit's type, a one-line label that elides, the chip, the state mark, the
+// empty note, the titled card that backups and lightening share, check
+// boxes and switches that carry their row's name, and the scrolling column
+// that builds its rows as they come into view.
+//
+// Every text is plain text and is also its widget's accessible name.
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+#include <vector>
+
+#include "kit/tweaks.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::automation {
+
+// Rows that do not apply are drawn at this opacity: their own colours
+// faded, painted straight onto the page (a layer per row would not draw
+// inside the page's transitions, which draw their content through one).
+inline constexpr double fadedOpacity = 0.6;
+QColor faded(QColor color, bool fade);
+
+// A label in a type style and colour; `wrap` lets it take as many lines as
+// its width needs.
+QLabel* textLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent, bool wrap = false);
+
+// One line of text that elides (at the end, or in the middle) when it has
+// less room than it needs; its accessible name is the whole text.
+class ElidedLine : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  ElidedLine(QString text, design::KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+  // What is drawn at the current width.
+  QString shownText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  design::KitType type_;
+  QColor color_;
+  Qt::TextElideMode mode_;
+};
+
+// A small capsule with a meta-style text: "Impacto alto", "Al reiniciar".
+class Chip : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  explicit Chip(QString text, bool fade = false, QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+  static constexpr double paddingX = 8;
+  static constexpr double paddingY = 2;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  bool fade_;
+};
+
+// The mark of a tweak that cannot be ticked, 20 × 20: the check of an
+// applied tweak that fits ("Aplicado"), else a grey minus ("No se puede
+// aplicar").
+class StateDot : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  StateDot(kit::TweakState state, bool fits, bool fade = false, QWidget* parent = nullptr);
+  bool applied() const { return applied_; }
+  QSize sizeHint() const override { return {20, 20}; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  QString accessibleText() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool applied_;
+  bool fade_;
+};
+
+// An icon tile that can be drawn faded.
+class Tile : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  Tile(QString symbol, double size, bool fade = false, QWidget* parent = nullptr);
+  const QString& symbol() const { return symbol_; }
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  bool decorative() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString symbol_;
+  double size_;
+  bool fade_;
+};
+
+// A note on a card in place of an empty list: a glyph and a wrapping text,
+// the card at the top of all the room it is given.
+class EmptyNote : public QWidget {
+  Q_OBJECT
+ public:
+  EmptyNote(const QString& symbol, const QString& text, QWidget* parent = nullptr);
+  QLabel* label() const { return label_; }
+
+ private:
+  QLabel* label_;
+};
+
+// A card with a heading (a 28-px tile, the title and an optional trailing
+// text at the far end) and rows under it, all 12 apart, padded 16, on the
+// card surface of radius 18.
+class TitledCard : public design::SurfaceFrame {
+  Q_OBJECT
+ public:
+  TitledCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+  // Shows a trailing text at the heading's end (LightenCard's count).
+  void setTrailing(const QString& text);
+  QLabel* trailing() const { return trailing_; }
+  // Appends a row; `stretch` rows take the leftover height.
+  void addRow(QWidget* row);
+  // Removes every row (not the heading).
+  void clearRows();
+  QVBoxLayout* column() const { return column_; }
+
+  static constexpr int padding = 16;
+  static constexpr int spacing = 12;
+  static constexpr double radius = 18;
+
+ private:
+  QVBoxLayout* column_;
+  QLabel* trailing_ = nullptr;
+  std::vector<QWidget*> rows_;
+};
+
+// A round check box without a visible label that tells assistive
+// technology the name of what it ticks.
+class NamedCheckbox : public design::RoundCheckbox {
+  Q_OBJECT
+ public:
+  NamedCheckbox(QString name, const design::WorldColors& world, QWidget* parent = nullptr);
+  QString accessibleText() const override { return name_; }
+  // Shows `on` without emitting a toggle (the box follows a value kept elsewhere).
+  void setOn(bool on);
+
+ private:
+  QString name_;
+};
+
+// A scrolling column whose rows are made only as they come into view (and a
+// screenful ahead), then kept: a long list costs what its first screen
+// costs until the user scrolls. Scroll bars are hidden; the wheel and the
+// keys scroll. Rows take the column's width, `spacing` apart, with
+// `bottomPadding` under the last.
+class LazyColumn : public QScrollArea {
+  Q_OBJECT
+ public:
+  using MakeRow = std::function<QWidget*(QWidget* parent)>;
+  LazyColumn(int spacing, int bottomPadding, QWidget* parent = nullptr);
+
+  // Replaces every row.
+  void setRows(std::vector<MakeRow> rows);
+  int rowCount() const { return static_cast<int>(makers_.size()); }
+  int builtCount() const { return static_cast<int>(built_.size()); }
+  // Row `index` once it is made, else null.
+  QWidget* builtRow(int index) const;
+  // The rows made so far, in order.
+  const std::vector<QWidget*>& builtRows() const { return built_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void buildInView();
+  int rowHeight(QWidget* row, int width) const;
+
+  int spacing_;
+  QWidget* content_;
+  QVBoxLayout* layout_;
+  std::vector<MakeRow> makers_;
+  std::vector<QWidget*> built_;
+  int builtHeight_ = 0;  // the made rows' height with their spacing
+  bool building_ = false;
+};
+
+}  // namespace sorvel::automation

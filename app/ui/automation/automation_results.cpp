@@ -1,0 +1,197 @@
+#include "ui/automation/automation_results.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "kit/automation_words.h"
+#include "kit/motion_preference.h"
+#include "kit/run_switches.h"
+#include "ui/automation/automation_parts.h"
+#include "ui/automation/backups_view.h"
+#include "ui/automation/lighten_tab.h"
+#include "ui/automation/machine_card.h"
+#include "ui/automation/tweak_lists.h"
+#include "ui/design/choreography.h"
+#include "ui/design/figures.h"
+#include "ui/design/motion.h"
+#include "ui/design/segmented_pills.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::automation {
+
+namespace {
+
+bool instant() { return kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested(); }
+
+// Moves a widget's look from one step look to another along `animation`,
+// then calls `done`; owned by the widget. Without motion it jumps there.
+class LookMove : public QObject {
+ public:
+  LookMove(QWidget* widget, design::StepLook from, design::StepLook to, const design::Animation& animation,
+           std::function<void()> done)
+      : QObject(widget),
+        widget_(widget),
+        effect_(new design::StepEffect(widget)),
+        from_(from),
+        to_(to),
+        done_(std::move(done)),
+        progress_(0, [this] { stepped(); }) {
+    setObjectName(QStringLiteral("automationLookMove"));
+    effect_->setLook(from);
+    widget->setGraphicsEffect(effect_);
+    if (instant())
+      progress_.jumpTo(1);
+    else
+      progress_.animateTo(1, animation);
+  }
+
+  static void cancelOn(QWidget* widget) {
+    delete widget->findChild<LookMove*>(QStringLiteral("automationLookMove"), Qt::FindDirectChildrenOnly);
+  }
+
+ private:
+  void stepped() {
+    const double t = progress_.value();
+    effect_->setLook({from_.offsetY + (to_.offsetY - from_.offsetY) * t, 0,
+                      std::clamp(from_.opacity + (to_.opacity - from_.opacity) * t, 0.0, 1.0)});
+    if (progress_.running()) return;
+    if (to_ == design::StepLook{}) widget_->setGraphicsEffect(nullptr);
+    std::function<void()> done = std::move(done_);
+    deleteLater();
+    if (done) done();
+  }
+
+  QWidget* widget_;
+  design::StepEffect* effect_;
+  design::StepLook from_, to_;
+  std::function<void()> done_;
+  design::AnimatedValue progress_;
+};
+
+const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
+const design::Animation noticeFade = design::Motion::easeOut(0.2);
+
+}  // namespace
+
+// The room of the tab's view: every child fills it, so a leaving view and
+// the arriving one overlap while they cross.
+class AutomationResults::TabArea : public QWidget {
+ public:
+  explicit TabArea(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    for (QObject* child : children())
+      if (auto* widget = qobject_cast<QWidget*>(child)) widget->setGeometry(rect());
+  }
+};
+
+AutomationResults::AutomationResults(kit::AutomationSession& session, kit::GameWatcher& watcher,
+                                     kit::ModelContextProvider* recorder, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      watcher_(watcher),
+      recorder_(recorder),
+      firstRow_(new QWidget(this)),
+      card_(new MachineCard(session, firstRow_)),
+      area_(new TabArea(this)),
+      shown_(session.tab()),
+      notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+
+  auto* row = new QHBoxLayout(firstRow_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  row->addWidget(card_, 1, Qt::AlignVCenter);
+  row->addSpacing(16);
+  column->addWidget(firstRow_);
+  design::staggerIn(firstRow_, 0);
+  column->addWidget(area_, 1);
+  column->addWidget(notice_, 0, Qt::AlignLeft);
+
+  view_ = makeTab(shown_);
+  view_->setGeometry(area_->rect());
+  followTitles();
+  notice_->setVisible(session_.notice().has_value());
+  if (session_.notice()) notice_->setText(*session_.notice());
+
+  connect(&session_, &kit::AutomationSession::tabChanged, this, &AutomationResults::followTab);
+  connect(&session_, &kit::AutomationSession::listingChanged, this, &AutomationResults::followTitles);
+  connect(&watcher_, &kit::GameWatcher::changed, this, &AutomationResults::followTitles);
+  connect(&session_, &kit::AutomationSession::noticeChanged, this, &AutomationResults::followNotice);
+}
+
+bool AutomationResults::showsNotice() const { return !notice_->isHidden(); }
+
+QWidget* AutomationResults::makeTab(kit::AutomationTab tab) {
+  QWidget* view = nullptr;
+  switch (tab) {
+    case kit::AutomationTab::recommended: view = new RecommendedList(session_, area_); break;
+    case kit::AutomationTab::settings: view = new SettingsList(session_, area_); break;
+    case kit::AutomationTab::gameMode:
+      // The game-mode tab is its own widget; until it is placed here the
+      // pill shows an empty tab.
+      view = new QWidget(area_);
+      view->setObjectName(QStringLiteral("gameModeTab"));
+      break;
+    case kit::AutomationTab::lighten: view = new LightenTab(session_, recorder_, area_); break;
+    case kit::AutomationTab::backups: view = new BackupsView(session_, area_); break;
+  }
+  view->setGeometry(area_->rect());
+  view->show();
+  return view;
+}
+
+void AutomationResults::followTab() {
+  if (session_.tab() == shown_) return;
+  shown_ = session_.tab();
+  if (QWidget* old = view_) {
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    LookMove::cancelOn(old);
+    new LookMove(old, {}, {tabTravel, 0, 0}, tabSpring, [old] { old->deleteLater(); });
+  }
+  view_ = makeTab(shown_);
+  new LookMove(view_, {tabTravel, 0, 0}, {}, tabSpring, {});
+  if (pills_) pills_->setSelection(shown_);
+}
+
+void AutomationResults::followTitles() {
+  const bool gameModeRuns = watcher_.games() && watcher_.games()->session.has_value();
+  const auto items = kit::AutomationWords::tabs(session_, gameModeRuns);
+  QStringList titles;
+  for (const auto& item : items) titles << item.second;
+  if (titles == titles_ && pills_) return;
+  titles_ = titles;
+  // New titles make new pills: the picker's titles are fixed.
+  delete pills_;
+  pills_ = new design::SegmentedPills<kit::AutomationTab>(
+      items, session_.tab(), [this](const kit::AutomationTab& tab) { session_.setTab(tab); }, firstRow_);
+  firstRow_->layout()->addWidget(pills_);
+}
+
+void AutomationResults::followNotice() {
+  const auto& notice = session_.notice();
+  // A notice still fading in or out starts its fade again.
+  const bool fading = notice_->graphicsEffect() != nullptr;
+  LookMove::cancelOn(notice_);
+  if (notice) {
+    notice_->setText(*notice);
+    if (notice_->isHidden() || fading) {
+      notice_->show();
+      new LookMove(notice_, {0, 0, 0}, {}, noticeFade, {});
+    }
+    return;
+  }
+  if (notice_->isHidden()) return;
+  new LookMove(notice_, {}, {0, 0, 0}, noticeFade, [this] {
+    notice_->setGraphicsEffect(nullptr);
+    notice_->hide();
+  });
+}
+
+}  // namespace sorvel::automation

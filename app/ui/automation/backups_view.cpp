@@ -1,0 +1,153 @@
+#include "ui/automation/backups_view.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "kit/automation_words.h"
+#include "kit/wall_clock.h"
+#include "ui/design/controls.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/small_spinner.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::automation {
+
+namespace Ink = design::Ink;
+namespace Words = kit::AutomationWords;
+using design::KitType;
+
+const QString BackupsView::emptyJournal = QStringLiteral("Sorvel aún no ha cambiado ningún ajuste de este Mac.");
+const QString BackupsView::journalNote = QStringLiteral(
+    "Sorvel guarda el valor anterior de cada ajuste en este Mac. Deshacer funciona sin internet y aunque "
+    "desinstales Sorvel.");
+const QString BackupsView::noPoints =
+    QStringLiteral("No hay instantáneas locales ahora mismo. macOS borra las antiguas a las 24 horas.");
+const QString BackupsView::pointsNote = QStringLiteral(
+    "Para volver a una instantánea, arranca en Recuperación y elige Restaurar desde Time Machine.");
+
+namespace {
+
+// A pill button with 8 px above it, alone or with what follows it.
+QWidget* pillRow(QWidget* parent, std::initializer_list<QWidget*> parts) {
+  auto* holder = new QWidget(parent);
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 8, 0, 0);
+  row->setSpacing(12);
+  for (QWidget* part : parts) {
+    part->setParent(holder);
+    row->addWidget(part, 0, Qt::AlignVCenter);
+  }
+  row->addStretch(1);
+  return holder;
+}
+
+}  // namespace
+
+BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      journal_(new TitledCard(QStringLiteral("Cambios de Sorvel"), QStringLiteral("arrow.uturn.backward"), this)),
+      points_(new TitledCard(QStringLiteral("Instantáneas locales"), QStringLiteral("clock.arrow.circlepath"), this)),
+      create_(new design::PillButton(QStringLiteral("Crear ahora"), design::WorldPalette::automation)),
+      createSpinner_(new design::SmallSpinner(16)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  row->addWidget(journal_, 1, Qt::AlignTop);
+  row->addWidget(points_, 1, Qt::AlignTop);
+  connect(create_, &QAbstractButton::clicked, this, [this] { session_.createRestorePoint(); });
+  // The button and its spinner stay; the rows around them are rebuilt.
+  create_->setParent(this);
+  createSpinner_->setParent(this);
+
+  connect(&session_, &kit::AutomationSession::journalChanged, this, &BackupsView::rebuildJournal);
+  connect(&session_, &kit::AutomationSession::listingChanged, this, &BackupsView::rebuildJournal);
+  connect(&session_, &kit::AutomationSession::restorePointsChanged, this, &BackupsView::rebuildPoints);
+  connect(&session_, &kit::AutomationSession::workingChanged, this, &BackupsView::followWork);
+  rebuildJournal();
+  rebuildPoints();
+}
+
+void BackupsView::rebuildJournal() {
+  journal_->clearRows();
+  undoAll_ = nullptr;
+  const auto& journal = session_.journal();
+  if (journal.empty()) {
+    journal_->addRow(textLabel(emptyJournal, KitType::meta, Ink::textTertiary, journal_, true));
+  } else {
+    const QDateTime now = kit::WallClock::now();
+    for (const kit::TweakJournalEntry& entry : journal) {
+      auto* line = new QWidget(journal_);
+      auto* row = new QHBoxLayout(line);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(12);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      texts->addWidget(new ElidedLine(Words::journalTitle(entry.tweakId, session_.listing()), KitType::label,
+                                      Ink::textPrimary, Qt::ElideRight, line));
+      texts->addWidget(textLabel(Words::appliedWhen(entry.appliedAt, now), KitType::meta, Ink::textTertiary, line));
+      row->addLayout(texts, 1);
+      if (session_.working().contains(entry.tweakId)) {
+        auto* spinner = new design::SmallSpinner(16, line);
+        spinner->setObjectName(QStringLiteral("spinning:") + entry.tweakId);
+        row->addWidget(spinner, 0, Qt::AlignVCenter);
+      } else {
+        auto* undo = new design::LinkButton(QStringLiteral("Deshacer"), line);
+        connect(undo, &QAbstractButton::clicked, this, [this, id = entry.tweakId] { session_.undo(id); });
+        row->addWidget(undo, 0, Qt::AlignVCenter);
+      }
+      journal_->addRow(line);
+    }
+    undoAll_ = new design::PillButton(QStringLiteral("Deshacer todo"), design::WorldPalette::automation);
+    undoAll_->setEnabled(!session_.working().contains(kit::AutomationSession::undoAllKey));
+    connect(undoAll_, &QAbstractButton::clicked, this, [this] { session_.undo(std::nullopt); });
+    journal_->addRow(pillRow(journal_, {undoAll_}));
+  }
+  journal_->addRow(textLabel(journalNote, KitType::meta, Ink::textTertiary, journal_, true));
+}
+
+void BackupsView::rebuildPoints() {
+  // The button and spinner outlive the row that holds them.
+  create_->setParent(this);
+  createSpinner_->setParent(this);
+  create_->hide();
+  createSpinner_->hide();
+  points_->clearRows();
+  const std::vector<kit::RestorePoint> shown = Words::shownRestorePoints(session_.restorePoints());
+  if (shown.empty()) points_->addRow(textLabel(noPoints, KitType::meta, Ink::textTertiary, points_, true));
+  for (const kit::RestorePoint& point : shown) {
+    auto* line = new QWidget(points_);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* icon = new design::KitIconView(design::KitIcon::feature(QStringLiteral("camera.aperture")), 11,
+                                         QFont::Normal, line);
+    icon->setColor(Ink::textTertiary);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row->addWidget(new ElidedLine(Words::restorePointLabel(point), KitType::label, Ink::textPrimary, Qt::ElideRight,
+                                  line),
+                   1, Qt::AlignVCenter);
+    points_->addRow(line);
+  }
+  points_->addRow(pillRow(points_, {create_, createSpinner_}));
+  create_->show();
+  points_->addRow(textLabel(pointsNote, KitType::meta, Ink::textTertiary, points_, true));
+  followWork();
+}
+
+void BackupsView::followWork() {
+  const QSet<QString>& working = session_.working();
+  const bool creating = working.contains(kit::AutomationSession::restoreKey);
+  create_->setEnabled(!creating);
+  createSpinner_->setVisible(creating);
+  // A journal row's spinner replaces its link: rebuild when one changed.
+  bool rowsDiffer = false;
+  if (undoAll_) undoAll_->setEnabled(!working.contains(kit::AutomationSession::undoAllKey));
+  for (const kit::TweakJournalEntry& entry : session_.journal()) {
+    const bool spinning = journal_->findChild<QWidget*>(QStringLiteral("spinning:") + entry.tweakId) != nullptr;
+    if (spinning != working.contains(entry.tweakId)) rowsDiffer = true;
+  }
+  if (rowsDiffer) rebuildJournal();
+}
+
+}  // namespace sorvel::automation

@@ -1,0 +1,226 @@
+#include "ui/automation/lighten_tab.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kit/automation_words.h"
+#include "kit/byte_format.h"
+#include "kit/history.h"
+#include "ui/automation/login_switch.h"
+#include "ui/design/choreography.h"
+#include "ui/design/controls.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/small_spinner.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::automation {
+
+namespace Ink = design::Ink;
+namespace Words = kit::AutomationWords;
+using design::KitType;
+
+const QString LightenTab::noLoginItems = QStringLiteral("Nada se abre al iniciar sesión.");
+const QString LightenTab::loginFootnote = QStringLiteral(
+    "Apagar no desinstala nada: la app deja de abrirse al iniciar sesión, y puedes volver a encenderla aquí.");
+const QString LightenTab::noApps = QStringLiteral(
+    "No tienes GarageBand, iMovie ni las apps de iWork instaladas: nada que aligerar aquí.");
+const QString LightenTab::removalMessage = QStringLiteral("Puedes volver a instalarlas gratis desde el App Store.");
+
+namespace {
+
+QHBoxLayout* rowLayout(QWidget* row, int spacing = 12) {
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+// Two lines: a name over a detail, each on one line.
+QVBoxLayout* twoLines(QWidget* row, const QString& name, const QString& detail, Qt::TextElideMode detailElide,
+                      bool fade = false) {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  column->addWidget(new ElidedLine(name, KitType::label, faded(Ink::textPrimary, fade), Qt::ElideRight, row));
+  column->addWidget(new ElidedLine(detail, KitType::meta, faded(Ink::textTertiary, fade), detailElide, row));
+  return column;
+}
+
+// The app's own icon, 28 × 28, as the desktop shows it for its path.
+QLabel* appIcon(const QString& path, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFixedSize(28, 28);
+  static const QFileIconProvider provider;
+  label->setPixmap(provider.icon(QFileInfo(path)).pixmap(QSize(28, 28), parent->devicePixelRatioF()));
+  label->setScaledContents(true);
+  return label;
+}
+
+}  // namespace
+
+LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvider* recorder, QWidget* parent)
+    : QScrollArea(parent),
+      session_(session),
+      recorder_(recorder),
+      startup_(new TitledCard(QStringLiteral("Se abre al iniciar sesión"), QStringLiteral("power"))),
+      apps_(new TitledCard(QStringLiteral("Apps opcionales de Apple"), QStringLiteral("square.stack.3d.down.right"))) {
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(true);
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(12);
+  column->addWidget(startup_);
+  column->addWidget(apps_);
+  column->addStretch(1);
+  setWidget(content);
+  // A scroll area paints its content's background unless told not to.
+  content->setAutoFillBackground(false);
+  design::staggerIn(startup_, 1);
+  design::staggerIn(apps_, 2);
+
+  connect(&session_, &kit::AutomationSession::startupItemsChanged, this, &LightenTab::rebuildStartup);
+  connect(&session_, &kit::AutomationSession::preinstalledChanged, this, &LightenTab::rebuildApps);
+  connect(&session_, &kit::AutomationSession::appSelectionChanged, this, &LightenTab::rebuildApps);
+  connect(&session_, &kit::AutomationSession::workingChanged, this, [this] {
+    rebuildStartup();
+    rebuildApps();
+  });
+  connect(&session_, &kit::AutomationSession::confirmingRemovalChanged, this, &LightenTab::followConfirmation);
+  rebuildStartup();
+  rebuildApps();
+  followConfirmation();
+}
+
+void LightenTab::rebuildStartup() {
+  startup_->clearRows();
+  const auto& items = session_.startupItems();
+  startup_->setTrailing(Words::startupTrailing(items));
+  if (items.empty()) startup_->addRow(textLabel(noLoginItems, KitType::meta, Ink::textTertiary, startup_));
+  for (const kit::StartupItem& item : Words::sortedStartupItems(items)) {
+    const bool toggleable = Words::toggleable(item);
+    const QString name = kit::AutomationSession::displayName(item);
+    auto* line = new QWidget(startup_);
+    line->setAccessibleName(name);
+    QHBoxLayout* row = rowLayout(line);
+    // An item that cannot be switched is drawn faded.
+    const bool fade = !toggleable;
+    row->addWidget(new Tile(toggleable ? QStringLiteral("power") : QStringLiteral("lock"), 28, fade, line));
+    row->addLayout(twoLines(line, name, Words::startupDetail(item), Qt::ElideMiddle, fade), 1);
+    row->addSpacing(8);
+    if (session_.working().contains(item.id)) {
+      row->addWidget(new design::SmallSpinner(16, line));
+    } else if (!toggleable) {
+      row->addWidget(textLabel(QStringLiteral("Del sistema"), KitType::meta, faded(Ink::textTertiary, fade), line));
+    } else {
+      const bool on = item.enabled.value_or(true);
+      auto* toggle = new LoginSwitch(name, line);
+      toggle->setOn(on);
+      connect(toggle, &QAbstractButton::clicked, this, [this, toggle, item, on] {
+        // The switch shows the session's value, never its own.
+        toggle->setOn(on);
+        session_.toggleStartup(item, !on);
+      });
+      row->addWidget(toggle);
+    }
+    startup_->addRow(line);
+  }
+  startup_->addRow(textLabel(loginFootnote, KitType::meta, Ink::textTertiary, startup_, true));
+}
+
+void LightenTab::rebuildApps() {
+  apps_->clearRows();
+  remove_ = nullptr;
+  removeSpinner_ = nullptr;
+  const auto& apps = session_.preinstalled();
+  const QSet<QString>& selection = session_.appSelection();
+  apps_->setTrailing(Words::installedTrailing(apps));
+  if (apps.empty()) {
+    apps_->addRow(textLabel(noApps, KitType::meta, Ink::textTertiary, apps_, true));
+    return;
+  }
+  for (const kit::PreinstalledApp& app : apps) {
+    auto* line = new QWidget(apps_);
+    QHBoxLayout* row = rowLayout(line);
+    const QString title = app.title.text();
+    if (app.installed) {
+      auto* tick = new NamedCheckbox(title, design::WorldPalette::automation, line);
+      tick->setOn(selection.contains(app.id));
+      connect(tick, &QAbstractButton::clicked, this, [this, id = app.id](bool checked) {
+        QSet<QString> chosen = session_.appSelection();
+        if (checked) chosen.insert(id);
+        else chosen.remove(id);
+        session_.setAppSelection(std::move(chosen));
+      });
+      row->addWidget(tick);
+      if (app.path) row->addWidget(appIcon(*app.path, line));
+      row->addLayout(twoLines(line, title, app.note.text(), Qt::ElideRight), 1);
+      if (app.bytes) row->addWidget(textLabel(kit::ByteFormat::string(*app.bytes), KitType::label, Ink::textSecondary, line));
+    } else {
+      auto* back = new design::KitIconView(design::KitIcon::feature(QStringLiteral("arrow.uturn.backward")), 12,
+                                           QFont::Normal, line);
+      back->setColor(Ink::textTertiary);
+      back->setFixedWidth(20);
+      row->addWidget(back);
+      row->addLayout(twoLines(line, title, QStringLiteral("En la Papelera desde Sorvel"), Qt::ElideRight), 1);
+      auto* reinstall = new design::LinkButton(QStringLiteral("Volver a instalar"), line);
+      connect(reinstall, &QAbstractButton::clicked, this, [this, id = app.id] { session_.restoreApp(id); });
+      row->addWidget(reinstall);
+    }
+    apps_->addRow(line);
+  }
+
+  auto* footer = new QWidget(apps_);
+  QHBoxLayout* row = rowLayout(footer);
+  row->setContentsMargins(0, 4, 0, 0);
+  const bool removing = session_.working().contains(kit::AutomationSession::appsKey);
+  remove_ = new design::PillButton(Words::removeLabel(apps, selection), design::WorldPalette::automation, footer);
+  remove_->setEnabled(!selection.isEmpty() && !removing);
+  connect(remove_, &QAbstractButton::clicked, this, [this] { session_.setConfirmingRemoval(true); });
+  row->addWidget(remove_);
+  if (removing) {
+    removeSpinner_ = new design::SmallSpinner(16, footer);
+    row->addWidget(removeSpinner_);
+  }
+  row->addStretch(1);
+  apps_->addRow(footer);
+}
+
+void LightenTab::followConfirmation() {
+  if (box_) {
+    if (!session_.confirmingRemoval()) box_->reject();
+    return;
+  }
+  if (!session_.confirmingRemoval()) return;
+  const QString title = Words::removalTitle(session_.appSelection().size());
+  auto* box = new QMessageBox(window());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setIcon(QMessageBox::Warning);
+  box->setWindowTitle(title);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(title);
+  box->setInformativeText(removalMessage);
+  QPushButton* move = box->addButton(QStringLiteral("Mover a la Papelera"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  box_ = box;
+  connect(box, &QMessageBox::finished, this, [this, box, move] {
+    const bool confirmed = box->clickedButton() == move;
+    box_ = nullptr;
+    session_.setConfirmingRemoval(false);
+    if (confirmed) session_.removeApps(recorder_);
+  });
+  box->open();
+}
+
+}  // namespace sorvel::automation

@@ -1,0 +1,204 @@
+#include "ui/automation/tweak_lists.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "ui/design/choreography.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/small_spinner.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::automation {
+
+namespace Ink = design::Ink;
+namespace Words = kit::AutomationWords;
+using design::KitType;
+
+// ---- TweakRow ------------------------------------------------------------------
+
+TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWidget* parent)
+    : QWidget(parent), session_(session), tweak_(std::move(tweak)), fade_(Words::faded(tweak_)) {
+  QWidget* card_ = this;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(padding, padding, padding, padding);
+  row->setSpacing(12);
+
+  const QString title = tweak_.title.text();
+  if (Words::selectable(tweak_)) {
+    checkbox_ = new NamedCheckbox(title, design::WorldPalette::automation, card_);
+    connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(tweak_.id); });
+    row->addWidget(checkbox_, 0, Qt::AlignTop);
+  } else {
+    dot_ = new StateDot(tweak_.state, !tweak_.misfit, fade_, card_);
+    row->addWidget(dot_, 0, Qt::AlignTop);
+  }
+
+  auto* texts = new QWidget(card_);
+  auto* column = new QVBoxLayout(texts);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(8);
+  first->addWidget(new ElidedLine(title, KitType::label, faded(Ink::textPrimary, fade_), Qt::ElideRight, texts), 1);
+  for (const auto& chip : {Words::impactChip(tweak_.impact), Words::rebootChip(tweak_.reboot)})
+    if (chip) first->addWidget(new Chip(*chip, fade_, texts), 0, Qt::AlignVCenter);
+  if (tweak_.needsAdmin) {
+    auto* lock = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::lock), 9, QFont::Normal, texts);
+    lock->setColor(faded(Ink::textTertiary, fade_));
+    lock->setToolTip(Words::adminHelp);
+    first->addWidget(lock, 0, Qt::AlignVCenter);
+  }
+  column->addLayout(first);
+  if (tweak_.misfit)
+    column->addWidget(textLabel(*tweak_.misfit, KitType::meta, faded(Ink::warning, fade_), texts, true));
+  else
+    column->addWidget(
+        textLabel(tweak_.description.text(), KitType::meta, faded(Ink::textTertiary, fade_), texts, true));
+  row->addWidget(texts, 1);
+  row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+
+  spinner_ = new design::SmallSpinner(16, card_);
+  undo_ = new design::LinkButton(QStringLiteral("Deshacer"), card_);
+  connect(undo_, &QAbstractButton::clicked, this, [this] { session_.undo(tweak_.id); });
+  word_ = textLabel(
+      Words::stateWord(tweak_.state), KitType::meta,
+      faded(tweak_.state == kit::TweakState::applied ? design::Palette::healthGood : Ink::textTertiary, fade_), card_);
+  for (QWidget* end : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(undo_), static_cast<QWidget*>(word_)})
+    row->addWidget(end, 0, Qt::AlignTop);
+  refresh();
+}
+
+void TweakRow::refresh() {
+  if (checkbox_) checkbox_->setOn(session_.selection().contains(tweak_.id));
+  const Words::TweakTrailing end = Words::trailing(tweak_, session_.working());
+  spinner_->setVisible(end == Words::TweakTrailing::spinner);
+  undo_->setVisible(end == Words::TweakTrailing::undo);
+  word_->setVisible(end == Words::TweakTrailing::word);
+}
+
+void TweakRow::setHovering(bool hovering) {
+  if (hovering == hovering_) return;
+  hovering_ = hovering;
+  update();
+}
+
+void TweakRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (fade_) p.setOpacity(fadedOpacity);
+  design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, radius);
+  design::paintSurfaceStroke(p, QRectF(rect()), false, radius);
+}
+
+void TweakRow::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  setHovering(true);
+}
+
+void TweakRow::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  setHovering(false);
+}
+
+// ---- Category header --------------------------------------------------------------
+
+QWidget* categoryHeader(const Words::TweakGroup& group, QWidget* parent) {
+  auto* header = new QWidget(parent);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 12, 0, 0);
+  row->setSpacing(8);
+  auto* icon = new design::KitIconView(design::KitIcon::feature(Words::categorySymbol(group.category)), 12,
+                                       QFont::Normal, header);
+  icon->setColor(Ink::textTertiary);
+  row->addWidget(icon, 0, Qt::AlignVCenter);
+  row->addWidget(textLabel(Words::categoryTitle(group.category), KitType::label, Ink::textSecondary, header), 0,
+                 Qt::AlignVCenter);
+  row->addWidget(textLabel(Words::groupCount(group), KitType::meta, Ink::textTertiary, header), 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  return header;
+}
+
+// ---- Lists ---------------------------------------------------------------------------
+
+namespace {
+
+// Every built row of a column brought up to the session.
+void refreshBuilt(const LazyColumn& column) {
+  for (QWidget* built : column.builtRows())
+    if (auto* row = qobject_cast<TweakRow*>(built)) row->refresh();
+}
+
+}  // namespace
+
+const QString RecommendedList::intro = QStringLiteral(
+    "Elegidos para tu Mac. Antes de aplicarlos, Sorvel crea una instantánea local; cada cambio se puede deshacer.");
+const QString RecommendedList::emptyText =
+    QStringLiteral("Todo lo recomendado para este Mac ya está aplicado. Mira Ajustes para el resto.");
+
+RecommendedList::RecommendedList(kit::AutomationSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      empty_(new EmptyNote(QStringLiteral("checkmark.seal"), emptyText, this)),
+      list_(new QWidget(this)),
+      column_(new LazyColumn(8, 16, list_)) {
+  auto* stack = new QStackedLayout(this);
+  stack->addWidget(empty_);
+  stack->addWidget(list_);
+  auto* column = new QVBoxLayout(list_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  column->addWidget(textLabel(intro, KitType::meta, Ink::textSecondary, list_, true));
+  column->addWidget(column_, 1);
+  connect(&session_, &kit::AutomationSession::listingChanged, this, &RecommendedList::rebuild);
+  connect(&session_, &kit::AutomationSession::selectionChanged, this, &RecommendedList::refreshRows);
+  connect(&session_, &kit::AutomationSession::workingChanged, this, &RecommendedList::refreshRows);
+  rebuild();
+}
+
+bool RecommendedList::showsEmptyNote() const {
+  return static_cast<QStackedLayout*>(layout())->currentWidget() == empty_;
+}
+
+void RecommendedList::rebuild() {
+  const std::vector<kit::TweakStatus> suggested = session_.suggested();
+  static_cast<QStackedLayout*>(layout())->setCurrentWidget(suggested.empty() ? static_cast<QWidget*>(empty_) : list_);
+  std::vector<LazyColumn::MakeRow> rows;
+  for (std::size_t p = 0; p < suggested.size(); ++p)
+    rows.push_back([this, tweak = suggested[p], p](QWidget* parent) -> QWidget* {
+      auto* row = new TweakRow(session_, tweak, parent);
+      design::staggerIn(row, Words::recommendedEntrance(static_cast<int>(p)));
+      return row;
+    });
+  column_->setRows(std::move(rows));
+}
+
+void RecommendedList::refreshRows() { refreshBuilt(*column_); }
+
+SettingsList::SettingsList(kit::AutomationSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), column_(new LazyColumn(8, 16, this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(column_);
+  connect(&session_, &kit::AutomationSession::listingChanged, this, &SettingsList::rebuild);
+  connect(&session_, &kit::AutomationSession::selectionChanged, this, &SettingsList::refreshRows);
+  connect(&session_, &kit::AutomationSession::workingChanged, this, &SettingsList::refreshRows);
+  rebuild();
+}
+
+void SettingsList::rebuild() {
+  std::vector<LazyColumn::MakeRow> rows;
+  for (const Words::TweakGroup& group : Words::groups(session_.listing())) {
+    rows.push_back([group](QWidget* parent) { return categoryHeader(group, parent); });
+    for (const kit::TweakStatus& tweak : group.tweaks)
+      rows.push_back([this, tweak](QWidget* parent) -> QWidget* { return new TweakRow(session_, tweak, parent); });
+  }
+  column_->setRows(std::move(rows));
+}
+
+void SettingsList::refreshRows() { refreshBuilt(*column_); }
+
+}  // namespace sorvel::automation
