@@ -15,7 +15,9 @@
 #include "ui/protection/protection_results.h"
 #include "ui/shell/stage_art.h"
 #include "ui/spacemap/space_map_results.h"
+#include "ui/shell/layout_probes.h"
 #include "ui/speed/speed_results.h"
+#include "ui/tools/tools_screen.h"
 
 namespace sorvel::shell {
 
@@ -71,6 +73,11 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       case kit::Module::protection:
         return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
       case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      case kit::Module::tools: {
+        auto* screen = new tools::ToolsScreen(model_, this);
+        LayoutProbes::gridProbe(screen->title(), QStringLiteral("tools-title"));
+        return screen;
+      }
       case kit::Module::automation:
         return new automation::AutomationResults(model_.automation(), model_.gameWatcher(), &model_, this);
       default: break;
