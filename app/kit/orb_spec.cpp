@@ -185,6 +185,7 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         case Module::speed: model.maintenance().analyze(); return;
         case Module::cloud: model.cloud().scan(); return;
         case Module::spacemap: model.spaceMap().scan(); return;
+        case Module::automation: model.automation().load(); return;
         default: return;
       }
     case OrbAction::apply:
@@ -192,6 +193,7 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         case Module::speed: model.maintenance().runSelected(); return;
         case Module::cloud: model.cloud().freeSelected(model); return;
         case Module::spacemap: model.spaceMap().trashSelected(model); return;  // at once, without a confirmation
+        case Module::automation: model.automation().applySelected(&model); return;
         default: return;
       }
   }

@@ -106,6 +106,8 @@ const std::unordered_map<QString, Glyph>& table() {
       {"camera.aperture", {0xe3af}},              // camera
       {"square.stack.3d.down.right", {0xe3e0}},   // filter_none
       {"lock", {0xe899}},                         // lock_outline
+      // The settings tabs.
+      {"lock.shield", {0xe32a}},  // security
       // The speed and tools pages.
       {"textformat", {0xe165}},  // text_format
       {"star.fill", {0xe838}},   // star

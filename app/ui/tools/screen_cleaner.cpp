@@ -46,8 +46,9 @@ ScreenCleaner::ScreenCleaner(Screens screens, std::shared_ptr<KeyboardLock> lock
 ScreenCleaner::~ScreenCleaner() { stop(); }
 
 ScreenCleaner& ScreenCleaner::shared() {
-  static ScreenCleaner* cleaner = new ScreenCleaner(&ScreenCleaner::systemScreens,
-                                                    std::make_shared<WindowKeyboardLock>(), qApp);
+  // Never released: it may be asked to stop while the application ends.
+  static ScreenCleaner* cleaner =
+      new ScreenCleaner(&ScreenCleaner::systemScreens, std::make_shared<WindowKeyboardLock>());
   return *cleaner;
 }
 
@@ -116,7 +117,7 @@ void ScreenCleaner::setLocked(bool locked) {
 void ScreenCleaner::stop() {
   retry_.stop();
   grabRetries_ = 0;
-  qApp->removeEventFilter(this);
+  if (qApp) qApp->removeEventFilter(this);
   if (grabbed_) lock_->release(grabbed_);
   grabbed_ = nullptr;
   for (const auto& view : windows_) {

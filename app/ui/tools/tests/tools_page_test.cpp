@@ -14,6 +14,8 @@
 #include "kit/settings.h"
 #include "test_env.h"
 #include "ui/shell/main_window.h"
+#include "ui/tools/screen_cleaner.h"
+#include "ui/tools/screen_cleaning_view.h"
 #include "ui/tools/tools_screen.h"
 
 namespace sorvel::grab {
@@ -165,6 +167,27 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   settle();
   ASSERT_TRUE(screen());
   EXPECT_EQ(card(Tool::fonts)->stateText(), QStringLiteral("Hecho"));
+}
+
+// Without the accessibility trust, the card asks for it; its link starts the
+// mode with the keyboard free, and Esc ends it.
+TEST_F(ToolsPage, ScreenCleaningWithoutTheTrustGoesThroughTheAccessibilityCard) {
+  ASSERT_FALSE(rig.model().permissions().accessibility());
+  card(Tool::screenCleaning)->button()->click();
+  settle();
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::accessibility);
+  tools::ScreenCleaner& cleaner = tools::ScreenCleaner::shared();
+  EXPECT_FALSE(cleaner.on());
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Limpiar sin bloquear el teclado")));
+  settle();
+  EXPECT_FALSE(rig.model().onboarding().has_value());
+  ASSERT_TRUE(cleaner.on());
+  EXPECT_FALSE(cleaner.locked());
+  EXPECT_EQ(cleaner.windows().size(), QGuiApplication::screens().size());
+  grab(*cleaner.windows().front(), QStringLiteral("screen-cleaning-unlocked"));
+  pressKey(*cleaner.windows().front(), Qt::Key_Escape);
+  EXPECT_FALSE(cleaner.on());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
