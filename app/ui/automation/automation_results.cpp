@@ -178,7 +178,7 @@ void AutomationResults::followTab() {
 }
 
 void AutomationResults::followTitles() {
-  const bool gameModeRuns = watcher_.games() && watcher_.games()->session.has_value();
+  const bool gameModeRuns = watcher_.session().has_value();
   const auto items = kit::AutomationWords::tabs(session_, gameModeRuns);
   QStringList titles;
   for (const auto& item : items) titles << item.second;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "kit/app_commands.h"
+#include "kit/desktop_notifier.h"
+#include "kit/linux_app_workspace.h"
 #include "kit/settings.h"
 #include "kit/terminating_app_closer.h"
 #include "ui/design/kit_type.h"
@@ -36,6 +38,13 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
+  {
+    // Game mode knows this application by its desktop file.
+    kit::LinuxAppWorkspace::Options desktop;
+    if (!QGuiApplication::desktopFileName().isEmpty()) desktop.ownId = QGuiApplication::desktopFileName();
+    model_->gameWatcher().setDesktop(std::make_shared<kit::LinuxAppWorkspace>(std::move(desktop)),
+                                     std::make_shared<kit::DesktopNotifier>());
+  }
   widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>()));
   // The panel is transient: leaving it for another window closes it.
   auto popover = [this](QWidget* panel) {
