@@ -148,13 +148,7 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
     case OrbAction::reset:
       // Each reset is ignored while its session works (the orb never offers it then).
       switch (module) {
-        case Module::speed: {
-          MaintenanceSession& s = model.maintenance();
-          if (s.phase().is(MaintenancePhaseKind::probing) || s.phase().is(MaintenancePhaseKind::running)) return;
-          s.setPhase(MaintenancePhaseKind::idle);
-          s.setNotice(std::nullopt);
-          return;
-        }
+        case Module::speed: model.maintenance().reset(); return;
         case Module::automation: {
           AutomationSession& s = model.automation();
           if (s.phase().is(AutomationPhaseKind::loading) || s.phase().is(AutomationPhaseKind::applying)) return;
@@ -188,14 +182,18 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
     case OrbAction::start:
       switch (module) {
         case Module::protection: model.protection().scan(); return;
+        case Module::speed: model.maintenance().analyze(); return;
         case Module::cloud: model.cloud().scan(); return;
         case Module::spacemap: model.spaceMap().scan(); return;
+        case Module::automation: model.automation().load(); return;
         default: return;
       }
     case OrbAction::apply:
       switch (module) {
+        case Module::speed: model.maintenance().runSelected(); return;
         case Module::cloud: model.cloud().freeSelected(model); return;
         case Module::spacemap: model.spaceMap().trashSelected(model); return;  // at once, without a confirmation
+        case Module::automation: model.automation().applySelected(&model); return;
         default: return;
       }
   }

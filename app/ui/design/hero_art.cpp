@@ -169,7 +169,23 @@ QSize ArtIcon::sizeHint() const {
 }
 
 void ArtIcon::paintEvent(QPaintEvent*) {
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (pixels.isEmpty()) return;
+  const qint64 art = ArtCache::image(art_.imageName()).cacheKey();
+  if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio || art != pictureArt_) {
+    pictureArt_ = art;
+    picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    paintPicture(p);
+  }
   QPainter p(this);
+  p.drawImage(QPointF(0, 0), picture_);
+}
+
+void ArtIcon::paintPicture(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF frame(QRectF(rect()).center() - QPointF(size_ / 2, size_ / 2), QSizeF(size_, size_));

@@ -93,6 +93,8 @@ std::array<Spark, 16> sparks(double elapsed, double size);
 
 // A small picture: the image fitted to size × size and enlarged by 1.25 with
 // a glow shadow; else a module's icon tile at 0.86 × size; else nothing.
+// The picture is drawn once per widget size and artwork and copied on
+// every repaint.
 class ArtIcon : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
@@ -105,9 +107,13 @@ class ArtIcon : public QWidget, public KitAccessible {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintPicture(QPainter& p);
+
   Art art_;
   WorldColors world_;
   double size_;
+  QImage picture_;
+  qint64 pictureArt_ = 0;  // the artwork the picture was drawn from
 };
 
 class HeroArt : public QWidget, public KitAccessible {

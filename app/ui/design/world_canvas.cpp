@@ -215,7 +215,7 @@ void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& w
 }
 
 QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
-                        double ratio) {
+                        double ratio, bool shade) {
   const QSize pixels = (size * ratio).toSize();
   if (pixels.isEmpty()) return {};
   QImage frame(pixels, QImage::Format_RGB32);
@@ -238,7 +238,7 @@ QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, d
       }
     return table;
   }();
-  const double shadeWidth = 0.3 * size.width();
+  const double shadeWidth = shade ? 0.3 * size.width() : 0.0;
   // Per column: the left mesh sample, the weight of the right one, the grain
   // column and what the shade keeps (of 256).
   struct Column {
@@ -252,9 +252,9 @@ QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, d
     const double lx = (x + 0.5) / ratio;
     const double u = std::clamp(lx / cellX, 0.0, cols - 1.0);
     const int i0 = std::min(static_cast<int>(u), cols - 2);
-    const double shade = lx < shadeWidth ? 0.28 * (1 - lx / shadeWidth) : 0.0;
+    const double dark = lx < shadeWidth ? 0.28 * (1 - lx / shadeWidth) : 0.0;
     columns[static_cast<std::size_t>(x)] = {i0, static_cast<float>(u - i0), static_cast<int>(lx) % 160,
-                                            static_cast<int>(std::lround((1 - shade) * 256))};
+                                            static_cast<int>(std::lround((1 - dark) * 256))};
   }
   // Each row first blends its two mesh rows (and the two worlds) into one
   // row of samples; the pixels then only interpolate across.

@@ -66,10 +66,11 @@ QImage meshLayer(const WorldColors& world, double phi, QSizeF size);
 void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& world, double phi);
 
 // The whole canvas at `ratio` device pixels per point: the mesh of `world`
-// faded in by `fade` over the mesh of `previous`, the grain and the shade.
-// One pass over the pixels, the same picture the painting functions give.
+// faded in by `fade` over the mesh of `previous`, the grain and (unless
+// `shade` is false) the shade. One pass over the pixels, the same picture
+// the painting functions give.
 QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
-                        double ratio);
+                        double ratio, bool shade = true);
 
 // The grain tile: 160 × 160 grey bytes from a xorshift generator, made once
 // per process on first use (from any number of places at once); null if it

@@ -8,12 +8,12 @@
 #include "kit/startup_task.h"
 #include "ui/design/choreography.h"
 #include "ui/design/world_canvas.h"
+#include "ui/settings/onboarding_overlay.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/module_orb.h"
 #include "ui/shell/module_page.h"
-#include "ui/shell/onboarding_card.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/window_chrome.h"
 
@@ -45,7 +45,7 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   page_ = new ModulePage(model_, model_.module(), pageArea_);
   orb_ = new ModuleOrb(model_, pageArea_);
   orb_->setModule(model_.module());
-  onboarding_ = new OnboardingCard(model_, this);
+  onboarding_ = new settings::OnboardingOverlay(model_, this);
   chrome_ = new WindowChrome(this, QPoint(24, 24), 20);
   new NoInitialFocus(this);
   commands_ = new ShellCommands(model_, openSettings_, this);
@@ -143,7 +143,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        if (!overlayShown()) orb_->press();
+        if (model_.onboarding())
+          onboarding_->pressPrimary();
+        else if (!overlayShown())
+          orb_->press();
         return;
       default: break;
     }

@@ -2,17 +2,17 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/app_commands.h"
 #include "kit/settings.h"
-#include "kit/terminating_app_closer.h"
+#include "kit/app_closer.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
+#include "ui/settings/onboarding_overlay.h"
+#include "ui/settings/settings_window.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/tray.h"
@@ -36,7 +36,11 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
-  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>()));
+  // The screen-cleaning mode is not wired yet: the accessibility card only closes.
+  main_->onboarding()->setScreenCleaning([](bool) {});
+  // The widget's "Salir" asks politely through the application's one closer.
+  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
+      std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
   // The panel is transient: leaving it for another window closes it.
   auto popover = [this](QWidget* panel) {
     widget::MenuBarPopover::Host host;
@@ -70,18 +74,7 @@ void SorvelApp::showMainWindow() {
 
 void SorvelApp::openSettings() {
   if (!settings_) {
-    // The settings window's pages take this place when they are built.
-    auto* window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Ajustes"));
-    window->setMinimumSize(560, 400);
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, design::Ink::canvasTop);
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(window);
-    auto* title = new QLabel(QStringLiteral("Ajustes"), window);
-    design::styleLabel(title, design::KitType::title, design::Ink::textPrimary);
-    column->addWidget(title, 0, Qt::AlignCenter);
+    auto* window = new settings::SettingsWindow(*model_);
     new NoInitialFocus(window);
     settings_ = window;
   }

@@ -1,12 +1,14 @@
 #include "ui/shell/tray.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "kit/kit_clock.h"
 #include "kit/settings.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
@@ -51,6 +53,36 @@ TrayPanel::TrayPanel(std::function<void()> openMain, std::function<void()> openS
     hide();
     if (openSettings) openSettings();
   });
+}
+
+namespace {
+// A click on the tray icon reaches the application after the panel lost the
+// focus to it; within this time the click is the one that closed the panel.
+constexpr double refocusWindow = 0.4;
+
+double monotonicSeconds() { return kit::kitClock().monotonicSeconds(); }
+}  // namespace
+
+void TrayPanel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    const bool active = isActiveWindow();
+    if (wasActive_ && !active && isVisible() && !hiding_) {
+      closedByFocusAt_ = monotonicSeconds();
+      hide();
+    }
+    wasActive_ = active;
+  }
+  QWidget::changeEvent(event);
+}
+
+void TrayPanel::setVisible(bool visible) {
+  hiding_ = !visible;
+  QWidget::setVisible(visible);
+  hiding_ = false;
+}
+
+bool TrayPanel::justClosedByFocus() const {
+  return closedByFocusAt_ && monotonicSeconds() - *closedByFocusAt_ < refocusWindow;
 }
 
 void TrayPanel::paintEvent(QPaintEvent*) {
@@ -128,7 +160,7 @@ void Tray::sync() {
 
 void Tray::togglePanel() {
   if (!panel_) panel_ = new TrayPanel(openMain_, openSettings_, content_);
-  if (panel_->isVisible()) {
+  if (panel_->isVisible() || panel_->justClosedByFocus()) {
     panel_->hide();
     return;
   }

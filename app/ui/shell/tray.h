@@ -3,13 +3,17 @@
 // there exactly while the setting "menuBarEnabled" is on (true when missing)
 // and the desktop has a system tray. Clicking it opens a frameless
 // 380 × 628 panel hosting the widget's popover with "Abrir Sorvel" and
-// "Ajustes"; its context menu carries the application's commands.
+// "Ajustes"; its context menu carries the application's commands. A click
+// anywhere outside the open panel (another window taking the focus) closes
+// it, as a click on the icon does; that click on the icon itself then does
+// not open it again at once.
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace sorvel::kit {
 class Settings;
@@ -30,12 +34,19 @@ class TrayPanel : public QWidget {
             QWidget* parent = nullptr);
   static constexpr QSize panelSize{380, 628};
   QWidget* content() const { return content_; }
+  // The panel closed itself because it lost the focus a moment ago.
+  bool justClosedByFocus() const;
+  void setVisible(bool visible) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QWidget* content_ = nullptr;
+  bool wasActive_ = false;
+  bool hiding_ = false;  // the panel is being hidden: its losing the focus is no click outside
+  std::optional<double> closedByFocusAt_;  // monotonic seconds
 };
 
 // Where the system tray comes from; tests give their own answer.

@@ -53,6 +53,25 @@ void GlowCache::paint(QPainter& painter, const QPainterPath& shape, const QColor
   painter.drawImage(bounds_.topLeft(), image_);
 }
 
+// PictureCache
+
+void PictureCache::paint(QPainter& painter, const QWidget& widget, std::vector<double> key,
+                         const std::function<void(QPainter&)>& draw) {
+  const double ratio = std::max(1.0, widget.devicePixelRatioF());
+  key.insert(key.end(), {static_cast<double>(widget.width()), static_cast<double>(widget.height()), ratio});
+  if (image_.isNull() || key != key_) {
+    key_ = std::move(key);
+    image_ = QImage((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image_.isNull()) return;
+    image_.setDevicePixelRatio(ratio);
+    image_.fill(Qt::transparent);
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+  }
+  painter.drawImage(QPointF(0, 0), image_);
+}
+
 // Sparkline
 
 double sparkTop(const std::vector<double>& values, std::optional<double> ceiling) {
@@ -92,7 +111,9 @@ SparkPath sparkPath(const std::vector<double>& values, double top, double step, 
 }
 
 Sparkline::Sparkline(QColor tint, std::optional<double> ceiling, bool filled, QWidget* parent)
-    : QWidget(parent), tint_(std::move(tint)), ceiling_(ceiling), filled_(filled), shift_(0, [this] { update(); }) {
+    : QWidget(parent), tint_(std::move(tint)), ceiling_(ceiling), filled_(filled), shift_(0, [this] {
+        if (drawnShift() != paintedShift_) update();
+      }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -117,13 +138,19 @@ void Sparkline::setCeiling(std::optional<double> ceiling) {
 
 void Sparkline::hideEvent(QHideEvent*) { shift_.finish(); }
 
+double Sparkline::drawnShift() const {
+  const double quarters = 4 * std::max(1.0, devicePixelRatioF());
+  return std::round(shift_.value() * quarters) / quarters;
+}
+
 void Sparkline::paintEvent(QPaintEvent*) {
   if (values_.empty()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(rect());
   const SparkPath path = sparkPath(values_, sparkTop(values_, ceiling_), sparkStep(width(), values_.size()), size());
-  p.translate(shift_.value(), 0);
+  paintedShift_ = drawnShift();
+  p.translate(paintedShift_, 0);
   if (filled_) {
     QLinearGradient fill(0, 0, 0, height());
     fill.setColorAt(0, withAlpha(tint_, 0.38));
@@ -289,33 +316,33 @@ void HealthRing::resizeEvent(QResizeEvent*) {
 void HealthRing::hideEvent(QHideEvent*) { drawn_.finish(); }
 
 void HealthRing::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF ring = gaugeRect();
-  const QColor colour = design::Palette::healthColor(status_);
-  p.setPen(QPen(design::Ink::surfaceSelected, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(ring);
-
+  QPainter painter(this);
   const double share = std::clamp(drawn_.value() / 100.0, 0.0, 1.0);
-  if (share <= 0) return;
-  // Clockwise from the top, as a clock hand runs.
-  QPainterPath arc;
-  const QPointF top(ring.center().x(), ring.top());
-  arc.moveTo(top);
-  arc.arcTo(ring, 90, -360 * share);
-  QPainterPathStroker stroker;
-  stroker.setWidth(lineWidth);
-  stroker.setCapStyle(Qt::RoundCap);
-  stroker.setJoinStyle(Qt::MiterJoin);
-  const QPainterPath stroke = stroker.createStroke(arc);
-  glow_.paint(p, stroke, withAlpha(colour, 0.7), ringGlow);
-  // The angular gradient starts at the top and runs clockwise: half, full, half.
-  QConicalGradient gradient(ring.center(), 90);
-  gradient.setColorAt(0, withAlpha(colour, 0.5));
-  gradient.setColorAt(0.5, colour);
-  gradient.setColorAt(1, withAlpha(colour, 0.5));
-  p.fillPath(stroke, gradient);
+  picture_.paint(painter, *this, {share, static_cast<double>(status_)}, [&](QPainter& p) {
+    const QRectF ring = gaugeRect();
+    const QColor colour = design::Palette::healthColor(status_);
+    p.setPen(QPen(design::Ink::surfaceSelected, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+    if (share <= 0) return;
+    // Clockwise from the top, as a clock hand runs.
+    QPainterPath arc;
+    const QPointF top(ring.center().x(), ring.top());
+    arc.moveTo(top);
+    arc.arcTo(ring, 90, -360 * share);
+    QPainterPathStroker stroker;
+    stroker.setWidth(lineWidth);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    const QPainterPath stroke = stroker.createStroke(arc);
+    glow_.paint(p, stroke, withAlpha(colour, 0.7), ringGlow);
+    // The angular gradient starts at the top and runs clockwise: half, full, half.
+    QConicalGradient gradient(ring.center(), 90);
+    gradient.setColorAt(0, withAlpha(colour, 0.5));
+    gradient.setColorAt(0.5, colour);
+    gradient.setColorAt(1, withAlpha(colour, 0.5));
+    p.fillPath(stroke, gradient);
+  });
 }
 
 }  // namespace sorvel::widget

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,20 @@ class GlowCache {
   QRectF bounds_;
 };
 
+// A widget's own picture kept between paints while what it shows stays the
+// same (`key`, with the widget's size and pixel ratio): a repaint caused by
+// the moving background behind copies the picture instead of drawing paths
+// and gradients again.
+class PictureCache {
+ public:
+  void paint(QPainter& painter, const QWidget& widget, std::vector<double> key,
+             const std::function<void(QPainter&)>& draw);
+
+ private:
+  std::vector<double> key_;
+  QImage image_;
+};
+
 // The two paths of one sparkline drawing.
 struct SparkPath {
   QPainterPath line;
@@ -62,11 +77,14 @@ class Sparkline : public QWidget, public design::KitAccessible {
  public:
   Sparkline(QColor tint, std::optional<double> ceiling, bool filled, QWidget* parent = nullptr);
   // New values; with motion on the curve starts one step to the right and
-  // slides into place over 2 s.
+  // slides into place over 2 s. The slide repaints only when the curve has
+  // moved by a quarter of a device pixel, not at every animation frame.
   void setValues(std::vector<double> values);
   void setCeiling(std::optional<double> ceiling);
   const std::vector<double>& values() const { return values_; }
   double shift() const { return shift_.value(); }
+  // The shift the curve is drawn at: `shift` to the quarter device pixel.
+  double drawnShift() const;
 
   QSize sizeHint() const override { return {120, 20}; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
@@ -83,6 +101,7 @@ class Sparkline : public QWidget, public design::KitAccessible {
   bool filled_;
   bool shown_ = false;
   design::AnimatedValue shift_;
+  double paintedShift_ = 0;
   GlowCache glow_;
 };
 
@@ -156,6 +175,7 @@ class HealthRing : public QWidget, public design::KitAccessible {
   design::AnimatedValue drawn_;
   QWidget* artwork_ = nullptr;
   GlowCache glow_;
+  PictureCache picture_;
 };
 
 }  // namespace sorvel::widget

@@ -1,11 +1,13 @@
 #include "ui/widget/menu_bar_popover.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 
 #include "kit/monitor/widget_texts.h"
 #include "kit/motion_preference.h"
 #include "ui/design/drawing.h"
+#include "ui/design/live_clock.h"
 #include "ui/design/world_canvas.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/overview_page.h"
@@ -17,25 +19,52 @@ namespace {
 
 bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
-// The panel's background: the tune-up world's living mesh under the grain.
-class PanelBackdrop : public QWidget {
+// The panel's background: the tune-up world's living mesh under the grain,
+// drawn in one pass into a frame that is kept until the phase moves. The
+// frame is a plain copy onto the window, so a repaint of what lies over the
+// background (a sparkline sliding, a figure rolling) costs no mesh work.
+class PanelBackdrop : public QWidget, public design::KitAccessible {
  public:
-  explicit PanelBackdrop(QWidget* parent) : QWidget(parent) {
+  explicit PanelBackdrop(QWidget* parent) : QWidget(parent), clock_(new design::LiveClock(this)) {
+    design::installKitAccessibility();
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    mesh_ = new design::LivingMesh(design::WorldPalette::tuneup, true, this);
-    grain_ = new design::Grain(this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    clock_->setWanted(false);
+    // The mesh drifts a few points a second and is soft throughout: every
+    // other tick of the living clock (about 15 frames a second) is smooth.
+    clock_->setOnTick([this] {
+      ticks_ = (ticks_ + 1) % 2;
+      if (ticks_ == 0) update();
+    });
   }
-  void setPaused(bool paused) { mesh_->setPaused(paused); }
+  void setPaused(bool paused) { clock_->setWanted(!paused); }
+  bool moving() const { return clock_->moving(); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  bool decorative() const override { return true; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    mesh_->setGeometry(rect());
-    grain_->setGeometry(rect());
+  void paintEvent(QPaintEvent* event) override {
+    const double phase = design::LiveClock::reduceMotion() ? 0 : design::meshPhase(clock_->wallTime());
+    const double ratio = devicePixelRatioF();
+    if (frame_.isNull() || phase != phase_ || size() != frameSize_ || ratio != ratio_) {
+      frame_ = design::worldCanvasImage(design::WorldPalette::tuneup, design::WorldPalette::tuneup, 1, phase,
+                                        QSizeF(size()), ratio, false);
+      phase_ = phase;
+      frameSize_ = size();
+      ratio_ = ratio;
+    }
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawImage(QPointF(0, 0), frame_);
   }
 
  private:
-  design::LivingMesh* mesh_;
-  design::Grain* grain_;
+  design::LiveClock* clock_;
+  QImage frame_;
+  double phase_ = 0;
+  QSize frameSize_;
+  double ratio_ = 1;
+  int ticks_ = 0;
 };
 
 QRegion roundedMask(const QRect& rect, double radius) {

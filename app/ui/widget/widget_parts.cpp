@@ -49,7 +49,12 @@ QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget
 // FitText
 
 FitText::FitText(QString text, KitType type, QColor color, double minScale, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), minScale_(minScale) {
+    : QWidget(parent),
+      text_(std::move(text)),
+      type_(type),
+      color_(std::move(color)),
+      minScale_(minScale),
+      roll_(1, [this] { update(); }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -62,6 +67,24 @@ void FitText::setText(const QString& text) {
   update();
   design::announceChange(this);
 }
+
+void FitText::roll(const QString& text, double numeric) {
+  const double before = numeric_;
+  numeric_ = numeric;
+  if (text == text_) return;
+  const QString old = text_;
+  setText(text);
+  if (numeric == before || !isVisible() || kit::MotionPreference::current().reduceMotion()) {
+    roll_.jumpTo(1);
+    return;
+  }
+  previous_ = old;
+  direction_ = numeric > before ? 1 : -1;
+  roll_.jumpTo(0);
+  roll_.animateTo(1, design::Motion::spring(0.35, 0.85));
+}
+
+void FitText::hideEvent(QHideEvent*) { roll_.finish(); }
 
 void FitText::setColor(const QColor& color) {
   if (color == color_) return;
@@ -90,7 +113,24 @@ void FitText::paintEvent(QPaintEvent*) {
   p.setPen(color_);
   p.scale(scale, scale);
   const double boxHeight = height() / scale;
-  line.draw(p, QPointF(0, (boxHeight + metrics.capHeight() - line.descent()) / 2));
+  const QPointF baseline(0, (boxHeight + metrics.capHeight() - line.descent()) / 2);
+  const double t = roll_.value();
+  if (t >= 1 || previous_.isEmpty()) {
+    line.draw(p, baseline);
+    return;
+  }
+  // The common start stands; the rest of each figure travels one line.
+  qsizetype same = 0;
+  while (same < text_.size() && same < previous_.size() && text_[same] == previous_[same]) ++same;
+  const design::KitText head(text_.left(same), type_, true);
+  head.draw(p, baseline);
+  const QPointF tail = baseline + QPointF(head.width(), 0);
+  const double travel = boxHeight * direction_;
+  p.setClipRect(QRectF(0, 0, width() / scale, boxHeight));
+  p.setOpacity(std::clamp(1 - t, 0.0, 1.0));
+  design::KitText(previous_.mid(same), type_, true).draw(p, tail - QPointF(0, travel * t));
+  p.setOpacity(std::clamp(t, 0.0, 1.0));
+  design::KitText(text_.mid(same), type_, true).draw(p, tail + QPointF(0, travel * (1 - t)));
 }
 
 // GlowText
@@ -220,6 +260,7 @@ WidgetTile::WidgetTile(const WT::Tile& tile, QWidget* footer, QWidget* parent)
   open_->setVisible(tile.opens.has_value());
   connect(open_, &QAbstractButton::clicked, this, &WidgetTile::openClicked);
   value_ = new FitText(tile.value, KitType::title, Ink::textPrimary, 0.7, this);
+  value_->roll(tile.value, tile.numeric);
   detail_ = kitLabel(tile.detail, KitType::meta, toneColor(tile.detailTone), this);
   if (footer_) footer_->setParent(this);
 }
@@ -251,17 +292,18 @@ void WidgetTile::setTile(const WT::Tile& tile) {
     open_->setVisible(tile.opens.has_value());
     resizeEvent(nullptr);
   }
-  value_->setText(tile.value);
+  value_->roll(tile.value, tile.numeric);
   detail_->setText(tile.detail);
   if (tile.detailTone != tile_.detailTone) design::styleLabel(detail_, KitType::meta, toneColor(tile.detailTone));
   tile_ = tile;
 }
 
 void WidgetTile::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, 16);
-  design::paintSurfaceStroke(p, QRectF(rect()), false, 16);
+  QPainter painter(this);
+  surface_.paint(painter, *this, {hovering_ ? 1.0 : 0.0}, [this](QPainter& p) {
+    design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, 16);
+    design::paintSurfaceStroke(p, QRectF(rect()), false, 16);
+  });
 }
 
 void WidgetTile::enterEvent(QEnterEvent* event) {
@@ -339,18 +381,19 @@ void TipCard::rebuild() {
 }
 
 void TipCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r(rect());
-  const design::WorldColors& w = design::world(tip_.world);
-  QColor from = w.from, to = w.to;
-  from.setAlphaF(0.22f);
-  to.setAlphaF(0.1f);
-  QLinearGradient fill(r.topLeft(), r.bottomRight());
-  fill.setColorAt(0, from);
-  fill.setColorAt(1, to);
-  p.fillPath(design::continuousRect(r, 16), fill);
-  design::strokeInside(p, r, 16, Ink::stroke, 1);
+  QPainter painter(this);
+  surface_.paint(painter, *this, {static_cast<double>(tip_.world)}, [this](QPainter& p) {
+    const QRectF r(rect());
+    const design::WorldColors& w = design::world(tip_.world);
+    QColor from = w.from, to = w.to;
+    from.setAlphaF(0.22f);
+    to.setAlphaF(0.1f);
+    QLinearGradient fill(r.topLeft(), r.bottomRight());
+    fill.setColorAt(0, from);
+    fill.setColorAt(1, to);
+    p.fillPath(design::continuousRect(r, 16), fill);
+    design::strokeInside(p, r, 16, Ink::stroke, 1);
+  });
 }
 
 // DetailHeader

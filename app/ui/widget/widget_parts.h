@@ -34,12 +34,20 @@ QColor toneColor(kit::WidgetTexts::Tone tone);
 QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent);
 
 // One line in a kit style with equal-width digits, shrunk down to
-// `minScale` of its size when the width is short.
+// `minScale` of its size when the width is short. A figure set with `roll`
+// rolls its changed characters: past the first one that differs, the old
+// ones leave upwards and the new ones come up from below when the number
+// grew (the other way when it fell), on a spring; at once with motion
+// reduced or while hidden.
 class FitText : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
   FitText(QString text, design::KitType type, QColor color, double minScale, QWidget* parent = nullptr);
   void setText(const QString& text);
+  void roll(const QString& text, double numeric);
+  // How far a roll has come (1 when none runs).
+  double rollProgress() const { return roll_.value(); }
+  bool rolling() const { return roll_.running(); }
   void setColor(const QColor& color);
   const QString& text() const { return text_; }
   QSize sizeHint() const override;
@@ -49,12 +57,17 @@ class FitText : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QString text_;
+  QString previous_;  // the figure rolling out
+  double numeric_ = 0;
+  double direction_ = 1;  // +1: the number grew, the characters move up
   design::KitType type_;
   QColor color_;
   double minScale_;
+  design::AnimatedValue roll_;
 };
 
 // A word in the `title` style with a glow of its own colour (radius 8),
@@ -151,6 +164,7 @@ class WidgetTile : public QWidget {
   FitText* value_;
   QLabel* detail_;
   bool hovering_ = false;
+  PictureCache surface_;
 };
 
 // The artwork of a tip or an empty state: the module's, else the device's.
@@ -174,6 +188,7 @@ class TipCard : public QWidget {
  private:
   void rebuild();
   kit::WidgetTexts::Tip tip_;
+  PictureCache surface_;
   bool built_ = false;
   QHBoxLayout* row_;
   QWidget* art_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "grab.h"
+#include "kit/kit_clock.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/tray.h"
@@ -68,6 +69,35 @@ TEST(WidgetPanel, TrayPanelHoldsThePopoverThatSamplesOnlyWhileOpen) {
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(rig.model().module(), kit::Module::activity);
   EXPECT_FALSE(model.isRunning());
+}
+
+TEST(WidgetPanel, AClickOutsideClosesThePanelAndTheIconClickThatMadeItDoesNotReopenIt) {
+  grab::GrabSetup setup;
+  grab::ShellRig rig(setup, "{\"onboarding.done\": true}", true);
+  kit::ManualKitClock clock(0, 100);
+  kit::setKitClock(&clock);
+  shell::Tray* tray = rig.app().tray();
+  ASSERT_NE(tray, nullptr);
+  tray->togglePanel();
+  shell::TrayPanel* panel = tray->panel();
+  ASSERT_TRUE(grab::waitFor([&] { return panel->isActiveWindow(); }));
+  EXPECT_TRUE(rig.app().widget().isRunning());
+
+  // Another window takes the focus: the panel goes, and sampling with it.
+  QWidget elsewhere;
+  elsewhere.resize(100, 100);
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(grab::waitFor([&] { return !panel->isVisible(); }));
+  EXPECT_FALSE(rig.app().widget().isRunning());
+  // The icon's click arrives just after: it closed the panel, it does not reopen it.
+  tray->togglePanel();
+  EXPECT_FALSE(panel->isVisible());
+  // A later click opens it.
+  clock.advance(1);
+  tray->togglePanel();
+  EXPECT_TRUE(panel->isVisible());
+  kit::setKitClock(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// A tile's figure rolls its digits when the number behind it changes, and
+// only then; the cached pictures of surfaces follow what they show.
+#include "ui/widget/widget_parts.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/kit_clock.h"
+#include "kit/motion_preference.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::widget {
+namespace {
+
+TEST(FitText, AFigureRollsOnlyWhenItsNumberChangesWhileShownWithMotion) {
+  struct Case {
+    const char* name;
+    bool shown;
+    bool reduced;
+    double numeric;  // the new number (the figure starts at 12 for 0.12)
+    bool rolls;
+  };
+  const Case cases[] = {
+      {"a new number rolls", true, false, 0.13, true},
+      {"a lower number rolls too", true, false, 0.11, true},
+      {"the same number, written anew, does not", true, false, 0.12, false},
+      {"reduced motion does not", true, true, 0.13, false},
+      {"a hidden figure does not", false, false, 0.13, false},
+  };
+  kit::MotionPreference& before = kit::MotionPreference::current();
+  for (const Case& c : cases) {
+    kit::FixedMotionPreference motion(c.reduced);
+    kit::MotionPreference::install(&motion);
+    FitText figure(QStringLiteral("12 %"), design::KitType::title, Qt::white, 0.7);
+    figure.roll(QStringLiteral("12 %"), 0.12);
+    figure.resize(120, 26);
+    if (c.shown) figure.show();
+    figure.roll(QStringLiteral("13 %"), c.numeric);
+    EXPECT_EQ(figure.rolling(), c.rolls) << c.name;
+    EXPECT_EQ(figure.text(), QStringLiteral("13 %")) << c.name;  // read out at once
+    design::Animator::instance().finishAll();
+    EXPECT_FALSE(figure.rolling()) << c.name;
+    EXPECT_EQ(figure.rollProgress(), 1) << c.name;
+  }
+  kit::MotionPreference::install(&before);
+}
+
+TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) {
+  kit::MotionPreference& before = kit::MotionPreference::current();
+  kit::FixedMotionPreference motion(false);
+  kit::MotionPreference::install(&motion);
+  kit::ManualKitClock clock(0, 50);
+  kit::setKitClock(&clock);
+  FitText figure(QStringLiteral("18"), design::KitType::title, Qt::white, 0.7);
+  figure.roll(QStringLiteral("18"), 18);
+  const QSize size(60, 26);
+  figure.resize(size);
+  auto shot = [&] { return figure.grab().toImage(); };
+  const QImage old = shot();
+  figure.show();
+  figure.roll(QStringLiteral("19"), 19);
+  const QImage start = shot();
+  clock.advance(0.12);
+  design::Animator::instance().tick();
+  ASSERT_TRUE(figure.rolling());
+  const QImage mid = shot();
+  kit::setKitClock(nullptr);
+  design::Animator::instance().finishAll();
+  const QImage end = shot();
+  // The figure's first digit is equal-width and common to both: it stands.
+  const double digit = design::KitText(QStringLiteral("1"), design::KitType::title, true).width();
+  const QRect head(0, 0, static_cast<int>(digit) - 1, size.height());
+  const QRect tail(static_cast<int>(digit) + 1, 0, static_cast<int>(digit) - 1, size.height());
+  EXPECT_EQ(mid.copy(head), end.copy(head));
+  EXPECT_NE(mid.copy(tail), end.copy(tail));
+  EXPECT_EQ(start, old);  // the roll sets off from the old figure
+  EXPECT_NE(mid.copy(tail), start.copy(tail));
+  EXPECT_NE(old.copy(tail), end.copy(tail));
+  kit::MotionPreference::install(&before);
+}
+
+}  // namespace
+}  // namespace sorvel::widget
