@@ -112,7 +112,10 @@ bool SnapshotRun::capture(const QString& path, QWidget* window) {
   }
   window->raise();
   window->activateWindow();
-  options_.wait(0);  // the activation lands: inactive windows draw their selection dimmer
+  // Inactive windows draw their selection dimmer: the activation must have
+  // landed before the picture is taken.
+  QApplication::setActiveWindow(window);
+  options_.wait(0);
   bool ok = true;
   const QString layout = kit::LayoutFile::pathFor(path);
   if (const auto failure =
