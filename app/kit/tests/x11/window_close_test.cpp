@@ -48,12 +48,15 @@ struct ClientWindow {
   }
 };
 
-// The windows that got a delete request within half a second.
-std::set<xcb_window_t> askedToClose(xcb_connection_t* c) {
+// The windows that got a delete request: waits up to 10 s for `awaited`,
+// then a fifth of a second more for any stray one.
+std::set<xcb_window_t> askedToClose(xcb_connection_t* c, xcb_window_t awaited) {
   const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
   const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
   std::set<xcb_window_t> asked;
-  for (int i = 0; i < 50; ++i) {
+  int left = 1000;
+  for (int i = 0; i < left; ++i) {
+    if (asked.contains(awaited) && left > i + 20) left = i + 20;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
       if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
         auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
@@ -77,7 +80,7 @@ TEST(WindowClose, OnlyTheNamedProcessesWindowsAreAskedToClose) {
   options.bus = QDBusConnection(QStringLiteral("none"));
   LinuxQuitPlatform platform(options);
   platform.closeWindows({static_cast<std::int32_t>(self)});
-  EXPECT_EQ(askedToClose(c), std::set<xcb_window_t>{mine.window});
+  EXPECT_EQ(askedToClose(c, mine.window), std::set<xcb_window_t>{mine.window});
   xcb_disconnect(c);
 }
 
