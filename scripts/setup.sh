@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libtbb-dev libplist-dev liburing-dev libicu-dev libsqlite3-dev
   librust-blake3-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite libgl-dev
-  fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop
+  fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop libxcb1-dev
   xvfb xauth b3sum dbus dbus-daemon
 )
 

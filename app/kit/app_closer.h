@@ -25,6 +25,22 @@ class AppCloser {
   // `then` (may be empty) runs once on the main thread when they have gone
   // or the wait has timed out.
   virtual void quit(const std::vector<RunningApp>& apps, std::function<void()> then) = 0;
+
+  // The current user's running applications called `name`: processes whose
+  // name or executable's file name, lower-cased, equals `name` lower-cased,
+  // one per application. None where the closer cannot look.
+  virtual std::vector<RunningApp> find(const QString& name) {
+    (void)name;
+    return {};
+  }
+  // Quits what `find` gives; `then` runs once, later, also when nothing matched.
+  void quitNamed(const QString& name, std::function<void()> then) { quit(find(name), std::move(then)); }
+
+  // The application's closer: the desktop's polite one, unless one was
+  // installed.
+  static AppCloser& shared();
+  // Installs `closer` for `shared()` (tests); null brings the desktop's back.
+  static void install(AppCloser* closer);
 };
 
 }  // namespace sorvel::kit

@@ -65,6 +65,7 @@ class AppModel : public QObject, public ModelContextProvider {
   AutomationSession& automation() const { return *automation_; }
   GameWatcher& gameWatcher() const { return *gameWatcher_; }
   Settings& settings() const { return *settings_; }
+  const Feedback& feedback() const { return *feedback_; }
 
   Module module() const { return module_; }
   // Also sets the step direction: -1 when `m` comes before the module shown,

@@ -285,21 +285,25 @@ QStringList repeated(const QString& subcommand, const QString& option, const QSt
 
 }  // namespace
 
-EngineClient::EngineClient(QString executable, std::optional<QString> home)
-    : executable_(std::move(executable)), home_(std::move(home)) {}
+EngineClient::EngineClient(QString executable, std::optional<QString> home, std::optional<QString> platform)
+    : executable_(std::move(executable)), home_(std::move(home)), platform_(std::move(platform)) {}
 
-EngineClient EngineClient::bundled(std::optional<QString> home) {
+EngineClient EngineClient::bundled(std::optional<QString> home, std::optional<QString> platform) {
   const QString fromEnv = qEnvironmentVariable("SORVEL_ENGINE");
-  if (!fromEnv.isEmpty()) return EngineClient(QFileInfo(fromEnv).absoluteFilePath(), std::move(home));
+  if (!fromEnv.isEmpty())
+    return EngineClient(QFileInfo(fromEnv).absoluteFilePath(), std::move(home), std::move(platform));
   const QString folder =
       QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QStringLiteral(".");
-  return EngineClient(QDir(folder).filePath(QStringLiteral("sorvel-engine")), std::move(home));
+  return EngineClient(QDir(folder).filePath(QStringLiteral("sorvel-engine")), std::move(home), std::move(platform));
 }
 
 EngineRequest::Spec EngineClient::specFor(QStringList arguments, std::string resultEvent, RunOptions options) const {
   EngineRequest::Spec spec;
   spec.executable = executable_;
-  if (home_) addText(spec.arguments, QStringLiteral("--home"), *home_);
+  if (home_) {
+    addText(spec.arguments, QStringLiteral("--home"), *home_);
+    if (platform_) addText(spec.arguments, QStringLiteral("--platform"), *platform_);
+  }
   spec.arguments += arguments;
   spec.resultEvent = std::move(resultEvent);
   spec.passesEvents = options.passesEvents;

@@ -205,17 +205,22 @@ EngineResult<R> EngineCall<R>::wait() const {
   return this->result();
 }
 
-// Which engine to start and which test home to give it. A plain value.
+// Which engine to start, which test home to give it and, with a home, the
+// platform the engine resolves its catalogues for ("--platform", written
+// right after the home; only the self-test sets it). A plain value.
 class EngineClient {
  public:
-  explicit EngineClient(QString executable, std::optional<QString> home = std::nullopt);
+  explicit EngineClient(QString executable, std::optional<QString> home = std::nullopt,
+                        std::optional<QString> platform = std::nullopt);
 
   // The engine named by SORVEL_ENGINE (when set and not empty), else the
   // "sorvel-engine" beside the application's executable.
-  static EngineClient bundled(std::optional<QString> home = std::nullopt);
+  static EngineClient bundled(std::optional<QString> home = std::nullopt,
+                              std::optional<QString> platform = std::nullopt);
 
   const QString& executable() const { return executable_; }
   const std::optional<QString>& home() const { return home_; }
+  const std::optional<QString>& platform() const { return platform_; }
   bool operator==(const EngineClient&) const = default;
 
   // Maps one progress line to its event (nothing when it is not one).
@@ -285,6 +290,7 @@ class EngineClient {
 
   QString executable_;
   std::optional<QString> home_;
+  std::optional<QString> platform_;
 };
 
 }  // namespace sorvel::kit

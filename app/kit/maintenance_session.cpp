@@ -140,4 +140,13 @@ void MaintenanceSession::show(MaintenancePhase phase, std::optional<MaintenanceP
   write(startup_, ready ? SampleModules::startup().items : std::vector<StartupItem>{});
 }
 
+std::vector<StartupItem> MaintenanceSession::startupRows(std::vector<StartupItem> items) {
+  const auto key = [](const StartupItem& item) { return item.name.normalized(QString::NormalizationForm_C).toUcs4(); };
+  std::stable_sort(items.begin(), items.end(), [&](const StartupItem& a, const StartupItem& b) {
+    if (a.removable != b.removable) return a.removable;
+    return key(a) < key(b);
+  });
+  return items;
+}
+
 }  // namespace sorvel::kit

@@ -68,6 +68,11 @@ class MaintenanceSession : public ModuleSession {
   // Fills the session for a page snapshot.
   void show(MaintenancePhase phase, std::optional<MaintenanceProbe> probe, QSet<MaintenanceTask> succeeded);
 
+  // The login items in the order the page lists them: removable ones first,
+  // then by name, compared code point by code point in composed form (so
+  // "B" before "a"); items equal on both keep the engine's order.
+  static std::vector<StartupItem> startupRows(std::vector<StartupItem> items);
+
  private:
   EngineClient engine_;
   WriteQueue* writes_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kit/app_model.h"
+#include "kit/devtools/self_test.h"
 #include "kit/history.h"
 #include "kit/run_switches.h"
 
@@ -25,7 +26,7 @@ QStringList StartupTask::run(AppModel& model, const std::function<void()>& openS
   QStringList printed;
   if (selfTest() && !selfTestHandled_) {
     selfTestHandled_ = true;
-    if (!Store::isOverridden()) {
+    if (!SelfTest::storeIsTemporary()) {
       printed << selfTestRefusal;
       say(selfTestRefusal);
       selfTestExitCode_ = 1;
@@ -34,12 +35,13 @@ QStringList StartupTask::run(AppModel& model, const std::function<void()>& openS
       selfTestRun_(model);
     }
   }
-  if (RunSwitches::snapshotRequested() && !snapshotHandled_) {
+  // A self-test run takes no snapshots: its exit status is the self-test's.
+  if (!selfTest() && RunSwitches::snapshotRequested() && !snapshotHandled_) {
     snapshotHandled_ = true;
-    if (!Store::isOverridden()) {
+    if (!SelfTest::storeIsTemporary()) {
       printed << snapshotRefusal;
       say(snapshotRefusal);
-      if (finish_) finish_(selfTest() ? selfTestExitCode_ : 0);
+      if (finish_) finish_(1);
     } else if (snapshotRun_) {
       snapshotRun_(model, openSettings);
     }

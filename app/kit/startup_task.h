@@ -4,8 +4,10 @@
 // request, the onboarding, and the game watcher.
 //
 // The hooks start their run at most once per process, however often the
-// window is shown again; each refuses, with one line on standard output,
-// when no test store is in use (APP_STORE). The runs themselves are
+// window is shown again; each refuses, with one line on standard output and
+// status 1, unless the test store (APP_STORE) lies under /tmp: the run
+// writes history records into it. Under "--selftest" the snapshot hook does
+// nothing. The runs themselves are
 // installed by the developer tools through `setSelfTestRun` and
 // `setSnapshotRun`.
 //
@@ -35,7 +37,9 @@ class StartupTask {
   // One pass of the task. Returns the lines it printed (for tests).
   QStringList run(AppModel& model, const std::function<void()>& openSettings);
 
-  // The self-test run's exit status, kept for the application's exit.
+  // The self-test run's exit status, kept for the application's exit. It
+  // stays 1 until the run has finished: a process that ends before its
+  // summary (its window closed, say) has not passed.
   int selfTestExitCode() const { return selfTestExitCode_; }
   void setSelfTestExitCode(int code) { selfTestExitCode_ = code; }
   bool selfTest() const;
@@ -47,7 +51,7 @@ class StartupTask {
   SnapshotRun snapshotRun_;
   bool selfTestHandled_ = false;
   bool snapshotHandled_ = false;
-  int selfTestExitCode_ = 0;
+  int selfTestExitCode_ = 1;
 };
 
 }  // namespace sorvel::kit

@@ -285,6 +285,22 @@ TEST(EngineRunner, TheEngineReceivesEachArgumentWhole) {
   EXPECT_EQ(call.request(), nullptr);  // gone once the engine has ended
 }
 
+TEST(EngineRunner, ThePlatformFollowsTheHomeAndNeverComesWithoutIt) {
+  FakeEngine fake;
+  fake.setStdout(resultLine("tweaks"));
+  const EngineClient withHome(fake.client().executable(), fake.home(), QStringLiteral("macos"));
+  ASSERT_TRUE(finish(withHome.tweaks()).ok());
+  EXPECT_EQ(fake.argv(), (QStringList{"--platform=macos", "tweaks"}));
+  // Without a home the engine acts on the real machine: no platform either.
+  const EngineClient noHome(fake.client().executable(), std::nullopt, QStringLiteral("macos"));
+  const auto call = noHome.tweaks();
+  const auto request = call.request();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->arguments(), QStringList{"tweaks"});
+  call.cancel();
+  finish(call);
+}
+
 TEST(EngineClientLookup, BundledEngine) {
   const QByteArray saved = qgetenv("SORVEL_ENGINE");
   qputenv("SORVEL_ENGINE", "");
@@ -294,6 +310,8 @@ TEST(EngineClientLookup, BundledEngine) {
   const auto client = EngineClient::bundled(QString("/tmp/h"));
   EXPECT_EQ(client.executable(), QDir::current().absoluteFilePath("rel/engine"));
   EXPECT_EQ(client.home(), QString("/tmp/h"));
+  EXPECT_FALSE(client.platform());
+  EXPECT_EQ(EngineClient::bundled(QString("/tmp/h"), QString("macos")).platform(), QString("macos"));
   qputenv("SORVEL_ENGINE", saved);
 }
 

@@ -223,5 +223,29 @@ TEST_F(MaintenanceSessionTest, SnapshotPreset) {
   EXPECT_FALSE(fake.ran());
 }
 
+// Removable items first; then names by code point in composed form, so a
+// capital comes before any small letter and an accent written as two
+// characters sorts as the one it composes; equal names keep their order.
+TEST(MaintenanceStartupRows, RemovableFirstThenNamesByComposedCodePoints) {
+  const auto item = [](const char* id, const QString& name, bool removable) {
+    StartupItem i;
+    i.id = QString::fromLatin1(id);
+    i.name = name;
+    i.removable = removable;
+    return i;
+  };
+  const std::vector<StartupItem> rows = MaintenanceSession::startupRows({
+      item("sys-z", QStringLiteral("Zeta"), false),
+      item("decomposed", QStringLiteral("A\u0301baco"), true),
+      item("small", QStringLiteral("a"), true),
+      item("sys-a", QStringLiteral("Alfa"), false),
+      item("capital", QStringLiteral("B"), true),
+      item("small-2", QStringLiteral("a"), true),
+  });
+  QStringList ids;
+  for (const StartupItem& row : rows) ids << row.id;
+  EXPECT_EQ(ids, (QStringList{"capital", "small", "small-2", "decomposed", "sys-a", "sys-z"}));
+}
+
 }  // namespace
 }  // namespace sorvel::kit

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/automation_words.h"
@@ -23,6 +24,11 @@ namespace {
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 
 }  // namespace
+
+QColor faded(QColor color, bool fade) {
+  if (fade) color.setAlphaF(color.alphaF() * static_cast<float>(fadedOpacity));
+  return color;
+}
 
 QLabel* textLabel(const QString& text, KitType type, const QColor& color, QWidget* parent, bool wrap) {
   auto* label = new QLabel(text, parent);
@@ -71,7 +77,7 @@ void ElidedLine::paintEvent(QPaintEvent*) {
 
 // ---- Chip -------------------------------------------------------------------
 
-Chip::Chip(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+Chip::Chip(QString text, bool fade, QWidget* parent) : QWidget(parent), text_(std::move(text)), fade_(fade) {
   design::installKitAccessibility();
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -84,16 +90,16 @@ QSize Chip::sizeHint() const {
 void Chip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillPath(design::capsule(QRectF(rect())), Ink::surface);
+  p.fillPath(design::capsule(QRectF(rect())), faded(Ink::surface, fade_));
   const design::KitText line(text_, KitType::meta);
-  p.setPen(Ink::textSecondary);
+  p.setPen(faded(Ink::textSecondary, fade_));
   line.draw(p, QPointF(paddingX, (height() - line.height()) / 2 + line.ascent()));
 }
 
 // ---- StateDot ----------------------------------------------------------------
 
-StateDot::StateDot(kit::TweakState state, bool fits, QWidget* parent)
-    : QWidget(parent), applied_(state == kit::TweakState::applied && fits) {
+StateDot::StateDot(kit::TweakState state, bool fits, bool fade, QWidget* parent)
+    : QWidget(parent), applied_(state == kit::TweakState::applied && fits), fade_(fade) {
   design::installKitAccessibility();
   setFixedSize(20, 20);
 }
@@ -108,7 +114,25 @@ void StateDot::paintEvent(QPaintEvent*) {
   const QString symbol = applied_ ? design::KitIcon::mark(design::KitIcon::Mark::check).symbol()
                                   : design::KitIcon::feature(QStringLiteral("minus")).symbol();
   design::paintGlyph(p, QRectF(rect()), symbol, 12, QFont::Bold,
-                     applied_ ? design::Palette::healthExcellent : Ink::textTertiary);
+                     faded(applied_ ? design::Palette::healthExcellent : Ink::textTertiary, fade_));
+}
+
+// ---- Tile -----------------------------------------------------------------------
+
+Tile::Tile(QString symbol, double size, bool fade, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), size_(size), fade_(fade) {
+  design::installKitAccessibility();
+  setFixedSize(sizeHint());
+}
+
+QSize Tile::sizeHint() const { return {ceilInt(size_), ceilInt(size_)}; }
+
+void Tile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (fade_) p.setOpacity(fadedOpacity);
+  design::paintIconTile(p, QRectF(0, 0, size_, size_), design::KitIcon::feature(symbol_),
+                        design::WorldPalette::automation);
 }
 
 // ---- EmptyNote ----------------------------------------------------------------
@@ -198,6 +222,8 @@ LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
   layout_->setSpacing(spacing);
   layout_->addStretch(1);
   setWidget(content_);
+  // A scroll area paints its content's background unless told not to.
+  content_->setAutoFillBackground(false);
 }
 
 void LazyColumn::setRows(std::vector<MakeRow> rows) {
@@ -218,7 +244,9 @@ QWidget* LazyColumn::builtRow(int index) const {
 }
 
 int LazyColumn::rowHeight(QWidget* row, int width) const {
-  return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  // A widget without a layout has no size hint, only its fixed or least height.
+  const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  return std::max({height, row->minimumHeight(), 1});
 }
 
 void LazyColumn::buildInView() {

@@ -20,6 +20,12 @@
 
 namespace sorvel::automation {
 
+// Rows that do not apply are drawn at this opacity: their own colours
+// faded, painted straight onto the page (a layer per row would not draw
+// inside the page's transitions, which draw their content through one).
+inline constexpr double fadedOpacity = 0.6;
+QColor faded(QColor color, bool fade);
+
 // A label in a type style and colour; `wrap` lets it take as many lines as
 // its width needs.
 QLabel* textLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent, bool wrap = false);
@@ -54,7 +60,7 @@ class ElidedLine : public QWidget, public design::KitAccessible {
 class Chip : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
-  explicit Chip(QString text, QWidget* parent = nullptr);
+  explicit Chip(QString text, bool fade = false, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -69,6 +75,7 @@ class Chip : public QWidget, public design::KitAccessible {
 
  private:
   QString text_;
+  bool fade_;
 };
 
 // The mark of a tweak that cannot be ticked, 20 × 20: the check of an
@@ -77,7 +84,7 @@ class Chip : public QWidget, public design::KitAccessible {
 class StateDot : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
-  StateDot(kit::TweakState state, bool fits, QWidget* parent = nullptr);
+  StateDot(kit::TweakState state, bool fits, bool fade = false, QWidget* parent = nullptr);
   bool applied() const { return applied_; }
   QSize sizeHint() const override { return {20, 20}; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
@@ -88,6 +95,26 @@ class StateDot : public QWidget, public design::KitAccessible {
 
  private:
   bool applied_;
+  bool fade_;
+};
+
+// An icon tile that can be drawn faded.
+class Tile : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  Tile(QString symbol, double size, bool fade = false, QWidget* parent = nullptr);
+  const QString& symbol() const { return symbol_; }
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+  bool decorative() const override { return true; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString symbol_;
+  double size_;
+  bool fade_;
 };
 
 // A note on a card in place of an empty list: a glyph and a wrapping text,

@@ -15,9 +15,9 @@
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
-#include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/motion.h"
+#include "ui/design/segmented_pills.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {
@@ -73,24 +73,6 @@ class LookMove : public QObject {
 
 const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
 const design::Animation noticeFade = design::Motion::easeOut(0.2);
-
-// The pills until the shared picker arrives: one link per tab.
-class TabPills : public QWidget {
- public:
-  TabPills(const std::vector<std::pair<kit::AutomationTab, QString>>& items,
-           std::function<void(kit::AutomationTab)> write, QWidget* parent)
-      : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    for (const auto& [tab, title] : items) {
-      auto* pill = new design::LinkButton(title, this);
-      connect(pill, &QAbstractButton::clicked, this, [write, tab = tab] { write(tab); });
-      row->addWidget(pill);
-    }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-};
 
 }  // namespace
 
@@ -174,6 +156,7 @@ void AutomationResults::followTab() {
   }
   view_ = makeTab(shown_);
   new LookMove(view_, {tabTravel, 0, 0}, {}, tabSpring, {});
+  if (pills_) pills_->setSelection(shown_);
 }
 
 void AutomationResults::followTitles() {
@@ -183,8 +166,10 @@ void AutomationResults::followTitles() {
   for (const auto& item : items) titles << item.second;
   if (titles == titles_ && pills_) return;
   titles_ = titles;
+  // New titles make new pills: the picker's titles are fixed.
   delete pills_;
-  pills_ = new TabPills(items, [this](kit::AutomationTab tab) { session_.setTab(tab); }, firstRow_);
+  pills_ = new design::SegmentedPills<kit::AutomationTab>(
+      items, session_.tab(), [this](const kit::AutomationTab& tab) { session_.setTab(tab); }, firstRow_);
   firstRow_->layout()->addWidget(pills_);
 }
 

@@ -18,7 +18,9 @@ class ModelContextProvider;
 
 namespace sorvel::design {
 class NoticeLine;
-}
+template <typename T>
+class SegmentedPills;
+}  // namespace sorvel::design
 
 namespace sorvel::automation {
 
@@ -32,7 +34,7 @@ class AutomationResults : public QWidget {
                     QWidget* parent = nullptr);
 
   MachineCard* machineCard() const { return card_; }
-  QWidget* pills() const { return pills_; }
+  design::SegmentedPills<kit::AutomationTab>* pills() const { return pills_; }
   // The pills' titles, in order.
   const QStringList& pillTitles() const { return titles_; }
   // The view of the tab shown now.
@@ -58,7 +60,7 @@ class AutomationResults : public QWidget {
   kit::ModelContextProvider* recorder_;
   QWidget* firstRow_;
   MachineCard* card_;
-  QWidget* pills_ = nullptr;
+  design::SegmentedPills<kit::AutomationTab>* pills_ = nullptr;
   QStringList titles_;
   TabArea* area_;
   QPointer<QWidget> view_;

@@ -2,7 +2,6 @@
 
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,11 +41,12 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing = 12) {
 }
 
 // Two lines: a name over a detail, each on one line.
-QVBoxLayout* twoLines(QWidget* row, const QString& name, const QString& detail, Qt::TextElideMode detailElide) {
+QVBoxLayout* twoLines(QWidget* row, const QString& name, const QString& detail, Qt::TextElideMode detailElide,
+                      bool fade = false) {
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  column->addWidget(new ElidedLine(name, KitType::label, Ink::textPrimary, Qt::ElideRight, row));
-  column->addWidget(new ElidedLine(detail, KitType::meta, Ink::textTertiary, detailElide, row));
+  column->addWidget(new ElidedLine(name, KitType::label, faded(Ink::textPrimary, fade), Qt::ElideRight, row));
+  column->addWidget(new ElidedLine(detail, KitType::meta, faded(Ink::textTertiary, fade), detailElide, row));
   return column;
 }
 
@@ -75,7 +75,6 @@ LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvide
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
-  content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 16);
   column->setSpacing(12);
@@ -83,6 +82,8 @@ LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvide
   column->addWidget(apps_);
   column->addStretch(1);
   setWidget(content);
+  // A scroll area paints its content's background unless told not to.
+  content->setAutoFillBackground(false);
   design::staggerIn(startup_, 1);
   design::staggerIn(apps_, 2);
 
@@ -110,15 +111,15 @@ void LightenTab::rebuildStartup() {
     auto* line = new QWidget(startup_);
     line->setAccessibleName(name);
     QHBoxLayout* row = rowLayout(line);
-    row->addWidget(new design::IconTile(design::KitIcon::feature(toggleable ? QStringLiteral("power")
-                                                                            : QStringLiteral("lock")),
-                                        design::WorldPalette::automation, 28, line));
-    row->addLayout(twoLines(line, name, Words::startupDetail(item), Qt::ElideMiddle), 1);
+    // An item that cannot be switched is drawn faded.
+    const bool fade = !toggleable;
+    row->addWidget(new Tile(toggleable ? QStringLiteral("power") : QStringLiteral("lock"), 28, fade, line));
+    row->addLayout(twoLines(line, name, Words::startupDetail(item), Qt::ElideMiddle, fade), 1);
     row->addSpacing(8);
     if (session_.working().contains(item.id)) {
       row->addWidget(new design::SmallSpinner(16, line));
     } else if (!toggleable) {
-      row->addWidget(textLabel(QStringLiteral("Del sistema"), KitType::meta, Ink::textTertiary, line));
+      row->addWidget(textLabel(QStringLiteral("Del sistema"), KitType::meta, faded(Ink::textTertiary, fade), line));
     } else {
       const bool on = item.enabled.value_or(true);
       auto* toggle = new LoginSwitch(name, line);
@@ -129,11 +130,6 @@ void LightenTab::rebuildStartup() {
         session_.toggleStartup(item, !on);
       });
       row->addWidget(toggle);
-    }
-    if (!toggleable) {
-      auto* fade = new QGraphicsOpacityEffect(line);
-      fade->setOpacity(0.6);
-      line->setGraphicsEffect(fade);
     }
     startup_->addRow(line);
   }

@@ -1,7 +1,7 @@
 #include "ui/automation/tweak_lists.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -21,12 +21,9 @@ using design::KitType;
 // ---- TweakRow ------------------------------------------------------------------
 
 TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWidget* parent)
-    : QWidget(parent), session_(session), tweak_(std::move(tweak)), card_(new design::SurfaceFrame(radius, this)) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(card_);
-
-  auto* row = new QHBoxLayout(card_);
+    : QWidget(parent), session_(session), tweak_(std::move(tweak)), fade_(Words::faded(tweak_)) {
+  QWidget* card_ = this;
+  auto* row = new QHBoxLayout(this);
   row->setContentsMargins(padding, padding, padding, padding);
   row->setSpacing(12);
 
@@ -36,7 +33,7 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
     connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(tweak_.id); });
     row->addWidget(checkbox_, 0, Qt::AlignTop);
   } else {
-    dot_ = new StateDot(tweak_.state, !tweak_.misfit, card_);
+    dot_ = new StateDot(tweak_.state, !tweak_.misfit, fade_, card_);
     row->addWidget(dot_, 0, Qt::AlignTop);
   }
 
@@ -46,37 +43,32 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
   column->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  auto* titleLabel = textLabel(title, KitType::label, Ink::textPrimary, texts, true);
-  first->addWidget(titleLabel, 1);
+  first->addWidget(new ElidedLine(title, KitType::label, faded(Ink::textPrimary, fade_), Qt::ElideRight, texts), 1);
   for (const auto& chip : {Words::impactChip(tweak_.impact), Words::rebootChip(tweak_.reboot)})
-    if (chip) first->addWidget(new Chip(*chip, texts), 0, Qt::AlignVCenter);
+    if (chip) first->addWidget(new Chip(*chip, fade_, texts), 0, Qt::AlignVCenter);
   if (tweak_.needsAdmin) {
     auto* lock = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::lock), 9, QFont::Normal, texts);
-    lock->setColor(Ink::textTertiary);
+    lock->setColor(faded(Ink::textTertiary, fade_));
     lock->setToolTip(Words::adminHelp);
     first->addWidget(lock, 0, Qt::AlignVCenter);
   }
   column->addLayout(first);
   if (tweak_.misfit)
-    column->addWidget(textLabel(*tweak_.misfit, KitType::meta, Ink::warning, texts, true));
+    column->addWidget(textLabel(*tweak_.misfit, KitType::meta, faded(Ink::warning, fade_), texts, true));
   else
-    column->addWidget(textLabel(tweak_.description.text(), KitType::meta, Ink::textTertiary, texts, true));
+    column->addWidget(
+        textLabel(tweak_.description.text(), KitType::meta, faded(Ink::textTertiary, fade_), texts, true));
   row->addWidget(texts, 1);
   row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
 
   spinner_ = new design::SmallSpinner(16, card_);
   undo_ = new design::LinkButton(QStringLiteral("Deshacer"), card_);
   connect(undo_, &QAbstractButton::clicked, this, [this] { session_.undo(tweak_.id); });
-  word_ = textLabel(Words::stateWord(tweak_.state), KitType::meta,
-                    tweak_.state == kit::TweakState::applied ? design::Palette::healthGood : Ink::textTertiary, card_);
+  word_ = textLabel(
+      Words::stateWord(tweak_.state), KitType::meta,
+      faded(tweak_.state == kit::TweakState::applied ? design::Palette::healthGood : Ink::textTertiary, fade_), card_);
   for (QWidget* end : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(undo_), static_cast<QWidget*>(word_)})
     row->addWidget(end, 0, Qt::AlignTop);
-
-  if (Words::faded(tweak_)) {
-    auto* fade = new QGraphicsOpacityEffect(card_);
-    fade->setOpacity(fadedOpacity);
-    card_->setGraphicsEffect(fade);
-  }
   refresh();
 }
 
@@ -91,7 +83,15 @@ void TweakRow::refresh() {
 void TweakRow::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
-  card_->setHovering(hovering);
+  update();
+}
+
+void TweakRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (fade_) p.setOpacity(fadedOpacity);
+  design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, radius);
+  design::paintSurfaceStroke(p, QRectF(rect()), false, radius);
 }
 
 void TweakRow::enterEvent(QEnterEvent* event) {

@@ -19,7 +19,6 @@
 namespace sorvel::design {
 class LinkButton;
 class SmallSpinner;
-class SurfaceFrame;
 }  // namespace sorvel::design
 
 namespace sorvel::automation {
@@ -43,9 +42,9 @@ class TweakRow : public QWidget {
 
   static constexpr int padding = 12;
   static constexpr double radius = 14;
-  static constexpr double fadedOpacity = 0.6;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -54,7 +53,7 @@ class TweakRow : public QWidget {
 
   kit::AutomationSession& session_;
   kit::TweakStatus tweak_;
-  design::SurfaceFrame* card_;
+  bool fade_;
   NamedCheckbox* checkbox_ = nullptr;
   StateDot* dot_ = nullptr;
   design::SmallSpinner* spinner_;

@@ -73,7 +73,7 @@ const std::unordered_map<QString, Glyph>& table() {
       {"externaldrive.badge.icloud", {0xeb5a}},  // cloud_sync
       {"arrow.down.to.line", {0xf090}},          // download
       {"display", {0xef5b}},                     // monitor
-      {"star", {0xe838}},                        // star
+      {"star", {0xe83a}},                        // star_border
       {"chart.bar", {0xe26b}},                   // bar_chart
       {"shield", {0xe9e0}},                      // shield
       // The protection page's cards and marks.
@@ -106,6 +106,11 @@ const std::unordered_map<QString, Glyph>& table() {
       {"camera.aperture", {0xe3af}},              // camera
       {"square.stack.3d.down.right", {0xe3e0}},   // filter_none
       {"lock", {0xe899}},                         // lock_outline
+      // The settings tabs.
+      {"lock.shield", {0xe32a}},  // security
+      // The speed and tools pages.
+      {"textformat", {0xe165}},  // text_format
+      {"star.fill", {0xe838}},   // star
   };
   return glyphs;
 }

@@ -30,8 +30,13 @@ void ScoreRing::setColor(const QColor& color) {
   update();
 }
 
+int ScoreRing::percent(double value) {
+  // 0.29 × 100 is 28.999… in binary: the whole part alone would read 28.
+  return static_cast<int>(std::floor(std::clamp(value, 0.0, 1.0) * 100 + 1e-9));
+}
+
 QString ScoreRing::accessibleText() const {
-  return QStringLiteral("Salud ") + QString::number(static_cast<int>(value_ * 100)) + QStringLiteral(" %");
+  return QStringLiteral("Salud ") + QString::number(percent(value_)) + QStringLiteral(" %");
 }
 
 void ScoreRing::showEvent(QShowEvent* event) {

@@ -23,6 +23,8 @@ class ScoreRing : public QWidget, public KitAccessible {
   void setValue(double value);
   void setColor(const QColor& color);
   double value() const { return value_; }
+  // The whole percent the ring announces: the whole part of value × 100.
+  static int percent(double value);
   // The value drawn now.
   double shown() const { return shown_.value(); }
 

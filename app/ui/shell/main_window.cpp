@@ -8,12 +8,12 @@
 #include "kit/startup_task.h"
 #include "ui/design/choreography.h"
 #include "ui/design/world_canvas.h"
+#include "ui/settings/onboarding_overlay.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/module_orb.h"
 #include "ui/shell/module_page.h"
-#include "ui/shell/onboarding_card.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/window_chrome.h"
 
@@ -45,7 +45,7 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   page_ = new ModulePage(model_, model_.module(), pageArea_);
   orb_ = new ModuleOrb(model_, pageArea_);
   orb_->setModule(model_.module());
-  onboarding_ = new OnboardingCard(model_, this);
+  onboarding_ = new settings::OnboardingOverlay(model_, this);
   chrome_ = new WindowChrome(this, QPoint(24, 24), 20);
   new NoInitialFocus(this);
   commands_ = new ShellCommands(model_, openSettings_, this);
@@ -56,6 +56,8 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
 
   connect(sidebar_, &Sidebar::selected, this, [this](kit::Module m) { model_.setModule(m); });
   connect(&model_, &kit::AppModel::moduleChanged, this, &MainWindow::moduleChanged);
+  // The window buttons stay above an onboarding card, as a title bar would.
+  connect(&model_, &kit::AppModel::onboardingChanged, chrome_, &WindowChrome::configure);
   const std::function<void()> later = [this] { scheduleRefresh(); };
   auto& s = model_.session();
   using C = kit::CleanupSession;
@@ -143,7 +145,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        if (!overlayShown()) orb_->press();
+        if (model_.onboarding())
+          onboarding_->pressPrimary();
+        else if (!overlayShown())
+          orb_->press();
         return;
       default: break;
     }

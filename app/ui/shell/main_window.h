@@ -5,8 +5,8 @@
 // confirmations and the onboarding card.
 //
 // Each time the window is shown it runs the start-up task. Up and Down move
-// the sidebar's selection; Return presses the orb, but only while no
-// onboarding card or confirmation is shown.
+// the sidebar's selection; Return presses the orb while no onboarding card
+// or confirmation is shown, and a shown card's primary button otherwise.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -23,12 +23,15 @@ namespace sorvel::design {
 class WorldCanvas;
 }
 
+namespace sorvel::settings {
+class OnboardingOverlay;
+}
+
 namespace sorvel::shell {
 
 class Confirmations;
 class ModuleOrb;
 class ModulePage;
-class OnboardingCard;
 class ShellCommands;
 class Sidebar;
 class WindowChrome;
@@ -54,6 +57,7 @@ class MainWindow : public QWidget {
   WindowChrome* chrome() const { return chrome_; }
   ShellCommands* commands() const { return commands_; }
   Confirmations* confirmations() const { return confirmations_; }
+  settings::OnboardingOverlay* onboarding() const { return onboarding_; }
 
   // Reads the model again now (updates are otherwise gathered into one per
   // pass of the event loop).
@@ -84,7 +88,7 @@ class MainWindow : public QWidget {
   QWidget* pageArea_;
   QPointer<ModulePage> page_;
   ModuleOrb* orb_;
-  OnboardingCard* onboarding_;
+  settings::OnboardingOverlay* onboarding_;
   WindowChrome* chrome_;
   ShellCommands* commands_;
   Confirmations* confirmations_;

@@ -2,23 +2,24 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "kit/app_commands.h"
 #include "kit/desktop_notifier.h"
 #include "kit/linux_app_workspace.h"
 #include "kit/settings.h"
-#include "kit/terminating_app_closer.h"
+#include "kit/app_closer.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
+#include "ui/settings/onboarding_overlay.h"
+#include "ui/settings/settings_window.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/tray.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/tools/screen_cleaner.h"
 #include "ui/widget/menu_bar_popover.h"
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -45,7 +46,10 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
     model_->gameWatcher().setDesktop(std::make_shared<kit::LinuxAppWorkspace>(std::move(desktop)),
                                      std::make_shared<kit::DesktopNotifier>());
   }
-  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>()));
+  main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
+  // The widget's "Salir" asks politely through the application's one closer.
+  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
+      std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
   // The panel is transient: leaving it for another window closes it.
   auto popover = [this](QWidget* panel) {
     widget::MenuBarPopover::Host host;
@@ -79,18 +83,7 @@ void SorvelApp::showMainWindow() {
 
 void SorvelApp::openSettings() {
   if (!settings_) {
-    // The settings window's pages take this place when they are built.
-    auto* window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Ajustes"));
-    window->setMinimumSize(560, 400);
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, design::Ink::canvasTop);
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(window);
-    auto* title = new QLabel(QStringLiteral("Ajustes"), window);
-    design::styleLabel(title, design::KitType::title, design::Ink::textPrimary);
-    column->addWidget(title, 0, Qt::AlignCenter);
+    auto* window = new settings::SettingsWindow(*model_);
     new NoInitialFocus(window);
     settings_ = window;
   }

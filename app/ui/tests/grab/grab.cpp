@@ -120,7 +120,8 @@ ShellRig::ShellRig(const GrabSetup& setup, const QByteArray& settingsJson, bool 
   writeAll(setup.settingsPath(), settingsJson);
   settings_ = std::make_unique<kit::Settings>(setup.settingsPath());
   feedback_ = std::make_unique<kit::Feedback>(*settings_, std::make_shared<kit::SoundLog>());
-  kit::AppServices services{settings_.get(), feedback_.get(), std::make_shared<kit::testing::FakePermissions>()};
+  permissions_ = std::make_shared<kit::testing::FakePermissions>();
+  kit::AppServices services{settings_.get(), feedback_.get(), permissions_};
   app_ = std::make_unique<shell::SorvelApp>(arguments, kit::HistoryStore::open(setup.store()),
                                             kit::EngineClient::bundled(kit::Store::testHome()), services,
                                             std::make_shared<FixedTray>(trayAvailable));

@@ -39,6 +39,9 @@ void PrintTo(const QString& text, std::ostream* os);
 namespace sorvel::kit {
 class Feedback;
 class Settings;
+namespace testing {
+class FakePermissions;
+}
 }  // namespace sorvel::kit
 
 namespace sorvel::shell {
@@ -93,9 +96,12 @@ class ShellRig {
   kit::AppModel& model() const;
   shell::MainWindow* mainWindow() const;
   kit::Settings& settings() const { return *settings_; }
+  // What the permission centre is told by the system; set it, then refresh.
+  kit::testing::FakePermissions& permissions() const { return *permissions_; }
 
  private:
   std::unique_ptr<kit::Settings> settings_;
+  std::shared_ptr<kit::testing::FakePermissions> permissions_;
   std::unique_ptr<kit::Feedback> feedback_;
   std::unique_ptr<shell::SorvelApp> app_;
 };

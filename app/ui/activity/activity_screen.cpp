@@ -1,0 +1,182 @@
+#include "ui/activity/activity_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "kit/activity.h"
+#include "kit/app_model.h"
+#include "kit/cleanup_session.h"
+#include "kit/computer_name.h"
+#include "kit/wall_clock.h"
+#include "ui/activity/freed_card.h"
+#include "ui/activity/recommendations_card.h"
+#include "ui/design/choreography.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/score_ring.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::activity {
+
+namespace Ink = design::Ink;
+using design::KitType;
+
+namespace {
+
+QLabel* label(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  design::styleLabel(l, type, color);
+  return l;
+}
+
+QColor stateColor(const std::optional<kit::Health>& health) {
+  return health ? design::Palette::healthColor(health->status) : Ink::textTertiary;
+}
+
+}  // namespace
+
+ActivityCard::ActivityCard(QWidget* parent) : SurfaceFrame(28, parent) {
+  content_ = new QVBoxLayout(this);
+  content_->setContentsMargins(24, 24, 24, 24);
+  content_->setSpacing(12);
+  content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(parent), model_(model) {
+  auto* first = new QHBoxLayout();
+  first->setSpacing(16);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(8);
+  texts->addWidget(label(QStringLiteral("Estado del Mac"), KitType::label, Ink::textSecondary, this));
+  word_ = label(QString(), KitType::title, Ink::textTertiary, this);
+  texts->addWidget(word_);
+  name_ = label(kit::ComputerName::shared().name(), KitType::meta, Ink::textTertiary, this);
+  texts->addWidget(name_);
+  first->addLayout(texts);
+  first->addStretch(1);
+
+  auto* ringBox = new QWidget(this);
+  ringBox->setFixedSize(112, 112);
+  auto* stack = new QGridLayout(ringBox);
+  stack->setContentsMargins(0, 0, 0, 0);
+  ring_ = new design::ScoreRing(kit::Activity::scoreFraction(model_.session().health()),
+                                stateColor(model_.session().health()), ringBox);
+  stack->addWidget(ring_, 0, 0);
+  auto* device = new design::HeroArt(design::Art::topic(design::Art::Topic::device), design::WorldPalette::activity,
+                                     design::HeroArt::Mode::idle, 72, ringBox);
+  device->setFixedSize(96, 96);
+  stack->addWidget(device, 0, 0, Qt::AlignCenter);
+  first->addWidget(ringBox, 0, Qt::AlignVCenter);
+  content()->addLayout(first);
+
+  disk_ = new QWidget(this);
+  auto* diskColumn = new QVBoxLayout(disk_);
+  diskColumn->setContentsMargins(0, 0, 0, 0);
+  diskColumn->setSpacing(8);
+  auto* diskRow = new QHBoxLayout();
+  diskRow->addWidget(label(QStringLiteral("Disco"), KitType::label, Ink::textPrimary, disk_));
+  diskRow->addStretch(1);
+  diskText_ = label(QString(), KitType::meta, Ink::textSecondary, disk_);
+  diskRow->addWidget(diskText_);
+  diskColumn->addLayout(diskRow);
+  bar_ = new design::WorldProgressBar(0, design::WorldPalette::tuneup, disk_);
+  diskColumn->addWidget(bar_);
+  content()->addWidget(disk_);
+
+  kit::CleanupSession& session = model_.session();
+  connect(&session, &kit::CleanupSession::healthChanged, this, &StateCard::refresh);
+  connect(&session, &kit::CleanupSession::systemChanged, this, &StateCard::refresh);
+  connect(&kit::ComputerName::shared(), &kit::ComputerName::nameChanged, this,
+          [this] { name_->setText(kit::ComputerName::shared().name()); });
+  refresh();
+}
+
+void StateCard::refresh() {
+  const auto& health = model_.session().health();
+  word_->setText(kit::Activity::stateWord(health));
+  design::styleLabel(word_, KitType::title, stateColor(health));
+  ring_->setColor(stateColor(health));
+  ring_->setValue(kit::Activity::scoreFraction(health));
+  const auto disk = kit::Activity::diskUse(model_.session().system());
+  disk_->setVisible(disk.has_value());
+  if (disk) {
+    diskText_->setText(disk->text);
+    bar_->setValue(disk->fraction);
+  }
+}
+
+QString StateCard::word() const { return word_->text(); }
+QColor StateCard::wordColor() const { return word_->palette().color(QPalette::WindowText); }
+QString StateCard::computerName() const { return name_->text(); }
+QString StateCard::diskText() const { return diskText_->text(); }
+
+ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroller = new QScrollArea(this);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setWidgetResizable(true);
+  scroller->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroller);
+  auto* page = new QWidget();
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 24);
+  column->setSpacing(24);
+
+  auto* header = new QWidget(page);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  title_ = label(QStringLiteral("Actividad"), KitType::display, Ink::textPrimary, header);
+  headerRow->addWidget(title_, 0, Qt::AlignBaseline);
+  headerRow->addStretch(1);
+  since_ = label(QString(), KitType::label, Ink::textSecondary, header);
+  headerRow->addWidget(since_, 0, Qt::AlignBaseline);
+  column->addWidget(header);
+
+  const auto row = [&](QWidget* left, QWidget* right) {
+    auto* r = new QHBoxLayout();
+    r->setSpacing(16);
+    r->addWidget(left, 1);
+    r->addWidget(right, 1);
+    column->addLayout(r);
+  };
+  state_ = new StateCard(model_, page);
+  freed_ = new FreedCard(page);
+  row(state_, freed_);
+  history_ = new HistoryCard(page);
+  recommendations_ = new RecommendationsCard(model_, page);
+  row(history_, recommendations_);
+  column->addStretch(1);
+  scroller->setWidget(page);
+  // Setting the widget turns its background on: the page shows through.
+  page->setAutoFillBackground(false);
+
+  design::staggerIn(header, 0);
+  design::staggerIn(state_, 1);
+  design::staggerIn(freed_, 2);
+  design::staggerIn(history_, 3);
+  design::staggerIn(recommendations_, 4);
+  connect(&model_.container(), &kit::HistoryStore::changed, this, &ActivityScreen::refresh);
+  refresh();
+}
+
+void ActivityScreen::refresh() {
+  const std::vector<kit::CleanupRecord> records = model_.container().records();
+  const auto since = kit::Activity::sinceText(records);
+  since_->setText(since.value_or(QString()));
+  since_->setVisible(since.has_value());
+  const QDateTime now = kit::WallClock::now();
+  freed_->setRecords(records, now);
+  history_->setRecords(records, now);
+  recommendations_->setRecords(records);
+}
+
+QString ActivityScreen::since() const { return since_->isVisibleTo(this) ? since_->text() : QString(); }
+
+}  // namespace sorvel::activity

@@ -1,0 +1,118 @@
+#include "ui/activity/recommendations_card.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "kit/app_model.h"
+#include "kit/cloud_session.h"
+#include "kit/protection_session.h"
+#include "kit/wall_clock.h"
+#include "ui/design/choreography.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::activity {
+
+namespace Ink = design::Ink;
+using design::KitType;
+using Recommendation = kit::Activity::Recommendation;
+
+namespace {
+
+design::Art artOf(Recommendation::Art art) {
+  switch (art) {
+    case Recommendation::Art::tuneup: return design::Art::module(kit::Module::tuneup);
+    case Recommendation::Art::protection: return design::Art::module(kit::Module::protection);
+    case Recommendation::Art::cloud: return design::Art::module(kit::Module::cloud);
+    case Recommendation::Art::activity: return design::Art::module(kit::Module::activity);
+    case Recommendation::Art::diskAccess: return design::Art::topic(design::Art::Topic::diskAccess);
+    case Recommendation::Art::notifications: return design::Art::topic(design::Art::Topic::notifications);
+  }
+  return design::Art::module(kit::Module::activity);
+}
+
+// A whole row as one button; what it holds does not take the clicks.
+class RowButton : public QAbstractButton {
+ public:
+  RowButton(const Recommendation& item, QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(item.title);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(12);
+    row->addWidget(new design::ArtIcon(artOf(item.art), design::WorldPalette::activity, 32, this), 0,
+                   Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* title = new QLabel(item.title, this);
+    design::styleLabel(title, KitType::label, Ink::textPrimary);
+    auto* detail = new QLabel(item.detail, this);
+    design::styleLabel(detail, KitType::meta, Ink::textTertiary);
+    detail->setWordWrap(true);
+    detail->setMaximumHeight(2 * detail->fontMetrics().lineSpacing());
+    texts->addWidget(title);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    auto* chevron = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::chevron), 11,
+                                            QFont::DemiBold, this);
+    chevron->setColor(Ink::textTertiary);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+}  // namespace
+
+RecommendationsCard::RecommendationsCard(kit::AppModel& model, QWidget* parent) : ActivityCard(parent), model_(model) {
+  auto* title = new QLabel(QStringLiteral("Recomendaciones"), this);
+  design::styleLabel(title, KitType::headline, Ink::textPrimary);
+  content()->addWidget(title);
+  for (kit::ModuleSession* source : std::initializer_list<kit::ModuleSession*>{&model_.protection(), &model_.cloud()}) {
+    connect(source, &kit::ModuleSession::phaseChanged, this, &RecommendationsCard::refresh);
+    connect(source, &kit::ModuleSession::changed, this, &RecommendationsCard::refresh);
+  }
+  connect(&model_.permissions(), &kit::PermissionCenter::fullDiskAccessChanged, this, &RecommendationsCard::refresh);
+  connect(&model_.permissions(), &kit::PermissionCenter::notificationsChanged, this, &RecommendationsCard::refresh);
+  refresh();
+}
+
+void RecommendationsCard::setRecords(const std::vector<kit::CleanupRecord>& records) {
+  records_ = records;
+  refresh();
+}
+
+void RecommendationsCard::refresh() {
+  std::vector<Recommendation> items =
+      kit::Activity::recommendations(kit::Activity::inputsOf(model_, records_, kit::WallClock::now()));
+  if (items == items_ && !rows_.empty()) return;
+  std::vector<QString> before;
+  for (const auto& item : items_) before.push_back(item.title);
+  items_ = std::move(items);
+  for (QWidget* row : rows_) row->deleteLater();
+  rows_.clear();
+  for (std::size_t n = 0; n < items_.size(); ++n) {
+    const Recommendation& item = items_[n];
+    auto* row = new RowButton(item, this);
+    connect(row, &QAbstractButton::clicked, this,
+            [this, action = item.action] { kit::Activity::perform(action, model_); });
+    content()->addWidget(row);
+    // Rows are known by their title: one that stays does not enter again.
+    if (std::find(before.begin(), before.end(), item.title) == before.end()) design::staggerIn(row, static_cast<int>(n));
+    rows_.push_back(row);
+  }
+}
+
+QWidget* RecommendationsCard::row(const QString& title) const {
+  for (std::size_t n = 0; n < items_.size() && n < rows_.size(); ++n)
+    if (items_[n].title == title) return rows_[n];
+  return nullptr;
+}
+
+}  // namespace sorvel::activity

@@ -1,0 +1,34 @@
+#pragma once
+// The activity page's recommendations: at most five next steps from the
+// history, the protection check, the cloud scan and the permissions, each
+// a row with its artwork, title, one-line reason and a chevron; a click
+// switches modules, starts a scan or shows a permission card. With nothing
+// pending, a single "Todo en orden" that does nothing.
+#include <QWidget>
+#include <vector>
+
+#include "kit/activity.h"
+#include "ui/activity/activity_screen.h"
+
+namespace sorvel::activity {
+
+class RecommendationsCard : public ActivityCard {
+  Q_OBJECT
+ public:
+  RecommendationsCard(kit::AppModel& model, QWidget* parent = nullptr);
+  // The newest record first.
+  void setRecords(const std::vector<kit::CleanupRecord>& records);
+  const std::vector<kit::Activity::Recommendation>& items() const { return items_; }
+  // The row of a title, for clicks.
+  QWidget* row(const QString& title) const;
+
+ private:
+  void refresh();
+
+  kit::AppModel& model_;
+  std::vector<kit::CleanupRecord> records_;
+  std::vector<kit::Activity::Recommendation> items_;
+  std::vector<QWidget*> rows_;
+};
+
+}  // namespace sorvel::activity

@@ -1,0 +1,159 @@
+// The activity page in the main window: empty, and with seven cleanups, a
+// health answer and the disk; the recommendations' clicks.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "grab.h"
+#include "kit/activity.h"
+#include "kit/cleanup_session.h"
+#include "kit/wall_clock.h"
+#include "ui/activity/activity_screen.h"
+#include "ui/activity/freed_card.h"
+#include "ui/activity/recommendations_card.h"
+#include "ui/design/figures.h"
+#include "ui/design/score_ring.h"
+#include "ui/shell/main_window.h"
+
+namespace sorvel::grab {
+namespace {
+
+using activity::ActivityScreen;
+namespace Ink = design::Ink;
+
+class ActivityGrab : public ::testing::Test {
+ protected:
+  // Wednesday 15 April 2026, noon UTC.
+  const QDateTime now{QDate(2026, 4, 15), QTime(12, 0), Qt::UTC};
+
+  ActivityGrab() {
+    // The window asks for the system's health when it opens: let that answer
+    // land before a test sets its own.
+    grab(window(), QStringLiteral("activity-start"));
+    EXPECT_TRUE(waitFor([&] { return rig.model().session().system().has_value(); }));
+    rig.model().session().setHealth(std::nullopt);
+    rig.model().session().setSystem(std::nullopt);
+  }
+  ActivityScreen* show(const QString& name) {
+    rig.model().setModule(kit::Module::activity);
+    grab(window(), name);
+    return window().findChild<ActivityScreen*>();
+  }
+  void addRecord(int daysAgo, std::int64_t freed, std::int64_t removed) {
+    rig.model().container().insert({now.addDays(-daysAgo), freed, removed, {QStringLiteral("chrome")}});
+  }
+  shell::MainWindow& window() { return *rig.mainWindow(); }
+
+  kit::WallClock::Fixed clock{now};
+  GrabSetup setup;
+  ShellRig rig{setup};
+};
+
+TEST_F(ActivityGrab, EmptyHistoryAndNoHealthYet) {
+  auto* page = show(QStringLiteral("activity-empty"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title()->text(), QStringLiteral("Actividad"));
+  EXPECT_EQ(page->since(), QString());
+  EXPECT_EQ(page->state()->word(), QStringLiteral("Sin datos aún"));
+  EXPECT_EQ(page->state()->wordColor(), Ink::textTertiary);
+  EXPECT_EQ(page->state()->ring()->value(), 0);
+  EXPECT_FALSE(page->state()->disk()->isVisible());
+  EXPECT_EQ(page->freed()->total()->bytes(), 0u);
+  EXPECT_TRUE(page->freed()->total()->accessibleText().contains(QStringLiteral("Aún no has limpiado con Sorvel")));
+  ASSERT_EQ(page->freed()->chart()->weeks().size(), 8u);
+  for (const auto& week : page->freed()->chart()->weeks()) EXPECT_EQ(week.bytes, 0u);
+  EXPECT_EQ(page->history()->emptyText(), QStringLiteral("Cuando limpies, verás aquí cuánto liberaste y cuándo."));
+  const auto& items = page->recommendations()->items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].title, QStringLiteral("Haz una puesta a punto"));
+  EXPECT_EQ(items[0].detail, QStringLiteral("Aún no has analizado este Mac."));
+  EXPECT_EQ(items[1].title, QStringLiteral("Revisa la protección"));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Recomendaciones")));
+}
+
+TEST_F(ActivityGrab, SevenCleanupsHealthAndDisk) {
+  const std::vector<std::pair<int, std::int64_t>> history = {
+      {3, 1500000000}, {5, 200000000}, {9, 2000000000}, {12, 1}, {20, 0}, {30, 300000000}, {400, 5000000000}};
+  for (const auto& [days, freed] : history) addRecord(days, freed, days == 3 ? 1 : days);
+  auto& session = rig.model().session();
+  session.setHealth(kit::Health{kit::HealthStatus::attention, 62, {}});
+  kit::SystemInfo system;
+  system.diskTotal = 494000000000;
+  system.diskAvailable = 263000000000;
+  session.setSystem(system);
+  auto* page = show(QStringLiteral("activity-history"));
+  ASSERT_TRUE(page);
+  const QImage shot = grab(window(), QStringLiteral("activity-history"));
+
+  EXPECT_EQ(page->since(), kit::Activity::sinceText(rig.model().container().records()));
+  EXPECT_TRUE(page->since().startsWith(QStringLiteral("Desde el ")));
+  EXPECT_TRUE(page->since().endsWith(QStringLiteral(" de 2025")));
+
+  EXPECT_EQ(page->state()->word(), QStringLiteral("Requiere atención"));
+  EXPECT_EQ(page->state()->wordColor(), design::Palette::healthAttention);
+  EXPECT_EQ(page->state()->ring()->accessibleText(), QStringLiteral("Salud 62 %"));
+  EXPECT_DOUBLE_EQ(page->state()->ring()->shown(), 0.62);
+  EXPECT_EQ(page->state()->diskText(), QStringLiteral("231 GB de 494 GB usados"));
+  EXPECT_NEAR(page->state()->diskBar()->value(), 231.0 / 494.0, 1e-9);
+
+  // The arc starts at twelve o'clock in the state colour; the empty part of
+  // the track (lower left, past 62 %) is not.
+  auto* ring = page->state()->ring();
+  const QPoint top = ring->mapTo(&window(), QPoint(ring->width() / 2 + 3, 4));
+  EXPECT_GT(shareNear(shot, QRect(top - QPoint(2, 2), QSize(5, 5)), design::Palette::healthAttention, 90), 0.2);
+  const QPoint lowerLeft = ring->mapTo(&window(), QPoint(8, ring->height() / 2 + 20));
+  EXPECT_EQ(shareNear(shot, QRect(lowerLeft - QPoint(2, 2), QSize(5, 5)), design::Palette::healthAttention, 60), 0);
+
+  EXPECT_EQ(page->freed()->total()->bytes(), 9000000001u);
+  const auto& weeks = page->freed()->chart()->weeks();
+  ASSERT_EQ(weeks.size(), 8u);
+  // Sunday 12 April (3 days), Friday 10 and Monday 6 April fall in the week
+  // before this one; nothing yet in this week.
+  EXPECT_EQ(weeks[6].bytes, 3700000000u);
+  EXPECT_EQ(weeks[7].bytes, 0u);
+  // The tallest bar is filled with the cleanup world's colours.
+  auto* chart = page->freed()->chart();
+  const QRectF bar = chart->barRect(6);
+  ASSERT_FALSE(bar.isEmpty());
+  const QPoint mid = chart->mapTo(&window(), bar.center().toPoint());
+  const QColor fill = colorAt(shot, mid);
+  EXPECT_GT(fill.greenF(), fill.redF());
+  EXPECT_GT(fill.greenF(), 0.3);
+
+  const auto rows = page->history()->rows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].date, QStringLiteral("Hace 3 días"));
+  EXPECT_EQ(rows[0].count, QStringLiteral("1 elemento"));
+  EXPECT_EQ(rows[0].size, QStringLiteral("1,5 GB"));
+  EXPECT_EQ(rows[4].count, QStringLiteral("20 elementos"));
+  EXPECT_EQ(rows[4].size, QStringLiteral("0 B"));
+  EXPECT_EQ(page->history()->emptyText(), QString());
+  // A cleanup 3 days ago: no tune-up to recommend.
+  for (const auto& item : page->recommendations()->items())
+    EXPECT_NE(item.title, QStringLiteral("Haz una puesta a punto"));
+}
+
+TEST_F(ActivityGrab, RecommendationRowsAct) {
+  auto* page = show(QStringLiteral("activity-recommendations"));
+  ASSERT_TRUE(page);
+  setup.stall(QStringLiteral("scan"), 5);
+  QWidget* tuneup = page->recommendations()->row(QStringLiteral("Haz una puesta a punto"));
+  ASSERT_TRUE(tuneup);
+  QTest::mouseClick(tuneup, Qt::LeftButton);
+  EXPECT_EQ(rig.model().module(), kit::Module::tuneup);
+  EXPECT_TRUE(rig.model().session().phase().isBusy());
+  rig.model().session().cancel();
+
+  // Permission rows show their card alone.
+  page = show(QStringLiteral("activity-recommendations-again"));
+  ASSERT_TRUE(page);
+  QWidget* notices = page->recommendations()->row(QStringLiteral("Activa los avisos"));
+  ASSERT_TRUE(notices);
+  QTest::mouseClick(notices, Qt::LeftButton);
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::notifications);
+  EXPECT_TRUE(rig.model().onboardingIsSingle());
+}
+
+}  // namespace
+}  // namespace sorvel::grab

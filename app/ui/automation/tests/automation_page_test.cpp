@@ -1,0 +1,297 @@
+// The automation page's widgets on the session filled with the samples (or
+// left empty), against the scripted stand-in engine: what each tab shows
+// while small actions run, ticks shared between the lists, the card and
+// pills before any listing, the notice, and rows made as they come into
+// view.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "fake_engine.h"
+#include "grab.h"
+#include "kit/feedback.h"
+#include "kit/settings.h"
+#include "kit/write_queue.h"
+#include "ui/automation/automation_results.h"
+#include "ui/automation/backups_view.h"
+#include "ui/automation/lighten_tab.h"
+#include "ui/automation/machine_card.h"
+#include "ui/automation/tweak_lists.h"
+#include "ui/design/controls.h"
+#include "ui/design/segmented_pills.h"
+#include "ui/design/small_spinner.h"
+
+namespace sorvel::automation {
+namespace {
+
+using design::testing::accessibleTexts;
+
+// Shows a widget at a size, lets it settle, and grabs it (motion at its end).
+QImage grabAt(QWidget& widget, QSize size) {
+  widget.resize(size);
+  widget.show();
+  QCoreApplication::processEvents();
+  return design::testing::grabAt(widget, size);
+}
+using kit::AutomationPhaseKind;
+using kit::AutomationTab;
+
+class AutomationPage : public ::testing::Test {
+ protected:
+  AutomationPage()
+      : settings(dir.filePath(QStringLiteral("settings.json"))),
+        feedback(settings, std::make_shared<kit::SoundLog>()),
+        session(fake.client(), queue, feedback),
+        watcher(fake.client(), settings) {
+    // Every small action stays under way for a moment.
+    for (const char* sub : {"tweak-undo", "restore-point-create", "preinstalled-remove", "startup-toggle"})
+      fake.setSleep(QString::fromLatin1(sub), 1);
+  }
+  void sample(AutomationTab tab = AutomationTab::recommended) { session.show(AutomationPhaseKind::ready, tab); }
+  template <class W>
+  QStringList texts(W& widget, QSize size = {900, 620}) {
+    grabAt(widget, size);
+    return accessibleTexts(widget);
+  }
+
+  QTemporaryDir dir;
+  kit::testing::FakeEngine fake;
+  kit::Settings settings;
+  kit::Feedback feedback;
+  kit::WriteQueue queue;
+  kit::AutomationSession session;
+  kit::GameWatcher watcher;
+};
+
+TweakRow* rowOf(LazyColumn& column, const QString& id) {
+  for (QWidget* built : column.builtRows())
+    if (auto* row = qobject_cast<TweakRow*>(built); row && row->tweak().id == id) return row;
+  return nullptr;
+}
+
+TEST_F(AutomationPage, ATickInRecommendedShowsInSettings) {
+  sample();
+  RecommendedList recommended(session);
+  SettingsList all(session);
+  grabAt(recommended, {900, 600});
+  grabAt(all, {900, 2000});
+  const QString id = QStringLiteral("mac.privacy.no_ds_store");
+  TweakRow* mine = rowOf(*recommended.column(), id);
+  TweakRow* theirs = rowOf(*all.column(), id);
+  ASSERT_TRUE(mine && theirs && mine->checkbox() && theirs->checkbox());
+  EXPECT_TRUE(theirs->checkbox()->isChecked());
+  mine->checkbox()->click();
+  EXPECT_FALSE(session.selection().contains(id));
+  EXPECT_FALSE(theirs->checkbox()->isChecked());
+  mine->checkbox()->click();
+  EXPECT_TRUE(session.selection().contains(id));
+  EXPECT_TRUE(theirs->checkbox()->isChecked());
+  // The box says what it ticks.
+  EXPECT_TRUE(accessibleTexts(recommended).contains(QStringLiteral("Sin archivos .DS_Store en red y USB")));
+}
+
+TEST_F(AutomationPage, RecommendedShowsTheEmptyNoteWithoutSuggestions) {
+  RecommendedList recommended(session);
+  EXPECT_TRUE(recommended.showsEmptyNote());
+  EXPECT_TRUE(texts(recommended).contains(RecommendedList::emptyText));
+  sample();
+  EXPECT_FALSE(recommended.showsEmptyNote());
+  EXPECT_TRUE(texts(recommended).contains(RecommendedList::intro));
+  EXPECT_EQ(recommended.column()->rowCount(), 3);
+}
+
+TEST_F(AutomationPage, AnUndoReplacesItsLinkWithASpinnerUntilItEnds) {
+  sample(AutomationTab::settings);
+  SettingsList all(session);
+  grabAt(all, {900, 2000});
+  TweakRow* row = rowOf(*all.column(), QStringLiteral("mac.interface.path_bar"));
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->undoLink()->isVisibleTo(row));
+  EXPECT_FALSE(row->spinner()->isVisibleTo(row));
+  row->undoLink()->click();
+  EXPECT_TRUE(session.working().contains(QStringLiteral("mac.interface.path_bar")));
+  EXPECT_TRUE(row->spinner()->isVisibleTo(row));
+  EXPECT_FALSE(row->undoLink()->isVisibleTo(row));
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }, 15000));
+  // The refresh after the undo rebuilt the rows from the new listing.
+  EXPECT_EQ(all.column()->builtRows().empty(), false);
+}
+
+TEST_F(AutomationPage, BackupsFollowTheWorkUnderWay) {
+  sample(AutomationTab::backups);
+  BackupsView backups(session);
+  QStringList shown = texts(backups);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Barra de ruta en Finder")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Deshacer")));
+  EXPECT_TRUE(shown.contains(BackupsView::journalNote));
+  ASSERT_TRUE(backups.undoAll());
+  EXPECT_TRUE(backups.undoAll()->isEnabled());
+
+  backups.undoAll()->click();
+  ASSERT_TRUE(session.working().contains(kit::AutomationSession::undoAllKey));
+  ASSERT_TRUE(backups.undoAll());
+  EXPECT_FALSE(backups.undoAll()->isEnabled());
+  // The rows keep their own links while everything is undone.
+  EXPECT_TRUE(texts(backups).contains(QStringLiteral("Deshacer")));
+
+  EXPECT_TRUE(backups.createNow()->isEnabled());
+  EXPECT_FALSE(backups.createSpinner()->isVisibleTo(&backups));
+  backups.createNow()->click();
+  EXPECT_FALSE(backups.createNow()->isEnabled());
+  EXPECT_TRUE(backups.createSpinner()->isVisibleTo(&backups));
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }, 15000));
+  EXPECT_TRUE(backups.createNow()->isEnabled());
+}
+
+TEST_F(AutomationPage, BackupsWithoutJournalOrRestorePoints) {
+  BackupsView backups(session);
+  const QStringList shown = texts(backups);
+  EXPECT_TRUE(shown.contains(BackupsView::emptyJournal));
+  EXPECT_TRUE(shown.contains(BackupsView::journalNote));
+  EXPECT_TRUE(shown.contains(BackupsView::noPoints));
+  EXPECT_TRUE(shown.contains(BackupsView::pointsNote));
+  EXPECT_FALSE(shown.contains(QStringLiteral("Deshacer todo")));
+  EXPECT_FALSE(backups.undoAll());
+}
+
+TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
+  sample(AutomationTab::lighten);
+  LightenTab lighten(session, nullptr);
+  const QStringList shown = texts(lighten, {900, 1000});
+  // Switchable items by name, the one of the system last.
+  std::vector<qsizetype> at;
+  for (const char* name : {"Discord", "GoogleUpdater", "Spotify", "Steam", "Adobe Acrobat Update"})
+    at.push_back(shown.indexOf(QString::fromLatin1(name)));
+  EXPECT_GE(at.front(), 0);
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+  EXPECT_TRUE(shown.contains(QStringLiteral("3 se abren ahora")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Del sistema")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("En la Papelera desde Sorvel")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Activado")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Desactivado")));
+
+  ASSERT_TRUE(lighten.removeButton());
+  EXPECT_EQ(lighten.removeButton()->text(), QStringLiteral("Quitar 3,1 GB"));
+  EXPECT_TRUE(lighten.removeButton()->isEnabled());
+  session.removeApps(nullptr);
+  ASSERT_TRUE(session.working().contains(kit::AutomationSession::appsKey));
+  ASSERT_TRUE(lighten.removeButton());
+  EXPECT_FALSE(lighten.removeButton()->isEnabled());
+  EXPECT_TRUE(lighten.removeSpinner());
+  grabAt(lighten, {900, 1000});
+
+  session.setAppSelection({});
+  ASSERT_TRUE(lighten.removeButton());
+  EXPECT_EQ(lighten.removeButton()->text(), QStringLiteral("Elige apps para quitar"));
+  EXPECT_FALSE(lighten.removeButton()->isEnabled());
+}
+
+TEST_F(AutomationPage, ALoginSwitchAsksForTheOtherValueAndShowsTheSpinner) {
+  sample(AutomationTab::lighten);
+  LightenTab lighten(session, nullptr);
+  grabAt(lighten, {900, 1000});
+  design::KitButton* steam = nullptr;
+  for (auto* button : lighten.findChildren<design::KitButton*>())
+    if (button->accessibleText() == QStringLiteral("Steam")) steam = button;
+  ASSERT_TRUE(steam);
+  EXPECT_FALSE(steam->isChecked());
+  steam->click();
+  EXPECT_FALSE(steam->isChecked());  // the session's value, not its own
+  EXPECT_TRUE(session.working().contains(QStringLiteral("com.valvesoftware.steamclean")));
+  grabAt(lighten, {900, 1000});
+  QStringList switches;
+  for (auto* button : lighten.findChildren<design::KitButton*>())
+    if (button->isVisible()) switches << button->accessibleText();
+  EXPECT_FALSE(switches.contains(QStringLiteral("Steam")));
+  EXPECT_TRUE(switches.contains(QStringLiteral("Spotify")));
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }, 15000));
+  EXPECT_TRUE(fake.started().contains(QStringLiteral("startup-toggle")));
+}
+
+TEST_F(AutomationPage, TheCardAndPillsBeforeAnyListing) {
+  AutomationResults page(session, watcher, nullptr);
+  grabAt(page, {1000, 640});
+  EXPECT_EQ(page.pillTitles(),
+            (QStringList{"Recomendados (0)", "Ajustes (0)", "Modo juego", "Vivuraro", "Copias"}));
+  EXPECT_EQ(page.machineCard()->title()->text(), QStringLiteral("Tu Mac"));
+  EXPECT_EQ(page.machineCard()->detail()->text(), QString());
+  EXPECT_EQ(page.machineCard()->symbol(), QStringLiteral("laptopcomputer"));
+  EXPECT_FALSE(page.showsNotice());
+
+  sample();
+  EXPECT_EQ(page.pillTitles(),
+            (QStringList{"Recomendados (3)", "Ajustes (12)", "Modo juego", "Vivuraro", "Copias"}));
+  EXPECT_EQ(page.machineCard()->title()->text(), QStringLiteral("MacBook Pro · Apple M3 Pro"));
+  ASSERT_TRUE(page.pills());
+  EXPECT_EQ(page.pills()->selection(), AutomationTab::recommended);
+}
+
+TEST_F(AutomationPage, APillChoosesTheTabAndANoticeShowsUnderIt) {
+  sample();
+  AutomationResults page(session, watcher, nullptr);
+  grabAt(page, {1000, 640});
+  ASSERT_TRUE(page.pills());
+  page.pills()->pill(4)->click();
+  EXPECT_EQ(session.tab(), AutomationTab::backups);
+  grabAt(page, {1000, 640});
+  EXPECT_TRUE(qobject_cast<BackupsView*>(page.tabView()));
+  EXPECT_EQ(page.pills()->chosenIndex(), 4);
+  // The game-mode pill leaves a place for its own tab.
+  session.setTab(AutomationTab::gameMode);
+  grabAt(page, {1000, 640});
+  EXPECT_EQ(page.tabView()->objectName(), QStringLiteral("gameModeTab"));
+  EXPECT_EQ(page.pills()->chosenIndex(), 2);
+
+  session.setNotice(QStringLiteral("Se deshizo Barra de ruta en Finder."));
+  const QStringList shown = texts(page, {1000, 640});
+  EXPECT_TRUE(page.showsNotice());
+  EXPECT_TRUE(shown.contains(QStringLiteral("Se deshizo Barra de ruta en Finder.")));
+  session.setNotice(std::nullopt);
+  grabAt(page, {1000, 640});
+  EXPECT_FALSE(page.showsNotice());
+}
+
+TEST_F(AutomationPage, AGameModeSessionMarksItsPillOnly) {
+  fake.setStdout(QStringLiteral("games"), kit::testing::resultLine(QStringLiteral("games")));
+  sample();
+  AutomationResults page(session, watcher, nullptr);
+  grabAt(page, {1000, 640});
+  const QStringList before = page.pillTitles();
+  watcher.start();
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return watcher.games().has_value(); }, 15000));
+  QStringList expected = before;
+  expected[2] = QStringLiteral("Modo juego ●");
+  EXPECT_EQ(page.pillTitles(), expected);
+}
+
+TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
+  LazyColumn column(8, 16);
+  std::vector<LazyColumn::MakeRow> rows;
+  for (int i = 0; i < 200; ++i)
+    rows.push_back([i](QWidget* parent) -> QWidget* {
+      auto* row = new QWidget(parent);
+      row->setFixedHeight(40);
+      row->setObjectName(QString::number(i));
+      return row;
+    });
+  column.setRows(std::move(rows));
+  grabAt(column, {400, 300});
+  const int first = column.builtCount();
+  EXPECT_GT(first, 300 / 48);
+  EXPECT_LT(first, 40);
+  for (int i = 0; i < 30; ++i) {
+    column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
+    grabAt(column, {400, 300});
+  }
+  EXPECT_GT(column.builtCount(), first);
+  // Rows keep their order as they are made.
+  for (int i = 0; i < column.builtCount(); ++i) EXPECT_EQ(column.builtRow(i)->objectName(), QString::number(i));
+  column.setRows({});
+  EXPECT_EQ(column.builtCount(), 0);
+}
+
+}  // namespace
+}  // namespace sorvel::automation

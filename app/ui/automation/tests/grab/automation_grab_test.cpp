@@ -1,0 +1,174 @@
+// The automation module in the main window, grabbed offscreen: a load
+// through the keyboard, each tab of the sample records, the words after an
+// apply, the removal confirmation, and what a tab change asks of the engine.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMessageBox>
+
+#include "grab.h"
+#include "kit/automation_session.h"
+#include "ui/automation/automation_results.h"
+#include "ui/automation/lighten_tab.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/module_orb.h"
+#include "ui/shell/module_page.h"
+
+namespace sorvel::grab {
+namespace {
+
+using kit::AutomationPhaseKind;
+using kit::AutomationTab;
+
+class AutomationGrab : public ::testing::Test {
+ protected:
+  AutomationGrab() {
+    setup.stall(QStringLiteral("system"), 5);
+    // The five listings of a load: one suggested tweak, one journal entry,
+    // a restore point, an optional app and a login item.
+    for (const char* sub : {"tweaks", "journal", "restore_points", "preinstalled", "startup_report"}) {
+      QFile canned(QStringLiteral(SORVEL_RESULTS "/") + QLatin1String(sub) + QStringLiteral(".json"));
+      EXPECT_TRUE(canned.open(QIODevice::ReadOnly));
+      const QString subcommand = QString::fromLatin1(sub).replace(QStringLiteral("_report"), QString()).replace('_', '-');
+      setup.answer(subcommand, canned.readAll());
+    }
+    grab(window(), QStringLiteral("automation-start"));
+  }
+  shell::MainWindow& window() { return *rig.mainWindow(); }
+  kit::AutomationSession& session() { return rig.model().automation(); }
+
+  // The sample records on `tab`, the module shown.
+  void showSample(AutomationTab tab, AutomationPhaseKind phase = AutomationPhaseKind::ready) {
+    rig.model().setModule(kit::Module::automation);
+    session().show(phase, tab);
+    settle();
+  }
+  automation::AutomationResults* results() {
+    return qobject_cast<automation::AutomationResults*>(window().page()->content());
+  }
+  // Waits until the window says `text` (the page may hold its busy words a moment).
+  bool shows(const QString& text) {
+    return waitFor([&] {
+      settle(1);
+      return textsOf(window()).contains(text);
+    });
+  }
+
+  GrabSetup setup;
+  ShellRig rig{setup};
+};
+
+TEST_F(AutomationGrab, KeysLoadThePageWithItsCardPillsAndList) {
+  pressKey(window(), Qt::Key_5, Qt::ControlModifier);
+  settle();
+  pressKey(window(), Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return session().phase().is(AutomationPhaseKind::ready); }))
+      << static_cast<int>(session().phase().kind) << " " << session().phase().failure.toStdString() << " "
+      << setup.started().join(' ').toStdString();
+  // The canned listing: one partly applied tweak on a desktop without a model.
+  ASSERT_TRUE(shows(QStringLiteral("Ordenador · Ryzen")));
+  grab(window(), QStringLiteral("automation-loaded"));
+  const QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Debian · 16 GB · SSD · reconocido en este Mac, nada sale de él")));
+  // The canned games answer holds a game-mode session: its pill carries the dot.
+  for (const char* pill : {"Recomendados (1)", "Ajustes (1)", "Modo juego ●", "Vivuraro", "Copias"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(pill))) << pill;
+  EXPECT_TRUE(texts.contains(QStringLiteral("T")));
+  EXPECT_TRUE(window().orb()->isVisible());
+}
+
+TEST_F(AutomationGrab, EachTabOfTheSamplesAndTheOrbOnlyWhereItApplies) {
+  const struct {
+    AutomationTab tab;
+    const char* name;
+    std::vector<const char*> texts;
+    bool orb;
+  } rows[] = {
+      {AutomationTab::recommended,
+       "automation-recommended",
+       {"Ver las extensiones de archivo", "Sin anuncios personalizados de Apple", "Reabre Finder o Dock"},
+       true},
+      {AutomationTab::settings, "automation-settings", {"Rendimiento", "0 de 3 aplicados", "Ya está así"}, true},
+      {AutomationTab::gameMode, "automation-gamemode", {}, false},
+      {AutomationTab::lighten,
+       "automation-lighten",
+       {"3 se abren ahora", "Del sistema", "2 instaladas", "Quitar 3,1 GB", "Volver a instalar"},
+       false},
+      {AutomationTab::backups,
+       "automation-backups",
+       {"Barra de ruta en Finder", "Deshacer todo", "Crear ahora", "Instantáneas locales"},
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    showSample(row.tab);
+    grab(window(), QString::fromLatin1(row.name));
+    const QStringList texts = textsOf(window());
+    EXPECT_TRUE(texts.contains(QStringLiteral("MacBook Pro · Apple M3 Pro")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Recomendados (3)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ajustes (12)")));
+    for (const char* text : row.texts) EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(window().orb()->isVisible(), row.orb);
+    ASSERT_TRUE(results());
+    EXPECT_EQ(results()->shownTab(), row.tab);
+    // The page's content reaches down to the orb's room only where there is an orb.
+    const int bottom = row.orb ? shell::ModulePage::orbPadding : shell::ModulePage::bottomPadding;
+    EXPECT_EQ(window().page()->content()->geometry().bottom(), window().page()->height() - bottom - 1);
+  }
+}
+
+TEST_F(AutomationGrab, ATabChangeAsksTheEngineForNothing) {
+  showSample(AutomationTab::recommended);
+  const QStringList before = setup.started();
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Copias")));
+  settle();
+  EXPECT_EQ(session().tab(), AutomationTab::backups);
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Cambios de Sorvel")));
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Vivuraro")));
+  settle();
+  EXPECT_EQ(session().tab(), AutomationTab::lighten);
+  waitFor([] { return false; }, 200);
+  EXPECT_EQ(setup.started(), before);
+}
+
+TEST_F(AutomationGrab, TheDoneStageTellsTheApplyAndItsNotes) {
+  showSample(AutomationTab::recommended, AutomationPhaseKind::done);
+  ASSERT_TRUE(shows(QStringLiteral("3 ajustes aplicados")));
+  grab(window(), QStringLiteral("automation-done"));
+  const QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Antes se creó una instantánea local de Time Machine.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Finder o el Dock se reabrieron para mostrar los cambios.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Puedes deshacer cualquiera desde Ajustes o Copias.")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Hecho")) && texts.contains(QStringLiteral("ajustes revisados.")));
+  // "Hecho" leaves the done stage for the settings tab.
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Hecho")));
+  ASSERT_TRUE(shows(QStringLiteral("Ajustes (12)")));
+  EXPECT_EQ(session().tab(), AutomationTab::settings);
+}
+
+TEST_F(AutomationGrab, TheRemovalConfirmationOpensFromTheFooterAndEscapeCancelsIt) {
+  showSample(AutomationTab::lighten);
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Quitar 3,1 GB")));
+  settle();
+  EXPECT_TRUE(session().confirmingRemoval());
+  auto* tab = results()->findChild<automation::LightenTab*>();
+  ASSERT_TRUE(tab);
+  QMessageBox* box = tab->confirmation();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), QStringLiteral("¿Mover 1 app a la Papelera?"));
+  EXPECT_EQ(box->informativeText(), QStringLiteral("Puedes volver a instalarlas gratis desde el App Store."));
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  QStringList buttons;
+  for (QAbstractButton* b : box->buttons()) buttons << b->text();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Mover a la Papelera")));
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Cancelar")));
+  const QStringList before = setup.started();
+  pressKey(*box, Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(session().confirmingRemoval());
+  EXPECT_FALSE(tab->confirmation());
+  EXPECT_EQ(setup.started(), before);
+}
+
+}  // namespace
+}  // namespace sorvel::grab

@@ -1,0 +1,188 @@
+#include "ui/cleanup/rule_details.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "kit/app_closer.h"
+#include "kit/app_model.h"
+#include "kit/byte_format.h"
+#include "kit/cleanup_session.h"
+#include "kit/cleanup_texts.h"
+#include "kit/file_reveal.h"
+#include "ui/cleanup/result_parts.h"
+#include "ui/design/choreography.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::cleanup {
+
+namespace Ink = design::Ink;
+using design::KitType;
+
+namespace {
+
+class Divider : public QWidget {
+ public:
+  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Ink::stroke); }
+};
+
+}  // namespace
+
+ItemRow::ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport& rule, QWidget* parent)
+    : QWidget(parent), model_(model), item_(std::move(item)), rule_(rule) {
+  setMinimumHeight(44);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 8, 0, 8);
+  row->setSpacing(12);
+  checkbox_ = new NamedCheckbox(item_.name, design::WorldPalette::cleanup, this);
+  checkbox_->setEnabled(rule_.isReady());
+  row->addWidget(checkbox_, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  texts->addWidget(new LineText(item_.name, KitType::body, Ink::textPrimary, Qt::ElideRight, this));
+  path_ = new LineText(item_.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
+  texts->addWidget(path_);
+  row->addLayout(texts, 1);
+  row->addSpacing(12);
+  row->addWidget(kitLabel(kit::ByteFormat::string(item_.bytes), KitType::label, Ink::textSecondary, this), 0,
+                 Qt::AlignVCenter);
+  connect(checkbox_, &QAbstractButton::clicked, this, [this] {
+    kit::CleanupSelection selection = model_.session().selection();
+    selection.toggle(item_, rule_);
+    model_.session().setSelection(std::move(selection));
+    refresh();
+  });
+  refresh();
+}
+
+void ItemRow::setEntrance(int index) {
+  // Rows after the thirteenth enter together with it.
+  entrance_ = std::min(index, 12);
+  design::staggerIn(this, entrance_);
+}
+
+void ItemRow::refresh() { checkbox_->setChecked(model_.session().selection().contains(item_, rule_)); }
+
+void ItemRow::reveal() const { kit::FileRevealer::shared().reveal(item_.path); }
+
+void ItemRow::paintEvent(QPaintEvent*) {
+  // The separator starts under the texts, not under the box.
+  QPainter(this).fillRect(QRect(32, height() - 1, std::max(0, width() - 32), 1), Ink::surface);
+}
+
+void ItemRow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("Mostrar en Finder"), this, &ItemRow::reveal);
+  menu.exec(event->globalPos());
+}
+
+RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWidget* parent)
+    : QWidget(parent), model_(model), rule_(std::move(rule)) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* surface = new design::SurfaceFrame(28, this);
+  outer->addWidget(surface);
+  auto* column = new QVBoxLayout(surface);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(16);
+
+  auto* header = new QVBoxLayout();
+  header->setSpacing(8);
+  auto* titleRow = new QHBoxLayout();
+  auto* title = kitLabel(rule_.title.text(), KitType::title, Ink::textPrimary, surface);
+  titleRow->addWidget(title, 0, Qt::AlignBaseline);
+  titleRow->addStretch(1);
+  selected_ = kitLabel(QString(), KitType::headline, Ink::textSecondary, surface);
+  titleRow->addWidget(selected_, 0, Qt::AlignBaseline);
+  header->addLayout(titleRow);
+  auto* description = kitLabel(rule_.description.text(), KitType::body, Ink::textSecondary, surface);
+  description->setWordWrap(true);
+  header->addWidget(description);
+
+  if (const auto notice = kit::RuleNotice::text(rule_)) {
+    auto* noticeRow = new QHBoxLayout();
+    noticeRow->setSpacing(12);
+    noticeRow->addWidget(new design::NoticeLine(*notice, Ink::warning, surface), 0, Qt::AlignVCenter);
+    if (rule_.blocked && rule_.blocked->kind == kit::Blocked::Kind::permissionDenied) {
+      access_ = new design::LinkButton(QStringLiteral("Dar acceso"), surface);
+      connect(access_, &QAbstractButton::clicked, this,
+              [this] { model_.showPermission(kit::OnboardingStep::diskAccess); });
+      noticeRow->addWidget(access_, 0, Qt::AlignVCenter);
+    }
+    if (!rule_.runningApps.empty()) {
+      const QString app = rule_.runningApps.front();
+      close_ = new design::LinkButton(kit::CleanupTexts::closeTitle(app), surface);
+      // The continuation outlives this panel: it holds only the session.
+      connect(close_, &QAbstractButton::clicked, this, [this, app] {
+        QPointer<kit::CleanupSession> session = &model_.session();
+        kit::AppCloser::shared().quitNamed(app, [session] {
+          if (session) session->scan();
+        });
+      });
+      noticeRow->addWidget(close_, 0, Qt::AlignVCenter);
+    }
+    noticeRow->addStretch(1);
+    header->addLayout(noticeRow);
+  }
+  if (rule_.disposal == kit::Disposal::trash)
+    header->addWidget(
+        kitLabel(QStringLiteral("Irá a la Papelera, por si lo necesitas."), KitType::meta, Ink::textTertiary, surface));
+  column->addLayout(header);
+  column->addWidget(new Divider(surface));
+
+  if (rule_.items.empty()) {
+    auto* nothing = kitLabel(QStringLiteral("Nada que mostrar aquí."), KitType::body, Ink::textTertiary, surface);
+    nothing->setAlignment(Qt::AlignCenter);
+    column->addWidget(nothing, 1);
+  } else {
+    auto* scroller = new QScrollArea(surface);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget();
+      auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (std::size_t n = 0; n < rule_.items.size(); ++n) {
+      auto* row = new ItemRow(model_, rule_.items[n], rule_, list);
+      row->setEntrance(static_cast<int>(n));
+      rows->addWidget(row);
+      rows_.push_back(row);
+    }
+    if (const auto remainder = kit::CleanupTexts::remainderLine(rule_)) {
+      remainder_ = kitLabel(*remainder, KitType::meta, Ink::textTertiary, list);
+      remainder_->setContentsMargins(0, 12, 0, 12);
+      rows->addWidget(remainder_);
+    }
+    rows->addStretch(1);
+    scroller->setWidget(list);
+    // Setting the widget turns its background on: the page shows through.
+    list->setAutoFillBackground(false);
+    column->addWidget(scroller, 1);
+  }
+  connect(&model_.session(), &kit::CleanupSession::selectionChanged, this, &RuleDetailPanel::refresh);
+  refresh();
+}
+
+void RuleDetailPanel::refresh() {
+  selected_->setText(kit::ByteFormat::string(model_.session().selection().bytes(rule_)));
+  for (ItemRow* row : rows_) row->refresh();
+}
+
+QString RuleDetailPanel::selectedText() const { return selected_->text(); }
+QString RuleDetailPanel::remainder() const { return remainder_ ? remainder_->text() : QString(); }
+
+}  // namespace sorvel::cleanup

@@ -1,0 +1,83 @@
+#pragma once
+// The right side of the cleanup results: one rule in full (title, the bytes
+// the clean would take from it, description, what holds it back and how to
+// unblock it, where its files go) over the list of its items, each with its
+// own box, so single files or folders can be left out of the clean.
+//
+// "Dar acceso" shows the disk-access card alone; "Cerrar <app>" asks the
+// application to quit through the app closer and scans again once it has
+// gone (or the wait has ended). A row's menu shows the item in the file
+// manager; the item itself is never opened.
+#include <QWidget>
+#include <vector>
+
+#include "kit/engine_models.h"
+
+class QLabel;
+
+namespace sorvel::kit {
+class AppModel;
+}
+
+namespace sorvel::design {
+class LinkButton;
+class NoticeLine;
+}  // namespace sorvel::design
+
+namespace sorvel::cleanup {
+
+class LineText;
+class NamedCheckbox;
+
+class ItemRow : public QWidget {
+  Q_OBJECT
+ public:
+  ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport& rule, QWidget* parent = nullptr);
+  const kit::ScanItem& item() const { return item_; }
+  NamedCheckbox* checkbox() const { return checkbox_; }
+  LineText* path() const { return path_; }
+  // The position the row entered at: rows after the thirteenth share it.
+  int entrance() const { return entrance_; }
+  void setEntrance(int index);
+  void refresh();
+  // Shows the item in the file manager (the row's menu).
+  void reveal() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  kit::AppModel& model_;
+  kit::ScanItem item_;
+  const kit::RuleReport& rule_;
+  NamedCheckbox* checkbox_;
+  LineText* path_;
+  int entrance_ = 0;
+};
+
+class RuleDetailPanel : public QWidget {
+  Q_OBJECT
+ public:
+  RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWidget* parent = nullptr);
+  const kit::RuleReport& rule() const { return rule_; }
+  const std::vector<ItemRow*>& rows() const { return rows_; }
+  QString selectedText() const;
+  design::LinkButton* accessButton() const { return access_; }
+  design::LinkButton* closeButton() const { return close_; }
+  // The line under a cut list, or empty.
+  QString remainder() const;
+
+ private:
+  void refresh();
+
+  kit::AppModel& model_;
+  kit::RuleReport rule_;
+  QLabel* selected_;
+  design::LinkButton* access_ = nullptr;
+  design::LinkButton* close_ = nullptr;
+  QLabel* remainder_ = nullptr;
+  std::vector<ItemRow*> rows_;
+};
+
+}  // namespace sorvel::cleanup

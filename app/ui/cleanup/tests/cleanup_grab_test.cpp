@@ -1,0 +1,281 @@
+// The tune-up and cleanup results in the main window, on a small report: a
+// plain browser rule, one held back by a running browser, a rule to review
+// with a cut list, the Trash out of reach, and a link that found nothing.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "grab.h"
+#include "kit/app_closer.h"
+#include "kit/cleanup_session.h"
+#include "kit/file_reveal.h"
+#include "ui/cleanup/cleanup_results.h"
+#include "ui/cleanup/result_parts.h"
+#include "ui/cleanup/rule_details.h"
+#include "ui/cleanup/tuneup_results.h"
+#include "ui/design/figures.h"
+#include "ui/shell/main_window.h"
+
+namespace sorvel::grab {
+namespace {
+
+using cleanup::CleanupResults;
+using cleanup::TuneupResults;
+using kit::RuleCategory;
+namespace Ink = design::Ink;
+
+kit::RuleReport rule(const char* id, RuleCategory category, const char* title, int items, std::uint64_t itemBytes) {
+  kit::RuleReport r;
+  r.ruleId = QString::fromLatin1(id);
+  r.category = category;
+  r.title = {QString::fromUtf8(title), QString::fromUtf8(title)};
+  r.description = {QStringLiteral("Archivos temporales que se vuelven a crear."), QString()};
+  r.defaultSelected = true;
+  for (int i = 0; i < items; ++i) {
+    const QString name = QStringLiteral("%1-%2").arg(QLatin1String(id)).arg(i);
+    kit::ScanItem item;
+    item.path = QStringLiteral("/home/ana/.cache/") + QLatin1String(id) + QLatin1Char('/') + name;
+    item.name = name;
+    item.bytes = itemBytes;
+    r.items.push_back(item);
+  }
+  r.itemCount = items;
+  r.bytes = itemBytes * static_cast<std::uint64_t>(items);
+  return r;
+}
+
+kit::ScanReport report() {
+  kit::ScanReport s;
+  auto chrome = rule("chrome", RuleCategory::browser, "Caché de Chrome", 3, 1000000000);
+  auto safari = rule("safari", RuleCategory::browser, "Caché de Safari", 2, 250000000);
+  safari.runningApps = {QStringLiteral("Safari")};
+  auto xcode = rule("xcode", RuleCategory::developer, "Datos derivados de Xcode", 30, 100000000);
+  xcode.safety = kit::Safety::review;
+  xcode.defaultSelected = false;
+  xcode.itemCount = 250;
+  xcode.itemsTruncated = true;
+  xcode.bytes = 4000000000;
+  auto trash = rule("trash", RuleCategory::trash, "Papelera", 0, 0);
+  trash.disposal = kit::Disposal::trash;
+  trash.blocked = kit::Blocked{kit::Blocked::Kind::permissionDenied, QStringLiteral("/home/ana/.local/share/Trash")};
+  auto logs = rule("logs", RuleCategory::systemJunk, "Registros", 0, 0);
+  logs.blocked = kit::Blocked{kit::Blocked::Kind::symlink, QStringLiteral("/home/ana/.cache/logs")};
+  s.rules = {chrome, safari, xcode, trash, logs};
+  for (const auto& r : s.rules) s.totalBytes += r.bytes;
+  return s;
+}
+
+struct RecordingCloser : kit::AppCloser {
+  QStringList asked;
+  std::vector<std::function<void()>> pending;
+  void quit(const std::vector<kit::RunningApp>&, std::function<void()> then) override { pending.push_back(then); }
+  std::vector<kit::RunningApp> find(const QString& name) override {
+    asked << name;
+    return {};
+  }
+};
+
+struct RecordingRevealer : kit::FileRevealer {
+  QStringList shown;
+  void reveal(const QString& path) override { shown << path; }
+};
+
+class CleanupGrab : public ::testing::Test {
+ protected:
+  CleanupGrab() {
+    kit::AppCloser::install(&closer);
+    kit::FileRevealer::install(&revealer);
+    // The window asks for the system's health when it opens: let that answer
+    // land before the test sets its own.
+    grab(window(), QStringLiteral("cleanup-start"));
+    EXPECT_TRUE(waitFor([&] { return session().system().has_value(); }));
+    auto& s = session();
+    const kit::ScanReport r = report();
+    s.setReport(r);
+    s.setSelection(kit::CleanupSelection(r));
+    s.setFocusedRuleID(QStringLiteral("chrome"));
+    s.setHealth(kit::Health{kit::HealthStatus::good, 80, {}});
+    kit::SystemInfo system;
+    system.diskTotal = 494000000000;
+    system.diskAvailable = 45200000000;
+    s.setSystem(system);
+    s.setPhase(kit::CleanupPhase::results());
+  }
+  ~CleanupGrab() override {
+    kit::AppCloser::install(nullptr);
+    kit::FileRevealer::install(nullptr);
+  }
+  shell::MainWindow& window() { return *rig.mainWindow(); }
+  kit::CleanupSession& session() { return rig.model().session(); }
+  template <class Page>
+  Page* show(kit::Module module, const QString& name) {
+    rig.model().setModule(module);
+    grab(window(), name);
+    return window().findChild<Page*>();
+  }
+
+  GrabSetup setup;
+  ShellRig rig{setup};
+  RecordingCloser closer;
+  RecordingRevealer revealer;
+};
+
+TEST_F(CleanupGrab, TuneupShowsTheFigureHealthAndOneCardPerCategory) {
+  auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-results"));
+  ASSERT_TRUE(page);
+  // Chrome alone is selected: Safari is held back, Xcode is not a default.
+  EXPECT_EQ(page->figure()->bytes(), 3000000000u);
+  EXPECT_EQ(page->healthText(), QStringLiteral("Salud: Buena · 45,2 GB libres de 494 GB"));
+  EXPECT_EQ(page->healthColor(), design::Palette::healthGood);
+
+  const auto& cards = page->cards();
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0]->category(), RuleCategory::browser);
+  EXPECT_EQ(cards[1]->category(), RuleCategory::developer);
+  EXPECT_EQ(cards[2]->category(), RuleCategory::trash);
+  EXPECT_EQ(cards[0]->rulesText(), QStringLiteral("Caché de Chrome, Caché de Safari"));
+  EXPECT_EQ(cards[0]->notice(), QStringLiteral("Cierra Safari para limpiar esto"));
+  EXPECT_EQ(cards[0]->sizeText(), QStringLiteral("3,0 GB"));
+  EXPECT_EQ(cards[0]->sizeColor(), Ink::textPrimary);
+  EXPECT_TRUE(cards[0]->checkbox()->isChecked());
+  EXPECT_EQ(cards[1]->notice(), QStringLiteral("Revísalo antes de borrarlo"));
+  EXPECT_EQ(cards[1]->sizeText(), QStringLiteral("4,0 GB"));  // nothing selected: the whole size, dimmed
+  EXPECT_EQ(cards[1]->sizeColor(), Ink::textTertiary);
+  EXPECT_EQ(cards[2]->notice(), QStringLiteral("Necesita Acceso total al disco"));
+  EXPECT_EQ(cards[2]->sizeText(), QStringLiteral("0 B"));
+  EXPECT_FALSE(cards[2]->checkbox()->isEnabled());
+
+  // The figure sits right of the artwork, on the page beside the sidebar.
+  const auto figure = page->figure()->mapTo(&window(), QPoint());
+  EXPECT_GT(figure.x(), 232 + 420 + 48);
+  const QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Papelera")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Revisar")));
+}
+
+TEST_F(CleanupGrab, CategoryBoxesChangeTheSessionsSelection) {
+  auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-toggle"));
+  ASSERT_TRUE(page);
+  auto* browser = page->cards()[0];
+  browser->checkbox()->click();
+  settle();
+  EXPECT_TRUE(session().selection().rules.isEmpty());
+  EXPECT_FALSE(browser->checkbox()->isChecked());
+  EXPECT_EQ(page->figure()->bytes(), 0u);
+  EXPECT_EQ(browser->sizeText(), QStringLiteral("3,5 GB"));
+  EXPECT_EQ(browser->sizeColor(), Ink::textTertiary);
+  browser->checkbox()->click();
+  settle();
+  EXPECT_EQ(session().selection().rules, QSet<QString>{QStringLiteral("chrome")});
+  // No default rule to select among the developer rules: nothing changes.
+  page->cards()[1]->checkbox()->click();
+  settle();
+  EXPECT_EQ(session().selection().rules, QSet<QString>{QStringLiteral("chrome")});
+}
+
+TEST_F(CleanupGrab, RevisarFocusesTheCategorysFirstRuleAndKeepsTheSelection) {
+  auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-review"));
+  ASSERT_TRUE(page);
+  const kit::CleanupSelection before = session().selection();
+  page->cards()[1]->review()->click();
+  settle();
+  EXPECT_EQ(rig.model().module(), kit::Module::cleanup);
+  EXPECT_EQ(session().focusedRuleID(), QStringLiteral("xcode"));
+  EXPECT_EQ(session().selection(), before);
+  grab(window(), QStringLiteral("cleanup-after-review"));
+  auto* results = window().findChild<CleanupResults*>();
+  ASSERT_TRUE(results);
+  ASSERT_TRUE(results->panel());
+  EXPECT_EQ(results->panel()->rule().ruleId, QStringLiteral("xcode"));
+}
+
+TEST_F(CleanupGrab, CleanupCardsAndTheFocusedRulesDetails) {
+  auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-results"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->selectedText(), QStringLiteral("3,0 GB seleccionados"));
+  EXPECT_EQ(page->foundText(), QStringLiteral("de 7,5 GB encontrados"));
+  const auto& cards = page->cards();
+  ASSERT_EQ(cards.size(), 4u);  // the link that found nothing is not listed
+  const QStringList lines = {cards[0]->secondLine(), cards[1]->secondLine(), cards[2]->secondLine(),
+                             cards[3]->secondLine()};
+  EXPECT_EQ(lines, (QStringList{"3 elementos", "Cierra Safari para limpiar esto", "Revísalo antes de limpiar",
+                                "Necesita Acceso total al disco"}));
+  EXPECT_TRUE(cards[0]->focused());
+  EXPECT_FALSE(cards[1]->checkbox()->isEnabled());
+
+  ASSERT_TRUE(page->panel());
+  EXPECT_EQ(page->panel()->rows().size(), 3u);
+  EXPECT_EQ(page->panel()->selectedText(), QStringLiteral("3,0 GB"));
+  // Unticking an item lowers the header and the panel, not the card's size.
+  page->panel()->rows()[1]->checkbox()->click();
+  settle();
+  EXPECT_EQ(page->selectedText(), QStringLiteral("2,0 GB seleccionados"));
+  EXPECT_EQ(page->panel()->selectedText(), QStringLiteral("2,0 GB"));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("3,0 GB")));
+  EXPECT_EQ(session().selection().excluded, QSet<QString>{QStringLiteral("/home/ana/.cache/chrome/chrome-1")});
+
+  // Focusing another card swaps the panel for that rule's.
+  QTest::mouseClick(cards[2]->focusArea(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(session().focusedRuleID(), QStringLiteral("xcode"));
+  ASSERT_TRUE(page->panel());
+  EXPECT_EQ(page->panel()->rule().ruleId, QStringLiteral("xcode"));
+  EXPECT_TRUE(cards[2]->focused());
+  EXPECT_FALSE(cards[0]->focused());
+}
+
+TEST_F(CleanupGrab, ACutListEndsWithTheRemainderAndLateRowsEnterTogether) {
+  session().setFocusedRuleID(QStringLiteral("xcode"));
+  auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-cut-list"));
+  ASSERT_TRUE(page && page->panel());
+  const auto& rows = page->panel()->rows();
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(page->panel()->remainder(), QStringLiteral("Y 220 elementos más pequeños."));
+  for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n]->entrance(), std::min<int>(int(n), 12)) << n;
+  // Ticking one item of the unselected rule selects it with that item alone.
+  rows[4]->checkbox()->click();
+  settle();
+  EXPECT_TRUE(session().selection().rules.contains(QStringLiteral("xcode")));
+  EXPECT_TRUE(rows[4]->checkbox()->isChecked());
+  EXPECT_FALSE(rows[5]->checkbox()->isChecked());
+  // Long paths are cut in the middle: both ends stay.
+  auto* path = rows[0]->path();
+  path->resize(80, path->height());
+  EXPECT_TRUE(path->shownText().startsWith(QStringLiteral("/h")));
+  EXPECT_TRUE(path->shownText().endsWith(QStringLiteral("-0")));
+  // The row's menu shows the item in the file manager.
+  rows[0]->reveal();
+  EXPECT_EQ(revealer.shown, QStringList{QStringLiteral("/home/ana/.cache/xcode/xcode-0")});
+}
+
+TEST_F(CleanupGrab, BlockedRulesOfferAccessOrClosingTheirApp) {
+  session().setFocusedRuleID(QStringLiteral("trash"));
+  auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-blocked"));
+  ASSERT_TRUE(page && page->panel());
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Irá a la Papelera, por si lo necesitas.")));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Nada que mostrar aquí.")));
+  ASSERT_TRUE(page->panel()->accessButton());
+  EXPECT_FALSE(page->panel()->closeButton());
+  page->panel()->accessButton()->click();
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
+  EXPECT_TRUE(rig.model().onboardingIsSingle());
+  rig.model().setOnboarding(std::nullopt);
+
+  session().setFocusedRuleID(QStringLiteral("safari"));
+  settle();
+  ASSERT_TRUE(page->panel());
+  ASSERT_TRUE(page->panel()->closeButton());
+  EXPECT_EQ(page->panel()->closeButton()->text(), QStringLiteral("Cerrar Safari"));
+  for (auto* row : page->panel()->rows()) EXPECT_FALSE(row->checkbox()->isEnabled());
+  page->panel()->closeButton()->click();
+  EXPECT_EQ(closer.asked, QStringList{QStringLiteral("Safari")});
+  ASSERT_EQ(closer.pending.size(), 1u);
+  // Once the app has gone, the whole scan runs again.
+  setup.stall(QStringLiteral("scan"), 5);
+  closer.pending.front()();
+  EXPECT_TRUE(session().phase().is(kit::CleanupPhase::Kind::scanning));
+  session().cancel();
+}
+
+}  // namespace
+}  // namespace sorvel::grab

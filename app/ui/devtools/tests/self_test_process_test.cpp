@@ -1,0 +1,131 @@
+// The self-test as a user runs it: the application as a process, offscreen,
+// in a throwaway home, on the built engine (through a wrapper that logs each
+// run's arguments), with a stub Secure Boot tool first on PATH.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "grab.h"  // readable QStrings in failures
+#include "kit/history.h"
+
+namespace sorvel::devtools {
+namespace {
+
+void writeScript(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct AppRun {
+  int status = -1;
+  QStringList lines;
+};
+
+class SelfTestProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QDir root(dir.path());
+    for (const char* sub : {"home/.local/share/applications", "config", "data", "cache", "state", "bin"})
+      root.mkpath(QString::fromLatin1(sub));
+    writeScript(root.filePath("bin/mokutil"), "#!/bin/sh\necho 'SecureBoot enabled'\n");
+    writeScript(root.filePath("engine"), "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + root.filePath("argv.log").toUtf8() +
+                                             "'\nexec '" SORVEL_ENGINE_PATH "' \"$@\"\n");
+    QFile entry(root.filePath("home/.local/share/applications/tool.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/true\n");
+  }
+
+  AppRun run(const QStringList& arguments, const QList<std::pair<QString, QString>>& extra = {}) {
+    QDir root(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"APP_HOME", "APP_SNAPSHOT_PAGES", "APP_GRID", "DBUS_SESSION_BUS_ADDRESS"})
+      env.remove(QString::fromLatin1(name));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", root.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("XDG_DATA_HOME", root.filePath("data"));
+    env.insert("XDG_CACHE_HOME", root.filePath("cache"));
+    env.insert("XDG_STATE_HOME", root.filePath("state"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus"));
+    env.insert("PATH", root.filePath("bin") + ":" + env.value("PATH"));
+    env.insert("APP_STORE", store());
+    env.insert("SORVEL_ENGINE", root.filePath("engine"));
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QStringLiteral(SORVEL_APP_PATH), arguments);
+    EXPECT_TRUE(app.waitForFinished(280000)) << "the self-test did not end";
+    AppRun r;
+    r.status = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    r.lines = QString::fromUtf8(app.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
+  }
+
+  QString store() const { return dir.filePath(QStringLiteral("s.store")); }
+
+  QTemporaryDir dir{QStringLiteral("/tmp/sorvel-selftest-check-XXXXXX")};
+};
+
+TEST_F(SelfTestProcess, TheWholeRunOnTheBuiltEngine) {
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  const AppRun r = run({QStringLiteral("--selftest")}, {{QStringLiteral("APP_SNAPSHOT"), shots}});
+  ASSERT_FALSE(r.lines.isEmpty());
+  const QStringList checks = r.lines.mid(0, r.lines.size() - 1);
+  for (const QString& line : checks)
+    EXPECT_TRUE(line.startsWith(QLatin1String("PASS ")) || line.startsWith(QLatin1String("FAIL "))) << line.toStdString();
+  const QStringList failed = checks.filter(QRegularExpression(QStringLiteral("^FAIL ")));
+
+  // Without AppArmor's or SELinux's switch the access-control defence reads
+  // unknown: the one failure such a machine shows.
+  const bool accessControlReadable = QFileInfo::exists(QStringLiteral("/sys/module/apparmor/parameters/enabled")) ||
+                                     QFileInfo::exists(QStringLiteral("/sys/fs/selinux/enforce"));
+  if (accessControlReadable) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.lines.last(), QStringLiteral("SELFTEST PASS %1 checks").arg(checks.size()));
+  } else {
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(failed.size(), 1) << failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(failed[0].startsWith(QLatin1String("FAIL SIP and Gatekeeper report a state: "))) << failed[0].toStdString();
+    EXPECT_EQ(r.lines.last(), QStringLiteral("SELFTEST FAIL 1 of %1 checks").arg(checks.size()));
+  }
+  EXPECT_TRUE(checks.size() == 45 || checks.size() == 47) << checks.size();
+
+  // Every engine run worked on the sandbox home, as on a Mac.
+  QFile log(dir.filePath(QStringLiteral("argv.log")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QStringList runs = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GT(runs.size(), 10);
+  const QRegularExpression first(QStringLiteral("^--home=(/tmp/Sorvel-selftest-home-[A-Za-z0-9]{6}) --platform=macos [a-z-]+"));
+  const QString home = first.match(runs[0]).captured(1);
+  ASSERT_FALSE(home.isEmpty()) << runs[0].toStdString();
+  for (const QString& args : runs) EXPECT_TRUE(args.startsWith("--home=" + home + " --platform=macos ")) << args.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home));
+
+  // One record: the cleanup-session checks'.
+  const auto history = kit::HistoryStore::open(store());
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->records().size(), 1u);
+  // A self-test takes no snapshots.
+  EXPECT_FALSE(QFileInfo::exists(shots));
+}
+
+TEST_F(SelfTestProcess, WithoutATestStoreOnlyTheRefusal) {
+  const AppRun r = run({QStringLiteral("--selftest")}, {{QStringLiteral("APP_STORE"), QString()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.lines, QStringList{QStringLiteral("SELFTEST refused: set APP_STORE to a file in /tmp")});
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine ran
+}
+
+}  // namespace
+}  // namespace sorvel::devtools

@@ -1,0 +1,263 @@
+#include "ui/settings/onboarding_overlay.h"
+
+#include <QGraphicsEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "kit/app_model.h"
+#include "kit/motion_preference.h"
+#include "ui/design/drawing.h"
+#include "ui/settings/onboarding_card.h"
+
+namespace sorvel::settings {
+
+namespace {
+
+bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
+
+// How a card changes when the step does.
+const design::Animation stepChange = design::Motion::spring(0.5, 0.86);
+constexpr double enterScale = 0.92;
+constexpr double leaveRise = 12;
+constexpr double shadowRadius = 40;
+constexpr QPointF shadowOffset{0, 20};
+
+}  // namespace
+
+// The entering card, scaled about its centre and faded.
+class CardEffect : public QGraphicsEffect {
+ public:
+  explicit CardEffect(QObject* parent) : QGraphicsEffect(parent) {}
+  void setLook(double scale, double opacity) {
+    scale_ = scale;
+    opacity_ = opacity;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (picture.isNull()) return;
+    const QRectF box(offset, picture.deviceIndependentSize());
+    painter->save();
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(box.center());
+    painter->scale(scale_, scale_);
+    painter->translate(-box.center());
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+  }
+
+ private:
+  double scale_ = 1;
+  double opacity_ = 1;
+};
+
+OnboardingOverlay::OnboardingOverlay(kit::AppModel& model, QWidget* window)
+    : QWidget(window),
+      model_(model),
+      fade_(1, [this] { update(); }),
+      leave_(1,
+             [this] {
+               if (leave_.value() >= 1 && !leave_.running()) leaving_ = QImage();
+               update();
+             }),
+      enter_(1, [this] {
+        if (entering_) {
+          const double t = enter_.value();
+          entering_->setLook(reduceMotion() ? 1 : enterScale + (1 - enterScale) * t, std::clamp(t, 0.0, 1.0));
+          if (!enter_.running() && card_) card_->setGraphicsEffect(nullptr);  // deletes the effect
+          if (!enter_.running()) entering_ = nullptr;
+        }
+        update();
+      }) {
+  setObjectName(QStringLiteral("onboarding"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_NoMousePropagation);
+  connect(&model_, &kit::AppModel::onboardingChanged, this, &OnboardingOverlay::sync);
+  // The flag changes just before the step when a card is shown alone: read both once settled.
+  connect(&model_, &kit::AppModel::onboardingIsSingleChanged, this, &OnboardingOverlay::sync, Qt::QueuedConnection);
+  hide();
+  sync();
+}
+
+OnboardingOverlay::~OnboardingOverlay() { setWatching(false); }
+
+void OnboardingOverlay::setWatching(bool on) {
+  if (on == watching_) return;
+  watching_ = on;
+  if (on)
+    model_.permissions().startWatching();
+  else
+    model_.permissions().stopWatching();
+}
+
+void OnboardingOverlay::sync() {
+  const auto step = model_.onboarding();
+  if (!step) {
+    shownStep_.reset();
+    if (card_) card_->deleteLater();  // its own button may be what closed it
+    card_ = nullptr;
+    entering_ = nullptr;
+    leaving_ = QImage();
+    setWatching(false);
+    if (hasFocus()) clearFocus();  // handed to nothing rather than to a control below
+    hide();
+    return;
+  }
+  const bool appearing = isHidden();
+  if (appearing) {
+    takeBackdrop();
+    if (reduceMotion())
+      fade_.jumpTo(1);
+    else {
+      fade_.jumpTo(0);
+      fade_.animateTo(1, design::Motion::worldFade);
+    }
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    setWatching(true);
+  }
+  if (shownStep_ != step || shownSingle_ != model_.onboardingIsSingle() || !card_)
+    replaceCard(*step, model_.onboardingIsSingle());
+}
+
+void OnboardingOverlay::replaceCard(kit::OnboardingStep step, bool single) {
+  const std::optional<kit::OnboardingStep> previous = shownStep_;
+  if (card_) {
+    card_->setGraphicsEffect(nullptr);  // deletes the entrance effect
+    entering_ = nullptr;
+    leaving_ = card_->grab().toImage();
+    leavingRect_ = QRectF(card_->geometry());
+    if (isVisible() && !leaving_.isNull()) {
+      leave_.jumpTo(0);
+      leave_.animateTo(1, stepChange);
+    } else {
+      leaving_ = QImage();
+    }
+    card_->hide();
+    card_->deleteLater();
+  }
+  shownStep_ = step;
+  shownSingle_ = single;
+  card_ = new OnboardingCard(model_, step, single, screenCleaning_, single ? std::nullopt : previous, this);
+  card_->installEventFilter(this);
+  enter_.jumpTo(0);
+  entering_ = new CardEffect(card_);
+  entering_->setLook(reduceMotion() ? 1 : enterScale, 0);
+  card_->setGraphicsEffect(entering_);
+  enter_.animateTo(1, reduceMotion() ? design::Motion::easeOut(0.3) : stepChange);
+  card_->show();
+  placeCard();
+}
+
+void OnboardingOverlay::placeCard() {
+  if (!card_) return;
+  const QSize size = card_->sizeHint();
+  const QRect box((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+  card_->setGeometry(box);
+  const double spread = design::blurSpread(shadowRadius);
+  const QRectF bounds =
+      QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-spread, -spread, spread, spread).translated(shadowOffset);
+  if (shadow_.isNull() || shadow_.size() != bounds.size().toSize() + QSize(1, 1)) {
+    shadow_ = QImage(bounds.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    shadow_.fill(Qt::transparent);
+    QPainter p(&shadow_);
+    p.translate(-bounds.topLeft());
+    design::paintBlurredShape(p, design::continuousRect(QRectF(QPointF(0, 0), QSizeF(size)), OnboardingCard::radius),
+                              QColor::fromRgbF(0, 0, 0, 0.5f), shadowRadius, shadowOffset);
+  }
+  shadowOrigin_ = QPointF(box.topLeft()) + bounds.topLeft();
+  update();
+}
+
+void OnboardingOverlay::takeBackdrop() {
+  QWidget* window = parentWidget();
+  if (!window || window->size().isEmpty()) {
+    backdrop_ = QImage();
+    return;
+  }
+  QImage shot(window->size(), QImage::Format_ARGB32_Premultiplied);
+  shot.fill(Qt::transparent);
+  {
+    QPainter p(&shot);
+    for (QObject* child : window->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget || widget == this || widget->isHidden() || widget->isWindow()) continue;
+      widget->render(&p, widget->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+  }
+  backdrop_ = design::blurred(shot, backdropBlur);
+}
+
+OnboardingCard* OnboardingOverlay::card() const { return card_; }
+
+void OnboardingOverlay::pressPrimary() {
+  if (card_ && model_.onboarding()) card_->pressPrimary();
+}
+
+void OnboardingOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(std::clamp(fade_.value(), 0.0, 1.0));
+  if (!backdrop_.isNull()) p.drawImage(QPointF(0, 0), backdrop_);
+  p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(backdropOpacity)));
+  if (!leaving_.isNull()) {
+    const double t = std::clamp(leave_.value(), 0.0, 1.0);
+    p.save();
+    p.setOpacity(p.opacity() * (1 - t));
+    p.drawImage(leavingRect_.translated(0, reduceMotion() ? 0 : -leaveRise * t).topLeft(), leaving_);
+    p.restore();
+  }
+  if (card_ && !shadow_.isNull()) {
+    p.setOpacity(p.opacity() * std::clamp(enter_.value(), 0.0, 1.0));
+    p.drawImage(shadowOrigin_, shadow_);
+  }
+}
+
+void OnboardingOverlay::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) takeBackdrop();
+  placeCard();
+}
+
+bool OnboardingOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == card_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+    QMetaObject::invokeMethod(this, &OnboardingOverlay::placeCard, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
+bool OnboardingOverlay::focusNextPrevChild(bool next) {
+  if (!card_) return false;
+  QList<QWidget*> chain;
+  for (QWidget* w : card_->findChildren<QWidget*>())
+    if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+  if (chain.isEmpty()) return true;
+  const qsizetype at = chain.indexOf(focusWidget());
+  const qsizetype n = chain.size();
+  const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+void OnboardingOverlay::keyPressEvent(QKeyEvent* event) {
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    pressPrimary();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// The backdrop takes every click and wheel and does nothing with it.
+void OnboardingOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void OnboardingOverlay::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void OnboardingOverlay::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void OnboardingOverlay::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void OnboardingOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+}  // namespace sorvel::settings

@@ -1,0 +1,86 @@
+#pragma once
+// The onboarding over the main window while the app model holds a step:
+// a backdrop (black at 0.45 over a blurred copy of the window) and the
+// step's card centred on it. A new step replaces the card: the old one
+// moves 12 px up and fades, the new one grows from 0.92 and fades in (only
+// the fades when the user asked for less motion).
+//
+// While a card is shown it alone takes clicks and Return (its primary
+// button): the backdrop swallows every click and wheel, and the window
+// hands Return to `pressPrimary`. The permission centre is watched (read
+// every second) exactly while the overlay shows.
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "kit/onboarding_card.h"
+#include "ui/design/motion.h"
+
+namespace sorvel::kit {
+class AppModel;
+}
+
+namespace sorvel::settings {
+
+class OnboardingCard;
+class CardEffect;
+
+class OnboardingOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  // A child of `window`, covering it (the window sets its geometry).
+  OnboardingOverlay(kit::AppModel& model, QWidget* window);
+  ~OnboardingOverlay() override;
+
+  // What the accessibility card calls, after closing, to start the
+  // screen-cleaning mode.
+  void setScreenCleaning(kit::OnboardingCardModel::ScreenCleaning start) { screenCleaning_ = std::move(start); }
+
+  OnboardingCard* card() const;
+  // Presses the card's primary button; nothing without a card.
+  void pressPrimary();
+  // Shows, replaces or removes the card as the model says.
+  void sync();
+
+  static constexpr double backdropOpacity = 0.45;
+  static constexpr double backdropBlur = 24;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab moves among the card's controls only: the window below is out of reach.
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  void takeBackdrop();
+  void placeCard();
+  void replaceCard(kit::OnboardingStep step, bool single);
+  void setWatching(bool on);
+
+  kit::AppModel& model_;
+  kit::OnboardingCardModel::ScreenCleaning screenCleaning_;
+  QPointer<OnboardingCard> card_;
+  std::optional<kit::OnboardingStep> shownStep_;
+  bool shownSingle_ = false;
+  bool watching_ = false;
+  QImage backdrop_;
+  QImage shadow_;  // the card's shadow, drawn once per card size
+  QPointF shadowOrigin_;
+  design::AnimatedValue fade_;  // the overlay's own fade in
+  // The card that went, as it looked, moving up and fading.
+  QImage leaving_;
+  QRectF leavingRect_;
+  design::AnimatedValue leave_;
+  CardEffect* entering_ = nullptr;
+  design::AnimatedValue enter_;
+};
+
+}  // namespace sorvel::settings

@@ -1,0 +1,310 @@
+#include "ui/settings/settings_window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "kit/permission_center.h"
+#include "kit/settings.h"
+#include "kit/settings_page.h"
+#include "ui/design/controls.h"
+#include "ui/design/drawing.h"
+#include "ui/design/figures.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+#include "ui/settings/switch_row.h"
+
+namespace sorvel::settings {
+
+using kit::SettingsTab;
+
+// ---- Page fitting ------------------------------------------------------------
+
+FittingScrollArea::FittingScrollArea(QWidget* content, int width, int max, QWidget* parent)
+    : QScrollArea(parent), fit_(max), width_(width) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setWidgetResizable(true);
+  setFixedWidth(width);
+  viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  setWidget(content);
+  content->installEventFilter(this);
+  remeasure();
+}
+
+void FittingScrollArea::remeasure() {
+  QWidget* content = widget();
+  if (!content) return;
+  const int forWidth = content->heightForWidth(width_);
+  const double height = forWidth >= 0 ? forWidth : content->sizeHint().height();
+  if (!fit_.measure(height)) return;
+  if (const auto frame = fit_.frameHeight()) setFixedHeight(*frame);
+  emit heightChanged();
+}
+
+bool FittingScrollArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget() && event->type() == QEvent::LayoutRequest) remeasure();
+  return QScrollArea::eventFilter(watched, event);
+}
+
+// ---- Tab header ----------------------------------------------------------------
+
+class SettingsTabButton : public design::KitButton {
+ public:
+  SettingsTabButton(SettingsTab tab, QWidget* parent) : KitButton(parent), tab_(tab) {
+    setText(kit::settings_tab::title(tab));
+    setCheckable(true);
+    setAutoExclusive(true);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(84, 52);
+  }
+  QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+  QString accessibleValue() const override { return isChecked() ? QStringLiteral("Seleccionado") : QString(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    if (isChecked() || hovering()) design::paintSurfaceFill(p, box, isChecked(), hovering(), 10);
+    const QColor ink = isChecked() ? design::Ink::textPrimary : design::Ink::textSecondary;
+    design::paintGlyph(p, QRectF(0, 8, width(), 20), kit::settings_tab::icon(tab_), 18, QFont::Medium, ink);
+    const design::KitText title(text(), design::KitType::meta);
+    p.setPen(ink);
+    title.draw(p, QPointF((width() - title.width()) / 2, 34 + title.ascent()));
+  }
+
+ private:
+  SettingsTab tab_;
+};
+
+// ---- Form parts ----------------------------------------------------------------
+
+namespace {
+
+constexpr double sectionRadius = 10;
+
+QLabel* textLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  return label;
+}
+
+// A 1-px rule between the rows of a section.
+QWidget* rule(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Window, design::Ink::stroke);
+  line->setPalette(pal);
+  return line;
+}
+
+// A section of the grouped form: an optional header, its rows on the card
+// surface with rules between them, an optional footer.
+QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  if (!header.isEmpty()) {
+    auto* title = textLabel(header, design::KitType::label, design::Ink::textSecondary, box);
+    title->setContentsMargins(12, 0, 0, 0);
+    column->addWidget(title);
+  }
+  auto* surface = new design::SurfaceFrame(sectionRadius, box);
+  auto* inner = new QVBoxLayout(surface);
+  inner->setContentsMargins(0, 0, 0, 0);
+  inner->setSpacing(0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) inner->addWidget(rule(surface));
+    rows[i]->setParent(surface);
+    inner->addWidget(rows[i]);
+  }
+  column->addWidget(surface);
+  if (!footer.isEmpty()) {
+    auto* note = textLabel(footer, design::KitType::meta, design::Ink::textTertiary, box);
+    note->setWordWrap(true);
+    note->setContentsMargins(12, 0, 12, 0);
+    column->addWidget(note);
+  }
+  return box;
+}
+
+// A row with a name on the left and a value on the right.
+QWidget* valueRow(const QString& name, QLabel*& value) {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(12, 12, 12, 12);
+  line->addWidget(textLabel(name, design::KitType::label, design::Ink::textPrimary, row), 1);
+  value = textLabel(QString(), design::KitType::label, design::Ink::textSecondary, row);
+  line->addWidget(value);
+  return row;
+}
+
+void showValue(QLabel* label, const kit::settings_page::PermissionValue& value) {
+  label->setText(value.text);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, value.granted ? design::Palette::healthGood : design::Ink::textSecondary);
+  label->setPalette(pal);
+}
+
+QWidget* pageContent() {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 8, 20, 20);
+  column->setSpacing(18);
+  return content;
+}
+
+}  // namespace
+
+// ---- Window --------------------------------------------------------------------
+
+SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("settings"));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, design::Ink::canvasTop);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QWidget(this);
+  header->setFixedHeight(headerHeight);
+  auto* tabRow = new QHBoxLayout(header);
+  tabRow->setContentsMargins(0, 8, 0, 8);
+  tabRow->setSpacing(4);
+  tabRow->addStretch();
+  for (SettingsTab tab : kit::settings_tab::allCases) {
+    auto* button = new SettingsTabButton(tab, header);
+    tabs_[static_cast<size_t>(tab)] = button;
+    tabRow->addWidget(button);
+    connect(button, &QAbstractButton::clicked, this, [this, tab] { model_.setSettingsTab(tab); });
+  }
+  tabRow->addStretch();
+  column->addWidget(header);
+
+  pages_[static_cast<size_t>(SettingsTab::general)] = new FittingScrollArea(buildGeneral(), pageWidth, pageMax, this);
+  pages_[static_cast<size_t>(SettingsTab::permissions)] =
+      new FittingScrollArea(buildPermissions(), pageWidth, pageMax, this);
+  for (FittingScrollArea* page : pages_) {
+    column->addWidget(page);
+    connect(page, &FittingScrollArea::heightChanged, this, &SettingsWindow::fitWindow);
+  }
+
+  connect(&model_, &kit::AppModel::settingsTabChanged, this, &SettingsWindow::tabChanged);
+  connect(&model_.settings(), &kit::Settings::changed, this, &SettingsWindow::readSettings);
+  kit::PermissionCenter& centre = model_.permissions();
+  for (auto signal : {&kit::PermissionCenter::fullDiskAccessChanged, &kit::PermissionCenter::notificationsChanged,
+                      &kit::PermissionCenter::openAtLoginChanged})
+    connect(&centre, signal, this, &SettingsWindow::readPermissions);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && page(SettingsTab::permissions)->isVisible()) model_.permissions().refresh();
+  });
+  readSettings();
+  readPermissions();
+  tabChanged();
+}
+
+SwitchRow* SettingsWindow::settingSwitch(const QString& key) const {
+  for (const auto& [name, row] : switches_)
+    if (name == key) return row;
+  return nullptr;
+}
+
+QWidget* SettingsWindow::buildGeneral() {
+  QWidget* content = pageContent();
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+  auto makeSwitch = [this](const QString& key, const QString& label) {
+    auto* row = new SwitchRow(label, design::WorldPalette::tuneup);
+    switches_.emplace_back(key, row);
+    connect(row, &QAbstractButton::toggled, this, [this, key](bool on) { model_.settings().set(key, on); });
+    return row;
+  };
+  using namespace kit::SettingsKey;
+  column->addWidget(section(QStringLiteral("Limpieza"),
+                            {makeSwitch(confirmClean, QStringLiteral("Preguntar antes de limpiar")),
+                             makeSwitch(sounds, QStringLiteral("Sonidos al terminar"))},
+                            {}, content));
+  column->addWidget(section(QStringLiteral("Barra de menús"),
+                            {makeSwitch(menuBarEnabled, QStringLiteral("Mostrar Sorvel en la barra de menús"))}, {},
+                            content));
+  column->addStretch();
+  return content;
+}
+
+QWidget* SettingsWindow::buildPermissions() {
+  QWidget* content = pageContent();
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+
+  QWidget* disk = valueRow(QStringLiteral("Acceso total al disco"), diskValue_);
+  auto* openRow = new QWidget;
+  auto* openLine = new QHBoxLayout(openRow);
+  openLine->setContentsMargins(4, 8, 12, 8);
+  auto* open = new design::LinkButton(QStringLiteral("Abrir Privacidad y seguridad…"), openRow);
+  openLine->addWidget(open);
+  openLine->addStretch();
+  connect(open, &QAbstractButton::clicked, this, [] { kit::Permissions::openFullDiskAccess(); });
+  column->addWidget(section({}, {disk, openRow},
+                            QStringLiteral("Sorvel lo necesita para vaciar la Papelera y ver algunas cachés "
+                                           "protegidas. Puedes quitarlo cuando quieras en Ajustes del Sistema."),
+                            content));
+
+  QWidget* notices = valueRow(QStringLiteral("Avisos"), noticesValue_);
+  auto* login = new SwitchRow(QStringLiteral("Abrir Sorvel al iniciar sesión"), design::WorldPalette::tuneup);
+  switches_.emplace_back(loginSwitchKey, login);
+  connect(login, &QAbstractButton::toggled, this, [this, login](bool on) {
+    // A refusal is not shown here; the centre has refreshed, and the switch
+    // shows what the system really did, also when nothing changed.
+    model_.permissions().setOpenAtLogin(on);
+    login->setOn(model_.permissions().openAtLogin());
+  });
+  column->addWidget(section({}, {notices, login}, {}, content));
+  column->addStretch();
+  return content;
+}
+
+void SettingsWindow::readSettings() {
+  const kit::Settings& settings = model_.settings();
+  for (const auto& [key, row] : switches_)
+    if (key != loginSwitchKey) row->setOn(settings.flag(key, true));
+}
+
+void SettingsWindow::readPermissions() {
+  const kit::PermissionCenter& centre = model_.permissions();
+  showValue(diskValue_, kit::settings_page::fullDiskAccess(centre.fullDiskAccess()));
+  showValue(noticesValue_, kit::settings_page::notifications(centre.notifications()));
+  settingSwitch(loginSwitchKey)->setOn(centre.openAtLogin());
+}
+
+void SettingsWindow::tabChanged() {
+  const SettingsTab current = model_.settingsTab();
+  setWindowTitle(kit::settings_tab::title(current));
+  tabs_[static_cast<size_t>(current)]->setChecked(true);
+  for (SettingsTab tab : kit::settings_tab::allCases) page(tab)->setVisible(tab == current);
+  if (current == SettingsTab::permissions && isVisible()) model_.permissions().refresh();
+  fitWindow();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous() && model_.settingsTab() == SettingsTab::permissions) model_.permissions().refresh();
+}
+
+void SettingsWindow::fitWindow() {
+  const FittingScrollArea* shown = page(model_.settingsTab());
+  const int height = shown->fit().frameHeight().value_or(shown->sizeHint().height());
+  setFixedSize(pageWidth, headerHeight + height);
+}
+
+}  // namespace sorvel::settings

@@ -1,0 +1,90 @@
+#pragma once
+// The settings window: a tab header ("General", "Permisos") over the page
+// of the tab the app model holds, the window titled after that tab. Each
+// page is 520 wide and as tall as its content, rounded up to a whole pixel,
+// at most 640; taller content scrolls. The window takes its page's height
+// and follows it when the content grows or shrinks.
+//
+// General: "Limpieza" with "Preguntar antes de limpiar" and "Sonidos al
+// terminar", "Barra de menús" with "Mostrar Sorvel en la barra de menús";
+// each switch writes its setting at once (all on while the keys are absent).
+// Permisos: full disk access and notifications as the permission centre
+// sees them, and opening at login; the centre is asked again whenever the
+// page comes on screen and whenever the application becomes active.
+//
+// The application gives the window its no-initial-focus behaviour.
+#include <QScrollArea>
+#include <QWidget>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "kit/app_model.h"
+#include "kit/fits_content.h"
+
+class QLabel;
+
+namespace sorvel::settings {
+
+class SwitchRow;
+
+// A scrolling page as tall as its content, up to a maximum.
+class FittingScrollArea : public QScrollArea {
+  Q_OBJECT
+ public:
+  FittingScrollArea(QWidget* content, int width, int max, QWidget* parent = nullptr);
+  const kit::FitsContent& fit() const { return fit_; }
+  // Measures the content again now (it is also measured whenever its
+  // layout changes).
+  void remeasure();
+
+ signals:
+  void heightChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  kit::FitsContent fit_;
+  int width_;
+};
+
+// One tab of the header: the tab's glyph over its title.
+class SettingsTabButton;
+
+class SettingsWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SettingsWindow(kit::AppModel& model, QWidget* parent = nullptr);
+
+  static constexpr int pageWidth = 520;
+  static constexpr int pageMax = 640;
+  static constexpr int headerHeight = 68;
+
+  FittingScrollArea* page(kit::SettingsTab tab) const { return pages_[static_cast<size_t>(tab)]; }
+  // The switch of a general setting ("confirmClean", "sounds",
+  // "menuBarEnabled") or "Abrir Sorvel al iniciar sesión" (the login key,
+  // see below).
+  SwitchRow* settingSwitch(const QString& key) const;
+  static inline const QString loginSwitchKey = QStringLiteral("openAtLogin");
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildGeneral();
+  QWidget* buildPermissions();
+  void tabChanged();
+  void fitWindow();
+  void readPermissions();
+  void readSettings();
+
+  kit::AppModel& model_;
+  std::array<SettingsTabButton*, 2> tabs_{};
+  std::array<FittingScrollArea*, 2> pages_{};
+  std::vector<std::pair<QString, SwitchRow*>> switches_;
+  QLabel* diskValue_ = nullptr;
+  QLabel* noticesValue_ = nullptr;
+};
+
+}  // namespace sorvel::settings

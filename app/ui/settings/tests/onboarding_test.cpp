@@ -1,0 +1,235 @@
+// The onboarding over the main window, grabbed offscreen: the welcome card
+// over the dimmed window, the five cards with and without their
+// permission, the menu-bar card's switches, and what the backdrop and
+// Return do while a card is shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "fake_permissions.h"
+#include "grab.h"
+#include "kit/settings.h"
+#include "ui/design/figures.h"
+#include "ui/design/hero_art.h"
+#include "ui/settings/onboarding_card.h"
+#include "ui/settings/onboarding_overlay.h"
+#include "ui/settings/switch_row.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sorvel_app.h"
+#include "ui/shell/window_chrome.h"
+
+namespace sorvel::grab {
+namespace {
+
+using kit::OnboardingStep;
+using settings::OnboardingCard;
+
+class OnboardingGrab : public ::testing::Test {
+ protected:
+  // The health request stays unanswered. The window is on screen, and the
+  // first-run card its start-up showed is gone again.
+  OnboardingGrab() {
+    setup.stall(QStringLiteral("system"), 5);
+    grab(window(), QStringLiteral("onboarding-start"));
+    model().setOnboarding(std::nullopt);
+    settle();
+  }
+  shell::MainWindow& window() { return *rig.mainWindow(); }
+  kit::AppModel& model() { return rig.model(); }
+  settings::OnboardingOverlay& overlay() { return *window().onboarding(); }
+  OnboardingCard& card() { return *overlay().card(); }
+  QImage shot(const QString& name) { return grab(window(), name); }
+  // The centre reads the platform again, notifications included.
+  void refresh() {
+    model().permissions().refresh();
+    waitFor([] { return false; }, 30);
+    settle();
+  }
+
+  GrabSetup setup;
+  ShellRig rig{setup, "{}"};
+};
+
+TEST_F(OnboardingGrab, WelcomeCardSitsCentredOverTheDimmedWindow) {
+  const QImage plain = shot(QStringLiteral("onboarding-under"));
+  model().startOnboardingIfNeeded();
+  const QImage image = shot(QStringLiteral("onboarding-welcome"));
+  ASSERT_TRUE(overlay().card());
+  const QRect box = card().geometry();
+  EXPECT_EQ(box.width(), 560);
+  EXPECT_NEAR(box.center().x(), 590, 1);
+  EXPECT_NEAR(box.center().y(), 380, 1);
+
+  const QStringList texts = textsOf(window());
+  for (const char* text : {"Te damos la bienvenida a Sorvel", "Todo ocurre en tu Mac", "Siempre revisas antes",
+                           "Sin datos fuera", "Empezar"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  EXPECT_EQ(card().hero()->artSize(), 150);
+  EXPECT_EQ(card().hero()->mode(), design::HeroArt::Mode::idle);
+
+  // Four dots, the first long and white.
+  ASSERT_TRUE(card().dots());
+  const auto dots = card().dots()->dots();
+  ASSERT_EQ(dots.size(), 4u);
+  EXPECT_EQ(dots[0].size(), QSizeF(20, 8));
+  for (size_t i = 1; i < dots.size(); ++i) EXPECT_EQ(dots[i].size(), QSizeF(8, 8));
+
+  // Outside the card the window shows darkened; inside, the tune-up world's gradient.
+  const QPoint outside(20, 700);
+  EXPECT_LT(averageIn(image, QRect(outside, QSize(10, 10))).lightness(),
+            averageIn(plain, QRect(outside, QSize(10, 10))).lightness());
+  const QColor top = design::WorldPalette::tuneup.canvasTop;
+  EXPECT_LT(distance(colorAt(image, box.topLeft() + QPoint(40, 4)), top), 40);
+  // Round corners: the corner pixel itself is not card.
+  EXPECT_GT(distance(colorAt(image, box.topLeft()), top), 20);
+}
+
+TEST_F(OnboardingGrab, TheDiskCardTurnsGrantedByItself) {
+  model().restartPermissionFlow();
+  shot(QStringLiteral("onboarding-disk"));
+  EXPECT_TRUE(model().permissions().isWatching());
+  QStringList texts = textsOf(window());
+  for (const char* text : {"Acceso total al disco", "Aún no concedido", "Abrir Ajustes del Sistema", "Ahora no",
+                           "1. Abre Ajustes del Sistema", "2. Activa Sorvel, o arrastra este icono a la lista",
+                           "¿Ya lo activaste? Reiniciar Sorvel", "Icono de Sorvel para arrastrar"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  ASSERT_TRUE(card().dots());
+  EXPECT_EQ(card().dots()->dots()[1].width(), 20);
+
+  // The app icon drags the application's own file.
+  std::unique_ptr<QMimeData> data(settings::DraggableAppIcon::dragData());
+  ASSERT_EQ(data->urls().size(), 1);
+  EXPECT_EQ(data->urls()[0], QUrl::fromLocalFile(QCoreApplication::applicationFilePath()));
+
+  // Switched on already: the link starts the application anew and quits this one.
+  ASSERT_TRUE(clickText(window(), QStringLiteral("¿Ya lo activaste? Reiniciar Sorvel")));
+  EXPECT_EQ(rig.permissions().calls, (QStringList{QStringLiteral("newInstance"), QStringLiteral("quit")}));
+
+  // Granted in the system's settings: the watch sees it within a second.
+  rig.permissions().fullDiskAccess = true;
+  ASSERT_TRUE(waitFor([&] { return textsOf(window()).contains(QStringLiteral("Concedido")); }, 3000));
+  settle();
+  shot(QStringLiteral("onboarding-disk-granted"));
+  texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Continuar")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Ahora no")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("1. Abre Ajustes del Sistema")));
+  EXPECT_EQ(card().hero()->mode(), design::HeroArt::Mode::done);
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Continuar")));
+  EXPECT_EQ(model().onboarding(), OnboardingStep::notifications);
+}
+
+TEST_F(OnboardingGrab, DeniedNotificationsOfferToGoOnEitherWay) {
+  rig.permissions().status = kit::NotificationStatus::denied;
+  refresh();
+  model().setOnboarding(OnboardingStep::notifications);
+  shot(QStringLiteral("onboarding-notifications-denied"));
+  const QStringList texts = textsOf(window());
+  for (const char* text : {"Avisos útiles, no ruido", "Desactivados en Ajustes", "Continuar", "Ahora no"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ahora no")));
+  EXPECT_EQ(model().onboarding(), OnboardingStep::menuBar);
+}
+
+TEST_F(OnboardingGrab, TheMenuBarCardShowsARefusedLoginChangeUntilASuccess) {
+  model().setOnboarding(OnboardingStep::menuBar);
+  shot(QStringLiteral("onboarding-menubar"));
+  EXPECT_TRUE(card().menuBarSwitch()->isChecked());
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Mostrar en la barra de menús")));
+  EXPECT_EQ(rig.settings().boolean(kit::SettingsKey::menuBarEnabled), false);
+  EXPECT_FALSE(card().menuBarSwitch()->isChecked());
+  EXPECT_EQ(card().menuBarSwitch()->knob(), 0);
+
+  rig.permissions().loginFailure = QStringLiteral("Operación no permitida");
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Abrir Sorvel al iniciar sesión")));
+  const QString message = QStringLiteral("macOS no lo permitió: Operación no permitida");
+  shot(QStringLiteral("onboarding-menubar-refused"));
+  EXPECT_FALSE(card().loginSwitch()->isChecked());
+  const auto notice = rectOf(window(), message);
+  ASSERT_TRUE(notice);
+  const auto login = rectOf(window(), QStringLiteral("Abrir Sorvel al iniciar sesión"));
+  EXPECT_GT(notice->top(), login->bottom());
+
+  rig.permissions().loginFailure.reset();
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Abrir Sorvel al iniciar sesión")));
+  EXPECT_TRUE(card().loginSwitch()->isChecked());
+  EXPECT_FALSE(textsOf(window()).contains(message));
+
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Empezar a usar Sorvel")));
+  EXPECT_FALSE(model().onboarding().has_value());
+  EXPECT_FALSE(overlay().isVisible());
+}
+
+TEST_F(OnboardingGrab, ASingleCardHasNoDotsAndTheWatchEndsWithIt) {
+  model().restartPermissionFlow();
+  settle();
+  model().showPermission(OnboardingStep::diskAccess);  // the same step, now alone
+  shot(QStringLiteral("onboarding-single"));
+  ASSERT_TRUE(overlay().card());
+  EXPECT_EQ(card().dots(), nullptr);
+  EXPECT_TRUE(model().permissions().isWatching());
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ahora no")));
+  EXPECT_FALSE(model().onboarding().has_value());
+  EXPECT_FALSE(model().permissions().isWatching());
+  EXPECT_FALSE(kit::Settings(setup.settingsPath()).onboardingDone());
+}
+
+TEST_F(OnboardingGrab, TheAccessibilityCardClosesThenStartsScreenCleaning) {
+  std::vector<std::pair<bool, bool>> started;  // lock flag, card still shown
+  overlay().setScreenCleaning([&](bool lock) { started.emplace_back(lock, overlay().isVisible()); });
+  model().showPermission(OnboardingStep::accessibility);
+  shot(QStringLiteral("onboarding-accessibility"));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Bloquear el teclado mientras limpias")));
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Limpiar sin bloquear el teclado")));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], std::make_pair(false, false));
+}
+
+TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
+  const auto row = rectOf(window(), QStringLiteral("Limpieza"));
+  ASSERT_TRUE(row);
+  model().startOnboardingIfNeeded();
+  settle();
+  // A click on the backdrop does nothing, here or on what lies below.
+  for (QPoint at : {row->center(), QPoint(700, 30), QPoint(590, 740)}) {
+    QWidget* target = window().childAt(at);
+    ASSERT_TRUE(target);
+    QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(&window(), QPointF(at)),
+                      window().mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, target->mapFrom(&window(), QPointF(at)),
+                        window().mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    settle();
+  }
+  EXPECT_EQ(model().module(), kit::Module::tuneup);
+  EXPECT_EQ(model().onboarding(), OnboardingStep::welcome);
+  // The window buttons stay within reach, as in a title bar.
+  EXPECT_TRUE(qobject_cast<shell::ChromeButton*>(window().childAt(24, 24)));
+
+  // Tab walks the card's controls only.
+  for (int i = 0; i < 4; ++i) {
+    pressKey(window(), Qt::Key_Tab);
+    QWidget* focused = window().focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(overlay().isAncestorOf(focused));
+  }
+
+  // Return is the card's: "Empezar", and the orb below stays untouched.
+  pressKey(window(), Qt::Key_Return);
+  EXPECT_EQ(model().onboarding(), OnboardingStep::diskAccess);
+  EXPECT_TRUE(model().session().phase().is(kit::CleanupPhase::Kind::idle));
+  // From the window itself as well, once the card has turned granted.
+  rig.permissions().fullDiskAccess = true;
+  refresh();
+  window().setFocus();
+  pressKey(window(), Qt::Key_Enter);
+  EXPECT_EQ(model().onboarding(), OnboardingStep::notifications);
+  EXPECT_TRUE(model().session().phase().is(kit::CleanupPhase::Kind::idle));
+}
+
+}  // namespace
+}  // namespace sorvel::grab

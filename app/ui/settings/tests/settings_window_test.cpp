@@ -1,0 +1,162 @@
+// The settings window grabbed offscreen: both tabs, the switches and what
+// they write, the permission rows following the centre, a tall page capped
+// and scrolling, and the keyboard focus when the window comes back.
+#include "ui/settings/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "fake_permissions.h"
+#include "grab.h"
+#include "kit/settings.h"
+#include "ui/settings/switch_row.h"
+#include "ui/shell/sorvel_app.h"
+
+namespace sorvel::grab {
+namespace {
+
+using kit::SettingsTab;
+using settings::SettingsWindow;
+
+class SettingsGrab : public ::testing::Test {
+ protected:
+  explicit SettingsGrab(const QByteArray& json = "{\"onboarding.done\": true}") : rig(setup, json) {}
+  SettingsWindow& open() {
+    rig.app().openSettings();
+    auto* window = qobject_cast<SettingsWindow*>(rig.app().settingsWindow());
+    EXPECT_TRUE(window);
+    settle();
+    return *window;
+  }
+  GrabSetup setup;
+  ShellRig rig;
+};
+
+TEST_F(SettingsGrab, GeneralShowsEverySwitchOnAndWritesAClickAtOnce) {
+  SettingsWindow& window = open();
+  const QImage shot = grab(window, QStringLiteral("settings-general"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("General"));
+  EXPECT_EQ(shot.width(), 520);
+  const QStringList texts = textsOf(window);
+  for (const char* text : {"General", "Permisos", "Limpieza", "Preguntar antes de limpiar", "Sonidos al terminar",
+                           "Barra de menús", "Mostrar Sorvel en la barra de menús"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  EXPECT_FALSE(texts.contains(QStringLiteral("Desactivado")));  // absent keys read as on
+
+  // The page is exactly as tall as its content: nothing to scroll.
+  const settings::FittingScrollArea* page = window.page(SettingsTab::general);
+  EXPECT_EQ(window.height(), SettingsWindow::headerHeight + page->height());
+  EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+
+  ASSERT_TRUE(clickText(window, QStringLiteral("Mostrar Sorvel en la barra de menús")));
+  EXPECT_EQ(rig.settings().boolean(kit::SettingsKey::menuBarEnabled), false);
+  EXPECT_EQ(kit::Settings(setup.settingsPath()).boolean(kit::SettingsKey::menuBarEnabled), false);
+  // A change made elsewhere (the onboarding's switch) shows here too.
+  rig.settings().set(kit::SettingsKey::sounds, false);
+  EXPECT_FALSE(window.settingSwitch(kit::SettingsKey::sounds)->isChecked());
+  EXPECT_TRUE(window.settingSwitch(kit::SettingsKey::confirmClean)->isChecked());
+}
+
+TEST_F(SettingsGrab, TheTabsSwitchPageAndTitleAndAreRemembered) {
+  SettingsWindow& window = open();
+  ASSERT_TRUE(clickText(window, QStringLiteral("Permisos")));
+  EXPECT_EQ(rig.model().settingsTab(), SettingsTab::permissions);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Permisos"));
+  EXPECT_FALSE(window.page(SettingsTab::general)->isVisible());
+  EXPECT_EQ(window.height(), SettingsWindow::headerHeight + window.page(SettingsTab::permissions)->height());
+  // Remembered by the model; a test store never writes it to the settings.
+  EXPECT_FALSE(kit::Settings(setup.settingsPath()).text(kit::SettingsKey::settingsTab).has_value());
+}
+
+class StoredPermissionsTab : public SettingsGrab {
+ protected:
+  StoredPermissionsTab() : SettingsGrab("{\"onboarding.done\": true, \"settings.tab\": \"permissions\"}") {}
+};
+
+TEST_F(StoredPermissionsTab, OpensThereAndFollowsTheCentre) {
+  rig.permissions().status = kit::NotificationStatus::provisional;
+  SettingsWindow& window = open();
+  const QImage shot = grab(window, QStringLiteral("settings-permissions"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Permisos"));
+  // Showing the page asked the centre, whose notification answer comes later.
+  ASSERT_TRUE(waitFor([&] { return textsOf(window).contains(QStringLiteral("Sin decidir")); }));
+  const QStringList texts = textsOf(window);
+  for (const char* text : {"Acceso total al disco", "No concedido", "Abrir Privacidad y seguridad…", "Avisos",
+                           "Abrir Sorvel al iniciar sesión"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  EXPECT_TRUE(
+      texts.contains(QStringLiteral("Sorvel lo necesita para vaciar la Papelera y ver algunas cachés "
+                                    "protegidas. Puedes quitarlo cuando quieras en Ajustes del Sistema.")));
+
+  // Granted in the system's settings, then back in the application.
+  rig.permissions().fullDiskAccess = true;
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  EXPECT_TRUE(textsOf(window).contains(QStringLiteral("Concedido")));
+  const auto value = rectOf(window, QStringLiteral("Concedido"));
+  ASSERT_TRUE(value);
+  const QImage after = grab(window, QStringLiteral("settings-permissions-granted"));
+  EXPECT_GT(shareNear(after, *value, design::Palette::healthGood, 60), 0.02);
+
+  // A refused login change leaves the switch where the system is.
+  settings::SwitchRow* login = window.settingSwitch(SettingsWindow::loginSwitchKey);
+  rig.permissions().loginFailure = QStringLiteral("denegado");
+  login->click();
+  settle();
+  EXPECT_FALSE(login->isChecked());
+  EXPECT_FALSE(rig.model().permissions().openAtLogin());
+  rig.permissions().loginFailure.reset();
+  login->click();
+  settle();
+  EXPECT_TRUE(login->isChecked());
+  EXPECT_EQ(rig.permissions().calls.count(QStringLiteral("register")), 2);
+}
+
+TEST_F(SettingsGrab, ATallPageIsCappedAndScrolls) {
+  SettingsWindow& window = open();
+  settings::FittingScrollArea* page = window.page(SettingsTab::general);
+  auto* tall = new QWidget;
+  tall->setFixedHeight(900);
+  page->widget()->layout()->addWidget(tall);
+  settle();
+  grab(window, QStringLiteral("settings-tall"));
+  EXPECT_EQ(page->height(), SettingsWindow::pageMax);
+  EXPECT_EQ(window.height(), SettingsWindow::headerHeight + SettingsWindow::pageMax);
+  EXPECT_GT(page->verticalScrollBar()->maximum(), 0);
+  // And the window follows the content back down.
+  delete tall;
+  settle();
+  EXPECT_LT(window.height(), SettingsWindow::headerHeight + SettingsWindow::pageMax);
+  EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(SettingsGrab, FocusIsClearedWhenTheWindowComesBackNotWhenItIsOnlySwitchedTo) {
+  SettingsWindow& window = open();
+  auto activate = [&] {
+    QEvent active(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &active);
+    settle();
+  };
+  activate();
+  EXPECT_EQ(window.focusWidget(), nullptr);
+  settings::SwitchRow* sounds = window.settingSwitch(kit::SettingsKey::sounds);
+  sounds->setFocus();
+  QEvent away(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&window, &away);
+  activate();
+  EXPECT_EQ(window.focusWidget(), sounds);  // only switched away and back
+
+  window.close();
+  settle();
+  EXPECT_EQ(window.focusWidget(), sounds);  // kept while closed, given back when shown
+  rig.app().openSettings();
+  settle();
+  activate();
+  EXPECT_EQ(window.focusWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace sorvel::grab

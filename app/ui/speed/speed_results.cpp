@@ -1,0 +1,336 @@
+#include "ui/speed/speed_results.h"
+
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/design/choreography.h"
+#include "ui/design/drawing.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+#include "ui/speed/startup_section.h"
+
+namespace sorvel::speed {
+
+namespace Ink = design::Ink;
+using design::KitType;
+using kit::MaintenancePhaseKind;
+using kit::MaintenanceTask;
+
+namespace {
+
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  label->setWordWrap(wraps);
+  return label;
+}
+
+bool isDone(const kit::MaintenanceSession& session) { return session.phase().is(MaintenancePhaseKind::done); }
+
+// A job's tile, drawn faded when the job cannot run now.
+class TaskTile : public QWidget {
+ public:
+  TaskTile(MaintenanceTask task, QWidget* parent)
+      : QWidget(parent), icon_(design::KitIcon::feature(TaskCard::symbol(task))) {
+    setFixedSize(32, 32);
+  }
+  void setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    design::paintFaded(p, opacity_, [this](QPainter& layer) {
+      design::paintIconTile(layer, QRectF(rect()), icon_, design::WorldPalette::speed);
+    });
+  }
+
+ private:
+  design::KitIcon icon_;
+  double opacity_ = 1;
+};
+
+QColor faded(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return color;
+}
+
+// A round check box without a label of its own, which says its job's title.
+class TaskCheckbox : public design::RoundCheckbox {
+ public:
+  TaskCheckbox(QString title, QWidget* parent)
+      : RoundCheckbox(QString(), design::WorldPalette::speed, parent), title_(std::move(title)) {}
+  QString accessibleText() const override { return title_; }
+
+ private:
+  QString title_;
+};
+
+}  // namespace
+
+// ---- Task card ---------------------------------------------------------------------
+
+TaskCard::TaskCard(kit::MaintenanceSession& session, MaintenanceTask task, QWidget* parent)
+    : SurfaceFrame(14, parent), session_(session), task_(task) {
+  setObjectName(kit::maintenance_task::id(task));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(12);
+
+  leading_ = new QWidget(this);
+  leading_->setFixedWidth(20);
+  auto* leadingLayout = new QHBoxLayout(leading_);
+  leadingLayout->setContentsMargins(0, 0, 0, 0);
+  if (isDone(session_)) {
+    mark_ = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::check), 14, QFont::Bold, leading_);
+    leadingLayout->addWidget(mark_, 0, Qt::AlignCenter);
+  } else {
+    checkbox_ = new TaskCheckbox(kit::maintenance_task::title(task), leading_);
+    // Any click asks the session to flip the job; the box then shows what
+    // the session holds.
+    connect(checkbox_, &QAbstractButton::clicked, this, [this] {
+      session_.toggle(task_);
+      refresh();
+    });
+    leadingLayout->addWidget(checkbox_, 0, Qt::AlignCenter);
+  }
+  row->addWidget(leading_, 0, Qt::AlignVCenter);
+  tile_ = new TaskTile(task, this);
+  row->addWidget(tile_, 0, Qt::AlignVCenter);
+
+  auto* texts = new QWidget(this);
+  auto* textsLayout = new QVBoxLayout(texts);
+  textsLayout->setContentsMargins(0, 0, 0, 0);
+  textsLayout->setSpacing(2);
+  auto* titleRow = new QHBoxLayout();
+  titleRow->setSpacing(8);
+  title_ = kitLabel(kit::maintenance_task::title(task), KitType::label, Ink::textPrimary, false, texts);
+  titleRow->addWidget(title_);
+  if (kit::maintenance_task::needsAdmin(task)) {
+    lock_ = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::lock), 9, QFont::Normal, texts);
+    lock_->setColor(Ink::textTertiary);
+    lock_->setToolTip(QStringLiteral("Necesita la contraseña de administrador"));
+    titleRow->addWidget(lock_, 0, Qt::AlignVCenter);
+  }
+  titleRow->addStretch(1);
+  textsLayout->addLayout(titleRow);
+  detail_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, true, texts);
+  textsLayout->addWidget(detail_);
+  row->addWidget(texts, 1, Qt::AlignVCenter);
+
+  connect(&session_, &kit::ModuleSession::changed, this, &TaskCard::refresh);
+  refresh();
+}
+
+QString TaskCard::symbol(MaintenanceTask task) {
+  switch (task) {
+    case MaintenanceTask::dns: return QStringLiteral("network");
+    case MaintenanceTask::quickLook: return QStringLiteral("eye");
+    case MaintenanceTask::launchServices: return QStringLiteral("square.stack.3d.up");
+    case MaintenanceTask::fonts: return QStringLiteral("textformat");
+    case MaintenanceTask::snapshots: return QStringLiteral("clock.arrow.circlepath");
+    case MaintenanceTask::spotlight: return QStringLiteral("magnifyingglass");
+  }
+  return {};
+}
+
+QString TaskCard::detailText(MaintenanceTask task, bool unavailable) {
+  if (!unavailable) return kit::maintenance_task::detail(task);
+  return task == MaintenanceTask::snapshots ? QStringLiteral("No hay instantáneas locales ahora mismo.")
+                                            : QStringLiteral("Spotlight está desactivado en este disco.");
+}
+
+bool TaskCard::unavailable() const {
+  const auto& probe = session_.probe();
+  return probe && probe->unavailable().contains(task_);
+}
+
+bool TaskCard::dimmed() const { return unavailable() && !isDone(session_); }
+
+void TaskCard::refresh() {
+  const bool off = unavailable();
+  detail_->setText(detailText(task_, off));
+  if (checkbox_) {
+    checkbox_->setChecked(session_.selected().contains(task_));
+    checkbox_->setEnabled(!off);
+  }
+  if (mark_) {
+    const bool ok = session_.succeeded().contains(task_);
+    mark_->setIcon(design::KitIcon::mark(ok ? design::KitIcon::Mark::check : design::KitIcon::Mark::warning));
+    mark_->setColor(ok ? design::Palette::healthGood : Ink::warning);
+  }
+  // Faded by hand: a graphics effect here would nest inside the page's
+  // entrance effects.
+  const double opacity = dimmed() ? dimmedOpacity : 1.0;
+  static_cast<TaskTile*>(tile_)->setOpacity(opacity);
+  design::styleLabel(title_, KitType::label, faded(Ink::textPrimary, opacity));
+  design::styleLabel(detail_, KitType::meta, faded(Ink::textTertiary, opacity));
+  if (lock_) lock_->setColor(faded(Ink::textTertiary, opacity));
+}
+
+void TaskCard::enterEvent(QEnterEvent* event) {
+  SurfaceFrame::enterEvent(event);
+  setHovering(true);
+}
+
+void TaskCard::leaveEvent(QEvent* event) {
+  SurfaceFrame::leaveEvent(event);
+  setHovering(false);
+}
+
+// ---- Header -------------------------------------------------------------------------
+
+SpeedHeader::SpeedHeader(kit::MaintenanceSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  title_ = kitLabel(QString(), KitType::title, Ink::textPrimary, false, this);
+  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, true, this);
+  column->addWidget(title_);
+  column->addWidget(subtitle_);
+  connect(&session_, &kit::ModuleSession::changed, this, &SpeedHeader::refresh);
+  connect(&session_, &kit::ModuleSession::phaseChanged, this, &SpeedHeader::refresh);
+  refresh();
+}
+
+void SpeedHeader::refresh() {
+  title_->setText(SpeedResults::title(session_));
+  subtitle_->setText(SpeedResults::subtitle(session_));
+}
+
+// ---- Page ---------------------------------------------------------------------------
+
+SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(48);
+
+  auto* artFrame = new QWidget(this);
+  artFrame->setFixedWidth(420);
+  auto* artLayout = new QVBoxLayout(artFrame);
+  artLayout->setContentsMargins(0, 0, 0, 0);
+  art_ = new design::HeroArt(design::Art::module(kit::Module::speed), design::WorldPalette::speed, mode(), 300,
+                             artFrame);
+  artLayout->addWidget(art_, 0, Qt::AlignCenter);
+  row->addWidget(artFrame, 0, Qt::AlignVCenter);
+
+  column_ = new QWidget(this);
+  column_->setMaximumWidth(560);
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(16);
+  header_ = new SpeedHeader(session_, column_);
+  columnLayout->addWidget(header_);
+
+  scroller_ = new QScrollArea(column_);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setWidgetResizable(true);
+  scroller_->viewport()->setAutoFillBackground(false);
+  list_ = new QWidget();
+  auto* listLayout = new QVBoxLayout(list_);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->setSpacing(8);
+  listLayout->addStretch(1);
+  scroller_->setWidget(list_);
+  list_->setAutoFillBackground(false);  // setWidget turns it on
+  columnLayout->addWidget(scroller_, 1);
+  row->addWidget(column_, 1, Qt::AlignLeft);
+
+  design::staggerIn(header_, 0);
+  connect(&session_, &kit::ModuleSession::changed, this, &SpeedResults::refresh);
+  connect(&session_, &kit::ModuleSession::phaseChanged, this, &SpeedResults::refresh);
+  refresh();
+}
+
+QString SpeedResults::title(const kit::MaintenanceSession& session) {
+  return isDone(session) ? QStringLiteral("Tareas completadas") : QStringLiteral("Tareas recomendadas");
+}
+
+QString SpeedResults::subtitle(const kit::MaintenanceSession& session) {
+  if (isDone(session)) {
+    return QString::number(session.succeeded().size()) + QStringLiteral(" de ") +
+           QString::number(session.ran().size()) + QStringLiteral(" hechas");
+  }
+  const auto n = session.selected().size();
+  QString text = n == 1 ? QStringLiteral("1 seleccionada") : QString::number(n) + QStringLiteral(" seleccionadas");
+  for (MaintenanceTask task : session.selected()) {
+    if (kit::maintenance_task::needsAdmin(task)) {
+      text += QStringLiteral(" · macOS te pedirá tu contraseña una vez");
+      break;
+    }
+  }
+  return text;
+}
+
+std::vector<MaintenanceTask> SpeedResults::tasks(const kit::MaintenanceSession& session) {
+  if (isDone(session)) return session.ran();
+  return {kit::maintenance_task::allCases.begin(), kit::maintenance_task::allCases.end()};
+}
+
+design::HeroArt::Mode SpeedResults::mode() const {
+  return isDone(session_) ? design::HeroArt::Mode::done : design::HeroArt::Mode::idle;
+}
+
+void SpeedResults::rebuildCards() {
+  auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+  for (TaskCard* card : cards_) {
+    layout->removeWidget(card);
+    card->deleteLater();
+  }
+  cards_.clear();
+  listed_ = tasks(session_);
+  int position = 0;
+  for (MaintenanceTask task : listed_) {
+    auto* card = new TaskCard(session_, task, list_);
+    layout->insertWidget(position, card);
+    design::staggerIn(card, position + 1);
+    cards_.push_back(card);
+    ++position;
+  }
+}
+
+void SpeedResults::refresh() {
+  if (art_->mode() != mode()) art_->setMode(mode());
+  // After a run the cards show marks instead of boxes, and only the run's jobs.
+  const bool done = isDone(session_);
+  if (cards_.empty() || tasks(session_) != listed_ || (cards_.front()->checkbox() == nullptr) != done) rebuildCards();
+
+  auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+  const bool wantsStartup = session_.phase().is(MaintenancePhaseKind::ready) && !session_.startup().empty();
+  if (wantsStartup && !startup_) {
+    auto* padded = new QWidget(list_);
+    auto* paddedLayout = new QVBoxLayout(padded);
+    paddedLayout->setContentsMargins(0, 16, 0, 0);
+    startup_ = new StartupSection(session_, padded);
+    paddedLayout->addWidget(startup_);
+    layout->insertWidget(static_cast<int>(cards_.size()), padded);
+    design::staggerIn(padded, 8);
+    padded->show();
+  } else if (!wantsStartup && startup_) {
+    QWidget* padded = startup_->parentWidget();
+    layout->removeWidget(padded);
+    padded->deleteLater();
+    startup_ = nullptr;
+  }
+
+  const auto& notice = session_.notice();
+  if (notice && !notice_) {
+    notice_ = new design::NoticeLine(*notice, Ink::warning, column_);
+    static_cast<QVBoxLayout*>(column_->layout())->addWidget(notice_);
+    notice_->show();
+  } else if (notice && notice_) {
+    notice_->setText(*notice);
+  } else if (!notice && notice_) {
+    notice_->deleteLater();
+    notice_ = nullptr;
+  }
+}
+
+}  // namespace sorvel::speed

@@ -1,0 +1,157 @@
+#include "ui/speed/startup_section.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "kit/automation_session.h"
+#include "kit/byte_format.h"
+#include "ui/design/busy_indicator.h"
+#include "ui/design/controls.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::speed {
+
+namespace Ink = design::Ink;
+using design::KitType;
+
+namespace {
+
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  return label;
+}
+
+// One line of plain text cut to the width it gets, at `mode`.
+class ElidedText : public QWidget, public design::KitAccessible {
+ public:
+  ElidedText(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), font_(design::kitFont(type)), color_(std::move(color)), mode_(mode) {
+    design::installKitAccessibility();
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumHeight(QFontMetrics(font_).height());
+  }
+  QSize sizeHint() const override { return {QFontMetrics(font_).horizontalAdvance(text_), QFontMetrics(font_).height()}; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font_);
+    p.setPen(color_);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font_).elidedText(text_, mode_, width()));
+  }
+
+ private:
+  QString text_;
+  QFont font_;
+  QColor color_;
+  Qt::TextElideMode mode_;
+};
+
+}  // namespace
+
+StartupSection::StartupSection(kit::MaintenanceSession& session, QWidget* parent)
+    : SurfaceFrame(18, parent), session_(session) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(8);
+  column->addWidget(kitLabel(QStringLiteral("Se abre al iniciar sesión"), KitType::headline, Ink::textPrimary, this));
+  counts_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
+  column->addWidget(counts_);
+  rows_ = new QWidget(this);
+  rowsLayout_ = new QVBoxLayout(rows_);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(0);
+  column->addWidget(rows_);
+  notice_ = new design::NoticeLine(QString(), design::Palette::healthGood, this);
+  column->addWidget(notice_);
+  connect(&session_, &kit::ModuleSession::changed, this, &StartupSection::refresh);
+  refresh();
+}
+
+QString StartupSection::countLine(const std::vector<kit::StartupItem>& items) {
+  const auto removable = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.removable; });
+  return kit::ByteFormat::count(static_cast<std::int64_t>(items.size())) + QStringLiteral(" elementos · ") +
+         kit::ByteFormat::count(removable) + QStringLiteral(" los puedes quitar");
+}
+
+QString StartupSection::origin(const kit::StartupItem& item) {
+  return item.label.value_or(item.program.value_or(item.location));
+}
+
+QList<QWidget*> StartupSection::rows() const {
+  QList<QWidget*> out;
+  for (int i = 0; i < rowsLayout_->count(); ++i) {
+    if (QWidget* w = rowsLayout_->itemAt(i)->widget()) out << w;
+  }
+  return out;
+}
+
+QWidget* StartupSection::row(const kit::StartupItem& item) {
+  auto* row = new QWidget(rows_);
+  row->setObjectName(item.id);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(12);
+  layout->addWidget(new design::IconTile(design::KitIcon::feature(item.removable ? QStringLiteral("power")
+                                                                                 : QStringLiteral("lock")),
+                                         design::WorldPalette::speed, 28, row),
+                    0, Qt::AlignVCenter);
+  auto* texts = new QWidget(row);
+  auto* textsLayout = new QVBoxLayout(texts);
+  textsLayout->setContentsMargins(0, 0, 0, 0);
+  textsLayout->setSpacing(2);
+  textsLayout->addWidget(new ElidedText(kit::AutomationSession::displayName(item), KitType::label, Ink::textPrimary,
+                                        Qt::ElideRight, texts));
+  textsLayout->addWidget(new ElidedText(origin(item), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, texts));
+  texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  layout->addWidget(texts, 1, Qt::AlignVCenter);
+  if (session_.removingStartup().contains(item.id)) {
+    layout->addWidget(new design::BusyIndicator(16, row), 0, Qt::AlignVCenter);
+  } else if (item.removable) {
+    auto* remove = new design::LinkButton(QStringLiteral("Quitar"), row);
+    connect(remove, &QAbstractButton::clicked, this, [this, item] { session_.removeStartup(item); });
+    layout->addWidget(remove, 0, Qt::AlignVCenter);
+  } else {
+    layout->addWidget(kitLabel(QStringLiteral("Del sistema"), KitType::meta, Ink::textTertiary, row), 0,
+                      Qt::AlignVCenter);
+  }
+  return row;
+}
+
+void StartupSection::refresh() {
+  const std::vector<kit::StartupItem> items = kit::MaintenanceSession::startupRows(session_.startup());
+  counts_->setText(countLine(items));
+  if (!built_ || items != shownItems_ || session_.removingStartup() != shownRemoving_) {
+    rebuildRows(items);
+    built_ = true;
+    shownItems_ = items;
+    shownRemoving_ = session_.removingStartup();
+  }
+  const auto& notice = session_.startupNotice();
+  notice_->setText(notice.value_or(QString()));
+  notice_->setVisible(notice.has_value());
+}
+
+void StartupSection::rebuildRows(const std::vector<kit::StartupItem>& items) {
+  // Rows are rebuilt whole: a list of login items is short.
+  while (QLayoutItem* old = rowsLayout_->takeAt(0)) {
+    if (QWidget* w = old->widget()) w->deleteLater();
+    delete old;
+  }
+  for (const kit::StartupItem& item : items) {
+    QWidget* r = row(item);
+    rowsLayout_->addWidget(r);
+    r->show();
+  }
+}
+
+}  // namespace sorvel::speed

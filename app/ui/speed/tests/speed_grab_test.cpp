@@ -1,0 +1,205 @@
+// The speed page in the main window, with logging stand-ins for pkexec and
+// the system tools first on PATH: Ctrl+4, an analysis from the orb, jobs
+// ticked and run, a dismissed password dialog, and login items removed or
+// refused.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "grab.h"
+#include "kit/protection_sessions.h"
+#include "test_env.h"
+#include "ui/shell/main_window.h"
+#include "ui/speed/speed_results.h"
+
+namespace sorvel::grab {
+namespace {
+
+using M = kit::MaintenanceTask;
+using P = kit::MaintenancePhaseKind;
+
+const QByteArray startupAnswer =
+    R"({"event":"startup_report","report":{"items":[)"
+    R"({"id":"/h/a.desktop","name":"a","location":"user_autostart","removable":true,"needs_admin":false},)"
+    R"({"id":"/etc/zeta.desktop","name":"Zeta","location":"system_autostart","removable":false,"needs_admin":true},)"
+    R"({"id":"/h/b.desktop","name":"B","location":"user_autostart","removable":true,"needs_admin":false,)"
+    R"("program":"/opt/b/run"}]}})"
+    "\n";
+
+QByteArray removeAnswer(const char* status) {
+  return QByteArray(R"({"event":"startup_remove_report","report":{"id":"/h/b.desktop","status":")") + status +
+         "\"}}\n";
+}
+
+class SpeedGrab : public ::testing::Test {
+ protected:
+  SpeedGrab() : path("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8()) {
+    setup.answer(QStringLiteral("startup"), startupAnswer);
+    // The folders the plain batch may touch must exist to pass its check.
+    QDir().mkpath(setup.root() + QStringLiteral("/data"));
+    QDir().mkpath(setup.root() + QStringLiteral("/cache/thumbnails"));
+    // One snapshot besides the current state; the desktop search is off.
+    tool("snapper", "echo ' # | Type   | Description'\necho '0 | single | current'\necho '1 | single | a'\n");
+    tool("tracker3", "exit 1\n");
+    stub("resolvectl", 0);
+    stub("update-desktop-database", 0);
+    stub("fc-cache", 1);
+    tool("pkexec", "echo pkexec >> \"" + log().toUtf8() + "\"\n[ -f \"" + dismissed().toUtf8() +
+                       "\" ] && exit 126\nexec \"$@\"\n");
+    grab(window(), QStringLiteral("speed-start"));
+    rig.model().setModule(kit::Module::speed);
+    settle();
+  }
+
+  QString log() const { return bin.filePath(QStringLiteral("log")); }
+  QString dismissed() const { return bin.filePath(QStringLiteral("dismissed")); }
+  QStringList logged() const {
+    QFile f(log());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  void tool(const char* name, const QByteArray& body) const {
+    const QString file = bin.filePath(QString::fromLatin1(name));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void stub(const char* name, int status) const {
+    tool(name, QByteArray("echo \"") + name + " $*\" >> \"" + log().toUtf8() + "\"\nexit " +
+                   QByteArray::number(status) + "\n");
+  }
+
+  shell::MainWindow& window() { return *rig.mainWindow(); }
+  kit::MaintenanceSession& session() { return rig.model().maintenance(); }
+  bool pageShown() { return window().findChild<speed::SpeedResults*>() != nullptr; }
+  void analyzeFromTheOrb() {
+    ASSERT_TRUE(clickText(window(), QStringLiteral("Analizar")));
+    ASSERT_TRUE(waitFor([&] { return session().phase().is(P::ready); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return pageShown(); }));
+    settle();
+  }
+  // The row's "Quitar" (the rows may lie below the fold of their scroll view).
+  void remove(const QString& id) {
+    QWidget* row = window().findChild<QWidget*>(id);
+    ASSERT_TRUE(row);
+    auto* button = row->findChild<QAbstractButton*>();
+    ASSERT_TRUE(button && button->text() == QLatin1String("Quitar"));
+    button->click();
+  }
+  void tick(M task) {
+    auto* card = window().findChild<speed::TaskCard*>(kit::maintenance_task::id(task));
+    ASSERT_TRUE(card && card->checkbox());
+    card->checkbox()->click();
+  }
+
+  QTemporaryDir bin;
+  kit::testing::EnvVar path;
+  GrabSetup setup;
+  ShellRig rig{setup};
+};
+
+TEST_F(SpeedGrab, AnalyzeTickRunAndFinish) {
+  rig.model().setModule(kit::Module::tuneup);
+  settle();
+  pressKey(window(), Qt::Key_4, Qt::ControlModifier);
+  settle();
+  ASSERT_EQ(rig.model().module(), kit::Module::speed);
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Analizar")));
+  settle(1);
+  EXPECT_TRUE(session().phase().is(P::probing));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Espera")));
+  ASSERT_TRUE(waitFor([&] { return session().phase().is(P::ready); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return pageShown(); }));
+  grab(window(), QStringLiteral("speed-ready"));
+
+  QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Tareas recomendadas")));
+  // The snapshots can run but are left for the user to tick.
+  EXPECT_TRUE(texts.contains(QStringLiteral("2 seleccionadas · macOS te pedirá tu contraseña una vez")));
+  EXPECT_TRUE(texts.contains(kit::maintenance_task::detail(M::snapshots)));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Spotlight está desactivado en este disco.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Se abre al iniciar sesión")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("3 elementos · 2 los puedes quitar")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Del sistema")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("/opt/b/run")));
+  const auto b = rectOf(window(), QStringLiteral("B"));
+  const auto a = rectOf(window(), QStringLiteral("a"));
+  const auto zeta = rectOf(window(), QStringLiteral("Zeta"));
+  ASSERT_TRUE(b && a && zeta);
+  EXPECT_LT(b->top(), a->top());
+  EXPECT_LT(a->top(), zeta->top());
+  // The column stands right of the artwork.
+  const auto title = rectOf(window(), QStringLiteral("Tareas recomendadas"));
+  ASSERT_TRUE(title);
+  EXPECT_GT(title->left(), 232 + 420 + 48);
+
+  tick(M::launchServices);
+  tick(M::fonts);
+  settle();
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("4 seleccionadas · macOS te pedirá tu contraseña una vez")));
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ejecutar")));
+  ASSERT_TRUE(waitFor([&] { return session().phase().is(P::done); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return textsOf(window()).contains(QStringLiteral("Tareas completadas")); }));
+  grab(window(), QStringLiteral("speed-done"));
+  texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("3 de 4 hechas")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Se abre al iniciar sesión")));
+  // One dialog for the administrator job, then the others in one batch.
+  EXPECT_EQ(logged(), (QStringList{"pkexec", "resolvectl flush-caches", "update-desktop-database -q " +
+                                                                             setup.root() + "/data/applications",
+                                   "fc-cache -r"}));
+
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Hecho")));
+  settle();
+  EXPECT_TRUE(session().phase().is(P::idle));
+  ASSERT_TRUE(waitFor([&] { return !pageShown(); }));
+}
+
+TEST_F(SpeedGrab, ADismissedDialogRunsNothingAndSaysSo) {
+  analyzeFromTheOrb();
+  tick(M::fonts);
+  QFile(dismissed()).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ejecutar")));
+  ASSERT_TRUE(waitFor([&] { return session().notice().has_value(); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return pageShown() && session().phase().is(P::ready); }));
+  settle();
+  grab(window(), QStringLiteral("speed-dismissed"));
+  EXPECT_TRUE(textsOf(window()).contains(
+      QStringLiteral("Cancelaste la contraseña: no se ejecutó ninguna tarea de administrador.")));
+  EXPECT_EQ(logged(), QStringList{"pkexec"});
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Ejecutar")));  // ready to run again
+}
+
+TEST_F(SpeedGrab, QuitarRemovesARowOrSaysWhyNot) {
+  analyzeFromTheOrb();
+  setup.answer(QStringLiteral("startup-remove"), removeAnswer("refused"));
+  remove(QStringLiteral("/h/b.desktop"));
+  settle(1);
+  EXPECT_TRUE(session().removingStartup().contains(QStringLiteral("/h/b.desktop")));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("En curso")));
+  ASSERT_TRUE(waitFor([&] { return session().startupNotice().has_value(); }));
+  settle();
+  QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("No se pudo quitar B.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("B")));
+  EXPECT_EQ(texts.count(QStringLiteral("Quitar")), 2);
+
+  setup.answer(QStringLiteral("startup-remove"), removeAnswer("removed"));
+  remove(QStringLiteral("/h/b.desktop"));
+  ASSERT_TRUE(waitFor([&] { return session().startup().size() == 2; }));
+  settle();
+  grab(window(), QStringLiteral("speed-removed"));
+  texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("B ya no se abrirá al iniciar sesión.")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("B")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("2 elementos · 1 los puedes quitar")));
+  EXPECT_TRUE(setup.started().contains(QStringLiteral("startup-remove")));
+}
+
+}  // namespace
+}  // namespace sorvel::grab
