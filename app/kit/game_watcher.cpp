@@ -37,6 +37,24 @@ void GameWatcher::setDesktop(std::shared_ptr<AppWorkspace> workspace, std::share
   if (watching_) watch(true);
 }
 
+namespace {
+struct EmptyDesktop : AppWorkspace {
+  std::vector<WorkspaceApp> runningApps() override { return {}; }
+  std::optional<QString> ownId() const override { return std::nullopt; }
+  bool requestQuit(const WorkspaceApp&) override { return false; }
+  void openInBackground(const QString&) override {}
+  void watchLaunches(std::function<void()>) override {}
+  void watchExit(std::int32_t, std::function<void()>) override {}
+};
+}  // namespace
+
+GameWatcher::GameWatcher(EngineClient engine, Settings& settings, QObject* parent)
+    : GameWatcher(std::move(engine), *new WriteQueue, settings, std::make_shared<EmptyDesktop>(), nullptr, parent) {
+  ownWrites_.reset(writes_);
+}
+
+GameWatcher::~GameWatcher() = default;
+
 // ---- Settings ----------------------------------------------------------------------
 
 void GameWatcher::setAuto(bool on) {

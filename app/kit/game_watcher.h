@@ -43,6 +43,11 @@ class GameWatcher : public QObject {
  public:
   GameWatcher(EngineClient engine, WriteQueue& writes, Settings& settings, std::shared_ptr<AppWorkspace> workspace,
               std::shared_ptr<Notifier> notifier, QObject* parent = nullptr);
+  // A watcher with a write queue of its own over an empty desktop (no
+  // applications, no launches) and no notifications: for pages that only
+  // show it.
+  GameWatcher(EngineClient engine, Settings& settings, QObject* parent = nullptr);
+  ~GameWatcher() override;
 
   const EngineClient& engine() const { return engine_; }
   // The engine's game-mode session as last seen; none while no game mode runs.
@@ -113,6 +118,7 @@ class GameWatcher : public QObject {
   void writeClose();
 
   EngineClient engine_;
+  std::unique_ptr<WriteQueue> ownWrites_;
   WriteQueue* writes_;
   Settings* settings_;
   std::shared_ptr<AppWorkspace> workspace_;

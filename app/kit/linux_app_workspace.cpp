@@ -1,8 +1,7 @@
 #include "kit/linux_app_workspace.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include "kit/app_closer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,16 +120,13 @@ std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
 }
 
 bool LinuxAppWorkspace::requestQuit(const WorkspaceApp& app) {
-  if (!app.id || app.id->isEmpty()) return false;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(*app.id).value()) return false;
-  // The application's own "quit" action: it closes as from its menu.
-  QString path = QLatin1Char('/') + QString(*app.id).replace(QLatin1Char('.'), QLatin1Char('/'));
-  path.replace(QLatin1Char('-'), QLatin1Char('_'));
-  QDBusMessage call = QDBusMessage::createMethodCall(*app.id, path, QStringLiteral("org.freedesktop.Application"),
-                                                     QStringLiteral("ActivateAction"));
-  call << QStringLiteral("quit") << QVariantList() << QVariantMap();
-  return bus.send(call);
+  if (app.pid <= 0) return false;
+  // The application's one closer: window close requests and the
+  // application's own "quit" action, never a signal.
+  AppCloser::shared().quit({RunningApp{app.name.value_or(app.id.value_or(QString())), app.url.value_or(QString()),
+                                       {app.pid}}},
+                           {});
+  return true;
 }
 
 void LinuxAppWorkspace::openInBackground(const QString& url) {

@@ -5,9 +5,9 @@
 //   the monitor groups them (the systemd "app-…" unit or flatpak named in
 //   the process's cgroup), else by the executable against the entries'
 //   TryExec and Exec. One per unit instance or, without a unit, per entry.
-// - A polite quit: the application's own "quit" action over the session bus
-//   (org.freedesktop.Application), so it may ask to save. Nothing is sent
-//   to a process; an application without that action is refused.
+// - A polite quit: through the application's one closer (window close
+//   requests, the application's own "quit" action), so it may ask to save;
+//   never forced. Only an application without a process is refused.
 // - Opening again: the entry's Exec as an argument vector, detached, with
 //   its standard streams on /dev/null.
 // - Launches: while watched, a look every 2 s; any new process of this user

@@ -39,7 +39,6 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
-  main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
   {
     // Game mode knows this application by its desktop file.
     kit::LinuxAppWorkspace::Options desktop;
@@ -47,6 +46,7 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
     model_->gameWatcher().setDesktop(std::make_shared<kit::LinuxAppWorkspace>(std::move(desktop)),
                                      std::make_shared<kit::DesktopNotifier>());
   }
+  main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
   // The widget's "Salir" asks politely through the application's one closer.
   widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
       std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
