@@ -17,6 +17,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/score_ring.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::activity {
@@ -118,11 +119,7 @@ ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroller = new QScrollArea(this);
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setWidgetResizable(true);
-  scroller->viewport()->setAutoFillBackground(false);
+  design::makeClear(scroller);
   outer->addWidget(scroller);
   auto* page = new QWidget();
   auto* column = new QVBoxLayout(page);
@@ -153,9 +150,7 @@ ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(
   recommendations_ = new RecommendationsCard(model_, page);
   row(history_, recommendations_);
   column->addStretch(1);
-  scroller->setWidget(page);
-  // Setting the widget turns its background on: the page shows through.
-  page->setAutoFillBackground(false);
+  design::setClearWidget(scroller, page);
 
   design::staggerIn(header, 0);
   design::staggerIn(state_, 1);

@@ -20,6 +20,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::cleanup {
@@ -164,19 +165,13 @@ CleanupResults::CleanupResults(kit::AppModel& model, QWidget* parent)
   listLayout->addLayout(header);
 
   auto* scroller = new QScrollArea(list);
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setWidgetResizable(true);
-  scroller->viewport()->setAutoFillBackground(false);
+  design::makeClear(scroller);
   auto* cards = new QWidget();
   cardsLayout_ = new QVBoxLayout(cards);
   cardsLayout_->setContentsMargins(0, 0, 0, 16);
   cardsLayout_->setSpacing(8);
   cardsLayout_->addStretch(1);
-  scroller->setWidget(cards);
-  // Setting the widget turns its background on: the page shows through.
-  cards->setAutoFillBackground(false);
+  design::setClearWidget(scroller, cards);
   listLayout->addWidget(scroller, 1);
   row->addWidget(list);
 

@@ -21,6 +21,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::cleanup {
@@ -148,12 +149,9 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
     column->addWidget(nothing, 1);
   } else {
     auto* scroller = new QScrollArea(surface);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->viewport()->setAutoFillBackground(false);
+    design::makeClear(scroller, Qt::ScrollBarAsNeeded);
     auto* list = new QWidget();
-      auto* rows = new QVBoxLayout(list);
+    auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (std::size_t n = 0; n < rule_.items.size(); ++n) {
@@ -168,9 +166,7 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
       rows->addWidget(remainder_);
     }
     rows->addStretch(1);
-    scroller->setWidget(list);
-    // Setting the widget turns its background on: the page shows through.
-    list->setAutoFillBackground(false);
+    design::setClearWidget(scroller, list);
     column->addWidget(scroller, 1);
   }
   connect(&model_.session(), &kit::CleanupSession::selectionChanged, this, &RuleDetailPanel::refresh);

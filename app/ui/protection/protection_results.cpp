@@ -8,6 +8,7 @@
 
 #include "kit/byte_format.h"
 #include "ui/design/choreography.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::protection {
@@ -86,13 +87,8 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
   columnLayout->addWidget(header_);
 
   scroller_ = new QScrollArea(column);
-  scroller_->setFrameShape(QFrame::NoFrame);
-  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller_->setWidgetResizable(true);
-  scroller_->viewport()->setAutoFillBackground(false);
+  design::makeClear(scroller_);
   auto* cards = new QWidget();
-  cards->setAutoFillBackground(false);
   auto* cardsLayout = new QVBoxLayout(cards);
   cardsLayout->setContentsMargins(0, 0, 0, 16);
   cardsLayout->setSpacing(12);
@@ -105,7 +101,7 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
     cardsLayout->addWidget(card);
   }
   cardsLayout->addStretch(1);
-  scroller_->setWidget(cards);
+  design::setClearWidget(scroller_, cards);
   columnLayout->addWidget(scroller_, 1);
   row->addWidget(column, 1, Qt::AlignLeft);
 

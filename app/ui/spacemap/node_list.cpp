@@ -12,6 +12,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::spacemap {
@@ -118,20 +119,14 @@ NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
   column_->addLayout(head);
 
   scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidgetResizable(true);
+  design::makeClear(scroll_);
   scroll_->setAttribute(Qt::WA_TranslucentBackground);
-  scroll_->viewport()->setAutoFillBackground(false);
   rowsBox_ = new QWidget();
-  rowsBox_->setAutoFillBackground(false);
   rowsLayout_ = new QVBoxLayout(rowsBox_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(0);
   rowsLayout_->addStretch(1);
-  scroll_->setWidget(rowsBox_);
-  rowsBox_->setAutoFillBackground(false);  // setWidget turns it on
+  design::setClearWidget(scroll_, rowsBox_);
   column_->addWidget(scroll_, 1);
 }
 

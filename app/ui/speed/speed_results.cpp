@@ -8,6 +8,7 @@
 #include "ui/design/drawing.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 #include "ui/speed/startup_section.h"
 
@@ -228,18 +229,13 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   columnLayout->addWidget(header_);
 
   scroller_ = new QScrollArea(column_);
-  scroller_->setFrameShape(QFrame::NoFrame);
-  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller_->setWidgetResizable(true);
-  scroller_->viewport()->setAutoFillBackground(false);
+  design::makeClear(scroller_);
   list_ = new QWidget();
   auto* listLayout = new QVBoxLayout(list_);
   listLayout->setContentsMargins(0, 0, 0, 0);
   listLayout->setSpacing(8);
   listLayout->addStretch(1);
-  scroller_->setWidget(list_);
-  list_->setAutoFillBackground(false);  // setWidget turns it on
+  design::setClearWidget(scroller_, list_);
   columnLayout->addWidget(scroller_, 1);
   row->addWidget(column_, 1, Qt::AlignLeft);
 

@@ -1,0 +1,18 @@
+#pragma once
+// Scrolled columns of cards over the page's artwork: no frame, nothing of
+// their own painted, so the page shows through between the cards.
+#include <QScrollArea>
+
+namespace sorvel::design {
+
+// Sets up `area`: no frame, no horizontal bar, a vertical bar as `vertical`
+// says (wheel and touchpad scroll either way), content as wide as the area,
+// a viewport that paints nothing.
+void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical = Qt::ScrollBarAlwaysOff);
+
+// Puts `content` in `area` with its background off: QScrollArea::setWidget
+// turns the content's background on, which would paint a dark box behind
+// the cards.
+void setClearWidget(QScrollArea* area, QWidget* content);
+
+}  // namespace sorvel::design
