@@ -22,6 +22,7 @@
 #include "ui/shell/stage_art.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/speed/speed_results.h"
+#include "ui/tools/tools_screen.h"
 
 namespace sorvel::shell {
 
@@ -68,6 +69,8 @@ void ModulePage::followBusyWords() {
 QWidget* ModulePage::build(kit::StagePhase stage) {
   if (QWidget* words = makeStageWords(model_, module_, stage)) {
     if (stage == kit::StagePhase::busy) busy_ = kit::PageStage::busyWords(model_, module_);
+    if (auto* title = words->findChild<QWidget*>(QStringLiteral("intro-title")))
+      LayoutProbes::gridProbe(title, QStringLiteral("intro-title"));
     stage_ = new design::ModuleStage(module_, stage, words, this);
     return stage_;
   }
@@ -79,6 +82,11 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
       case kit::Module::clutter: return new clutter::ClutterResults(model_.clutter(), this);
       case kit::Module::apps: return new apps::AppsResults(model_.apps(), apps::AppsActions::of(model_), this);
+      case kit::Module::tools: {
+        auto* screen = new tools::ToolsScreen(model_, this);
+        LayoutProbes::gridProbe(screen->title(), QStringLiteral("tools-title"));
+        return screen;
+      }
       case kit::Module::tuneup: {
         auto* page = new cleanup::TuneupResults(model_, this);
         LayoutProbes::gridProbe(page->figure(), QStringLiteral("big-number"));
