@@ -6,11 +6,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <set>
 
 #include "kit/app_model.h"
 #include "kit/app_processes.h"
 #include "kit/byte_format.h"
-#include "kit/terminating_app_closer.h"
+#include "kit/app_closer.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/file_icons.h"
@@ -94,9 +95,18 @@ QPixmap appIcon(const kit::AppInfo& app, int size, qreal ratio) {
 }  // namespace
 
 AppsActions AppsActions::of(kit::AppModel&) {
-  static kit::TerminatingAppCloser closer;
   return {[](const kit::AppInfo& app, std::function<void()> then) {
-    closer.quit(kit::AppProcesses::find(app, kit::AppProcesses::Options{}), std::move(then));
+    kit::AppCloser& closer = kit::AppCloser::shared();
+    // The closer's own matches by name, and the processes started from the
+    // application's program under another name.
+    std::vector<kit::RunningApp> apps = closer.find(app.name);
+    std::set<std::int32_t> known;
+    for (const kit::RunningApp& found : apps) known.insert(found.pids.begin(), found.pids.end());
+    for (kit::RunningApp found : kit::AppProcesses::find(app)) {
+      std::erase_if(found.pids, [&](std::int32_t pid) { return known.count(pid) != 0; });
+      if (!found.pids.empty()) apps.push_back(std::move(found));
+    }
+    closer.quit(apps, std::move(then));
   }};
 }
 

@@ -30,8 +30,8 @@ struct AppsActions {
   // main thread when it has gone or the wait is over.
   std::function<void(const kit::AppInfo& app, std::function<void()> then)> quit;
 
-  // The application's: its processes found by name or by program, asked to
-  // end by the app closer.
+  // The application's: its processes found by name (the app closer's own
+  // matching) or by program, asked to quit by the app closer.
   static AppsActions of(kit::AppModel& model);
 };
 

@@ -87,7 +87,7 @@ QSize LabelledSwitch::sizeHint() const {
 }
 
 QString LabelledSwitch::accessibleValue() const {
-  return isChecked() ? QStringLiteral("Marcado") : QStringLiteral("Sin marcar");
+  return isChecked() ? QStringLiteral("Activado") : QStringLiteral("Desactivado");
 }
 
 void LabelledSwitch::checkStateSet() {
@@ -98,16 +98,16 @@ void LabelledSwitch::checkStateSet() {
 void LabelledSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF track(0, (height() - trackHeight) / 2, trackWidth, trackHeight);
+  const KitText label(text(), KitType::label);
+  p.setPen(Ink::textSecondary);
+  label.draw(p, {0, (height() - label.height()) / 2 + label.ascent()});
+  const QRectF track(width() - trackWidth, (height() - trackHeight) / 2, trackWidth, trackHeight);
   p.fillPath(design::capsule(track), isChecked() ? world_.from : Ink::surfaceSelected);
   const double knob = trackHeight - 4;
   const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-  const KitText label(text(), KitType::label);
-  p.setPen(Ink::textSecondary);
-  label.draw(p, {trackWidth + gap, (height() - label.height()) / 2 + label.ascent()});
 }
 
 // ---- Chip -----------------------------------------------------------------------------

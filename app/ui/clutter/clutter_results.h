@@ -17,7 +17,7 @@
 
 namespace sorvel::clutter {
 
-// A small labelled switch tinted with the module's colour.
+// A small switch after its label, tinted with the module's colour.
 class LabelledSwitch : public design::KitButton {
   Q_OBJECT
  public:
