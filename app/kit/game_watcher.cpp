@@ -84,6 +84,9 @@ void GameWatcher::writeClose() {
 // ---- Watching ----------------------------------------------------------------------
 
 void GameWatcher::watch(bool on) {
+  // A self-test or snapshot run shows automatic game mode on but watches
+  // nothing: a launch meanwhile must not hand the real machine to game mode.
+  if (RunSwitches::snapshotRequested() || RunSwitches::selfTest()) on = false;
   // Always stopped first, so a repeated call never leaves two watches.
   workspace_->watchLaunches({});
   if (on) workspace_->watchLaunches([this] { refresh(true); });

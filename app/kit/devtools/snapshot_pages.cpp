@@ -189,6 +189,11 @@ std::vector<Page> pages(const WidgetHooks& widget) {
   };
   out.push_back({QStringLiteral("automation-recommended"), automation(AutomationPhaseKind::ready, AutomationTab::recommended)});
   out.push_back({QStringLiteral("automation-settings"), automation(AutomationPhaseKind::ready, AutomationTab::settings)});
+  out.push_back({QStringLiteral("automation-gamemode"), [](AppModel& model) {
+                   model.setModule(Module::automation);
+                   model.gameWatcher().show(true);
+                   model.automation().show(AutomationPhaseKind::ready, AutomationTab::gameMode);
+                 }});
   out.push_back({QStringLiteral("automation-lighten"), automation(AutomationPhaseKind::ready, AutomationTab::lighten)});
   out.push_back({QStringLiteral("automation-backups"), automation(AutomationPhaseKind::ready, AutomationTab::backups)});
   out.push_back({QStringLiteral("automation-done"), automation(AutomationPhaseKind::done, AutomationTab::recommended)});

@@ -11,6 +11,7 @@
 #include "kit/app_model.h"
 #include "kit/devtools/layout_file.h"
 #include "kit/feedback.h"
+#include "kit/game_watcher.h"
 #include "kit/samples.h"
 #include "kit/settings.h"
 #include "kit/wall_clock.h"
@@ -137,6 +138,18 @@ TEST_F(SnapshotPagesTest, TheModuleResetSparesBusySessions) {
   // These two are reset in any state.
   EXPECT_TRUE(model->protection().phase().is(ProtectionPhaseKind::idle));
   EXPECT_TRUE(model->automation().phase().is(AutomationPhaseKind::idle));
+}
+
+TEST_F(SnapshotPagesTest, TheGameModePageShowsAutoOnButWatchesNothing) {
+  EnvVar store("APP_STORE", storePath().toUtf8());
+  EnvVar snapshot("APP_SNAPSHOT", dir.filePath(QStringLiteral("shots")).toUtf8());
+  run(QStringLiteral("automation-gamemode"));
+  EXPECT_EQ(model->automation().tab(), AutomationTab::gameMode);
+  EXPECT_TRUE(model->gameWatcher().isAuto());
+  // A launch during the run must not hand the real machine to game mode.
+  EXPECT_FALSE(model->gameWatcher().isWatching());
+  model->gameWatcher().watch(true);
+  EXPECT_FALSE(model->gameWatcher().isWatching());
 }
 
 TEST_F(SnapshotPagesTest, TheSampleHistoryOnlyFillsAnEmptyTestStore) {
