@@ -48,8 +48,8 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   session_ = new CleanupSession(engine, *writes_, *feedback_, this);
   maintenance_ = new MaintenanceSession(engine, *writes_, *feedback_, this);
   spaceMap_ = new SpaceMapSession(engine, *writes_, *feedback_, this);
-  clutter_ = new ClutterSession(engine, this);
-  apps_ = new AppsSession(engine, this);
+  clutter_ = new ClutterSession(engine, *writes_, *feedback_, this);
+  apps_ = new AppsSession(engine, *writes_, *feedback_, this);
   protection_ = new ProtectionSession(engine, *writes_, *feedback_, nullptr, this);
   // The account's own home, whatever the engine's test home.
   cloud_ = new CloudSession(QDir::homePath(), *feedback_, {}, this);

@@ -115,8 +115,9 @@ struct Leftover {
   QString matchedBy;
 
   const QString& id() const { return path; }
-  // Tied to the application by its bundle id rather than by its name.
-  bool isCertain() const { return matchedBy == QLatin1String("bundle_id"); }
+  // Tied to the application by its identity (a macOS bundle id, a Linux
+  // application id) rather than by its name.
+  bool isCertain() const { return matchedBy == QLatin1String("bundle_id") || matchedBy == QLatin1String("app_id"); }
   bool operator==(const Leftover&) const = default;
 };
 

@@ -157,23 +157,8 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
           s.setPhase(AutomationPhaseKind::ready);
           return;
         }
-        case Module::apps: {
-          AppsSession& s = model.apps();
-          if (s.phase().is(AppsPhaseKind::scanning) || s.phase().is(AppsPhaseKind::removing)) return;
-          s.setPhase(AppsPhaseKind::idle);
-          s.setReport(std::nullopt);
-          s.setOutcomes({});
-          return;
-        }
-        case Module::clutter: {
-          ClutterSession& s = model.clutter();
-          if (s.phase().is(ClutterPhaseKind::scanning) || s.phase().is(ClutterPhaseKind::trashing)) return;
-          s.setPhase(ClutterPhaseKind::idle);
-          s.setLarge(std::nullopt);
-          s.setDuplicates(std::nullopt);
-          s.setSelection({});
-          return;
-        }
+        case Module::apps: model.apps().reset(); return;
+        case Module::clutter: model.clutter().reset(); return;
         case Module::cloud: model.cloud().reset(); return;
         default: return;
       }
@@ -185,6 +170,8 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         case Module::speed: model.maintenance().analyze(); return;
         case Module::cloud: model.cloud().scan(); return;
         case Module::spacemap: model.spaceMap().scan(); return;
+        case Module::clutter: model.clutter().scan(); return;
+        case Module::apps: model.apps().scan(); return;
         case Module::automation: model.automation().load(); return;
         default: return;
       }
@@ -193,6 +180,7 @@ void OrbSpec::perform(AppModel& model, Module module, OrbAction action) {
         case Module::speed: model.maintenance().runSelected(); return;
         case Module::cloud: model.cloud().freeSelected(model); return;
         case Module::spacemap: model.spaceMap().trashSelected(model); return;  // at once, without a confirmation
+        case Module::clutter: model.clutter().trashSelected(model); return;    // at once, without a confirmation
         case Module::automation: model.automation().applySelected(&model); return;
         default: return;
       }

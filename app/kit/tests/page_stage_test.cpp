@@ -307,8 +307,11 @@ TEST_F(PageStageTest, CleanConfirmationSaysWhatHappensToTheSelection) {
 
 TEST_F(PageStageTest, UninstallConfirmationCountsTheApps) {
   auto& a = model->apps();
+  AppInfo one;
+  one.id = QStringLiteral("one");
+  one.bytes = 1234000000;
+  a.setReport(AppsReport{{one}, one.bytes});
   a.setSelected({QStringLiteral("one")});
-  a.setSelectedBytes(1234000000);
   EXPECT_EQ(AppCommands::uninstallConfirmTitle(a), QStringLiteral("¿Desinstalar 1 app?"));
   EXPECT_EQ(AppCommands::uninstallConfirmMessage(a),
             QStringLiteral("Las apps y los restos marcados van a la Papelera (1,2 GB). Puedes recuperarlos desde allí."));

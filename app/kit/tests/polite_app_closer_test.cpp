@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
+
+#include "private_bus.h"
 
 namespace sorvel::kit {
 namespace {
@@ -169,6 +172,40 @@ TEST(PoliteAppCloser, FindsAChildOfTheTestAndForcesOnlyWhenAsked) {
   EXPECT_EQ(child.process().exitStatus(), QProcess::CrashExit);
 }
 
+// An application that exports its actions on the bus.
+class FakeApplication : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+ public:
+  QStringList activated;
+
+ public slots:
+  void ActivateAction(const QString& name, const QVariantList&, const QVariantMap&) { activated << name; }
+};
+
+TEST(PoliteAppCloser, AsksAnApplicationOnTheBusForItsQuitAction) {
+  testing::PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  // The application is this test process: its pid owns the name.
+  QDBusConnection app = bus.connect(QStringLiteral("closer-app"));
+  FakeApplication fake;
+  ASSERT_TRUE(app.registerObject(QStringLiteral("/org/example/Notas"), &fake, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(app.registerService(QStringLiteral("org.example.Notas")));
+
+  LinuxQuitPlatform::Options options;
+  options.bus = bus.connect(QStringLiteral("closer"));
+  options.windows = false;
+  LinuxQuitPlatform platform(options);
+  // Another process's pid asks nothing of it.
+  auto other = QtConcurrent::run([&] { platform.quitOverBus({1}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.isFinished(); }, 5000));
+  EXPECT_TRUE(fake.activated.isEmpty());
+  const auto self = static_cast<std::int32_t>(QCoreApplication::applicationPid());
+  auto asked = QtConcurrent::run([&] { platform.quitOverBus({self}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isFinished(); }, 5000));
+  EXPECT_EQ(fake.activated, QStringList{QStringLiteral("quit")});
+}
+
 TEST(PoliteAppCloser, BusPathsFollowTheApplicationsName) {
   EXPECT_EQ(LinuxQuitPlatform::objectPath("org.gnome.TextEditor"), QStringLiteral("/org/gnome/TextEditor"));
   EXPECT_EQ(LinuxQuitPlatform::objectPath("org.example.my-app"), QStringLiteral("/org/example/my_app"));
@@ -176,3 +213,5 @@ TEST(PoliteAppCloser, BusPathsFollowTheApplicationsName) {
 
 }  // namespace
 }  // namespace sorvel::kit
+
+#include "polite_app_closer_test.moc"

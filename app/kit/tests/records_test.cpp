@@ -287,9 +287,14 @@ TEST(Records, LanguageTitlesAndOtherDerivedValues) {
   EXPECT_EQ(f.lastUsed()->toSecsSinceEpoch(), 500);
 
   Leftover l;
-  for (const char* by : {"name", "", "Bundle_ID"}) {
+  for (const char* by : {"name", "", "Bundle_ID", "App_ID"}) {
     l.matchedBy = by;
     EXPECT_FALSE(l.isCertain()) << by;
+  }
+  // Linux leftovers carry the application id instead of a bundle id.
+  for (const char* by : {"bundle_id", "app_id"}) {
+    l.matchedBy = by;
+    EXPECT_TRUE(l.isCertain()) << by;
   }
 
   TweakStatus t;

@@ -4,6 +4,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
+#include "kit/desktop_entry.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/tokens.h"
 
@@ -11,6 +12,53 @@ namespace sorvel::design {
 
 namespace {
 FileIcons* installed = nullptr;
+AppIcons* installedApps = nullptr;
+
+QPixmap glyphPicture(const QString& symbol, int size, qreal ratio) {
+  QPixmap picture(QSize(size, size) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintGlyph(painter, QRectF(0, 0, size, size), symbol, size * 0.8, QFont::Normal, Ink::textSecondary);
+  return picture;
+}
+}  // namespace
+
+AppIcons& AppIcons::shared() {
+  static ThemeAppIcons theme;
+  return installedApps != nullptr ? *installedApps : theme;
+}
+
+void AppIcons::install(AppIcons* icons) { installedApps = icons; }
+
+QString ThemeAppIcons::iconName(const QString& id, const QString& path) {
+  for (const QString& entry : {id, path}) {
+    if (!entry.endsWith(QLatin1String(".desktop"))) continue;
+    if (const auto name = kit::DesktopEntry::fileValue(entry, QStringLiteral("Icon")); name && !name->isEmpty())
+      return *name;
+  }
+  if (!id.isEmpty() && !id.contains(QLatin1Char('/'))) return id;  // a Flatpak id names its icon
+  return {};
+}
+
+QPixmap ThemeAppIcons::icon(const QString& id, const QString& path, int size, qreal ratio) {
+  auto name = names_.constFind(id);
+  if (name == names_.constEnd()) name = names_.insert(id, iconName(id, path));
+  const QString key = *name + QLatin1Char('@') + QString::number(size) + QLatin1Char('x') + QString::number(ratio);
+  if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
+  QPixmap picture;
+  if (!name->isEmpty()) {
+    const QIcon icon = name->startsWith(QLatin1Char('/')) ? QIcon(*name) : QIcon::fromTheme(*name);
+    if (!icon.isNull()) picture = icon.pixmap(QSize(size, size), ratio);
+  }
+  if (picture.isNull() || picture.size() != QSize(size, size) * ratio) {
+    if (!picture.isNull()) picture = picture.scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    else picture = glyphPicture(QStringLiteral("app.badge.checkmark"), size, ratio);
+    picture.setDevicePixelRatio(ratio);
+  }
+  cache_.insert(key, picture);
+  return picture;
 }
 
 FileIcons& FileIcons::shared() {

@@ -31,6 +31,31 @@ class ThemeFileIcons : public FileIcons {
   QHash<QString, QPixmap> cache_;
 };
 
+// Icons of applications: the "Icon" of the application's desktop entry (a
+// theme name, or a picture's absolute path), a Flatpak application's id as
+// a theme name, else the kit's application glyph. `id` and `path` are the
+// inventory's: a desktop entry's path, an AppImage's path or a Flatpak id.
+class AppIcons {
+ public:
+  virtual ~AppIcons() = default;
+  virtual QPixmap icon(const QString& id, const QString& path, int size, qreal ratio) = 0;
+
+  static AppIcons& shared();
+  // Installs `icons` for `shared()` (tests); null brings the theme's back.
+  static void install(AppIcons* icons);
+};
+
+class ThemeAppIcons : public AppIcons {
+ public:
+  QPixmap icon(const QString& id, const QString& path, int size, qreal ratio) override;
+  // The icon named for an application: a theme name or an absolute path.
+  static QString iconName(const QString& id, const QString& path);
+
+ private:
+  QHash<QString, QString> names_;  // by id
+  QHash<QString, QPixmap> cache_;
+};
+
 // Paints the kit's document glyph as a file icon.
 QPixmap documentGlyph(int size, qreal ratio);
 

@@ -22,11 +22,13 @@ VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, Make
 
 int VirtualColumn::contentHeight() const {
   if (count_ == 0) return 0;
-  return count_ * rowHeight_ + (count_ - 1) * spacing_ + bottomPadding_;
+  return tops_.back() - spacing_ + bottomPadding_;
 }
 
 void VirtualColumn::setCount(int count) {
   count_ = std::max(0, count);
+  tops_.assign(1, 0);
+  for (int i = 0; i < count_; ++i) tops_.push_back(tops_.back() + (heightOf_ ? heightOf_(i) : rowHeight_) + spacing_);
   updateRange();
   layoutRows(true);
 }
@@ -52,14 +54,18 @@ void VirtualColumn::updateRange() {
 }
 
 void VirtualColumn::layoutRows(bool rebindAll) {
-  const int pitch = rowHeight_ + spacing_;
   const int offset = verticalScrollBar()->value();
   const int height = viewport()->height();
+  // The row holding a y of the content: the last whose top is at or above it.
+  auto rowAt = [this](int y) {
+    const auto above = std::upper_bound(tops_.begin(), tops_.begin() + count_, y);
+    return std::clamp(int(above - tops_.begin()) - 1, 0, count_ - 1);
+  };
   int first = 0;
   int last = -1;
   if (count_ > 0 && height > 0) {
-    first = std::clamp(offset / pitch, 0, count_ - 1);
-    last = std::clamp((offset + height - 1) / pitch, first, count_ - 1);
+    first = rowAt(offset);
+    last = std::max(first, rowAt(offset + height - 1));
   }
   // Rows that left the view are kept for later.
   for (auto it = inView_.begin(); it != inView_.end();) {
@@ -88,7 +94,7 @@ void VirtualColumn::layoutRows(bool rebindAll) {
       fresh = true;
     }
     if (fresh || rebindAll) bind_(row, index);
-    row->setGeometry(0, index * pitch - offset, viewport()->width(), rowHeight_);
+    row->setGeometry(0, tops_[std::size_t(index)] - offset, viewport()->width(), rowHeight(index));
     row->show();
   }
 }

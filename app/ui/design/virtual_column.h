@@ -6,7 +6,8 @@
 // scroll bar is hidden; the wheel, the keys of the page and touch scroll.
 //
 // Rows sit `spacing` apart with `bottomPadding` under the last one, each
-// as wide as the column.
+// as wide as the column. Rows are `rowHeight` high unless the page gives
+// each row its own height (`setRowHeights`, read again by `setCount`).
 #include <QAbstractScrollArea>
 #include <functional>
 #include <map>
@@ -22,8 +23,12 @@ class VirtualColumn : public QAbstractScrollArea {
 
   VirtualColumn(int rowHeight, int spacing, int bottomPadding, MakeRow make, BindRow bind, QWidget* parent = nullptr);
 
+  using RowHeight = std::function<int(int index)>;
+
   // Sets how many rows there are and shows them again from the same offset.
   void setCount(int count);
+  // Gives every row its own height; the next `setCount` reads them.
+  void setRowHeights(RowHeight heightOf) { heightOf_ = std::move(heightOf); }
   int count() const { return count_; }
   // Shows every row in view again (its data changed).
   void rebind();
@@ -40,6 +45,7 @@ class VirtualColumn : public QAbstractScrollArea {
  private:
   void updateRange();
   void layoutRows(bool rebindAll);
+  int rowHeight(int index) const { return tops_[std::size_t(index) + 1] - tops_[std::size_t(index)] - spacing_; }
 
   int rowHeight_;
   int spacing_;
@@ -47,6 +53,8 @@ class VirtualColumn : public QAbstractScrollArea {
   MakeRow make_;
   BindRow bind_;
   int count_ = 0;
+  RowHeight heightOf_;
+  std::vector<int> tops_{0};  // the top of each row, then the end of the last plus spacing
   std::map<int, QWidget*> inView_;
   std::vector<QWidget*> spare_;
 };

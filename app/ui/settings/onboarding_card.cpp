@@ -248,6 +248,7 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
       model_(model),
       logic_(model, step, single, std::move(screenCleaning)),
       world_(design::world(logic_.world())) {
+  design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedWidth(cardWidth);
   auto* column = new QVBoxLayout(this);

@@ -108,7 +108,8 @@ class StepDots : public QWidget, public design::KitAccessible {
   design::AnimatedValue position_;
 };
 
-class OnboardingCard : public QWidget {
+// For assistive technology the card is one dialog holding its children.
+class OnboardingCard : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
   // `previousStep` is the step of the card this one replaces in the flow,
@@ -130,6 +131,8 @@ class OnboardingCard : public QWidget {
   SwitchRow* menuBarSwitch() const { return menuBarSwitch_; }
   SwitchRow* loginSwitch() const { return loginSwitch_; }
   design::NoticeLine* loginNotice() const { return loginNotice_; }
+
+  QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
 
   // The primary button's action (Return).
   void pressPrimary();

@@ -78,6 +78,8 @@ OnboardingOverlay::OnboardingOverlay(kit::AppModel& model, QWidget* window)
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_NoMousePropagation);
   connect(&model_, &kit::AppModel::onboardingChanged, this, &OnboardingOverlay::sync);
+  // The flag changes just before the step when a card is shown alone: read both once settled.
+  connect(&model_, &kit::AppModel::onboardingIsSingleChanged, this, &OnboardingOverlay::sync, Qt::QueuedConnection);
   hide();
   sync();
 }
@@ -156,7 +158,20 @@ void OnboardingOverlay::replaceCard(kit::OnboardingStep step, bool single) {
 void OnboardingOverlay::placeCard() {
   if (!card_) return;
   const QSize size = card_->sizeHint();
-  card_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+  const QRect box((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+  card_->setGeometry(box);
+  const double spread = design::blurSpread(shadowRadius);
+  const QRectF bounds =
+      QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-spread, -spread, spread, spread).translated(shadowOffset);
+  if (shadow_.isNull() || shadow_.size() != bounds.size().toSize() + QSize(1, 1)) {
+    shadow_ = QImage(bounds.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    shadow_.fill(Qt::transparent);
+    QPainter p(&shadow_);
+    p.translate(-bounds.topLeft());
+    design::paintBlurredShape(p, design::continuousRect(QRectF(QPointF(0, 0), QSizeF(size)), OnboardingCard::radius),
+                              QColor::fromRgbF(0, 0, 0, 0.5f), shadowRadius, shadowOffset);
+  }
+  shadowOrigin_ = QPointF(box.topLeft()) + bounds.topLeft();
   update();
 }
 
@@ -198,10 +213,9 @@ void OnboardingOverlay::paintEvent(QPaintEvent*) {
     p.drawImage(leavingRect_.translated(0, reduceMotion() ? 0 : -leaveRise * t).topLeft(), leaving_);
     p.restore();
   }
-  if (card_) {
+  if (card_ && !shadow_.isNull()) {
     p.setOpacity(p.opacity() * std::clamp(enter_.value(), 0.0, 1.0));
-    design::paintBlurredShape(p, design::continuousRect(QRectF(card_->geometry()), OnboardingCard::radius),
-                              QColor::fromRgbF(0, 0, 0, 0.5f), shadowRadius, shadowOffset);
+    p.drawImage(shadowOrigin_, shadow_);
   }
 }
 
@@ -215,6 +229,19 @@ bool OnboardingOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == card_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
     QMetaObject::invokeMethod(this, &OnboardingOverlay::placeCard, Qt::QueuedConnection);
   return QWidget::eventFilter(watched, event);
+}
+
+bool OnboardingOverlay::focusNextPrevChild(bool next) {
+  if (!card_) return false;
+  QList<QWidget*> chain;
+  for (QWidget* w : card_->findChildren<QWidget*>())
+    if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+  if (chain.isEmpty()) return true;
+  const qsizetype at = chain.indexOf(focusWidget());
+  const qsizetype n = chain.size();
+  const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void OnboardingOverlay::keyPressEvent(QKeyEvent* event) {

@@ -56,6 +56,8 @@ class OnboardingOverlay : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab moves among the card's controls only: the window below is out of reach.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void takeBackdrop();
@@ -70,6 +72,8 @@ class OnboardingOverlay : public QWidget {
   bool shownSingle_ = false;
   bool watching_ = false;
   QImage backdrop_;
+  QImage shadow_;  // the card's shadow, drawn once per card size
+  QPointF shadowOrigin_;
   design::AnimatedValue fade_;  // the overlay's own fade in
   // The card that went, as it looked, moving up and fading.
   QImage leaving_;

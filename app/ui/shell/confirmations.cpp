@@ -52,7 +52,7 @@ void Confirmations::open(const QString& title, const QString& message, const QSt
       if (confirmed) model_.session().clean(&model_.container());
     } else {
       model_.setConfirmUninstall(false);
-      // The uninstall itself arrives with the applications page.
+      if (confirmed) model_.apps().uninstallSelected(model_);
     }
     sync();
   });

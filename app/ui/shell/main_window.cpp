@@ -56,6 +56,8 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
 
   connect(sidebar_, &Sidebar::selected, this, [this](kit::Module m) { model_.setModule(m); });
   connect(&model_, &kit::AppModel::moduleChanged, this, &MainWindow::moduleChanged);
+  // The window buttons stay above an onboarding card, as a title bar would.
+  connect(&model_, &kit::AppModel::onboardingChanged, chrome_, &WindowChrome::configure);
   const std::function<void()> later = [this] { scheduleRefresh(); };
   auto& s = model_.session();
   using C = kit::CleanupSession;

@@ -7,10 +7,12 @@
 #include "kit/motion_preference.h"
 #include "kit/run_switches.h"
 #include "ui/activity/activity_screen.h"
+#include "ui/apps/apps_results.h"
 #include "ui/automation/automation_results.h"
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/tuneup_results.h"
 #include "ui/cloud/cloud_results.h"
+#include "ui/clutter/clutter_results.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/stage_words.h"
@@ -20,6 +22,7 @@
 #include "ui/shell/stage_art.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/speed/speed_results.h"
+#include "ui/tools/tools_screen.h"
 
 namespace sorvel::shell {
 
@@ -75,6 +78,13 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
       case kit::Module::protection:
         return new protection::ProtectionResults(model_.protection(), protection::ProtectionActions::of(model_), this);
       case kit::Module::cloud: return new cloud::CloudResults(model_.cloud(), this);
+      case kit::Module::clutter: return new clutter::ClutterResults(model_.clutter(), this);
+      case kit::Module::apps: return new apps::AppsResults(model_.apps(), apps::AppsActions::of(model_), this);
+      case kit::Module::tools: {
+        auto* screen = new tools::ToolsScreen(model_, this);
+        LayoutProbes::gridProbe(screen->title(), QStringLiteral("tools-title"));
+        return screen;
+      }
       case kit::Module::tuneup: {
         auto* page = new cleanup::TuneupResults(model_, this);
         LayoutProbes::gridProbe(page->figure(), QStringLiteral("big-number"));
@@ -93,6 +103,7 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
   }
   if (module_ == kit::Module::speed && (stage == kit::StagePhase::results || stage == kit::StagePhase::done))
     return new speed::SpeedResults(model_.maintenance(), this);
+  if (stage == kit::StagePhase::done && module_ == kit::Module::apps) return new apps::AppsDone(model_.apps(), this);
   if (stage == kit::StagePhase::results && module_ == kit::Module::spacemap)
     return new spacemap::SpaceMapResults(model_.spaceMap(), this);
   return new ModuleScreen(module_, stage, this);

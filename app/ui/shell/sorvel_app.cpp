@@ -17,6 +17,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/tray.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/tools/screen_cleaner.h"
 #include "ui/widget/menu_bar_popover.h"
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -36,8 +37,7 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
-  // The screen-cleaning mode is not wired yet: the accessibility card only closes.
-  main_->onboarding()->setScreenCleaning([](bool) {});
+  main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
   // The widget's "Salir" asks politely through the application's one closer.
   widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
       std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));

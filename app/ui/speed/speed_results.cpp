@@ -234,12 +234,12 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   scroller_->setWidgetResizable(true);
   scroller_->viewport()->setAutoFillBackground(false);
   list_ = new QWidget();
-  list_->setAutoFillBackground(false);
   auto* listLayout = new QVBoxLayout(list_);
   listLayout->setContentsMargins(0, 0, 0, 0);
   listLayout->setSpacing(8);
   listLayout->addStretch(1);
   scroller_->setWidget(list_);
+  list_->setAutoFillBackground(false);  // setWidget turns it on
   columnLayout->addWidget(scroller_, 1);
   row->addWidget(column_, 1, Qt::AlignLeft);
 

@@ -144,6 +144,15 @@ TEST_F(ActivityGrab, RecommendationRowsAct) {
   EXPECT_EQ(rig.model().module(), kit::Module::tuneup);
   EXPECT_TRUE(rig.model().session().phase().isBusy());
   rig.model().session().cancel();
+
+  // Permission rows show their card alone.
+  page = show(QStringLiteral("activity-recommendations-again"));
+  ASSERT_TRUE(page);
+  QWidget* notices = page->recommendations()->row(QStringLiteral("Activa los avisos"));
+  ASSERT_TRUE(notices);
+  QTest::mouseClick(notices, Qt::LeftButton);
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::notifications);
+  EXPECT_TRUE(rig.model().onboardingIsSingle());
 }
 
 }  // namespace

@@ -44,6 +44,32 @@ TEST(VirtualColumn, HoldsWidgetsOnlyForTheRowsInView) {
   EXPECT_TRUE(column.rowsInView().empty());
 }
 
+TEST(VirtualColumn, RowsOfTheirOwnHeightsStackAndScroll) {
+  // Cards of 1, 2, 3 … lines: 40 + 20 per line.
+  VirtualColumn column(
+      0, 12, 16, [](QWidget* parent) { return new QLabel(parent); },
+      [](QWidget* row, int index) { static_cast<QLabel*>(row)->setText(QString::number(index)); });
+  column.setRowHeights([](int index) { return 40 + 20 * (index % 3 + 1); });
+  column.resize(400, 200);
+  column.setCount(300);
+  column.show();
+  // 100 rounds of 60 + 80 + 100, with 299 gaps of 12 and the padding.
+  EXPECT_EQ(column.contentHeight(), 100 * 240 + 299 * 12 + 16);
+  auto frames = [&] {
+    std::vector<std::pair<int, QRect>> out;
+    for (const auto& [index, row] : column.rowsInView()) out.emplace_back(index, row->geometry());
+    return out;
+  };
+  EXPECT_EQ(frames(), (std::vector<std::pair<int, QRect>>{
+                          {0, QRect(0, 0, 400, 60)}, {1, QRect(0, 72, 400, 80)}, {2, QRect(0, 164, 400, 100)}}));
+  // Scrolled into the gap under row 1: row 1 is still the first in view.
+  column.verticalScrollBar()->setValue(155);
+  EXPECT_EQ(frames().front(), (std::pair<int, QRect>{1, QRect(0, 72 - 155, 400, 80)}));
+  column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
+  EXPECT_EQ(frames().back().first, 299);
+  EXPECT_EQ(frames().back().second.bottom() + 1 + 16, 200);
+}
+
 TEST(FileIcons, TellTheTypeByTheExtensionAndAlwaysGiveAPicture) {
   EXPECT_EQ(ThemeFileIcons::iconNames(QStringLiteral("Informe.PDF")).value(0), QStringLiteral("application-pdf"));
   ThemeFileIcons icons;

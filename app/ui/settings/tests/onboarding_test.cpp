@@ -19,6 +19,7 @@
 #include "ui/settings/switch_row.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
+#include "ui/shell/window_chrome.h"
 
 namespace sorvel::grab {
 namespace {
@@ -103,6 +104,10 @@ TEST_F(OnboardingGrab, TheDiskCardTurnsGrantedByItself) {
   ASSERT_EQ(data->urls().size(), 1);
   EXPECT_EQ(data->urls()[0], QUrl::fromLocalFile(QCoreApplication::applicationFilePath()));
 
+  // Switched on already: the link starts the application anew and quits this one.
+  ASSERT_TRUE(clickText(window(), QStringLiteral("¿Ya lo activaste? Reiniciar Sorvel")));
+  EXPECT_EQ(rig.permissions().calls, (QStringList{QStringLiteral("newInstance"), QStringLiteral("quit")}));
+
   // Granted in the system's settings: the watch sees it within a second.
   rig.permissions().fullDiskAccess = true;
   ASSERT_TRUE(waitFor([&] { return textsOf(window()).contains(QStringLiteral("Concedido")); }, 3000));
@@ -159,7 +164,9 @@ TEST_F(OnboardingGrab, TheMenuBarCardShowsARefusedLoginChangeUntilASuccess) {
 }
 
 TEST_F(OnboardingGrab, ASingleCardHasNoDotsAndTheWatchEndsWithIt) {
-  model().showPermission(OnboardingStep::diskAccess);
+  model().restartPermissionFlow();
+  settle();
+  model().showPermission(OnboardingStep::diskAccess);  // the same step, now alone
   shot(QStringLiteral("onboarding-single"));
   ASSERT_TRUE(overlay().card());
   EXPECT_EQ(card().dots(), nullptr);
@@ -187,7 +194,7 @@ TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
   model().startOnboardingIfNeeded();
   settle();
   // A click on the backdrop does nothing, here or on what lies below.
-  for (QPoint at : {row->center(), QPoint(20, 20), QPoint(590, 740)}) {
+  for (QPoint at : {row->center(), QPoint(700, 30), QPoint(590, 740)}) {
     QWidget* target = window().childAt(at);
     ASSERT_TRUE(target);
     QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(&window(), QPointF(at)),
@@ -200,6 +207,16 @@ TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
   }
   EXPECT_EQ(model().module(), kit::Module::tuneup);
   EXPECT_EQ(model().onboarding(), OnboardingStep::welcome);
+  // The window buttons stay within reach, as in a title bar.
+  EXPECT_TRUE(qobject_cast<shell::ChromeButton*>(window().childAt(24, 24)));
+
+  // Tab walks the card's controls only.
+  for (int i = 0; i < 4; ++i) {
+    pressKey(window(), Qt::Key_Tab);
+    QWidget* focused = window().focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(overlay().isAncestorOf(focused));
+  }
 
   // Return is the card's: "Empezar", and the orb below stays untouched.
   pressKey(window(), Qt::Key_Return);

@@ -1,0 +1,457 @@
+#include "ui/apps/apps_results.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "kit/app_model.h"
+#include "kit/app_processes.h"
+#include "kit/byte_format.h"
+#include "kit/terminating_app_closer.h"
+#include "ui/design/choreography.h"
+#include "ui/design/drawing.h"
+#include "ui/design/file_icons.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::apps {
+
+namespace Ink = design::Ink;
+using design::KitText;
+using design::KitType;
+
+namespace {
+
+KitText fitted(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight) {
+  const QFontMetricsF metrics(design::kitFont(type));
+  return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
+}
+
+QLabel* label(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  design::styleLabel(l, type, color);
+  return l;
+}
+
+// A tick read by a given name.
+class NamedCheckbox : public design::RoundCheckbox {
+ public:
+  explicit NamedCheckbox(QWidget* parent) : RoundCheckbox(QString(), design::WorldPalette::apps, parent) {}
+  void setName(QString name) { name_ = std::move(name); }
+  QString accessibleText() const override { return name_; }
+
+ private:
+  QString name_;
+};
+
+// A picture of a fixed size (application icons).
+class Picture : public QWidget {
+ public:
+  Picture(QPixmap pixmap, int size, QWidget* parent) : QWidget(parent), pixmap_(std::move(pixmap)) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawPixmap(QRectF(rect()), pixmap_, QRectF());
+  }
+
+ private:
+  QPixmap pixmap_;
+};
+
+// The detail pane's icon, with its soft shadow.
+class ShadowedPicture : public QWidget {
+ public:
+  ShadowedPicture(QPixmap pixmap, int size, QWidget* parent) : QWidget(parent), pixmap_(std::move(pixmap)), size_(size) {
+    setFixedSize(size + 24, size + 24);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF icon(12, 6, size_, size_);
+    design::paintBlurredShape(p, design::continuousRect(icon, size_ * 0.22), QColor::fromRgbF(0, 0, 0, 0.3f), 10,
+                              QPointF(0, 6));
+    p.drawPixmap(icon, pixmap_, QRectF());
+  }
+
+ private:
+  QPixmap pixmap_;
+  int size_;
+};
+
+QPixmap appIcon(const kit::AppInfo& app, int size, qreal ratio) {
+  return design::AppIcons::shared().icon(app.id, app.path, size, ratio);
+}
+
+}  // namespace
+
+AppsActions AppsActions::of(kit::AppModel&) {
+  static kit::TerminatingAppCloser closer;
+  return {[](const kit::AppInfo& app, std::function<void()> then) {
+    closer.quit(kit::AppProcesses::find(app, kit::AppProcesses::Options{}), std::move(then));
+  }};
+}
+
+// ---- AppRow ------------------------------------------------------------------------------
+
+AppRow::AppRow(kit::AppsSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)) {
+  design::installKitAccessibility();
+  setMouseTracking(true);
+  setCursor(Qt::PointingHandCursor);
+  connect(checkbox_, &QAbstractButton::clicked, this, [this] {
+    session_.toggle(app_);
+    checkbox_->setChecked(session_.selected().contains(app_.id));
+  });
+}
+
+QString AppRow::badge(const kit::AppInfo& app) {
+  if (app.isSystem) return QStringLiteral("Viene con macOS");
+  if (app.isRunning) return QStringLiteral("Abierta: ciérrala para desinstalar");
+  if (!app.version) return QStringLiteral("Sin versión");
+  return QStringLiteral("Versión ") + *app.version;
+}
+
+void AppRow::setApp(const kit::AppInfo& app) {
+  app_ = app;
+  static_cast<NamedCheckbox*>(checkbox_)->setName(app_.name);
+  checkbox_->setChecked(session_.selected().contains(app_.id));
+  checkbox_->setEnabled(kit::AppsSession::pickable(app_));
+  update();
+}
+
+QString AppRow::accessibleText() const {
+  return app_.name + QStringLiteral(", ") + badge(app_) + QStringLiteral(", ") +
+         kit::ByteFormat::string(app_.bytes + app_.leftoversBytes);
+}
+
+bool AppRow::accessibleSelected() const { return session_.focusedId() == app_.id; }
+
+void AppRow::resizeEvent(QResizeEvent*) {
+  const double mark = design::RoundCheckbox::markSize;
+  checkbox_->setGeometry(QRectF(padding, (height - mark) / 2, mark, mark).toRect());
+}
+
+void AppRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    session_.setFocusedId(app_.id);
+}
+
+void AppRow::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  update();
+}
+
+void AppRow::leaveEvent(QEvent*) {
+  hovering_ = false;
+  update();
+}
+
+void AppRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card(rect());
+  const bool focused = session_.focusedId() == app_.id;
+  design::paintSurfaceFill(p, card, focused, hovering_, radius);
+  const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
+  p.drawPixmap(icon, appIcon(app_, int(iconSize), devicePixelRatioF()), QRectF());
+  const KitText size(kit::ByteFormat::string(app_.bytes + app_.leftoversBytes), KitType::label);
+  const double sizeLeft = width() - padding - size.width();
+  const double left = icon.right() + spacing;
+  const KitText name = fitted(app_.name, KitType::label, sizeLeft - spacing - left);
+  const KitText second = fitted(badge(app_), KitType::meta, sizeLeft - spacing - left);
+  const double top = (height - (name.height() + 2 + second.height())) / 2;
+  p.setPen(Ink::textPrimary);
+  name.draw(p, {left, top + name.ascent()});
+  p.setPen(app_.isRunning ? Ink::warning : Ink::textTertiary);
+  second.draw(p, {left, top + name.height() + 2 + second.ascent()});
+  p.setPen(Ink::textSecondary);
+  size.draw(p, {sizeLeft, (height - size.height()) / 2 + size.ascent()});
+  design::paintSurfaceStroke(p, card, focused, radius);
+}
+
+// ---- AppDetail ---------------------------------------------------------------------------
+
+QString AppDetail::subtitleText(const kit::AppInfo& app) {
+  QStringList parts;
+  if (app.version) parts << QStringLiteral("Versión ") + *app.version;
+  if (app.bundleId) parts << *app.bundleId;
+  return parts.join(QStringLiteral(" · "));
+}
+
+AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, const kit::AppInfo& app, QWidget* parent)
+    : QWidget(parent), session_(session), app_(app) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(padding, padding, padding, padding);
+  column->setSpacing(spacing);
+
+  auto* header = new QHBoxLayout();
+  header->setSpacing(16);
+  header->addWidget(new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this));
+  auto* names = new QVBoxLayout();
+  names->setSpacing(4);
+  names->addWidget(label(app_.name, KitType::title, Ink::textPrimary, this));
+  subtitle_ = label(subtitleText(app_), KitType::meta, Ink::textTertiary, this);
+  names->addWidget(subtitle_);
+  header->addLayout(names, 1);
+  if (app_.isRunning) {
+    close_ = new design::LinkButton(QStringLiteral("Cerrar ") + app_.name, this);
+    auto quit = actions.quit;
+    kit::AppsSession* s = &session_;
+    const kit::AppInfo running = app_;
+    connect(close_, &QAbstractButton::clicked, this, [quit, s, running] {
+      if (quit) quit(running, [s] { s->scan(); });
+    });
+    header->addWidget(close_, 0, Qt::AlignVCenter);
+  }
+  column->addLayout(header);
+
+  auto* figures = new QHBoxLayout();
+  figures->setSpacing(24);
+  const std::pair<const char*, std::uint64_t> stats[] = {
+      {"App", app_.bytes}, {"Restos", app_.leftoversBytes}, {"Se libera", session_.bytesOf(app_)}};
+  for (const auto& [name, bytes] : stats) {
+    auto* stat = new QVBoxLayout();
+    stat->setSpacing(2);
+    stat->addWidget(label(QString::fromUtf8(name), KitType::meta, Ink::textTertiary, this));
+    auto* figure = new design::CountingBytes(double(bytes), KitType::headline, this);
+    stats_.push_back(figure);
+    stat->addWidget(figure);
+    figures->addLayout(stat);
+  }
+  figures->addStretch(1);
+  column->addLayout(figures);
+
+  auto* divider = new QWidget(this);
+  divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
+  QPalette palette = divider->palette();
+  palette.setColor(QPalette::Window, Ink::stroke);
+  divider->setPalette(palette);
+  column->addWidget(divider);
+
+  if (app_.isSystem) {
+    auto* text = label(QStringLiteral("Esta app viene con macOS y no se puede desinstalar."), KitType::body,
+                       Ink::textTertiary, this);
+    text->setWordWrap(true);
+    column->addWidget(text);
+  } else if (app_.leftovers.empty()) {
+    column->addWidget(label(QStringLiteral("No deja restos en tu Biblioteca."), KitType::body, Ink::textTertiary, this));
+  } else {
+    column->addWidget(label(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroller);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const kit::Leftover& leftover : app_.leftovers) {
+      auto* row = new QHBoxLayout();
+      row->setContentsMargins(0, 8, 0, 8);
+      row->setSpacing(12);
+      auto* box = new NamedCheckbox(list);
+      box->setName(leftover.path);
+      connect(box, &QAbstractButton::clicked, this, [this, leftover] { session_.toggleLeftover(leftover, app_); });
+      boxes_.push_back(box);
+      row->addWidget(box, 0, Qt::AlignVCenter);
+      auto* texts = new QVBoxLayout();
+      texts->setSpacing(2);
+      texts->addWidget(label(leftover.kind, KitType::label, Ink::textPrimary, list));
+      auto* path = label(leftover.path, KitType::meta, Ink::textTertiary, list);
+      path->setMinimumWidth(0);
+      path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      texts->addWidget(path);
+      if (!leftover.isCertain())
+        texts->addWidget(label(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
+      row->addLayout(texts, 1);
+      row->addWidget(label(kit::ByteFormat::string(leftover.bytes), KitType::label, Ink::textSecondary, list), 0,
+                     Qt::AlignVCenter);
+      rows->addLayout(row);
+    }
+    rows->addStretch(1);
+    scroller->setWidget(list);
+    column->addWidget(scroller, 1);
+  }
+  column->addStretch(0);
+  connect(&session_, &kit::AppsSession::changed, this, &AppDetail::refresh);
+  refresh();
+}
+
+void AppDetail::refresh() {
+  const QSet<QString> chosen = session_.leftovers().value(app_.id);
+  for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked(chosen.contains(app_.leftovers[i].path));
+  const double freed = double(session_.bytesOf(app_));
+  if (stats_[2]->text() != kit::ByteFormat::string(session_.bytesOf(app_))) stats_[2]->animateTo(freed, design::Motion::selection);
+}
+
+void AppDetail::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  design::paintSurfaceFill(p, QRectF(rect()), false, false, radius);
+  design::paintSurfaceStroke(p, QRectF(rect()), false, radius);
+}
+
+// ---- AppsResults ---------------------------------------------------------------------------
+
+QString AppsResults::titleText(std::uint64_t bytes) {
+  return kit::ByteFormat::string(bytes) + QStringLiteral(" para desinstalar");
+}
+
+QString AppsResults::summaryText(const std::optional<kit::AppsReport>& report) {
+  const std::size_t n = report ? report->apps.size() : 0;
+  return QStringLiteral("%1 apps · %2 en total").arg(n).arg(kit::ByteFormat::string(report ? report->totalBytes : 0));
+}
+
+AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      actions_(std::move(actions)),
+      title_(label({}, KitType::title, Ink::textPrimary, this)),
+      summary_(label({}, KitType::meta, Ink::textTertiary, this)),
+      search_(new QLineEdit(this)),
+      column_(new design::VirtualColumn(
+          AppRow::height, 4, 16, [this](QWidget* viewport) { return new AppRow(session_, viewport); },
+          [this](QWidget* row, int index) { static_cast<AppRow*>(row)->setApp(apps_[std::size_t(index)]); }, this)) {
+  auto* page = new QHBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(spacing);
+
+  auto* list = new QWidget(this);
+  list->setFixedWidth(listWidth);
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* header = new QVBoxLayout();
+  header->setSpacing(4);
+  title_->setParent(list);
+  summary_->setParent(list);
+  header->addWidget(title_);
+  header->addWidget(summary_);
+  column->addLayout(header);
+
+  // The search field: a magnifier and the text on a quiet surface.
+  auto* field = new design::SurfaceFrame(12, list);
+  field->setFixedHeight(32);
+  auto* fieldRow = new QHBoxLayout(field);
+  fieldRow->setContentsMargins(12, 0, 12, 0);
+  fieldRow->setSpacing(8);
+  auto* glass = new design::KitIconView(design::KitIcon::feature(QStringLiteral("magnifyingglass")), 12, QFont::Normal, field);
+  glass->setColor(Ink::textTertiary);
+  fieldRow->addWidget(glass, 0, Qt::AlignVCenter);
+  search_->setParent(field);
+  search_->setFrame(false);
+  search_->setPlaceholderText(QStringLiteral("Buscar apps…"));
+  search_->setFont(design::kitFont(KitType::body));
+  search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  QPalette palette = search_->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Text, Ink::textPrimary);
+  palette.setColor(QPalette::PlaceholderText, Ink::textTertiary);
+  search_->setPalette(palette);
+  search_->setText(session_.query());
+  fieldRow->addWidget(search_, 1);
+  column->addWidget(field);
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
+
+  column_->setParent(list);
+  column->addWidget(column_, 1);
+  page->addWidget(list);
+  page->addStretch(0);
+  design::staggerIn(list, 0);
+  connect(&session_, &kit::AppsSession::changed, this, &AppsResults::refresh);
+  refresh();
+}
+
+void AppsResults::refresh() {
+  title_->setText(titleText(session_.selectedBytes()));
+  summary_->setText(summaryText(session_.report()));
+  std::vector<kit::AppInfo> apps = session_.visibleApps();
+  if (apps != apps_) {
+    apps_ = std::move(apps);
+    column_->verticalScrollBar()->setValue(0);
+    column_->setCount(int(apps_.size()));
+  } else {
+    column_->rebind();
+  }
+  for (const auto& [index, row] : column_->rowsInView()) row->update();
+
+  const kit::AppInfo* focused = session_.focusedId() ? session_.app(*session_.focusedId()) : nullptr;
+  if (detail_ && (!focused || detail_->app().id != focused->id || !(detail_->app() == *focused))) {
+    delete detail_;
+    detail_ = nullptr;
+  }
+  if (focused && !detail_) {
+    detail_ = new AppDetail(session_, actions_, *focused, this);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(1, detail_, 1);
+    detail_->show();
+    design::staggerIn(detail_, 1);
+  }
+}
+
+// ---- AppsDone -------------------------------------------------------------------------------
+
+std::uint64_t AppsDone::freedBytes(const kit::AppsSession& session) {
+  std::uint64_t sum = 0;
+  for (const auto& outcome : session.outcomes())
+    if (outcome.report) sum += outcome.report->freedBytes;
+  return sum;
+}
+
+AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
+    : QWidget(parent),
+      figure_(new design::BigNumber(freedBytes(session), QStringLiteral("Liberaste"),
+                                    QStringLiteral("Las apps y sus restos están en la Papelera."), true, this)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(48);
+  auto* art = new QWidget(this);
+  art->setFixedWidth(420);
+  auto* artLayout = new QVBoxLayout(art);
+  artLayout->setContentsMargins(0, 0, 0, 0);
+  artLayout->addWidget(new design::HeroArt(design::Art::module(kit::Module::apps), design::WorldPalette::apps,
+                                           design::HeroArt::Mode::done, 340, art),
+                       0, Qt::AlignCenter);
+  row->addWidget(art, 0, Qt::AlignVCenter);
+
+  auto* words = new QWidget(this);
+  auto* column = new QVBoxLayout(words);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  column->addStretch(1);
+  column->addWidget(figure_);
+  design::staggerIn(figure_, 0);
+  int position = 0;
+  for (const auto& outcome : session.outcomes()) {
+    auto* line = new QWidget(words);
+    line->setMaximumWidth(420);
+    auto* lineRow = new QHBoxLayout(line);
+    lineRow->setContentsMargins(0, 0, 0, 0);
+    lineRow->setSpacing(12);
+    lineRow->addWidget(new Picture(appIcon(outcome.app, 24, devicePixelRatioF()), 24, line));
+    auto* name = label(outcome.app.name, KitType::label, Ink::textPrimary, line);
+    lineRow->addWidget(name);
+    lineRow->addStretch(1);
+    const kit::UninstallWords said = kit::uninstallWords(outcome.app, outcome.report);
+    auto* text = label(said.text, KitType::meta, said.removed ? design::Palette::healthGood : Ink::warning, line);
+    lineRow->addWidget(text);
+    lines_.emplace_back(name, text);
+    column->addWidget(line);
+    design::staggerIn(line, ++position);
+  }
+  column->addStretch(1);
+  row->addWidget(words, 1);
+}
+
+}  // namespace sorvel::apps

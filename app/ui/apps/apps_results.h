@@ -1,0 +1,150 @@
+#pragma once
+// The applications page: the list of installed applications with the bytes
+// picked for uninstalling and a search field, the detail pane of the
+// focused application with its sizes and its leftovers, and, after an
+// uninstall, the words of each application's outcome. Reads the apps
+// session and changes only its picks, chosen leftovers, focus and query;
+// the action orb and the confirmation uninstall.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QWidget>
+#include <functional>
+
+#include "kit/apps_session.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/virtual_column.h"
+
+namespace sorvel::kit {
+class AppModel;
+}
+
+namespace sorvel::apps {
+
+// What the page asks of the world outside the session.
+struct AppsActions {
+  // Asks the running application to quit politely; `then` runs once on the
+  // main thread when it has gone or the wait is over.
+  std::function<void(const kit::AppInfo& app, std::function<void()> then)> quit;
+
+  // The application's: its processes found by name or by program, asked to
+  // end by the app closer.
+  static AppsActions of(kit::AppModel& model);
+};
+
+// One application of the list: tick, icon, name, badge and size; a click
+// beside the tick focuses it.
+class AppRow : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  explicit AppRow(kit::AppsSession& session, QWidget* parent = nullptr);
+  void setApp(const kit::AppInfo& app);
+  const kit::AppInfo& app() const { return app_; }
+  design::RoundCheckbox* checkbox() const { return checkbox_; }
+  bool hovering() const { return hovering_; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+  QString accessibleText() const override;
+  bool accessibleSelected() const override;
+
+  // The second line: system, running, no version, or the version.
+  static QString badge(const kit::AppInfo& app);
+
+  static constexpr int height = 48;
+  static constexpr double padding = 8, spacing = 12, radius = 12, iconSize = 32;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  kit::AppsSession& session_;
+  kit::AppInfo app_;
+  bool hovering_ = false;
+  design::RoundCheckbox* checkbox_;
+};
+
+// The focused application: its header (with "Cerrar <name>" while it
+// runs), its three sizes, and its leftovers to tick.
+class AppDetail : public QWidget {
+  Q_OBJECT
+ public:
+  AppDetail(kit::AppsSession& session, const AppsActions& actions, const kit::AppInfo& app, QWidget* parent = nullptr);
+  const kit::AppInfo& app() const { return app_; }
+  design::LinkButton* closeButton() const { return close_; }
+  // The figures "App", "Restos" and "Se libera".
+  const std::vector<design::CountingBytes*>& stats() const { return stats_; }
+  const std::vector<design::RoundCheckbox*>& leftoverBoxes() const { return boxes_; }
+  QLabel* subtitle() const { return subtitle_; }
+
+  // "Versión <v> · <bundle id>", the parts present.
+  static QString subtitleText(const kit::AppInfo& app);
+
+  static constexpr int padding = 24, spacing = 16, radius = 28, iconSize = 72;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+
+  kit::AppsSession& session_;
+  kit::AppInfo app_;
+  design::LinkButton* close_ = nullptr;
+  QLabel* subtitle_;
+  std::vector<design::CountingBytes*> stats_;
+  std::vector<design::RoundCheckbox*> boxes_;
+};
+
+class AppsResults : public QWidget {
+  Q_OBJECT
+ public:
+  AppsResults(kit::AppsSession& session, AppsActions actions, QWidget* parent = nullptr);
+  QLabel* title() const { return title_; }
+  QLabel* summary() const { return summary_; }
+  QLineEdit* search() const { return search_; }
+  design::VirtualColumn* column() const { return column_; }
+  AppDetail* detail() const { return detail_; }
+
+  static constexpr int spacing = 24, listWidth = 380;
+
+  // "<size> para desinstalar" and "<n> apps · <total> en total".
+  static QString titleText(std::uint64_t bytes);
+  static QString summaryText(const std::optional<kit::AppsReport>& report);
+
+ private:
+  void refresh();
+
+  kit::AppsSession& session_;
+  AppsActions actions_;
+  QLabel* title_;
+  QLabel* summary_;
+  QLineEdit* search_;
+  design::VirtualColumn* column_;
+  QPointer<AppDetail> detail_;
+  std::vector<kit::AppInfo> apps_;
+};
+
+// The words after an uninstall: what it freed, and a line per application
+// in the order they were run.
+class AppsDone : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppsDone(kit::AppsSession& session, QWidget* parent = nullptr);
+  design::BigNumber* figure() const { return figure_; }
+  // Each line's name and words labels.
+  const std::vector<std::pair<QLabel*, QLabel*>>& lines() const { return lines_; }
+
+  static std::uint64_t freedBytes(const kit::AppsSession& session);
+
+ private:
+  design::BigNumber* figure_;
+  std::vector<std::pair<QLabel*, QLabel*>> lines_;
+};
+
+}  // namespace sorvel::apps

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "kit/byte_format.h"
+#include "kit/feedback.h"
+#include "kit/settings.h"
+#include "kit/write_queue.h"
+#include "ui/apps/apps_results.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::apps {
+namespace {
+
+using design::testing::distance;
+using design::testing::grabAt;
+
+struct Fixture {
+  QTemporaryDir dir;
+  kit::Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+  kit::Feedback feedback{settings, std::make_shared<kit::SoundLog>()};
+  kit::WriteQueue queue;
+  kit::AppsSession session{kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback};
+  std::vector<QString> quits;
+  AppsActions actions{[this](const kit::AppInfo& app, std::function<void()> then) {
+    quits.push_back(app.name);
+    then();
+  }};
+};
+
+AppRow* rowOf(const AppsResults& page, const QString& name) {
+  for (const auto& [index, row] : page.column()->rowsInView())
+    if (static_cast<AppRow*>(row)->app().name == name) return static_cast<AppRow*>(row);
+  ADD_FAILURE() << "no row " << name.toStdString();
+  return nullptr;
+}
+
+// How warm the warmest pixel of a row's second line is (red over blue).
+int badgeWarmth(QWidget& page, AppRow* row) {
+  const QImage image = grabAt(page);
+  const QPoint origin = row->mapTo(&page, QPoint(0, 0));
+  int best = -255;
+  for (int y = AppRow::height / 2; y < AppRow::height - 6; ++y)
+    for (int x = 60; x < 200; ++x) {
+      const QColor c = image.pixelColor(origin + QPoint(x, y));
+      best = std::max(best, c.red() - c.blue());
+    }
+  return best;
+}
+
+TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  AppsResults page(f.session, f.actions);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  page.show();
+  grabAt(page, {1000, 700});
+  EXPECT_EQ(page.title()->text(), AppsResults::titleText(f.session.selectedBytes()));
+  EXPECT_EQ(page.summary()->text(), QStringLiteral("6 apps · 10,3 GB en total"));
+  EXPECT_EQ(page.search()->placeholderText(), QStringLiteral("Buscar apps…"));
+
+  AppRow* excel = rowOf(page, QStringLiteral("Microsoft Excel"));
+  AppRow* safari = rowOf(page, QStringLiteral("Safari"));
+  AppRow* spotify = rowOf(page, QStringLiteral("Spotify"));
+  EXPECT_EQ(AppRow::badge(excel->app()), QStringLiteral("Abierta: ciérrala para desinstalar"));
+  EXPECT_EQ(AppRow::badge(safari->app()), QStringLiteral("Viene con macOS"));
+  EXPECT_EQ(AppRow::badge(spotify->app()), QStringLiteral("Versión 1.2.70"));
+  EXPECT_FALSE(excel->checkbox()->isEnabled());
+  EXPECT_FALSE(safari->checkbox()->isEnabled());
+  EXPECT_TRUE(spotify->checkbox()->isChecked());
+  // The running app's badge is in the warning colour, the others are quiet.
+  EXPECT_GT(badgeWarmth(page, excel), 60);
+  EXPECT_LT(badgeWarmth(page, spotify), 20);
+
+  ASSERT_TRUE(page.detail());
+  EXPECT_EQ(page.detail()->app().name, QStringLiteral("Spotify"));
+  EXPECT_FALSE(page.detail()->closeButton());
+  EXPECT_EQ(page.detail()->subtitle()->text(), QStringLiteral("Versión 1.2.70 · com.spotify.client"));
+
+  // Focusing the running app offers to close it, which measures again.
+  QTest::mouseClick(excel, Qt::LeftButton, {}, QPoint(200, AppRow::height / 2));
+  ASSERT_TRUE(page.detail());
+  EXPECT_EQ(page.detail()->app().name, QStringLiteral("Microsoft Excel"));
+  ASSERT_TRUE(page.detail()->closeButton());
+  EXPECT_EQ(page.detail()->closeButton()->text(), QStringLiteral("Cerrar Microsoft Excel"));
+  QTest::mouseClick(page.detail()->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(f.quits, std::vector<QString>{"Microsoft Excel"});
+  EXPECT_TRUE(f.session.phase().is(kit::AppsPhaseKind::scanning));
+}
+
+TEST(AppsPage, TheSystemAppHasNoLeftoverList) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  f.session.setFocusedId(QStringLiteral("/Applications/Safari.app"));
+  AppsResults page(f.session, f.actions);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  page.show();
+  grabAt(page, {1000, 700});
+  ASSERT_TRUE(page.detail());
+  EXPECT_TRUE(page.detail()->leftoverBoxes().empty());
+  EXPECT_TRUE(design::testing::accessibleTexts(*page.detail())
+                  .contains(QStringLiteral("Esta app viene con macOS y no se puede desinstalar.")));
+}
+
+TEST(AppsPage, UntickingALeftoverLowersWhatIsFreedAndASearchKeepsTheFocus) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  AppsResults page(f.session, f.actions);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  page.show();
+  grabAt(page, {1000, 700});
+  const kit::AppInfo spotify = *f.session.app(QStringLiteral("/Applications/Spotify.app"));
+  ASSERT_EQ(page.detail()->leftoverBoxes().size(), spotify.leftovers.size());
+  const std::uint64_t header = f.session.selectedBytes();
+  QTest::mouseClick(page.detail()->leftoverBoxes()[0], Qt::LeftButton);
+  design::Animator::instance().finishAll();
+  const std::uint64_t cache = spotify.leftovers[0].bytes;
+  EXPECT_EQ(f.session.selectedBytes(), header - cache);
+  EXPECT_EQ(page.title()->text(), AppsResults::titleText(header - cache));
+  EXPECT_EQ(page.detail()->stats()[2]->text(), kit::ByteFormat::string(spotify.bytes + spotify.leftoversBytes - cache));
+  EXPECT_EQ(page.detail()->stats()[0]->text(), kit::ByteFormat::string(spotify.bytes));
+  EXPECT_EQ(page.detail()->stats()[1]->text(), kit::ByteFormat::string(spotify.leftoversBytes));
+
+  QTest::keyClicks(page.search(), QStringLiteral("zoo"));
+  EXPECT_EQ(f.session.query(), QStringLiteral("zoo"));
+  EXPECT_EQ(page.column()->count(), 1);
+  ASSERT_TRUE(page.detail());
+  EXPECT_EQ(page.detail()->app().name, QStringLiteral("Spotify"));
+}
+
+TEST(AppsPage, DoneLinesSayWhatHappenedInTheirColours) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  const kit::AppsReport report = *f.session.report();
+  kit::UninstallReport removed{QStringLiteral("removed"), std::nullopt, {}, {}, 500};
+  kit::UninstallReport stayed = removed;
+  stayed.failures.push_back({report.apps[3].path, QStringLiteral("busy")});
+  stayed.freedBytes = 40;
+  f.session.setOutcomes({{report.apps[2], removed}, {report.apps[3], stayed}, {report.apps[4], std::nullopt}});
+  f.session.setPhase(kit::AppsPhaseKind::done);
+  AppsDone page(f.session);
+  grabAt(page, {1000, 600});
+  EXPECT_EQ(page.figure()->bytes(), 540u);
+  ASSERT_EQ(page.lines().size(), 3u);
+  const QStringList words{page.lines()[0].second->text(), page.lines()[1].second->text(), page.lines()[2].second->text()};
+  EXPECT_EQ(words, (QStringList{"Desinstalada", "No se pudo desinstalar", "No se pudo desinstalar"}));
+  EXPECT_EQ(page.lines()[0].first->text(), QStringLiteral("Spotify"));
+  EXPECT_EQ(page.lines()[0].second->palette().color(QPalette::WindowText), design::Palette::healthGood);
+  EXPECT_EQ(page.lines()[1].second->palette().color(QPalette::WindowText), design::Ink::warning);
+  EXPECT_EQ(page.lines()[2].second->palette().color(QPalette::WindowText), design::Ink::warning);
+}
+
+}  // namespace
+}  // namespace sorvel::apps

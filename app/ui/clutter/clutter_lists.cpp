@@ -1,0 +1,440 @@
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "kit/byte_format.h"
+#include "kit/file_reveal.h"
+#include "kit/relative_date.h"
+#include "kit/wall_clock.h"
+#include "ui/clutter/clutter_results.h"
+#include "ui/design/drawing.h"
+#include "ui/design/file_icons.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::clutter {
+
+namespace Ink = design::Ink;
+using design::KitText;
+using design::KitType;
+using Kind = kit::LargeFile::Kind;
+
+namespace {
+
+int ceilInt(double v) { return int(std::ceil(v)); }
+
+KitText fitted(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight) {
+  const QFontMetricsF metrics(design::kitFont(type));
+  return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
+}
+
+// A tick read by a given name (a file's name or path).
+class NamedCheckbox : public design::RoundCheckbox {
+ public:
+  explicit NamedCheckbox(QWidget* parent) : RoundCheckbox(QString(), design::WorldPalette::clutter, parent) {}
+  void setName(QString name) { name_ = std::move(name); }
+  QString accessibleText() const override { return name_; }
+
+ private:
+  QString name_;
+};
+
+// The magnifier: a glyph seen only while its row is hovered.
+class RevealButton : public design::KitButton {
+ public:
+  explicit RevealButton(FileRow* row) : KitButton(row), row_(row) {
+    setToolTip(QStringLiteral("Mostrar en Finder"));
+    setCursor(Qt::PointingHandCursor);
+  }
+  QString accessibleText() const override { return toolTip(); }
+  QSize sizeHint() const override { return {20, 20}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!row_->hovering()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    design::paintGlyph(p, QRectF(rect()), QStringLiteral("magnifyingglass"), 12, QFont::Normal, Ink::textTertiary);
+  }
+
+ private:
+  FileRow* row_;
+};
+
+QLabel* emptyLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, KitType::body, Ink::textTertiary);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+// ---- LabelledSwitch ---------------------------------------------------------------
+
+LabelledSwitch::LabelledSwitch(const QString& label, const design::WorldColors& world, QWidget* parent)
+    : KitButton(parent), world_(world) {
+  setText(label);
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize LabelledSwitch::sizeHint() const {
+  return {ceilInt(trackWidth + gap + KitText(text(), KitType::label).width()), ceilInt(std::max(trackHeight, 20.0))};
+}
+
+QString LabelledSwitch::accessibleValue() const {
+  return isChecked() ? QStringLiteral("Marcado") : QStringLiteral("Sin marcar");
+}
+
+void LabelledSwitch::checkStateSet() {
+  update();
+  design::announceChange(this);
+}
+
+void LabelledSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track(0, (height() - trackHeight) / 2, trackWidth, trackHeight);
+  p.fillPath(design::capsule(track), isChecked() ? world_.from : Ink::surfaceSelected);
+  const double knob = trackHeight - 4;
+  const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+  const KitText label(text(), KitType::label);
+  p.setPen(Ink::textSecondary);
+  label.draw(p, {trackWidth + gap, (height() - label.height()) / 2 + label.ascent()});
+}
+
+// ---- Chip -----------------------------------------------------------------------------
+
+Chip::Chip(const QString& title, QWidget* parent) : KitButton(parent) {
+  setText(title);
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize Chip::sizeHint() const { return {ceilInt(KitText(text(), KitType::label).width() + 2 * padding), ceilInt(height)}; }
+
+void Chip::setActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  update();
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF shape(0, (QWidget::height() - height) / 2, width(), height);
+  p.fillPath(design::capsule(shape), active_ ? Ink::surfaceSelected : Ink::surface);
+  design::strokeInside(p, shape, height / 2, active_ ? Ink::strokeStrong : Ink::stroke, 1);
+  const KitText label(text(), KitType::label);
+  p.setPen(active_ ? Ink::textPrimary : Ink::textSecondary);
+  label.draw(p, {(width() - label.width()) / 2, shape.top() + (height - label.height()) / 2 + label.ascent()});
+}
+
+// ---- FileRow --------------------------------------------------------------------------
+
+FileRow::FileRow(kit::ClutterSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)), reveal_(new RevealButton(this)) {
+  design::installKitAccessibility();
+  setMouseTracking(true);
+  connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });
+  connect(reveal_, &QAbstractButton::clicked, this, [this] { kit::FileRevealer::shared().reveal(file_.path); });
+}
+
+QString FileRow::metaText(const kit::LargeFile& file) {
+  if (const auto used = file.lastUsed())
+    return QStringLiteral("Sin abrir desde ") + kit::RelativeDate::string(*used, kit::WallClock::now());
+  return file.path;
+}
+
+void FileRow::setFile(const kit::LargeFile& file) {
+  file_ = file;
+  meta_ = metaText(file_);
+  static_cast<NamedCheckbox*>(checkbox_)->setName(file_.name);
+  checkbox_->setChecked(session_.selection().contains(file_.path));
+  update();
+}
+
+QString FileRow::accessibleText() const {
+  return file_.name + QStringLiteral(", ") + meta_ + QStringLiteral(", ") + kit::ByteFormat::string(file_.bytes);
+}
+
+void FileRow::resizeEvent(QResizeEvent*) {
+  const double mark = design::RoundCheckbox::markSize;
+  checkbox_->setGeometry(QRectF(padding, (height - mark) / 2, mark, mark).toRect());
+  reveal_->setGeometry(QRectF(width() - padding - revealSize, (height - revealSize) / 2, revealSize, revealSize).toRect());
+}
+
+void FileRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card(rect());
+  design::paintSurfaceFill(p, card, false, hovering_, radius);
+  const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
+  p.drawPixmap(icon, design::FileIcons::shared().icon(file_.name, int(iconSize), devicePixelRatioF()), QRectF());
+
+  const KitText size(kit::ByteFormat::string(file_.bytes), KitType::label);
+  const double sizeLeft = reveal_->geometry().left() - spacing - size.width();
+  const double left = icon.right() + spacing;
+  const double width = sizeLeft - spacing - left;
+  const KitText name = fitted(file_.name, KitType::label, width);
+  const KitText meta = fitted(meta_, KitType::meta, width, Qt::ElideMiddle);
+  const double top = (height - (name.height() + 2 + meta.height())) / 2;
+  p.setPen(Ink::textPrimary);
+  name.draw(p, {left, top + name.ascent()});
+  p.setPen(Ink::textTertiary);
+  meta.draw(p, {left, top + name.height() + 2 + meta.ascent()});
+  p.setPen(Ink::textSecondary);
+  size.draw(p, {sizeLeft, (height - size.height()) / 2 + size.ascent()});
+  design::paintSurfaceStroke(p, card, false, radius);
+}
+
+void FileRow::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  update();
+  reveal_->update();
+}
+
+void FileRow::leaveEvent(QEvent*) {
+  hovering_ = false;
+  update();
+  reveal_->update();
+}
+
+// ---- LargeList --------------------------------------------------------------------------
+
+std::vector<Kind> LargeList::kinds(const kit::ClutterSession& session) {
+  std::vector<Kind> out;
+  if (!session.large()) return out;
+  for (const Kind kind : kit::allLargeFileKinds) {
+    const auto& files = session.large()->files;
+    if (std::any_of(files.begin(), files.end(), [kind](const kit::LargeFile& f) { return f.kind == kind; }))
+      out.push_back(kind);
+  }
+  return out;
+}
+
+QString LargeList::kindTitle(Kind kind) {
+  switch (kind) {
+    case Kind::video: return QStringLiteral("Vídeos");
+    case Kind::image: return QStringLiteral("Imágenes");
+    case Kind::audio: return QStringLiteral("Audio");
+    case Kind::archive: return QStringLiteral("Comprimidos");
+    case Kind::diskImage: return QStringLiteral("Imágenes de disco");
+    case Kind::installer: return QStringLiteral("Instaladores");
+    case Kind::document: return QStringLiteral("Documentos");
+    case Kind::other: return QStringLiteral("Otros");
+  }
+  return {};
+}
+
+LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      switch_(new LabelledSwitch(QStringLiteral("Sin abrir en más de un año"), design::WorldPalette::clutter, this)),
+      column_(new design::VirtualColumn(
+          FileRow::height, 8, 16, [this](QWidget* viewport) { return new FileRow(session_, viewport); },
+          [this](QWidget* row, int index) { static_cast<FileRow*>(row)->setFile(files_[std::size_t(index)]); },
+          this)),
+      empty_(emptyLabel({}, this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+
+  // The chips scroll sideways when they outgrow the page.
+  auto* strip = new QScrollArea(this);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setWidgetResizable(true);
+  strip->viewport()->setAutoFillBackground(false);
+  strip->setFixedHeight(int(Chip::height) + 4);
+  auto* chipsRow = new QWidget(strip);
+  chipsRow->setAutoFillBackground(false);
+  auto* row = new QHBoxLayout(chipsRow);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  chipKinds_.push_back(std::nullopt);
+  for (const Kind kind : kinds(session_)) chipKinds_.push_back(kind);
+  for (const auto& kind : chipKinds_) {
+    auto* chip = new Chip(kind ? kindTitle(*kind) : QStringLiteral("Todos"), chipsRow);
+    connect(chip, &QAbstractButton::clicked, this, [this, kind] { session_.setKindFilter(kind); });
+    chips_.push_back(chip);
+    row->addWidget(chip, 0, Qt::AlignVCenter);
+  }
+  switch_->setParent(chipsRow);
+  row->addSpacing(8);
+  row->addWidget(switch_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { session_.setOnlyOld(on); });
+  strip->setWidget(chipsRow);
+  column->addWidget(strip);
+
+  stack_ = new QStackedLayout();
+  stack_->addWidget(column_);
+  stack_->addWidget(empty_);
+  column->addLayout(stack_, 1);
+  connect(&session_, &kit::ClutterSession::changed, this, &LargeList::refresh);
+  refresh();
+}
+
+void LargeList::refresh() {
+  for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->setActive(chipKinds_[i] == session_.kindFilter());
+  switch_->setChecked(session_.onlyOld());
+  std::vector<kit::LargeFile> files = session_.visibleLarge();
+  if (files.empty()) {
+    files_.clear();
+    column_->setCount(0);
+    const bool none = session_.large() && session_.large()->files.empty();
+    empty_->setText(none ? QStringLiteral("No hay archivos de más de 50 MB fuera de las carpetas del sistema.")
+                         : QStringLiteral("Ningún archivo coincide con el filtro."));
+    stack_->setCurrentWidget(empty_);
+    return;
+  }
+  stack_->setCurrentWidget(column_);
+  if (files != files_) {
+    files_ = std::move(files);
+    column_->verticalScrollBar()->setValue(0);
+    column_->setCount(int(files_.size()));
+  } else {
+    column_->rebind();
+  }
+}
+
+// ---- GroupCard --------------------------------------------------------------------------
+
+int GroupCard::heightFor(const kit::DupGroup& group) {
+  return ceilInt(2 * padding + iconSize + double(group.files.size()) * (spacing + rowHeight));
+}
+
+GroupCard::GroupCard(kit::ClutterSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  design::installKitAccessibility();
+}
+
+double GroupCard::rowTop(int index) const { return padding + iconSize + spacing + index * (rowHeight + spacing); }
+
+QString GroupCard::caption() const {
+  return QStringLiteral("%1 copias de %2 · %3 recuperables")
+      .arg(group_.files.size())
+      .arg(kit::ByteFormat::string(group_.bytes), kit::ByteFormat::string(group_.wasted));
+}
+
+QString GroupCard::accessibleText() const {
+  return (group_.files.empty() ? QString() : group_.files.front().name) + QStringLiteral(", ") + caption();
+}
+
+void GroupCard::setGroup(const kit::DupGroup& group) {
+  group_ = group;
+  while (boxes_.size() < group_.files.size()) {
+    auto* box = new NamedCheckbox(this);
+    const std::size_t index = boxes_.size();
+    connect(box, &QAbstractButton::clicked, this, [this, index] {
+      if (index < group_.files.size()) session_.toggle(group_.files[index].path);
+    });
+    boxes_.push_back(box);
+  }
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const bool used = i < group_.files.size();
+    boxes_[i]->setVisible(used);
+    if (!used) continue;
+    static_cast<NamedCheckbox*>(boxes_[i])->setName(group_.files[i].path);
+    boxes_[i]->setChecked(session_.selection().contains(group_.files[i].path));
+  }
+  resizeEvent(nullptr);
+  update();
+}
+
+void GroupCard::resizeEvent(QResizeEvent*) {
+  const double mark = design::RoundCheckbox::markSize;
+  for (std::size_t i = 0; i < boxes_.size(); ++i)
+    boxes_[i]->setGeometry(QRectF(padding + 4, rowTop(int(i)) + (rowHeight - mark) / 2, mark, mark).toRect());
+}
+
+QRectF GroupCard::badgeRect(int index) const {
+  if (index < 0 || std::size_t(index) >= group_.files.size() || !group_.files[std::size_t(index)].keep) return {};
+  const KitText badge(QStringLiteral("Se queda"), KitType::meta);
+  const double w = badge.width() + 16;
+  return {width() - padding - w, rowTop(index) + (rowHeight - badgeHeight) / 2, w, badgeHeight};
+}
+
+void GroupCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card(rect());
+  design::paintSurfaceFill(p, card, false, false, radius);
+  if (!group_.files.empty()) {
+    const QRectF icon(padding, padding, iconSize, iconSize);
+    p.drawPixmap(icon, design::FileIcons::shared().icon(group_.files.front().name, int(iconSize), devicePixelRatioF()),
+                 QRectF());
+    const double left = icon.right() + 12;
+    const double width = card.width() - padding - left;
+    const KitText name = fitted(group_.files.front().name, KitType::headline, width);
+    const KitText meta = fitted(caption(), KitType::meta, width);
+    const double top = padding + (iconSize - (name.height() + 2 + meta.height())) / 2;
+    p.setPen(Ink::textPrimary);
+    name.draw(p, {left, top + name.ascent()});
+    p.setPen(Ink::textTertiary);
+    meta.draw(p, {left, top + name.height() + 2 + meta.ascent()});
+  }
+  for (std::size_t i = 0; i < group_.files.size(); ++i) {
+    const double top = rowTop(int(i));
+    const double left = padding + 4 + design::RoundCheckbox::markSize + 12;
+    const QRectF badge = badgeRect(int(i));
+    const double right = badge.isEmpty() ? card.width() - padding : badge.left() - 12;
+    const KitText path = fitted(group_.files[i].path, KitType::meta, right - left, Qt::ElideMiddle);
+    p.setPen(Ink::textSecondary);
+    path.draw(p, {left, top + (rowHeight - path.height()) / 2 + path.ascent()});
+    if (!badge.isEmpty()) {
+      QColor fill = design::Palette::healthGood;
+      fill.setAlphaF(0.15f);
+      p.fillPath(design::capsule(badge), fill);
+      const KitText words(QStringLiteral("Se queda"), KitType::meta);
+      p.setPen(design::Palette::healthGood);
+      words.draw(p, {badge.left() + 8, badge.top() + (badgeHeight - words.height()) / 2 + words.ascent()});
+    }
+  }
+  design::paintSurfaceStroke(p, card, false, radius);
+}
+
+// ---- DuplicateList ---------------------------------------------------------------------
+
+DuplicateList::DuplicateList(kit::ClutterSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      stack_(new QStackedLayout(this)),
+      column_(new design::VirtualColumn(
+          0, 12, 16, [this](QWidget* viewport) { return new GroupCard(session_, viewport); },
+          [this](QWidget* row, int index) { static_cast<GroupCard*>(row)->setGroup(groups_[std::size_t(index)]); },
+          this)),
+      empty_(emptyLabel(QStringLiteral("No hay archivos repetidos de más de 1 MB en tus carpetas."), this)) {
+  column_->setRowHeights([this](int index) { return GroupCard::heightFor(groups_[std::size_t(index)]); });
+  stack_->addWidget(column_);
+  stack_->addWidget(empty_);
+  connect(&session_, &kit::ClutterSession::changed, this, &DuplicateList::refresh);
+  refresh();
+}
+
+void DuplicateList::refresh() {
+  std::vector<kit::DupGroup> groups = session_.duplicates() ? session_.duplicates()->groups : std::vector<kit::DupGroup>{};
+  if (groups.empty()) {
+    groups_.clear();
+    column_->setCount(0);
+    stack_->setCurrentWidget(empty_);
+    return;
+  }
+  stack_->setCurrentWidget(column_);
+  if (groups != groups_) {
+    groups_ = std::move(groups);
+    column_->verticalScrollBar()->setValue(0);
+    column_->setCount(int(groups_.size()));
+  } else {
+    column_->rebind();
+  }
+}
+
+}  // namespace sorvel::clutter

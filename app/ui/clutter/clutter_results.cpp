@@ -1,0 +1,72 @@
+#include "ui/clutter/clutter_results.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/design/choreography.h"
+
+namespace sorvel::clutter {
+
+namespace {
+
+QString largeTitle(int n) { return QStringLiteral("Grandes y antiguos (%1)").arg(n); }
+QString copiesTitle(int n) { return QStringLiteral("Duplicados (%1)").arg(n); }
+
+}  // namespace
+
+ClutterResults::ClutterResults(kit::ClutterSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      figure_(new design::BigNumber(session.selectedBytes(), std::nullopt,
+                                    QStringLiteral("seleccionados para la Papelera"), false, this)),
+      header_(new QWidget(this)),
+      shownTab_(session.tab()) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(figure_, 0, Qt::AlignBottom);
+  row->addStretch(1);
+  column->addWidget(header_);
+  design::staggerIn(header_, 0);
+  connect(&session_, &kit::ClutterSession::changed, this, &ClutterResults::refresh);
+  refresh();
+  showTab();
+}
+
+void ClutterResults::refresh() {
+  figure_->setBytes(session_.selectedBytes());
+  const std::pair<int, int> counts{session_.large() ? int(session_.large()->files.size()) : 0,
+                                   session_.duplicates() ? int(session_.duplicates()->groups.size()) : 0};
+  if (counts != counts_) {
+    // The pills' titles carry the counts: new counts, new pills.
+    counts_ = counts;
+    delete pills_;
+    pills_ = new design::SegmentedPills<kit::ClutterTab>(
+        {{kit::ClutterTab::large, largeTitle(counts.first)}, {kit::ClutterTab::duplicates, copiesTitle(counts.second)}},
+        session_.tab(), [this](const kit::ClutterTab& tab) { session_.setTab(tab); }, header_);
+    static_cast<QHBoxLayout*>(header_->layout())->addWidget(pills_, 0, Qt::AlignBottom);
+  } else {
+    pills_->setSelection(session_.tab());
+  }
+  if (session_.tab() != shownTab_) showTab();
+}
+
+void ClutterResults::showTab() {
+  shownTab_ = session_.tab();
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  if (list_) {
+    column->removeWidget(list_);
+    delete list_;
+  }
+  if (shownTab_ == kit::ClutterTab::large)
+    list_ = new LargeList(session_, this);
+  else
+    list_ = new DuplicateList(session_, this);
+  column->addWidget(list_, 1);
+  list_->show();
+  design::staggerIn(list_, 1);
+}
+
+}  // namespace sorvel::clutter

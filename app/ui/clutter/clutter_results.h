@@ -1,0 +1,195 @@
+#pragma once
+// The clutter module's results: the bytes ticked for the Trash, the pills
+// that switch between the large files and the copies, and the list of the
+// chosen tab. Every tick, chip and switch edits the clutter session; the
+// action orb moves the ticked paths.
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include "kit/clutter_session.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/segmented_pills.h"
+#include "ui/design/virtual_column.h"
+
+namespace sorvel::clutter {
+
+// A small labelled switch tinted with the module's colour.
+class LabelledSwitch : public design::KitButton {
+  Q_OBJECT
+ public:
+  LabelledSwitch(const QString& label, const design::WorldColors& world, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+  QString accessibleValue() const override;
+
+  static constexpr double trackWidth = 32, trackHeight = 18, gap = 8;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void checkStateSet() override;
+
+ private:
+  design::WorldColors world_;
+};
+
+// A kind chip of the large list.
+class Chip : public design::KitButton {
+  Q_OBJECT
+ public:
+  Chip(const QString& title, QWidget* parent = nullptr);
+  void setActive(bool active);
+  bool active() const { return active_; }
+  QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  bool accessibleSelected() const override { return active_; }
+
+  static constexpr double height = 28, padding = 12;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool active_ = false;
+};
+
+// One large file: tick, icon, name and when it was last opened (or its
+// path), size, and a magnifier seen only while the row is hovered.
+class FileRow : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  explicit FileRow(kit::ClutterSession& session, QWidget* parent = nullptr);
+  void setFile(const kit::LargeFile& file);
+  const kit::LargeFile& file() const { return file_; }
+  const QString& meta() const { return meta_; }
+  bool hovering() const { return hovering_; }
+  design::RoundCheckbox* checkbox() const { return checkbox_; }
+  design::KitButton* revealButton() const { return reveal_; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+  QString accessibleText() const override;
+
+  // "Sin abrir desde <relative date>", or the path of a file without dates.
+  static QString metaText(const kit::LargeFile& file);
+
+  static constexpr int height = 56;
+  static constexpr double padding = 12, spacing = 12, radius = 14, iconSize = 32, revealSize = 20;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  kit::ClutterSession& session_;
+  kit::LargeFile file_;
+  QString meta_;
+  bool hovering_ = false;
+  design::RoundCheckbox* checkbox_;
+  design::KitButton* reveal_;
+};
+
+class LargeList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LargeList(kit::ClutterSession& session, QWidget* parent = nullptr);
+  // The kinds found in the report (all files), in the kinds' order.
+  static std::vector<kit::LargeFile::Kind> kinds(const kit::ClutterSession& session);
+  static QString kindTitle(kit::LargeFile::Kind kind);
+  const std::vector<Chip*>& chips() const { return chips_; }
+  LabelledSwitch* oldSwitch() const { return switch_; }
+  design::VirtualColumn* column() const { return column_; }
+  QLabel* emptyText() const { return empty_; }
+  bool showsEmptyText() const { return stack_->currentWidget() == empty_; }
+
+ private:
+  void refresh();
+
+  kit::ClutterSession& session_;
+  std::vector<kit::LargeFile> files_;
+  std::vector<Chip*> chips_;  // "Todos", then one per kind
+  std::vector<std::optional<kit::LargeFile::Kind>> chipKinds_;
+  LabelledSwitch* switch_;
+  QStackedLayout* stack_;
+  design::VirtualColumn* column_;
+  QLabel* empty_;
+};
+
+// One group of identical files: the first file's icon and name, the
+// "<k> copias de <size> · <wasted> recuperables" line, and a row per copy
+// with its tick, its path and "Se queda" on the kept one.
+class GroupCard : public QWidget, public design::KitAccessible {
+  Q_OBJECT
+ public:
+  explicit GroupCard(kit::ClutterSession& session, QWidget* parent = nullptr);
+  void setGroup(const kit::DupGroup& group);
+  const kit::DupGroup& group() const { return group_; }
+  const std::vector<design::RoundCheckbox*>& checkboxes() const { return boxes_; }
+  QString caption() const;
+  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+  QString accessibleText() const override;
+  // The rect of the "Se queda" badge of copy `index` (empty when not kept).
+  QRectF badgeRect(int index) const;
+
+  static int heightFor(const kit::DupGroup& group);
+  static constexpr double padding = 16, spacing = 8, radius = 18, iconSize = 32, rowHeight = 20, badgeHeight = 20;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  double rowTop(int index) const;
+
+  kit::ClutterSession& session_;
+  kit::DupGroup group_;
+  std::vector<design::RoundCheckbox*> boxes_;
+};
+
+class DuplicateList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DuplicateList(kit::ClutterSession& session, QWidget* parent = nullptr);
+  design::VirtualColumn* column() const { return column_; }
+  QLabel* emptyText() const { return empty_; }
+  bool showsEmptyText() const { return stack_->currentWidget() == empty_; }
+
+ private:
+  void refresh();
+
+  kit::ClutterSession& session_;
+  std::vector<kit::DupGroup> groups_;
+  QStackedLayout* stack_;
+  design::VirtualColumn* column_;
+  QLabel* empty_;
+};
+
+class ClutterResults : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ClutterResults(kit::ClutterSession& session, QWidget* parent = nullptr);
+  design::BigNumber* figure() const { return figure_; }
+  design::SegmentedPills<kit::ClutterTab>* pills() const { return pills_; }
+  // The list of the current tab.
+  QWidget* list() const { return list_; }
+
+  static constexpr int spacing = 16;
+
+ private:
+  void refresh();
+  void showTab();
+
+  kit::ClutterSession& session_;
+  design::BigNumber* figure_;
+  design::SegmentedPills<kit::ClutterTab>* pills_ = nullptr;
+  QWidget* header_;
+  QPointer<QWidget> list_;
+  kit::ClutterTab shownTab_;
+  std::pair<int, int> counts_{-1, -1};
+};
+
+}  // namespace sorvel::clutter

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "kit/byte_format.h"
+#include "kit/feedback.h"
+#include "kit/settings.h"
+#include "kit/wall_clock.h"
+#include "kit/write_queue.h"
+#include "ui/clutter/clutter_results.h"
+#include "ui/design/tests/grab.h"
+
+namespace sorvel::clutter {
+namespace {
+
+using design::testing::grabAt;
+using Kind = kit::LargeFile::Kind;
+
+// A clutter session that never reaches an engine (the presets fill it).
+struct Fixture {
+  QTemporaryDir dir;
+  kit::Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+  kit::Feedback feedback{settings, std::make_shared<kit::SoundLog>()};
+  kit::WriteQueue queue;
+  kit::ClutterSession session{kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback};
+  kit::WallClock::Fixed clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC)};
+};
+
+QStringList rowNames(const design::VirtualColumn* column) {
+  QStringList names;
+  for (const auto& [index, row] : column->rowsInView()) names << static_cast<FileRow*>(row)->file().name;
+  return names;
+}
+
+TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
+  Fixture f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  grabAt(page, {900, 640});
+  EXPECT_EQ(page.pills()->pill(0)->text(), QStringLiteral("Grandes y antiguos (7)"));
+  EXPECT_EQ(page.pills()->pill(1)->text(),
+            QStringLiteral("Duplicados (%1)").arg(f.session.duplicates()->groups.size()));
+  EXPECT_EQ(page.pills()->chosenIndex(), 0);
+  EXPECT_EQ(page.figure()->bytes(), f.session.selectedBytes());
+
+  auto* list = qobject_cast<LargeList*>(page.list());
+  ASSERT_TRUE(list);
+  QStringList chips;
+  for (const Chip* chip : list->chips()) chips << chip->text();
+  // Only the kinds found, in the kinds' order.
+  EXPECT_EQ(chips, (QStringList{"Todos", "Vídeos", "Audio", "Comprimidos", "Imágenes de disco", "Instaladores"}));
+  EXPECT_TRUE(list->chips()[0]->active());
+  ASSERT_FALSE(list->column()->rowsInView().empty());
+  auto* first = static_cast<FileRow*>(list->column()->rowsInView().front().second);
+  EXPECT_EQ(first->file().name, QStringLiteral("Windows 11.utm"));
+  EXPECT_EQ(first->meta(), QStringLiteral("Sin abrir desde hace 2 años"));
+  // The third file is ticked by the preset.
+  auto* third = static_cast<FileRow*>(list->column()->rowsInView()[2].second);
+  EXPECT_TRUE(third->checkbox()->isChecked());
+
+  // A kind chip filters the rows; ticking a row moves the figure.
+  QTest::mouseClick(list->chips()[3], Qt::LeftButton);
+  EXPECT_EQ(f.session.kindFilter(), Kind::archive);
+  EXPECT_EQ(rowNames(list->column()), (QStringList{"Xcode_16.4.xip", "Copia fotos 2019.zip"}));
+  EXPECT_TRUE(list->chips()[3]->active());
+  EXPECT_FALSE(list->chips()[0]->active());
+  const std::uint64_t before = f.session.selectedBytes();
+  auto* copy = static_cast<FileRow*>(list->column()->rowsInView()[1].second);
+  QTest::mouseClick(copy->checkbox(), Qt::LeftButton);
+  EXPECT_EQ(page.figure()->bytes(), before + copy->file().bytes);
+
+  // The switch hides what was used within the year; nothing left says so.
+  QTest::mouseClick(list->chips()[1], Qt::LeftButton);  // videos: the wedding film, used 365 days and 200 s ago
+  QTest::mouseClick(list->oldSwitch(), Qt::LeftButton);
+  EXPECT_TRUE(f.session.onlyOld());
+  EXPECT_EQ(rowNames(list->column()), QStringList{"Boda Lucía y Pablo 4K.mov"});
+  QTest::mouseClick(list->chips()[2], Qt::LeftButton);  // audio, used three months ago
+  EXPECT_TRUE(list->showsEmptyText());
+  EXPECT_EQ(list->emptyText()->text(), QStringLiteral("Ningún archivo coincide con el filtro."));
+}
+
+TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
+  Fixture f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  grabAt(page, {900, 640});
+  auto* list = qobject_cast<LargeList*>(page.list());
+  auto* row = static_cast<FileRow*>(list->column()->rowsInView().front().second);
+  auto inkOfGlass = [&] {
+    const QImage image = grabAt(page);
+    const QRect glass(row->revealButton()->mapTo(&page, QPoint(0, 0)), row->revealButton()->size());
+    int best = 0;
+    for (int y = glass.top(); y <= glass.bottom(); ++y)
+      for (int x = glass.left(); x <= glass.right(); ++x) best = std::max(best, image.pixelColor(x, y).lightness());
+    return best;
+  };
+  const int resting = inkOfGlass();
+  design::testing::hover(*row, {10, 10});
+  EXPECT_TRUE(row->hovering());
+  EXPECT_GT(inkOfGlass(), resting + 40);
+  EXPECT_EQ(row->revealButton()->toolTip(), QStringLiteral("Mostrar en Finder"));
+}
+
+TEST(ClutterPage, TheDuplicatesTabShowsEachGroupWithItsKeptCopy) {
+  Fixture f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  grabAt(page, {900, 800});
+  QTest::mouseClick(page.pills()->pill(1), Qt::LeftButton);
+  EXPECT_EQ(f.session.tab(), kit::ClutterTab::duplicates);
+  auto* list = qobject_cast<DuplicateList*>(page.list());
+  ASSERT_TRUE(list);
+  grabAt(page, {900, 800});
+  const auto cards = list->column()->rowsInView();
+  ASSERT_FALSE(cards.empty());
+  const kit::DupGroup& first = f.session.duplicates()->groups.front();
+  auto* card = static_cast<GroupCard*>(cards.front().second);
+  EXPECT_EQ(card->height(), GroupCard::heightFor(first));
+  EXPECT_EQ(card->caption(), QStringLiteral("%1 copias de %2 · %3 recuperables")
+                                 .arg(first.files.size())
+                                 .arg(kit::ByteFormat::string(first.bytes), kit::ByteFormat::string(first.wasted)));
+  const QImage image = grabAt(*card);
+  for (std::size_t i = 0; i < first.files.size(); ++i) {
+    EXPECT_EQ(card->checkboxes()[i]->isChecked(), !first.files[i].keep) << i;
+    const QRectF badge = card->badgeRect(int(i));
+    EXPECT_EQ(!badge.isEmpty(), first.files[i].keep) << i;
+    if (badge.isEmpty()) continue;
+    // The badge's tinted capsule: greener than the card around it.
+    const QColor fill = image.pixelColor(badge.toRect().topLeft() + QPoint(3, int(badge.height() / 2)));
+    EXPECT_GT(fill.green(), fill.red() + 10) << i;
+  }
+  // A copy's tick goes to the session.
+  QTest::mouseClick(card->checkboxes()[0], Qt::LeftButton);
+  EXPECT_EQ(f.session.selection().contains(first.files[0].path), first.files[0].keep);
+}
+
+TEST(ClutterPage, EmptyListsSayWhy) {
+  Fixture f;
+  f.session.setLarge(kit::LargeFilesReport{});
+  f.session.setDuplicates(kit::DuplicatesReport{});
+  f.session.setPhase(kit::ClutterPhaseKind::ready);
+  ClutterResults page(f.session);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  grabAt(page, {900, 640});
+  EXPECT_EQ(page.pills()->pill(0)->text(), QStringLiteral("Grandes y antiguos (0)"));
+  EXPECT_EQ(page.pills()->pill(1)->text(), QStringLiteral("Duplicados (0)"));
+  auto* list = qobject_cast<LargeList*>(page.list());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->chips().size(), 1u);
+  EXPECT_FALSE(list->oldSwitch()->isHidden());
+  EXPECT_TRUE(list->showsEmptyText());
+  EXPECT_EQ(list->emptyText()->text(), QStringLiteral("No hay archivos de más de 50 MB fuera de las carpetas del sistema."));
+  f.session.setTab(kit::ClutterTab::duplicates);
+  EXPECT_EQ(page.pills()->chosenIndex(), 1);  // the pills follow the session
+  auto* copies = qobject_cast<DuplicateList*>(page.list());
+  ASSERT_TRUE(copies);
+  EXPECT_TRUE(copies->showsEmptyText());
+  EXPECT_EQ(copies->emptyText()->text(), QStringLiteral("No hay archivos repetidos de más de 1 MB en tus carpetas."));
+}
+
+TEST(ClutterPage, AFileWithoutDatesShowsItsPath) {
+  kit::LargeFile file;
+  file.path = QStringLiteral("/home/ana/<b>raro</b>.bin");
+  file.name = QStringLiteral("<b>raro</b>.bin");
+  EXPECT_EQ(FileRow::metaText(file), file.path);
+}
+
+}  // namespace
+}  // namespace sorvel::clutter

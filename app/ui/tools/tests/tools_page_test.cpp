@@ -1,0 +1,194 @@
+// The tools page in the main window: Ctrl+0, the cards in adaptive columns
+// with the favourites first, a star stored and regrouped, a search without
+// match, and the maintenance cards while their job runs, after it
+// succeeded and after it failed (stand-in tools first on PATH).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "grab.h"
+#include "kit/settings.h"
+#include "test_env.h"
+#include "ui/shell/main_window.h"
+#include "ui/tools/screen_cleaner.h"
+#include "ui/tools/screen_cleaning_view.h"
+#include "ui/tools/tools_screen.h"
+
+namespace sorvel::grab {
+namespace {
+
+using kit::Tool;
+
+class ToolsPage : public ::testing::Test {
+ protected:
+  ToolsPage() : path("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8()) {
+    QDir().mkpath(setup.root() + QStringLiteral("/data"));
+    QDir().mkpath(setup.root() + QStringLiteral("/cache"));
+    grab(window(), QStringLiteral("tools-start"));
+    pressKey(window(), Qt::Key_0, Qt::ControlModifier);
+    settle();
+  }
+  shell::MainWindow& window() { return *rig.mainWindow(); }
+  tools::ToolsScreen* screen() { return window().findChild<tools::ToolsScreen*>(); }
+  tools::ToolCard* card(Tool tool) { return screen()->grid()->card(tool); }
+  void tool(const char* name, const QByteArray& body) const {
+    const QString file = bin.filePath(QString::fromLatin1(name));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QStringList visibleIds() {
+    QStringList out;
+    for (Tool t : screen()->grid()->order()) out << kit::tools::id(t);
+    return out;
+  }
+
+  QTemporaryDir bin;
+  kit::testing::EnvVar path;
+  GrabSetup setup;
+  ShellRig rig{setup};
+};
+
+TEST_F(ToolsPage, DefaultPageListsScreenCleaningFirstInAdaptiveColumns) {
+  ASSERT_EQ(rig.model().module(), kit::Module::tools);
+  ASSERT_TRUE(screen());
+  const QImage shot = grab(window(), QStringLiteral("tools-default"));
+  const QStringList texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Herramientas")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Utilidades rápidas para tareas concretas, sin pasar por un análisis completo.")));
+  EXPECT_EQ(screen()->search()->placeholderText(), QStringLiteral("Buscar…"));
+  EXPECT_EQ(screen()->search()->parentWidget()->size(), QSize(260, 36));
+  EXPECT_EQ(visibleIds(), (QStringList{"screenCleaning", "tuneup", "trash", "dns", "quickLook", "launchServices",
+                                       "fonts", "spotlight"}));
+  EXPECT_TRUE(card(Tool::screenCleaning)->favorite());
+  EXPECT_FALSE(card(Tool::dns)->favorite());
+
+  // Columns of at least 260, 16 apart; the first card at the top left.
+  const QRect first = card(Tool::screenCleaning)->geometry();
+  const QRect second = card(Tool::tuneup)->geometry();
+  EXPECT_EQ(first.topLeft(), QPoint(0, 0));
+  EXPECT_GE(first.width(), 260);
+  EXPECT_GE(first.height(), 200);
+  const int columns = tools::ToolsGrid::columns(screen()->grid()->width());
+  EXPECT_GE(columns, 2);
+  EXPECT_EQ(second.left(), first.right() + 1 + 16);
+  EXPECT_EQ(card(Tool::screenCleaning)->button()->text(), QStringLiteral("Abrir"));
+  EXPECT_EQ(card(Tool::tuneup)->button()->text(), QStringLiteral("Analizar"));
+  EXPECT_EQ(card(Tool::fonts)->button()->text(), QStringLiteral("Ejecutar"));
+  // The lock only on the jobs that ask for the administrator password here.
+  for (Tool t : kit::tools::allCases) {
+    EXPECT_EQ(card(t)->findChild<QWidget*>(QStringLiteral("lock")) != nullptr, kit::tools::needsAdmin(t))
+        << kit::tools::id(t).toStdString();
+  }
+  EXPECT_TRUE(kit::tools::needsAdmin(Tool::dns));
+  EXPECT_GT(shareNear(shot, QRect(card(Tool::screenCleaning)->mapTo(&window(), QPoint(16, 16)), QSize(44, 44)),
+                      design::WorldPalette::tools.from, 60),
+            0.1);
+}
+
+TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
+  card(Tool::dns)->star()->click();
+  EXPECT_EQ(rig.settings().text(kit::SettingsKey::toolsFavorites), QStringLiteral("dns,screenCleaning"));
+  settle();
+  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "dns", "tuneup"}));
+  EXPECT_TRUE(card(Tool::dns)->favorite());
+  EXPECT_EQ(card(Tool::dns)->star()->accessibleText(), QStringLiteral("Quitar de favoritas"));
+  EXPECT_EQ(card(Tool::dns)->geometry().topLeft(), card(Tool::screenCleaning)->geometry().topRight() + QPoint(17, 0));
+  grab(window(), QStringLiteral("tools-favourites"));
+
+  card(Tool::dns)->star()->click();
+  card(Tool::screenCleaning)->star()->click();
+  EXPECT_EQ(rig.settings().text(kit::SettingsKey::toolsFavorites), QString());
+  settle();
+  EXPECT_FALSE(card(Tool::screenCleaning)->favorite());
+  EXPECT_EQ(card(Tool::screenCleaning)->star()->accessibleText(), QStringLiteral("Añadir a favoritas"));
+}
+
+TEST_F(ToolsPage, ASearchWithoutMatchSaysSoInPlainText) {
+  QTest::keyClicks(screen()->search(), QStringLiteral("papelera"));
+  settle();
+  EXPECT_EQ(visibleIds(), QStringList{"trash"});
+  EXPECT_FALSE(card(Tool::dns)->isVisible());
+  screen()->search()->setText(QStringLiteral("<b>cache</b>"));
+  settle();
+  grab(window(), QStringLiteral("tools-no-match"));
+  EXPECT_TRUE(visibleIds().isEmpty());
+  ASSERT_TRUE(screen()->noMatch()->isVisible());
+  EXPECT_EQ(screen()->noMatch()->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Ninguna herramienta coincide con «<b>cache</b>».")));
+  screen()->search()->clear();
+  settle();
+  EXPECT_FALSE(screen()->noMatch()->isVisible());
+  EXPECT_EQ(visibleIds().size(), 8);
+}
+
+TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
+  const QString gate = bin.filePath(QStringLiteral("gate"));
+  QFile(gate).open(QIODevice::WriteOnly);
+  // The fonts job waits at the gate, then succeeds; the menu job fails.
+  tool("fc-cache", "while [ -f \"" + gate.toUtf8() + "\" ]; do sleep 0.05; done\nexit 0\n");
+  tool("update-desktop-database", "exit 1\n");
+
+  ASSERT_TRUE(card(Tool::fonts)->button()->isEnabled());
+  card(Tool::fonts)->button()->click();
+  card(Tool::launchServices)->button()->click();
+  settle();
+  EXPECT_TRUE(card(Tool::fonts)->busy());
+  EXPECT_FALSE(card(Tool::fonts)->button()->isEnabled());
+  grab(window(), QStringLiteral("tools-running"));
+  using S = kit::MaintenanceSession::ToolState;
+  const auto state = [&](kit::MaintenanceTask t) { return rig.model().maintenance().toolStates().value(t); };
+  ASSERT_TRUE(waitFor([&] { return state(kit::MaintenanceTask::launchServices) == S::failed; }, 30000));
+  settle();
+  EXPECT_EQ(card(Tool::launchServices)->stateText(), QStringLiteral("No se pudo ejecutar"));
+  EXPECT_TRUE(card(Tool::launchServices)->button()->isEnabled());
+  EXPECT_TRUE(card(Tool::fonts)->busy());
+
+  QFile::remove(gate);
+  ASSERT_TRUE(waitFor([&] { return state(kit::MaintenanceTask::fonts) == S::done; }, 30000));
+  settle();
+  grab(window(), QStringLiteral("tools-done"));
+  EXPECT_EQ(card(Tool::fonts)->stateText(), QStringLiteral("Hecho"));
+  EXPECT_FALSE(card(Tool::fonts)->busy());
+  EXPECT_TRUE(card(Tool::fonts)->button()->isEnabled());
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Hecho")));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("No se pudo ejecutar")));
+
+  // The states outlive the page.
+  rig.model().setModule(kit::Module::speed);
+  settle();
+  rig.model().setModule(kit::Module::tools);
+  settle();
+  ASSERT_TRUE(screen());
+  EXPECT_EQ(card(Tool::fonts)->stateText(), QStringLiteral("Hecho"));
+}
+
+// Without the accessibility trust, the card asks for it; its link starts the
+// mode with the keyboard free, and Esc ends it.
+TEST_F(ToolsPage, ScreenCleaningWithoutTheTrustGoesThroughTheAccessibilityCard) {
+  ASSERT_FALSE(rig.model().permissions().accessibility());
+  card(Tool::screenCleaning)->button()->click();
+  settle();
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::accessibility);
+  tools::ScreenCleaner& cleaner = tools::ScreenCleaner::shared();
+  EXPECT_FALSE(cleaner.on());
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Limpiar sin bloquear el teclado")));
+  settle();
+  EXPECT_FALSE(rig.model().onboarding().has_value());
+  ASSERT_TRUE(cleaner.on());
+  EXPECT_FALSE(cleaner.locked());
+  EXPECT_EQ(cleaner.windows().size(), QGuiApplication::screens().size());
+  grab(*cleaner.windows().front(), QStringLiteral("screen-cleaning-unlocked"));
+  pressKey(*cleaner.windows().front(), Qt::Key_Escape);
+  EXPECT_FALSE(cleaner.on());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace sorvel::grab

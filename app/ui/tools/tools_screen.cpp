@@ -1,0 +1,343 @@
+#include "ui/tools/tools_screen.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "kit/app_model.h"
+#include "kit/settings.h"
+#include "ui/design/busy_indicator.h"
+#include "ui/design/choreography.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/tokens.h"
+#include "ui/tools/screen_cleaner.h"
+
+namespace sorvel::tools {
+
+namespace Ink = design::Ink;
+using design::KitType;
+using kit::Tool;
+
+namespace {
+
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  design::styleLabel(label, type, color);
+  label->setWordWrap(wraps);
+  return label;
+}
+
+// The search field's rounded resting surface.
+class SearchSurface : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    design::paintSurfaceFill(p, r, false, false, 12);
+    design::paintSurfaceStroke(p, r, false, 12);
+  }
+};
+
+// How the cards regroup when the favourites change.
+const design::Animation regroupSpring = design::Motion::spring(0.4, 0.85);
+
+QRect between(const QRect& a, const QRect& b, double t) {
+  const auto mix = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+  return {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
+}
+
+}  // namespace
+
+// ---- Favourite star ----------------------------------------------------------------
+
+FavoriteStar::FavoriteStar(QWidget* parent) : KitButton(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFocusPolicy(Qt::NoFocus);
+  setFavorite(false);
+}
+
+void FavoriteStar::setFavorite(bool favorite) {
+  favorite_ = favorite;
+  setToolTip(accessibleText());
+  update();
+}
+
+QString FavoriteStar::accessibleText() const {
+  return favorite_ ? QStringLiteral("Quitar de favoritas") : QStringLiteral("Añadir a favoritas");
+}
+
+void FavoriteStar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  design::paintGlyph(p, QRectF(rect()), favorite_ ? QStringLiteral("star.fill") : QStringLiteral("star"), 14,
+                     QFont::Normal, favorite_ ? design::WorldPalette::tools.glow : Ink::textTertiary);
+}
+
+// ---- Card ---------------------------------------------------------------------------
+
+ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
+    : SurfaceFrame(18, parent), model_(model), tool_(tool) {
+  setObjectName(kit::tools::id(tool));
+  setMinimumHeight(minimumHeight);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+
+  auto* top = new QHBoxLayout();
+  top->addWidget(new design::IconTile(design::KitIcon::feature(kit::tools::symbol(tool)), design::WorldPalette::tools,
+                                      44, this),
+                 0, Qt::AlignTop);
+  top->addStretch(1);
+  star_ = new FavoriteStar(this);
+  connect(star_, &QAbstractButton::clicked, this, &ToolCard::favoriteToggled);
+  top->addWidget(star_, 0, Qt::AlignTop);
+  column->addLayout(top);
+  column->addWidget(kitLabel(kit::tools::title(tool), KitType::headline, Ink::textPrimary, true, this));
+  column->addWidget(kitLabel(kit::tools::detail(tool), KitType::meta, Ink::textSecondary, true, this));
+  column->addStretch(1);
+
+  auto* actions = new QHBoxLayout();
+  actions->setSpacing(8);
+  if (kit::tools::task(tool)) {
+    busy_ = new design::BusyIndicator(16, this);
+    actions->addWidget(busy_, 0, Qt::AlignVCenter);
+  }
+  done_ = new design::NoticeLine(QStringLiteral("Hecho"), design::Palette::healthGood, this);
+  failed_ = new design::NoticeLine(QStringLiteral("No se pudo ejecutar"), Ink::warning, this);
+  actions->addWidget(done_, 0, Qt::AlignVCenter);
+  actions->addWidget(failed_, 0, Qt::AlignVCenter);
+  actions->addStretch(1);
+  if (kit::tools::needsAdmin(tool)) {
+    auto* lock = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::lock), 9, QFont::Normal, this);
+    lock->setColor(Ink::textTertiary);
+    lock->setToolTip(QStringLiteral("Pide la contraseña de administrador"));
+    lock->setObjectName(QStringLiteral("lock"));
+    actions->addWidget(lock, 0, Qt::AlignVCenter);
+  }
+  button_ = new design::LinkButton(kit::tools::buttonLabel(tool), this);
+  connect(button_, &QAbstractButton::clicked, this, [this] {
+    kit::tools::perform(model_, tool_, [](bool lock) { ScreenCleaner::shared().start(lock); });
+  });
+  actions->addWidget(button_, 0, Qt::AlignVCenter);
+  column->addLayout(actions);
+
+  connect(&model_.maintenance(), &kit::ModuleSession::changed, this, &ToolCard::refresh);
+  refresh();
+}
+
+QString ToolCard::stateText() const {
+  if (done_->isVisibleTo(this)) return done_->text();
+  if (failed_->isVisibleTo(this)) return failed_->text();
+  return {};
+}
+
+void ToolCard::refresh() {
+  using State = kit::MaintenanceSession::ToolState;
+  const auto job = kit::tools::task(tool_);
+  std::optional<State> state;
+  if (job) {
+    const auto& states = model_.maintenance().toolStates();
+    if (const auto it = states.constFind(*job); it != states.cend()) state = *it;
+  }
+  if (busy_) busy_->setVisible(state == State::running);
+  done_->setVisible(state == State::done);
+  failed_->setVisible(state == State::failed);
+  button_->setEnabled(state != State::running);
+}
+
+void ToolCard::enterEvent(QEnterEvent* event) {
+  SurfaceFrame::enterEvent(event);
+  setHovering(true);
+}
+
+void ToolCard::leaveEvent(QEvent* event) {
+  SurfaceFrame::leaveEvent(event);
+  setHovering(false);
+}
+
+// ---- Grid ---------------------------------------------------------------------------
+
+ToolsGrid::ToolsGrid(QWidget* parent) : QWidget(parent), regroup_(1, [this] { place(); }) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void ToolsGrid::add(ToolCard* card) {
+  card->setParent(this);
+  cards_[card->tool()] = card;
+}
+
+ToolCard* ToolsGrid::card(Tool tool) const {
+  const auto it = cards_.find(tool);
+  return it == cards_.end() ? nullptr : it->second;
+}
+
+int ToolsGrid::columns(int width) { return std::max(1, (width + spacing) / (minimumColumn + spacing)); }
+
+std::vector<QRect> ToolsGrid::frames(int width) const {
+  const int n = columns(width);
+  const int column = std::max(minimumColumn, (width - spacing * (n - 1)) / n);
+  std::vector<QRect> out;
+  int y = 0;
+  for (std::size_t first = 0; first < order_.size(); first += static_cast<std::size_t>(n)) {
+    const std::size_t last = std::min(order_.size(), first + static_cast<std::size_t>(n));
+    int rowHeight = ToolCard::minimumHeight;
+    for (std::size_t i = first; i < last; ++i) {
+      rowHeight = std::max(rowHeight, cards_.at(order_[i])->heightForWidth(column));
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      out.emplace_back(static_cast<int>(i - first) * (column + spacing), y, column, rowHeight);
+    }
+    y += rowHeight + spacing;
+  }
+  return out;
+}
+
+int ToolsGrid::heightForWidth(int width) const {
+  const std::vector<QRect> all = frames(width);
+  return all.empty() ? bottom : all.back().bottom() + 1 + bottom;
+}
+
+QSize ToolsGrid::sizeHint() const { return {minimumColumn, heightForWidth(minimumColumn)}; }
+
+void ToolsGrid::arrange(const std::vector<Tool>& order, bool animate) {
+  from_.clear();
+  if (animate) {
+    for (Tool tool : order) {
+      ToolCard* c = cards_.at(tool);
+      if (c->isVisibleTo(this)) from_[tool] = c->geometry();
+    }
+  }
+  order_ = order;
+  for (const auto& [tool, c] : cards_) {
+    c->setVisible(std::find(order.begin(), order.end(), tool) != order.end());
+  }
+  updateGeometry();
+  if (animate && !from_.empty()) {
+    regroup_.jumpTo(0);
+    regroup_.animateTo(1, regroupSpring);
+  } else {
+    regroup_.jumpTo(1);
+    place();
+  }
+}
+
+void ToolsGrid::place() {
+  const std::vector<QRect> to = frames(width());
+  const double t = regroup_.value();
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    ToolCard* c = cards_.at(order_[i]);
+    const auto from = from_.find(order_[i]);
+    c->setGeometry(from == from_.end() || t >= 1 ? to[i] : between(from->second, to[i], t));
+  }
+}
+
+void ToolsGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  regroup_.jumpTo(1);
+  place();
+}
+
+// ---- Page ---------------------------------------------------------------------------
+
+ToolsScreen::ToolsScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(24);
+
+  auto* header = new QHBoxLayout();
+  header->setSpacing(16);
+  title_ = new QWidget(this);
+  auto* titles = new QVBoxLayout(title_);
+  titles->setContentsMargins(0, 0, 0, 0);
+  titles->setSpacing(8);
+  titles->addWidget(kitLabel(QStringLiteral("Herramientas"), KitType::display, Ink::textPrimary, false, title_));
+  titles->addWidget(kitLabel(QStringLiteral("Utilidades rápidas para tareas concretas, sin pasar por un análisis completo."),
+                             KitType::body, Ink::textSecondary, true, title_));
+  header->addWidget(title_, 1, Qt::AlignTop);
+
+  auto* field = new SearchSurface(this);
+  field->setFixedSize(260, 36);
+  auto* fieldRow = new QHBoxLayout(field);
+  fieldRow->setContentsMargins(12, 0, 12, 0);
+  fieldRow->setSpacing(8);
+  auto* glass = new design::KitIconView(design::KitIcon::feature(QStringLiteral("magnifyingglass")), 13, QFont::Normal,
+                                        field);
+  glass->setColor(Ink::textTertiary);
+  fieldRow->addWidget(glass, 0, Qt::AlignVCenter);
+  search_ = new QLineEdit(field);
+  search_->setFrame(false);
+  search_->setPlaceholderText(QStringLiteral("Buscar…"));
+  search_->setFont(design::kitFont(KitType::body));
+  QPalette colors = search_->palette();
+  colors.setColor(QPalette::Text, Ink::textPrimary);
+  colors.setColor(QPalette::PlaceholderText, Ink::textTertiary);
+  colors.setColor(QPalette::Base, Qt::transparent);
+  search_->setPalette(colors);
+  search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  fieldRow->addWidget(search_, 1);
+  header->addWidget(field, 0, Qt::AlignTop);
+  column->addLayout(header);
+
+  scroller_ = new QScrollArea(this);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setWidgetResizable(true);
+  scroller_->viewport()->setAutoFillBackground(false);
+  grid_ = new ToolsGrid();
+  for (Tool tool : kit::tools::allCases) {
+    auto* card = new ToolCard(model_, tool, grid_);
+    grid_->add(card);
+    connect(card, &ToolCard::favoriteToggled, this, [this, tool] { kit::tools::toggleFavorite(model_.settings(), tool); });
+  }
+  scroller_->setWidget(grid_);
+  grid_->setAutoFillBackground(false);  // setWidget turns it on
+  column->addWidget(scroller_, 1);
+
+  noMatch_ = new QLabel(this);
+  design::styleLabel(noMatch_, KitType::body, Ink::textTertiary);
+  noMatch_->setAlignment(Qt::AlignCenter);
+  noMatch_->hide();
+
+  design::staggerIn(title_, 0);
+  design::staggerIn(field, 1);
+  refresh(false);
+  int position = 0;
+  for (Tool tool : grid_->order()) design::staggerIn(grid_->card(tool), 2 + position++);
+
+  connect(search_, &QLineEdit::textChanged, this, [this] { refresh(false); });
+  connect(&model_.settings(), &kit::Settings::changed, this, [this](const QString& key) {
+    if (key == kit::SettingsKey::toolsFavorites) refresh(true);
+  });
+}
+
+QString ToolsScreen::noMatchText(const QString& query) {
+  return QStringLiteral("Ninguna herramienta coincide con «") + query + QStringLiteral("».");
+}
+
+void ToolsScreen::refresh(bool animate) {
+  const QSet<QString> favorites = kit::tools::favorites(model_.settings());
+  const std::vector<Tool> order = kit::tools::visible(search_->text(), favorites);
+  for (Tool tool : kit::tools::allCases) grid_->card(tool)->setFavorite(favorites.contains(kit::tools::id(tool)));
+  grid_->arrange(order, animate);
+  noMatch_->setText(noMatchText(search_->text()));
+  noMatch_->setVisible(order.empty());
+  if (order.empty()) noMatch_->raise();
+}
+
+void ToolsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  noMatch_->setGeometry(scroller_->geometry());
+}
+
+}  // namespace sorvel::tools

@@ -1,0 +1,145 @@
+#pragma once
+// The tools module's page: the title, the search field, and one card per
+// tool in adaptive columns (at least 260 wide, 16 apart), the favourites
+// first. A card's star adds it to the favourites or takes it out, and the
+// cards then spring to their new places; its button runs the tool. A
+// maintenance tool's card shows its job running, done or failed for the
+// rest of the run.
+//
+// The page keeps the query alone; the favourites are read from the settings
+// at every change and every tool's rule is the kit's (`kit::tools`).
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "kit/tools.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/motion.h"
+
+namespace sorvel::kit {
+class AppModel;
+}
+
+namespace sorvel::tools {
+
+// The favourite star: filled in the tools world's glow for a favourite,
+// hollow otherwise. Says "Quitar de favoritas" or "Añadir a favoritas".
+class FavoriteStar : public design::KitButton {
+  Q_OBJECT
+ public:
+  explicit FavoriteStar(QWidget* parent = nullptr);
+  void setFavorite(bool favorite);
+  bool favorite() const { return favorite_; }
+  QSize sizeHint() const override { return {20, 20}; }
+  QString accessibleText() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool favorite_ = false;
+};
+
+class ToolCard : public design::SurfaceFrame {
+  Q_OBJECT
+ public:
+  ToolCard(kit::AppModel& model, kit::Tool tool, QWidget* parent = nullptr);
+  kit::Tool tool() const { return tool_; }
+  void setFavorite(bool favorite) { star_->setFavorite(favorite); }
+  bool favorite() const { return star_->favorite(); }
+  FavoriteStar* star() const { return star_; }
+  design::LinkButton* button() const { return button_; }
+  // The job's state word shown, empty without one.
+  QString stateText() const;
+  bool busy() const { return busy_ != nullptr && busy_->isVisibleTo(this); }
+  void refresh();
+
+  static constexpr int minimumHeight = 200;
+
+ signals:
+  void favoriteToggled();
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  kit::AppModel& model_;
+  kit::Tool tool_;
+  FavoriteStar* star_;
+  design::LinkButton* button_;
+  QWidget* busy_ = nullptr;
+  design::NoticeLine* done_;
+  design::NoticeLine* failed_;
+};
+
+// The cards in adaptive columns: as many columns of at least 260 as fit,
+// 16 apart, rows 16 apart and as tall as their tallest card, 24 below.
+class ToolsGrid : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToolsGrid(QWidget* parent = nullptr);
+  void add(ToolCard* card);
+  // Shows these cards in this order; with `animate`, the cards that stay
+  // spring from where they were.
+  void arrange(const std::vector<kit::Tool>& order, bool animate);
+  const std::vector<kit::Tool>& order() const { return order_; }
+  ToolCard* card(kit::Tool tool) const;
+  // The number of columns at `width`.
+  static int columns(int width);
+
+  static constexpr int minimumColumn = 260;
+  static constexpr int spacing = 16;
+  static constexpr int bottom = 24;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<QRect> frames(int width) const;
+  void place();
+
+  std::map<kit::Tool, ToolCard*> cards_;
+  std::vector<kit::Tool> order_;
+  std::map<kit::Tool, QRect> from_;  // where each card was when the regroup began
+  design::AnimatedValue regroup_;    // 0 → 1 while the cards move
+};
+
+class ToolsScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ToolsScreen(kit::AppModel& model, QWidget* parent = nullptr);
+
+  QWidget* title() const { return title_; }
+  QLineEdit* search() const { return search_; }
+  ToolsGrid* grid() const { return grid_; }
+  // The words shown when no tool matches, hidden otherwise.
+  QLabel* noMatch() const { return noMatch_; }
+  // "Ninguna herramienta coincide con «…»."
+  static QString noMatchText(const QString& query);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh(bool animate);
+
+  kit::AppModel& model_;
+  QWidget* title_;
+  QLineEdit* search_;
+  QScrollArea* scroller_;
+  ToolsGrid* grid_;
+  QLabel* noMatch_;
+};
+
+}  // namespace sorvel::tools
