@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 
 ./scripts/build.sh release
-(cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300)
+(cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 -LE snapshots-full)
 
 ./scripts/build.sh asan
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include "kit/desktop_notifier.h"
 #include "kit/feedback.h"
+#include "kit/linux_app_workspace.h"
 #include "kit/linux_permissions.h"
 #include "kit/settings.h"
 
@@ -54,7 +56,10 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   // The account's own home, whatever the engine's test home.
   cloud_ = new CloudSession(QDir::homePath(), *feedback_, {}, this);
   automation_ = new AutomationSession(engine, *writes_, *feedback_, this);
-  gameWatcher_ = new GameWatcher(engine, *settings_, this);
+  // The desktop without an own id until the shell names it (setDesktop).
+  gameWatcher_ = new GameWatcher(engine, *writes_, *settings_,
+                                 std::make_shared<LinuxAppWorkspace>(LinuxAppWorkspace::Options{}),
+                                 std::make_shared<DesktopNotifier>(), this);
 }
 
 AppModel::~AppModel() = default;

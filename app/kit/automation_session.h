@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "kit/disk_sessions.h"
+#include "kit/game_watcher.h"
 #include "kit/gaming.h"
 #include "kit/tweaks.h"
 
@@ -209,45 +210,6 @@ class AutomationSession : public ModuleSession {
 
   std::uint64_t refreshes_ = 0;  // refreshes started
   std::array<std::uint64_t, fieldCount> answeredBy_{};
-};
-
-// Watches for games and hands the machine to game mode while one runs. At
-// creation it reads its three settings and watches nothing.
-class GameWatcher : public QObject {
-  Q_OBJECT
-
- public:
-  GameWatcher(EngineClient engine, Settings& settings, QObject* parent = nullptr);
-
-  const EngineClient& engine() const { return engine_; }
-  // "gamemode.auto": false unless stored as true.
-  bool isAuto() const { return auto_; }
-  // "gamemode.reopen": true unless stored as false.
-  bool reopen() const { return reopen_; }
-  // "gamemode.close": the applications to close while a game runs.
-  const QStringList& close() const { return close_; }
-  bool isWatching() const { return watching_; }
-  // The latest answer to `games`, if any.
-  const std::optional<GamesReport>& games() const { return games_; }
-
-  // Turns automatic game mode on or off; stored unless a test store is in use.
-  void setAuto(bool on);
-  // Starts or stops watching application launches.
-  void watch(bool on);
-  // Asks the engine for `games` without waiting; starts no game mode.
-  void start();
-
- signals:
-  void changed();
-
- private:
-  EngineClient engine_;
-  Settings* settings_;
-  bool auto_ = false;
-  bool reopen_ = true;
-  QStringList close_;
-  bool watching_ = false;
-  std::optional<GamesReport> games_;
 };
 
 }  // namespace sorvel::kit

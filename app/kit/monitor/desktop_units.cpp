@@ -98,11 +98,50 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path) {
     if (key == "Name") e.name = value;
     if (key == "Type") e.type = value;
     if (key == "Icon") e.icon = value;
+    if (key == "Exec") e.exec = value;
+    if (key == "TryExec") e.tryExec = value;
     if (key == "NoDisplay") e.noDisplay = value == QLatin1String("true");
     if (key == "Hidden") e.hidden = value == QLatin1String("true");
   }
   if (!seenMain) return std::nullopt;
   return e;
+}
+
+std::optional<QStringList> splitExec(const QString& exec) {
+  QStringList args;
+  QString current;
+  bool sawQuote = false, quoted = false;
+  for (qsizetype i = 0; i < exec.size(); ++i) {
+    const QChar c = exec[i];
+    if (quoted) {
+      if (c == u'"') {
+        quoted = false;
+      } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
+        current += exec[++i];
+      } else {
+        current += c;
+      }
+      continue;
+    }
+    if (c == u' ' || c == u'\t') {
+      // A lone field code leaves nothing behind; "" is a real empty argument.
+      if (!current.isEmpty() || sawQuote) args << current;
+      current.clear();
+      sawQuote = false;
+      continue;
+    }
+    if (c == u'"') {
+      quoted = sawQuote = true;
+    } else if (c == u'%' && i + 1 < exec.size()) {
+      if (exec[++i] == u'%') current += u'%';  // any other field code stands for nothing here
+    } else {
+      current += c;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (!current.isEmpty() || sawQuote) args << current;
+  if (args.isEmpty()) return std::nullopt;
+  return args;
 }
 
 QStringList standardApplicationDirs() {

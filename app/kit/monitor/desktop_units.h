@@ -33,6 +33,8 @@ struct DesktopEntry {
   bool noDisplay = false;
   bool hidden = false;
   QString icon;  // Icon=: a theme icon name or an absolute file
+  QString exec;     // Exec=, as written (see splitExec)
+  QString tryExec;  // TryExec=
 
   // A regular application a user can quit: Type=Application, shown in menus.
   bool isRegularApplication() const { return type == QLatin1String("Application") && !noDisplay && !hidden; }
@@ -40,6 +42,12 @@ struct DesktopEntry {
 };
 
 std::optional<DesktopEntry> readDesktopEntry(const QString& path);
+
+// An Exec= value as the argument vector it starts, by the desktop-entry
+// rules: arguments split at unquoted spaces, double quotes group and take
+// the escapes \" \` \$ \\, field codes (%f, %U, %i, …) dropped and "%%"
+// read as "%". None for an empty value or an unclosed quote.
+std::optional<QStringList> splitExec(const QString& exec);
 
 // The "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, in lookup order.
 QStringList standardApplicationDirs();

@@ -10,6 +10,7 @@
 #include "kit/run_switches.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/backups_view.h"
+#include "ui/automation/game_mode_tab.h"
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
@@ -134,9 +135,7 @@ QWidget* AutomationResults::makeTab(kit::AutomationTab tab) {
     case kit::AutomationTab::recommended: view = new RecommendedList(session_, area_); break;
     case kit::AutomationTab::settings: view = new SettingsList(session_, area_); break;
     case kit::AutomationTab::gameMode:
-      // The game-mode tab is its own widget; until it is placed here the
-      // pill shows an empty tab.
-      view = new QWidget(area_);
+      view = new GameModeTab(watcher_, area_);
       view->setObjectName(QStringLiteral("gameModeTab"));
       break;
     case kit::AutomationTab::lighten: view = new LightenTab(session_, recorder_, area_); break;
@@ -161,7 +160,7 @@ void AutomationResults::followTab() {
 }
 
 void AutomationResults::followTitles() {
-  const bool gameModeRuns = watcher_.games() && watcher_.games()->session.has_value();
+  const bool gameModeRuns = watcher_.session().has_value();
   const auto items = kit::AutomationWords::tabs(session_, gameModeRuns);
   QStringList titles;
   for (const auto& item : items) titles << item.second;

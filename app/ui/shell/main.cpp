@@ -6,7 +6,9 @@
 
 #include "kit/engine_client.h"
 #include "kit/history.h"
+#include "ui/devtools/grid_overlay.h"
 #include "ui/devtools/self_test_run.h"
+#include "ui/devtools/snapshot_run.h"
 #include "ui/shell/sorvel_app.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   SorvelApp app(QApplication::arguments(), std::move(container),
                 sorvel::kit::EngineClient::bundled(sorvel::kit::Store::testHome()));
   sorvel::devtools::installSelfTest(app.startup());
+  sorvel::devtools::installSnapshot(app);
+  sorvel::devtools::GridOverlay::install(app.mainWindow());
   app.showMainWindow();
   const int status = app.exitStatus(application.exec());
   // Quitting leaves an engine run in progress to finish: deleting the app

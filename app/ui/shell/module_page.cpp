@@ -69,6 +69,8 @@ void ModulePage::followBusyWords() {
 QWidget* ModulePage::build(kit::StagePhase stage) {
   if (QWidget* words = makeStageWords(model_, module_, stage)) {
     if (stage == kit::StagePhase::busy) busy_ = kit::PageStage::busyWords(model_, module_);
+    if (auto* title = words->findChild<QWidget*>(QStringLiteral("intro-title")))
+      LayoutProbes::gridProbe(title, QStringLiteral("intro-title"));
     stage_ = new design::ModuleStage(module_, stage, words, this);
     return stage_;
   }

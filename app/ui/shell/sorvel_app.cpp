@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "kit/app_commands.h"
+#include "kit/desktop_notifier.h"
+#include "kit/linux_app_workspace.h"
 #include "kit/settings.h"
 #include "kit/app_closer.h"
 #include "ui/design/kit_type.h"
@@ -38,6 +40,13 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
   main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
+  {
+    // Game mode knows this application by its desktop file.
+    kit::LinuxAppWorkspace::Options desktop;
+    if (!QGuiApplication::desktopFileName().isEmpty()) desktop.ownId = QGuiApplication::desktopFileName();
+    model_->gameWatcher().setDesktop(std::make_shared<kit::LinuxAppWorkspace>(std::move(desktop)),
+                                     std::make_shared<kit::DesktopNotifier>());
+  }
   // The widget's "Salir" asks politely through the application's one closer.
   widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
       std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));

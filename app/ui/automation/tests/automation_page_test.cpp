@@ -15,6 +15,7 @@
 #include "kit/feedback.h"
 #include "kit/settings.h"
 #include "kit/write_queue.h"
+#include "quiet_desktop.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/backups_view.h"
 #include "ui/automation/lighten_tab.h"
@@ -45,7 +46,8 @@ class AutomationPage : public ::testing::Test {
       : settings(dir.filePath(QStringLiteral("settings.json"))),
         feedback(settings, std::make_shared<kit::SoundLog>()),
         session(fake.client(), queue, feedback),
-        watcher(fake.client(), settings) {
+        watcher(fake.client(), queue, settings, std::make_shared<testing::QuietDesktop>(),
+                std::make_shared<testing::SilentNotifier>()) {
     // Every small action stays under way for a moment.
     for (const char* sub : {"tweak-undo", "restore-point-create", "preinstalled-remove", "startup-toggle"})
       fake.setSleep(QString::fromLatin1(sub), 1);

@@ -1,4 +1,4 @@
-// The self-test as a user runs it: the application as a process, offscreen,
+// The self-test and the snapshot run as a user runs them: the application as a process, offscreen,
 // in a throwaway home, on the built engine (through a wrapper that logs each
 // run's arguments), with a stub Secure Boot tool first on PATH.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ struct AppRun {
   QStringList lines;
 };
 
-class SelfTestProcess : public ::testing::Test {
+class AppProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -76,7 +76,7 @@ class SelfTestProcess : public ::testing::Test {
   QTemporaryDir dir{QStringLiteral("/tmp/sorvel-selftest-check-XXXXXX")};
 };
 
-TEST_F(SelfTestProcess, TheWholeRunOnTheBuiltEngine) {
+TEST_F(AppProcess, TheWholeRunOnTheBuiltEngine) {
   const QString shots = dir.filePath(QStringLiteral("shots"));
   const AppRun r = run({QStringLiteral("--selftest")}, {{QStringLiteral("APP_SNAPSHOT"), shots}});
   ASSERT_FALSE(r.lines.isEmpty());
@@ -120,11 +120,49 @@ TEST_F(SelfTestProcess, TheWholeRunOnTheBuiltEngine) {
   EXPECT_FALSE(QFileInfo::exists(shots));
 }
 
-TEST_F(SelfTestProcess, WithoutATestStoreOnlyTheRefusal) {
+TEST_F(AppProcess, WithoutATestStoreOnlyTheRefusal) {
   const AppRun r = run({QStringLiteral("--selftest")}, {{QStringLiteral("APP_STORE"), QString()}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.lines, QStringList{QStringLiteral("SELFTEST refused: set APP_STORE to a file in /tmp")});
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine ran
+}
+
+TEST_F(AppProcess, ASnapshotRunOfTwoPagesAndSettings) {
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  const AppRun r = run({}, {{QStringLiteral("APP_SNAPSHOT"), shots},
+                            {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral("tuneup,menubar-cpu,settings")}});
+  EXPECT_EQ(r.status, 0);
+  QStringList expected;
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString& page : {QStringLiteral("tuneup"), QStringLiteral("menubar-cpu")})
+      expected << QStringLiteral("SNAPSHOT %1/%2-%3.png").arg(shots, page, appearance);
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString& tab : {QStringLiteral("general"), QStringLiteral("permissions")})
+      expected << QStringLiteral("SNAPSHOT %1/settings-%2-%3.png").arg(shots, tab, appearance);
+  expected << QStringLiteral("SNAPSHOT done ") + shots;
+  EXPECT_EQ(r.lines, expected);
+  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 8);
+  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*-layout.json")}, QDir::Files).size(), 8);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine started
+}
+
+TEST_F(AppProcess, SnapshotRunsThatFail) {
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  const AppRun refused = run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_STORE"), QString()}});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.lines, QStringList{QStringLiteral("SNAPSHOT refused: set APP_STORE to a file in /tmp")});
+  EXPECT_FALSE(QFileInfo::exists(shots));
+  // A filter naming no page: nothing captured, and not a success.
+  const AppRun unknown =
+      run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral("tune-up")}});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.lines.last(), QStringLiteral("SNAPSHOT done ") + shots);
+  EXPECT_TRUE(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+  // Commas only: an empty filter, a clean run that captures nothing.
+  const AppRun empty =
+      run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral(",,")}});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.lines, QStringList{QStringLiteral("SNAPSHOT done ") + shots});
 }
 
 }  // namespace

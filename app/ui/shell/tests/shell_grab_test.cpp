@@ -294,12 +294,16 @@ TEST(ShellLayout, ThePageAreaIsRegisteredWhileProbesAreCollected) {
   {
     ShellRig rig(setup);
     grab(*rig.mainWindow(), QStringLiteral("probes"));
+    // The page area, and the idle page's introduction title.
     const auto probes = shell::LayoutProbes::probes();
-    ASSERT_EQ(probes.size(), 1u);
+    ASSERT_EQ(probes.size(), 2u);
     EXPECT_EQ(probes[0].name, QStringLiteral("page"));
     EXPECT_EQ(probes[0].kind, shell::LayoutProbes::Kind::area);
     EXPECT_EQ(probes[0].inset, 32);
     EXPECT_EQ(probes[0].frame, QRect(232, 0, 948, 760));
+    EXPECT_EQ(probes[1].name, QStringLiteral("intro-title"));
+    EXPECT_EQ(probes[1].kind, shell::LayoutProbes::Kind::probe);
+    EXPECT_TRUE(probes[0].frame.contains(probes[1].frame));
   }
   qunsetenv("APP_GRID");
   shell::LayoutProbes::clear();

@@ -1,0 +1,58 @@
+#pragma once
+// What game mode needs of the desktop: the applications running now, a
+// polite request for one of them to quit, opening one again in the
+// background, word of every application launch, and word when one process
+// ends. `LinuxAppWorkspace` (linux_app_workspace.h) reads this user's
+// processes; tests give a fake.
+//
+// Main thread only: the callbacks run there too.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sorvel::kit {
+
+// One running desktop application, seen through one of its processes.
+struct WorkspaceApp {
+  std::int32_t pid = 0;
+  std::optional<QString> id;    // its desktop-file id ("org.gnome.TextEditor")
+  std::optional<QString> url;   // its desktop entry's path; none: it cannot be opened again
+  std::optional<QString> name;  // its name in the user's language
+  QString icon;                 // a theme icon name or a file; empty: none
+  bool regular = false;         // an application of the user's, shown in menus
+  bool operator==(const WorkspaceApp&) const = default;
+};
+
+class AppWorkspace {
+ public:
+  virtual ~AppWorkspace() = default;
+
+  // The applications running now, in the order the system lists them.
+  virtual std::vector<WorkspaceApp> runningApps() = 0;
+  // This application's own desktop-file id; none when it has none.
+  virtual std::optional<QString> ownId() const = 0;
+  // Asks the application to quit as its user would (it may ask to save).
+  // False when it could not be asked; nothing is ever forced.
+  virtual bool requestQuit(const WorkspaceApp& app) = 0;
+  // Starts the application of a desktop entry again without bringing it
+  // forward. Failures are not reported.
+  virtual void openInBackground(const QString& url) = 0;
+  // Calls `launched` (not empty) once for each application launch from now
+  // on; an empty function stops the watch.
+  virtual void watchLaunches(std::function<void()> launched) = 0;
+  // Calls `exited` once when the process ends; an empty function (or a new
+  // call) ends the previous watch. A process that cannot be watched is not.
+  virtual void watchExit(std::int32_t pid, std::function<void()> exited) = 0;
+};
+
+// The system's notifications, one title and one line of body.
+class Notifier {
+ public:
+  virtual ~Notifier() = default;
+  virtual void notify(const QString& title, const QString& body) = 0;
+};
+
+}  // namespace sorvel::kit

@@ -1,0 +1,253 @@
+#include "ui/automation/game_mode_tab.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "ui/automation/automation_parts.h"
+#include "ui/automation/login_switch.h"
+#include "ui/design/choreography.h"
+#include "ui/design/controls.h"
+#include "ui/design/figures.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/tokens.h"
+
+namespace sorvel::automation {
+
+namespace Ink = design::Ink;
+using design::KitType;
+
+namespace {
+
+constexpr int cellMinWidth = 200;
+constexpr int gridSpacing = 8;
+
+// A switch with its label beside it; a click on the label flips it too.
+QWidget* switchRow(LoginSwitch* toggle, QWidget* label, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(12);
+  label->setParent(row);
+  line->addWidget(label, 1);
+  toggle->setParent(row);
+  line->addWidget(toggle, 0, Qt::AlignVCenter);
+  return row;
+}
+
+// One application's row: the tick, its icon (when it has one) and its name.
+// A click anywhere on the row ticks it.
+class AppRow : public QWidget {
+ public:
+  AppRow(const kit::WorkspaceApp& app, const QString& key, NamedCheckbox*& box, QWidget* parent) : QWidget(parent) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const QString name = app.name.value_or(key);
+    box_ = box = new NamedCheckbox(name, design::WorldPalette::automation, this);
+    line->addWidget(box);
+    const QIcon icon = app.icon.startsWith(QLatin1Char('/')) ? QIcon(app.icon) : QIcon::fromTheme(app.icon);
+    if (!app.icon.isEmpty() && !icon.isNull()) {
+      auto* picture = new QLabel(this);
+      picture->setPixmap(icon.pixmap(20, 20));
+      picture->setFixedSize(20, 20);
+      line->addWidget(picture);
+    }
+    auto* label = textLabel(name, KitType::label, Ink::textPrimary, this);
+    line->addWidget(label, 1);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) box_->click();
+  }
+
+ private:
+  NamedCheckbox* box_;
+};
+
+}  // namespace
+
+GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollArea(parent), watcher_(watcher) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  content_ = new QWidget;
+  content_->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(12);
+
+  // The running game.
+  sessionCard_ = new design::SurfaceFrame(18, content_);
+  {
+    auto* row = new QHBoxLayout(sessionCard_);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    sessionIcon_ = new design::IconTile(design::KitIcon::feature(QStringLiteral("moon.zzz")),
+                                        design::WorldPalette::automation, 44, sessionCard_);
+    row->addWidget(sessionIcon_);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    title_ = textLabel(QString(), KitType::headline, Ink::textPrimary, sessionCard_);
+    subtitle_ = textLabel(QString(), KitType::meta, Ink::textTertiary, sessionCard_, true);
+    lines->addWidget(title_);
+    lines->addWidget(subtitle_);
+    row->addLayout(lines, 1);
+    endNow_ = new design::PillButton(QStringLiteral("Terminar ahora"), design::WorldPalette::automation, sessionCard_);
+    row->addWidget(endNow_);
+    connect(endNow_, &QAbstractButton::clicked, this, [this] { watcher_.end(); });
+  }
+  column->addWidget(sessionCard_);
+
+  // Automatic mode.
+  auto* autoCard = new TitledCard(QStringLiteral("Cuando abras un juego"), QStringLiteral("gamecontroller"), content_);
+  {
+    auto* words = new QWidget;
+    auto* stack = new QVBoxLayout(words);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(textLabel(QStringLiteral("Activar Modo juego al abrir un juego"), KitType::label,
+                               Ink::textPrimary, words));
+    stack->addWidget(textLabel(QStringLiteral("Sorvel reconoce los juegos de Steam, del App Store y los más conocidos."),
+                               KitType::meta, Ink::textTertiary, words, true));
+    auto_ = new LoginSwitch(QStringLiteral("Activar Modo juego al abrir un juego"));
+    connect(auto_, &QAbstractButton::clicked, this, [this] { watcher_.setAuto(!watcher_.isAuto()); });
+    autoCard->addRow(switchRow(auto_, words, autoCard));
+    auto* info = new QWidget;
+    auto* line = new QHBoxLayout(info);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* glyph = new design::KitIconView(design::KitIcon::feature(QStringLiteral("info.circle")), 11, QFont::Normal, info);
+    glyph->setColor(Ink::textSecondary);
+    line->addWidget(glyph, 0, Qt::AlignTop);
+    line->addWidget(textLabel(QStringLiteral("macOS ya activa su propio Modo de juego con el juego a pantalla "
+                                             "completa: da prioridad a la CPU y la GPU y baja la latencia de mandos "
+                                             "y AirPods. Sorvel le deja el camino libre."),
+                              KitType::meta, Ink::textSecondary, info, true),
+                    1);
+    autoCard->addRow(info);
+  }
+  column->addWidget(autoCard);
+
+  // The applications to close.
+  appsCard_ = new TitledCard(QStringLiteral("Cerrar al empezar a jugar"), QStringLiteral("xmark.app"), content_);
+  appsNote_ = textLabel(QString(), KitType::meta, Ink::textTertiary, appsCard_, true);
+  appsCard_->addRow(appsNote_);
+  grid_ = new QWidget;
+  gridLayout_ = new QGridLayout(grid_);
+  gridLayout_->setContentsMargins(0, 0, 0, 0);
+  gridLayout_->setHorizontalSpacing(gridSpacing);
+  gridLayout_->setVerticalSpacing(gridSpacing);
+  appsCard_->addRow(grid_);
+  reopen_ = new LoginSwitch(QStringLiteral("Volver a abrirlas al terminar"));
+  connect(reopen_, &QAbstractButton::clicked, this, [this] { watcher_.setReopen(!watcher_.reopen()); });
+  appsCard_->addRow(switchRow(
+      reopen_, textLabel(QStringLiteral("Volver a abrirlas al terminar"), KitType::label, Ink::textPrimary, nullptr),
+      appsCard_));
+  column->addWidget(appsCard_);
+  column->addStretch(1);
+  setWidget(content_);
+
+  design::staggerIn(sessionCard_, 1);
+  design::staggerIn(autoCard, 2);
+  design::staggerIn(appsCard_, 3);
+
+  buildApps();
+  followWatcher();
+  connect(&watcher_, &kit::GameWatcher::changed, this, &GameModeTab::followWatcher);
+}
+
+QString GameModeTab::sessionLine(const kit::GameSession& session, std::size_t closedCount) {
+  const QString time = QLocale().toString(session.started().toLocalTime().time(), QLocale::ShortFormat);
+  QString tail;
+  if (closedCount == 0)
+    tail = QStringLiteral("macOS le da prioridad al juego");
+  else
+    tail = (closedCount == 1 ? QStringLiteral("1 app") : QString::number(closedCount) + QStringLiteral(" apps")) +
+           QStringLiteral(" cerradas para dejarle sitio");
+  return QStringLiteral("Desde las ") + time + QStringLiteral(" · ") + tail;
+}
+
+QString GameModeTab::title() const { return title_->text(); }
+QString GameModeTab::subtitle() const { return subtitle_->text(); }
+
+void GameModeTab::followWatcher() {
+  const std::optional<kit::GameSession>& session = watcher_.session();
+  sessionCard_->setSelected(session.has_value());
+  sessionIcon_->setIcon(design::KitIcon::feature(session ? QStringLiteral("gamecontroller.fill")
+                                                         : QStringLiteral("moon.zzz")));
+  if (session) {
+    title_->setText(QStringLiteral("Jugando a ") + session->game.name);
+    subtitle_->setText(sessionLine(*session, watcher_.closed().size()));
+  } else {
+    title_->setText(QStringLiteral("Ningún juego en marcha"));
+    subtitle_->setText(watcher_.notice() ? *watcher_.notice()
+                       : watcher_.isAuto()
+                           ? QStringLiteral("Sorvel está atento: se activa en cuanto abras un juego.")
+                           : QStringLiteral("Activa el interruptor de abajo para que Sorvel se encargue."));
+  }
+  endNow_->setVisible(session.has_value());
+  auto_->setOn(watcher_.isAuto());
+  reopen_->setOn(watcher_.reopen());
+  for (const Row& row : rows_) row.box->setOn(watcher_.closes(row.key));
+}
+
+void GameModeTab::buildApps() {
+  for (const Row& row : rows_) delete row.row;
+  rows_.clear();
+  for (const kit::WorkspaceApp& app : watcher_.candidates()) {
+    const QString key = app.id.value_or(QString());
+    NamedCheckbox* box = nullptr;
+    auto* row = new AppRow(app, key, box, grid_);
+    row->show();
+    box->setOn(watcher_.closes(key));
+    connect(box, &QAbstractButton::clicked, this, [this, key] { watcher_.setCloses(key, !watcher_.closes(key)); });
+    rows_.push_back({app.pid, key, row, box});
+  }
+  appsNote_->setText(rows_.empty()
+                         ? QStringLiteral("No hay otras apps abiertas ahora. Abre las que sueles tener para elegirlas.")
+                         : QStringLiteral("Se cierran como si las cerraras tú: si algo está sin guardar, te lo preguntan."));
+  grid_->setVisible(!rows_.empty());
+  columns_ = 0;  // placed anew
+  placeApps();
+}
+
+void GameModeTab::placeApps() {
+  const int width = std::max(1, viewport()->width() - 2 * TitledCard::padding);
+  const int columns = std::max(1, (width + gridSpacing) / (cellMinWidth + gridSpacing));
+  if (columns == columns_) return;
+  columns_ = columns;
+  for (const Row& row : rows_) gridLayout_->removeWidget(row.row);
+  for (int c = 0; c < gridLayout_->columnCount(); ++c) gridLayout_->setColumnStretch(c, 0);
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    gridLayout_->addWidget(rows_[i].row, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+  for (int c = 0; c < columns; ++c) gridLayout_->setColumnStretch(c, 1);
+}
+
+std::vector<std::int32_t> GameModeTab::listedApps() const {
+  std::vector<std::int32_t> pids;
+  for (const Row& row : rows_) pids.push_back(row.pid);
+  return pids;
+}
+
+void GameModeTab::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  if (!event->spontaneous()) buildApps();
+}
+
+void GameModeTab::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  placeApps();
+}
+
+}  // namespace sorvel::automation

@@ -1,0 +1,78 @@
+#pragma once
+// The game-mode tab of the automation page: the running-game card (which
+// game holds the machine and since when, or what the watcher will do), the
+// automatic-mode card and the card of applications to close when a game
+// starts. Everything it shows lives in the game watcher; its switches and
+// ticks set the watcher's values, which store themselves.
+//
+// The applications are read from the desktop when the tab is built and each
+// time it is shown again; they do not follow applications starting or
+// quitting meanwhile.
+#include <QScrollArea>
+#include <vector>
+
+#include "kit/game_watcher.h"
+
+class QGridLayout;
+class QLabel;
+
+namespace sorvel::design {
+class IconTile;
+class PillButton;
+class SurfaceFrame;
+}  // namespace sorvel::design
+
+namespace sorvel::automation {
+
+class LoginSwitch;
+class NamedCheckbox;
+class TitledCard;
+
+class GameModeTab : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit GameModeTab(kit::GameWatcher& watcher, QWidget* parent = nullptr);
+
+  // The running-game card's two lines.
+  QString title() const;
+  QString subtitle() const;
+  // The subtitle while a game-mode session runs.
+  static QString sessionLine(const kit::GameSession& session, std::size_t closedCount);
+  // The applications listed now (pids, in their order).
+  std::vector<std::int32_t> listedApps() const;
+  // The grid's columns now.
+  int columns() const { return columns_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void followWatcher();
+  void buildApps();
+  void placeApps();
+
+  kit::GameWatcher& watcher_;
+  QWidget* content_;
+  design::SurfaceFrame* sessionCard_;
+  design::IconTile* sessionIcon_;
+  QLabel* title_;
+  QLabel* subtitle_;
+  design::PillButton* endNow_;
+  LoginSwitch* auto_;
+  TitledCard* appsCard_;
+  QLabel* appsNote_;
+  QWidget* grid_;
+  QGridLayout* gridLayout_;
+  LoginSwitch* reopen_;
+  struct Row {
+    std::int32_t pid;
+    QString key;
+    QWidget* row;
+    NamedCheckbox* box;
+  };
+  std::vector<Row> rows_;
+  int columns_ = 1;
+};
+
+}  // namespace sorvel::automation

@@ -1,0 +1,122 @@
+// The game-mode tab over a watcher with a made-up desktop: what the
+// running-game card says with and without a game, the switches following
+// the watcher, and the applications card empty and filled.
+#include "ui/automation/game_mode_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "grab.h"
+#include "kit/settings.h"
+#include "kit/write_queue.h"
+#include "quiet_desktop.h"
+#include "ui/automation/automation_parts.h"
+
+namespace sorvel::automation {
+namespace {
+
+using design::testing::accessibleTexts;
+using design::testing::grabAt;
+
+using Desktop = testing::QuietDesktop;
+using Silent = testing::SilentNotifier;
+
+kit::WorkspaceApp app(std::int32_t pid, const char* id, const char* name) {
+  kit::WorkspaceApp a;
+  a.pid = pid;
+  a.id = QString::fromUtf8(id);
+  a.name = QString::fromUtf8(name);
+  a.url = QStringLiteral("/apps/x.desktop");
+  a.regular = true;
+  return a;
+}
+
+class GameModeTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("APP_STORE", dir_.filePath(QStringLiteral("Sorvel.store")).toUtf8());
+    desktop_ = std::make_shared<Desktop>();
+    watcher_ = std::make_unique<kit::GameWatcher>(kit::EngineClient(dir_.filePath(QStringLiteral("no-engine"))),
+                                                  writes_, settings_, desktop_, std::make_shared<Silent>());
+  }
+  void TearDown() override { qunsetenv("APP_STORE"); }
+
+  QTemporaryDir dir_;
+  kit::Settings settings_{dir_.filePath(QStringLiteral("settings.json"))};
+  kit::WriteQueue writes_;
+  std::shared_ptr<Desktop> desktop_;
+  std::unique_ptr<kit::GameWatcher> watcher_;
+};
+
+TEST_F(GameModeTabTest, TheRunningGameCardSaysWhatTheWatcherKnows) {
+  GameModeTab tab(*watcher_);
+  tab.show();
+  grabAt(tab, QSize(720, 640));
+  EXPECT_EQ(tab.title(), QStringLiteral("Ningún juego en marcha"));
+  EXPECT_EQ(tab.subtitle(), QStringLiteral("Activa el interruptor de abajo para que Sorvel se encargue."));
+  EXPECT_FALSE(accessibleTexts(tab).contains(QStringLiteral("Terminar ahora")));
+
+  watcher_->setAuto(true);
+  EXPECT_EQ(tab.subtitle(), QStringLiteral("Sorvel está atento: se activa en cuanto abras un juego."));
+
+  // The snapshot preset: a game holds the machine.
+  watcher_->show(true);
+  grabAt(tab, QSize(720, 640));
+  EXPECT_EQ(tab.title(), QStringLiteral("Jugando a Baldur's Gate 3"));
+  EXPECT_TRUE(tab.subtitle().startsWith(QStringLiteral("Desde las ")));
+  EXPECT_TRUE(tab.subtitle().endsWith(QStringLiteral(" · macOS le da prioridad al juego")));
+  EXPECT_TRUE(accessibleTexts(tab).contains(QStringLiteral("Terminar ahora")));
+}
+
+TEST(GameModeTabWords, TheSessionLineCountsTheClosedApps) {
+  kit::GameSession session;
+  session.game.name = QStringLiteral("Juego");
+  session.startedAt = 1797198000;
+  const QString time = QLocale().toString(session.started().toLocalTime().time(), QLocale::ShortFormat);
+  struct Case {
+    std::size_t closed;
+    const char* tail;
+  };
+  for (const Case& c : {Case{0, "macOS le da prioridad al juego"}, Case{1, "1 app cerradas para dejarle sitio"},
+                        Case{2, "2 apps cerradas para dejarle sitio"}})
+    EXPECT_EQ(GameModeTab::sessionLine(session, c.closed),
+              QStringLiteral("Desde las ") + time + QStringLiteral(" · ") + QString::fromUtf8(c.tail));
+}
+
+TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
+  {
+    GameModeTab empty(*watcher_);
+    empty.show();
+    grabAt(empty, QSize(720, 640));
+    EXPECT_TRUE(empty.listedApps().empty());
+    EXPECT_TRUE(accessibleTexts(empty).contains(
+        QStringLiteral("No hay otras apps abiertas ahora. Abre las que sueles tener para elegirlas.")));
+  }
+  // Two of one name keep their running order; one has no icon at all.
+  desktop_->apps = {app(30, "org.app.Notes", "Notas"), app(10, "org.app.Chat", "Chat"),
+                    app(20, "org.app.Chat2", "Chat"), app(40, "sorvel", "Sorvel")};
+  desktop_->apps[0].icon = QStringLiteral("no-such-icon-anywhere");
+  GameModeTab tab(*watcher_);
+  tab.show();
+  grabAt(tab, QSize(720, 640));
+  EXPECT_EQ(tab.listedApps(), (std::vector<std::int32_t>{10, 20, 30}));
+  EXPECT_EQ(tab.columns(), 3);  // (720 − 32 + 8) ÷ 208
+  grabAt(tab, QSize(400, 640));
+  EXPECT_EQ(tab.columns(), 1);  // under two cells of 200
+  const QStringList texts = accessibleTexts(tab);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Se cierran como si las cerraras tú: si algo está sin guardar, te lo preguntan.")));
+  EXPECT_GE(texts.count(QStringLiteral("Chat")), 2);  // both rows of that name
+
+  // Ticking a row closes that application when a game starts.
+  auto boxes = tab.findChildren<NamedCheckbox*>();
+  ASSERT_EQ(boxes.size(), 3);
+  boxes.front()->click();
+  EXPECT_TRUE(watcher_->closes(QStringLiteral("org.app.Chat")));
+  EXPECT_TRUE(boxes.front()->isChecked());
+  boxes.front()->click();
+  EXPECT_FALSE(watcher_->closes(QStringLiteral("org.app.Chat")));
+}
+
+}  // namespace
+}  // namespace sorvel::automation

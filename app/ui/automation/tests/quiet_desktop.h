@@ -1,0 +1,24 @@
+#pragma once
+// A desktop for page tests: the applications it is given, every quit asked
+// politely granted, nothing opened, watched or announced.
+#include <vector>
+
+#include "kit/app_workspace.h"
+
+namespace sorvel::automation::testing {
+
+struct QuietDesktop : kit::AppWorkspace {
+  std::vector<kit::WorkspaceApp> apps;
+  std::vector<kit::WorkspaceApp> runningApps() override { return apps; }
+  std::optional<QString> ownId() const override { return QStringLiteral("sorvel"); }
+  bool requestQuit(const kit::WorkspaceApp&) override { return true; }
+  void openInBackground(const QString&) override {}
+  void watchLaunches(std::function<void()>) override {}
+  void watchExit(std::int32_t, std::function<void()>) override {}
+};
+
+struct SilentNotifier : kit::Notifier {
+  void notify(const QString&, const QString&) override {}
+};
+
+}  // namespace sorvel::automation::testing

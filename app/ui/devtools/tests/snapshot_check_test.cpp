@@ -1,0 +1,241 @@
+// The snapshot run in this process on the offscreen platform, with a fixed
+// clock, a scripted sampler, permissions that ask nothing and a new store,
+// compared with the references in tests/snapshots/reference/ci/ (or full/): each image
+// halved (2 × 2 mean), a pixel matching when R, G, B and A are each within
+// 3, an image passing when the sizes match and at most 8 halved pixels
+// differ; layout files within 0.5 pt. A page's light and dark images share
+// one reference. A failure leaves the capture, the reference and a magenta
+// difference image in <build>/snapshots/failures/.
+//
+// Every run leaves its halved images and layout files in
+// <build>/snapshots/last/ci/ (or full/); scripts/snapshot-references.sh
+// makes them the references.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <mutex>
+
+#include "grab.h"
+#include "kit/monitor/system_sampler.h"
+#include "kit/wall_clock.h"
+#include "ui/devtools/snapshot_run.h"
+#include "ui/shell/layout_probes.h"
+#include "ui/shell/sorvel_app.h"
+
+namespace sorvel::devtools {
+namespace {
+
+using grab::GrabSetup;
+using grab::settle;
+using grab::ShellRig;
+
+// A page's picture depends on the pages before it (what other sessions
+// show in the sidebar), so the set checked by default and the full set have
+// references of their own.
+const QString referenceRoot = QStringLiteral(SORVEL_SNAPSHOT_REFERENCES);
+const QString lastRoot = QStringLiteral(SORVEL_SNAPSHOT_OUT "/last");
+const QString failuresDir = QStringLiteral(SORVEL_SNAPSHOT_OUT "/failures");
+
+class FixedSource : public kit::SystemSource {
+ public:
+  kit::SystemSnapshot sample(bool processes, int) override {
+    kit::SystemSnapshot s;
+    s.memory = {16ull << 30, 6ull << 30, 2ull << 30, 1ull << 30, 4ull << 30, kit::MemoryPressure::normal};
+    s.cpu = {0.37, 8, kit::ThermalLevel::nominal};
+    s.boot = kit::VolumeStats{QStringLiteral("Macintosh HD"), QStringLiteral("/"), 500'000'000'000,
+                              100'000'000'000, false};
+    s.network = {1500, 250'000};
+    if (processes) {
+      for (int i = 1; i <= 6; ++i) {
+        kit::ProcessUsage p;
+        p.id = QStringLiteral("pid:%1").arg(i);
+        p.name = QStringLiteral("Proceso %1").arg(i);
+        p.pids = {i};
+        p.memory = std::uint64_t(1000 - i) * 1'000'000;
+        p.cpuPercent = 60 - 5 * i;
+        s.topMemory.push_back(p);
+        s.topCPU.push_back(p);
+      }
+    }
+    return s;
+  }
+};
+
+struct NoFinder : kit::AppFinder {
+  bool offersQuit(const kit::ProcessUsage&) override { return false; }
+  std::vector<kit::RunningApp> runningApps(const kit::ProcessUsage&) override { return {}; }
+};
+struct NoCloser : kit::AppCloser {
+  void quit(const std::vector<kit::RunningApp>&, std::function<void()>) override {}
+};
+struct NoEjector : kit::VolumeEjector {
+  void eject(const kit::VolumeStats&, std::function<void(bool)> done) override { done(false); }
+};
+
+// 2 × 2 means, rounded.
+QImage halved(const QImage& full) {
+  const QImage src = full.convertToFormat(QImage::Format_ARGB32);
+  QImage out(src.width() / 2, src.height() / 2, QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    for (int x = 0; x < out.width(); ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const QRgb p = src.pixel(2 * x + dx, 2 * y + dy);
+          sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+        }
+      out.setPixel(x, y, qRgba((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4, (sum[3] + 2) / 4));
+    }
+  }
+  return out;
+}
+
+// The differing pixels; a magenta picture of them in `diff`, and the
+// largest channel difference in `worst`.
+int differing(const QImage& a, const QImage& b, QImage* diff, int* worst) {
+  if (a.size() != b.size()) return -1;
+  *diff = QImage(a.size(), QImage::Format_ARGB32);
+  diff->fill(Qt::black);
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      *worst = std::max({*worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                         std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
+          std::abs(qBlue(p) - qBlue(q)) > 3 || std::abs(qAlpha(p) - qAlpha(q)) > 3) {
+        ++count;
+        diff->setPixel(x, y, qRgb(255, 0, 255));
+      }
+    }
+  }
+  return count;
+}
+
+// Every number within 0.5 of its counterpart, every text equal.
+bool layoutsMatch(const QJsonValue& a, const QJsonValue& b) {
+  if (a.isDouble() && b.isDouble()) return std::abs(a.toDouble() - b.toDouble()) <= 0.5;
+  if (a.isObject() && b.isObject()) {
+    const QJsonObject x = a.toObject(), y = b.toObject();
+    if (x.keys() != y.keys()) return false;
+    for (const QString& k : x.keys())
+      if (!layoutsMatch(x.value(k), y.value(k))) return false;
+    return true;
+  }
+  if (a.isArray() && b.isArray()) {
+    const QJsonArray x = a.toArray(), y = b.toArray();
+    if (x.size() != y.size()) return false;
+    for (qsizetype i = 0; i < x.size(); ++i)
+      if (!layoutsMatch(x.at(i), y.at(i))) return false;
+    return true;
+  }
+  return a == b;
+}
+
+QJsonValue readJson(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QJsonValue(QJsonValue::Undefined);
+  return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// Runs the snapshot run on `filter` and checks every image it wrote.
+void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, int expectedImages) {
+  const QString referenceDir = referenceRoot + QLatin1Char('/') + set;
+  const QString lastDir = lastRoot + QLatin1Char('/') + set;
+  GrabSetup setup;
+  QTemporaryDir out(QStringLiteral("/tmp/sorvel-shots-XXXXXX"));
+  qputenv("APP_SNAPSHOT", out.path().toUtf8());  // stills the aura and the count-ups
+  qputenv("TZ", "UTC");
+  shell::LayoutProbes::clear();
+  kit::WallClock::Fixed clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+  QStringList lines;
+  int status = -1;
+  {
+    ShellRig rig(setup);
+    grab::grab(*rig.mainWindow(), QStringLiteral("snapshot-check"));
+    SnapshotRun::Options options;
+    // Motion jumps to its end, and what answers from other threads (the
+    // widget's first and only sample, the permission reads) is let in.
+    options.wait = [](int) {
+      settle();
+      grab::waitFor([] { return false; }, 300);
+      settle();
+    };
+    options.say = [&](const QString& line) { lines << line; };
+    options.widgetServices = [home = setup.home()] {
+      kit::WidgetModel::Services s;
+      s.source = std::make_unique<FixedSource>();
+      s.apps = std::make_shared<NoFinder>();
+      s.closer = std::make_shared<NoCloser>();
+      s.ejector = std::make_shared<NoEjector>();
+      s.homePath = home;
+      s.homeFolders = [] { return std::vector<kit::WidgetModel::Folder>{}; };
+      s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+      s.timing.secondSampleMs = 1000000;
+      s.timing.periodMs = 1000000;
+      return s;
+    };
+    SnapshotRun run(rig.app(), options);
+    status = run.run(out.path(), filter);
+  }
+  qunsetenv("APP_SNAPSHOT");
+  shell::LayoutProbes::clear();
+  EXPECT_EQ(status, 0) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(lines.last(), QStringLiteral("SNAPSHOT done ") + out.path());
+
+  QDir().mkpath(lastDir);
+  QDir().mkpath(failuresDir);
+  const QStringList images = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  EXPECT_EQ(images.size(), expectedImages) << images.join(QLatin1Char(' ')).toStdString();
+  for (const QString& file : images) {
+    const QString name = file.chopped(4);
+    // "page-light" and "page-dark" share the reference "page"; Settings
+    // captures have one each.
+    const bool settings = name.startsWith(QLatin1String("settings-"));
+    const QString reference = settings ? name : name.section(QLatin1Char('-'), 0, -2);
+    const QImage small = halved(QImage(out.filePath(file)));
+    small.save(lastDir + QLatin1Char('/') + reference + QStringLiteral(".png"));
+    QFile::remove(lastDir + QLatin1Char('/') + reference + QStringLiteral("-layout.json"));
+    QFile::copy(out.filePath(name + QStringLiteral("-layout.json")),
+                lastDir + QLatin1Char('/') + reference + QStringLiteral("-layout.json"));
+    const QImage expected(referenceDir + QLatin1Char('/') + reference + QStringLiteral(".png"));
+    QImage diff;
+    int worst = 0;
+    const int bad =
+        expected.isNull() ? -1 : differing(small, expected.convertToFormat(QImage::Format_ARGB32), &diff, &worst);
+    if (bad < 0 || bad > 8) {
+      ADD_FAILURE() << file.toStdString() << ": " << (bad < 0 ? "no reference of that size" : "differs")
+                     << " (" << bad << " pixels, by up to " << worst << "); see " << failuresDir.toStdString();
+      small.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-capture.png"));
+      if (!expected.isNull()) expected.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-reference.png"));
+      if (!diff.isNull()) diff.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-diff.png"));
+    }
+    EXPECT_TRUE(layoutsMatch(readJson(out.filePath(name + QStringLiteral("-layout.json"))),
+                             readJson(referenceDir + QLatin1Char('/') + reference + QStringLiteral("-layout.json"))))
+        << name.toStdString() << "-layout.json";
+  }
+}
+
+TEST(SnapshotCheck, PagesOfEveryScreenMatchTheirReferences) {
+  // Left to the full set: the space map's sunburst draws a few segment
+  // edges a shade apart from run to run; the activity page's
+  // recommendations and the cleanup results' figures still carry state from
+  // the light pass into the dark one.
+  checkPages(QStringLiteral("ci"),
+             QSet<QString>{"tuneup", "tuneup-scanning", "tuneup-results", "done", "protection-results", "speed-results",
+                           "cloud-results", "automation-recommended", "onboarding-welcome", "menubar-cpu", "settings"},
+             2 * 10 + 4);
+}
+
+// Every page: `ctest -L snapshots-full`.
+TEST(SnapshotFull, DISABLED_EveryPageMatchesItsReference) {
+  checkPages(QStringLiteral("full"), std::nullopt, static_cast<int>(2 * kit::Snapshot::capturedNames({}).size() + 4));
+}
+
+}  // namespace
+}  // namespace sorvel::devtools
