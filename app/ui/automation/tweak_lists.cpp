@@ -7,6 +7,7 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
+#include "ui/design/drawing.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/small_spinner.h"
@@ -21,7 +22,9 @@ using design::KitType;
 // ---- TweakRow ------------------------------------------------------------------
 
 TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWidget* parent)
-    : QWidget(parent), session_(session), tweak_(std::move(tweak)), fade_(Words::faded(tweak_)) {
+    : QWidget(parent), session_(session), tweak_(std::move(tweak)),
+      fade_(Words::faded(tweak_)),
+      hover_(0, [this] { update(); }) {
   QWidget* card_ = this;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(padding, padding, padding, padding);
@@ -83,14 +86,18 @@ void TweakRow::refresh() {
 void TweakRow::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
-  update();
+  hover_.animateTo(hovering ? 1 : 0, design::Motion::hover);
 }
 
 void TweakRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (fade_) p.setOpacity(fadedOpacity);
-  design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, radius);
+  // The resting card, then as much of the hovered fill as the hover has reached.
+  design::paintSurfaceFill(p, QRectF(rect()), false, false, radius);
+  if (const double t = hover_.value(); t > 0)
+    p.fillPath(design::continuousRect(QRectF(rect()), radius),
+               design::white((Ink::surfaceHover.alphaF() - Ink::surface.alphaF()) * t));
   design::paintSurfaceStroke(p, QRectF(rect()), false, radius);
 }
 

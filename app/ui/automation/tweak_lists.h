@@ -15,6 +15,7 @@
 #include "kit/automation_session.h"
 #include "kit/automation_words.h"
 #include "ui/automation/automation_parts.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::design {
 class LinkButton;
@@ -54,6 +55,7 @@ class TweakRow : public QWidget {
   kit::AutomationSession& session_;
   kit::TweakStatus tweak_;
   bool fade_;
+  design::AnimatedValue hover_;  // 0 → 1 as the pointer comes over
   NamedCheckbox* checkbox_ = nullptr;
   StateDot* dot_ = nullptr;
   design::SmallSpinner* spinner_;

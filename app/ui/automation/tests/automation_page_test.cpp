@@ -95,6 +95,30 @@ TEST_F(AutomationPage, ATickInRecommendedShowsInSettings) {
   EXPECT_TRUE(accessibleTexts(recommended).contains(QStringLiteral("Sin archivos .DS_Store en red y USB")));
 }
 
+TEST_F(AutomationPage, ARowLightensUnderThePointer) {
+  sample();
+  RecommendedList recommended(session);
+  grabAt(recommended, {900, 600});
+  TweakRow* row = rowOf(*recommended.column(), QStringLiteral("mac.privacy.no_ds_store"));
+  ASSERT_TRUE(row);
+  // A spot of bare card between the texts and the row's end.
+  const QPoint spot(row->width() - 60, row->height() - 8);
+  // The card's fill is white at a low opacity: drawn on nothing, its alpha.
+  const auto lightness = [&] {
+    design::Animator::instance().finishAll();
+    QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(spot).alphaF();
+  };
+  const double resting = lightness();
+  design::testing::hover(*row, spot);
+  EXPECT_TRUE(row->hovering());
+  EXPECT_GT(lightness(), resting + 0.01);
+  design::testing::unhover(*row);
+  EXPECT_NEAR(lightness(), resting, 0.005);
+}
+
 TEST_F(AutomationPage, RecommendedShowsTheEmptyNoteWithoutSuggestions) {
   RecommendedList recommended(session);
   EXPECT_TRUE(recommended.showsEmptyNote());
