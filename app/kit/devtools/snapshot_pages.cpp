@@ -107,6 +107,9 @@ void resetModules(AppModel& model) {
     cloud.setResult(std::nullopt);
   }
   model.automation().show(AutomationPhaseKind::idle, AutomationTab::recommended);
+  // The game-mode page's sample session would otherwise stay running and
+  // mark the game-mode tab of every later automation page.
+  model.gameWatcher().show(false);
 }
 
 void insertSampleHistory(AppModel& model) {
@@ -163,6 +166,23 @@ std::vector<Page> pages(const WidgetHooks& widget) {
                    model.setModule(Module::spacemap);
                    model.spaceMap().show(SampleModules::lens());
                  }});
+  const auto clutter = [](ClutterPhaseKind phase, ClutterTab tab) {
+    return [phase, tab](AppModel& model) {
+      model.setModule(Module::clutter);
+      model.clutter().show(phase, tab);
+    };
+  };
+  out.push_back({QStringLiteral("clutter-large"), clutter(ClutterPhaseKind::ready, ClutterTab::large)});
+  out.push_back({QStringLiteral("clutter-duplicates"), clutter(ClutterPhaseKind::ready, ClutterTab::duplicates)});
+  out.push_back({QStringLiteral("clutter-done"), clutter(ClutterPhaseKind::done, ClutterTab::large)});
+  const auto apps = [](AppsPhaseKind phase) {
+    return [phase](AppModel& model) {
+      model.setModule(Module::apps);
+      model.apps().show(phase);
+    };
+  };
+  out.push_back({QStringLiteral("apps-results"), apps(AppsPhaseKind::ready)});
+  out.push_back({QStringLiteral("apps-done"), apps(AppsPhaseKind::done)});
   const auto protection = [](ProtectionPhaseKind phase, bool readable) {
     return [phase, readable](AppModel& model) {
       model.setModule(Module::protection);

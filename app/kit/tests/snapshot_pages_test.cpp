@@ -83,6 +83,10 @@ TEST_F(SnapshotPagesTest, PagesInRunOrderWithTheirPreparingSteps) {
                                            "clutter", "spacemap", "cloud", "tools", "activity"}));
   EXPECT_EQ(names.mid(11, 7), (QStringList{"tuneup-scanning", "tuneup-results", "cleanup-results", "done",
                                            "speed-results", "speed-done", "_speed-reset"}));
+  EXPECT_EQ(names.mid(names.indexOf("_speed-reset") + 1, 7),
+            (QStringList{"spacemap-results", "clutter-large", "clutter-duplicates", "clutter-done", "apps-results",
+                         "apps-done", "protection-results"}));
+  EXPECT_EQ(names.size(), 48);
   EXPECT_EQ(names.indexOf("_modules-reset"), names.indexOf("automation-done") + 1);
   EXPECT_EQ(names.mid(names.indexOf("_modules-reset") + 1),
             (QStringList{"onboarding-welcome", "onboarding-diskAccess", "onboarding-notifications",
@@ -111,6 +115,15 @@ TEST_F(SnapshotPagesTest, CleanupPresetsAndTheWidgetPages) {
   EXPECT_EQ(s.cleanReport(), SampleReport::clean());
   EXPECT_FALSE(s.report());
 
+  run(QStringLiteral("clutter-duplicates"));
+  EXPECT_EQ(model->module(), Module::clutter);
+  EXPECT_EQ(model->clutter().tab(), ClutterTab::duplicates);
+  EXPECT_TRUE(model->clutter().phase().is(ClutterPhaseKind::ready));
+  run(QStringLiteral("apps-done"));
+  EXPECT_EQ(model->module(), Module::apps);
+  EXPECT_TRUE(model->apps().phase().is(AppsPhaseKind::done));
+  EXPECT_FALSE(model->apps().outcomes().empty());
+
   run(QStringLiteral("onboarding-menuBar"));
   EXPECT_EQ(model->onboarding(), OnboardingStep::menuBar);
   EXPECT_FALSE(model->onboardingIsSingle());
@@ -129,7 +142,9 @@ TEST_F(SnapshotPagesTest, TheModuleResetSparesBusySessions) {
   model->apps().setPhase(AppsPhaseKind::scanning);
   model->protection().setPhase(ProtectionPhaseKind::scanning);
   model->automation().setPhase(AutomationPhaseKind::applying);
+  model->gameWatcher().show(true);
   Snapshot::resetModules(*model);
+  EXPECT_FALSE(model->gameWatcher().session());
   EXPECT_TRUE(model->clutter().phase().is(ClutterPhaseKind::trashing));
   EXPECT_EQ(model->clutter().selection().size(), 1);
   EXPECT_TRUE(model->apps().phase().is(AppsPhaseKind::scanning));

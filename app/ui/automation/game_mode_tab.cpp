@@ -16,6 +16,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {
@@ -75,14 +76,8 @@ class AppRow : public QWidget {
 }  // namespace
 
 GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollArea(parent), watcher_(watcher) {
-  setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  design::makeClear(this);
   content_ = new QWidget;
-  content_->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 16);
   column->setSpacing(12);
@@ -156,7 +151,7 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
       appsCard_));
   column->addWidget(appsCard_);
   column->addStretch(1);
-  setWidget(content_);
+  design::setClearWidget(this, content_);
 
   design::staggerIn(sessionCard_, 1);
   design::staggerIn(autoCard, 2);

@@ -146,6 +146,10 @@ int SnapshotRun::run(const QString& folder, const std::optional<QSet<QString>>& 
   bool failed = false;
   QDir().mkpath(folder);
   const auto base = [&](const QString& name) { return folder + QLatin1Char('/') + name; };
+  // The permissions are read before the first page: otherwise the first
+  // page that reads them (onboarding) changes what the pages of the second
+  // appearance show against those of the first.
+  model.permissions().refresh();
   options_.wait(1500);
   for (const QString& appearance : appearances) {
     setAppearance(appearance);

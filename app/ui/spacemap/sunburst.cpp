@@ -1,7 +1,7 @@
 #include "ui/spacemap/sunburst.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,8 +140,10 @@ Sunburst::Frame drawFrame(const Sunburst::FrameInput& in) {
     // few paths: one fill per colour, then every separating stroke at once
     // and the ticked outlines over them. A drawing call costs far more than
     // its size, which thousands of slices would otherwise pay thousands of
-    // times.
-    QHash<QRgb, QPainterPath> fills;
+    // times. The fills go in a fixed order (by colour): where two colours
+    // meet, the antialiased edge blends the later over the earlier, and a
+    // hash's order changes from process to process.
+    QMap<QRgb, QPainterPath> fills;
     QPainterPath separators;
     QPainterPath outlines;
     QPolygonF shape;

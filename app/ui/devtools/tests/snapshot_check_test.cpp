@@ -222,14 +222,14 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
 }
 
 TEST(SnapshotCheck, PagesOfEveryScreenMatchTheirReferences) {
-  // Left to the full set: the space map's sunburst draws a few segment
-  // edges a shade apart from run to run; the activity page's
-  // recommendations and the cleanup results' figures still carry state from
-  // the light pass into the dark one.
+  // Left to the full set: the activity page's recommendation rows and the
+  // cleanup results' rule cards still draw a shade apart in the dark pass
+  // from the light one.
   checkPages(QStringLiteral("ci"),
              QSet<QString>{"tuneup", "tuneup-scanning", "tuneup-results", "done", "protection-results", "speed-results",
-                           "cloud-results", "automation-recommended", "onboarding-welcome", "menubar-cpu", "settings"},
-             2 * 10 + 4);
+                           "spacemap-results", "clutter-duplicates", "apps-results", "cloud-results", "automation-recommended", "automation-gamemode",
+                           "onboarding-welcome", "menubar-cpu", "settings"},
+             2 * 14 + 4);
 }
 
 // Every page: `ctest -L snapshots-full`.
