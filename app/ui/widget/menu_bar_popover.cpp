@@ -36,9 +36,8 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
     // The phase moves only on those ticks: a repaint of something over the
     // background in between (the hero art, a figure) shows the kept frame
     // rather than drawing a new one.
+    clock_->setTickStep(2);
     clock_->setOnTick([this] {
-      ticks_ = (ticks_ + 1) % 2;
-      if (ticks_ != 0) return;
       tickPhase_ = design::meshPhase(clock_->wallTime());
       update();
     });
@@ -72,7 +71,6 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
   double phase_ = 0;
   QSize frameSize_;
   double ratio_ = 1;
-  int ticks_ = 0;
   std::optional<double> tickPhase_;  // the phase of the last tick that moved the mesh
 };
 
