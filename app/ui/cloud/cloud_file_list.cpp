@@ -10,6 +10,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/reveal_button.h"
 
 namespace sorvel::cloud {
 
@@ -37,32 +38,11 @@ class FileCheckbox : public design::RoundCheckbox {
   QString name_;
 };
 
-// The magnifier: a glyph that shows only while its row is hovered.
-class RevealButton : public design::KitButton {
- public:
-  RevealButton(CloudFileRow* row) : KitButton(row), row_(row) {
-    setToolTip(QStringLiteral("Mostrar en Finder"));
-    setCursor(Qt::PointingHandCursor);
-  }
-  QString accessibleText() const override { return toolTip(); }
-  QSize sizeHint() const override { return {20, 20}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!row_->hovering()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    design::paintGlyph(p, QRectF(rect()), QStringLiteral("magnifyingglass"), 12, QFont::Normal, Ink::textTertiary);
-  }
-
- private:
-  CloudFileRow* row_;
-};
-
 }  // namespace
 
 CloudFileRow::CloudFileRow(kit::CloudSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), checkbox_(new FileCheckbox(this)), reveal_(new RevealButton(this)) {
+    : QWidget(parent), session_(session), checkbox_(new FileCheckbox(this)),
+      reveal_(new design::RevealButton(this, [this] { return hovering(); })) {
   design::installKitAccessibility();
   setMouseTracking(true);
   connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });

@@ -13,6 +13,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/reveal_button.h"
 
 namespace sorvel::clutter {
 
@@ -41,27 +42,6 @@ class NamedCheckbox : public design::RoundCheckbox {
   QString name_;
 };
 
-// The magnifier: a glyph seen only while its row is hovered.
-class RevealButton : public design::KitButton {
- public:
-  explicit RevealButton(FileRow* row) : KitButton(row), row_(row) {
-    setToolTip(QStringLiteral("Mostrar en Finder"));
-    setCursor(Qt::PointingHandCursor);
-  }
-  QString accessibleText() const override { return toolTip(); }
-  QSize sizeHint() const override { return {20, 20}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!row_->hovering()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    design::paintGlyph(p, QRectF(rect()), QStringLiteral("magnifyingglass"), 12, QFont::Normal, Ink::textTertiary);
-  }
-
- private:
-  FileRow* row_;
-};
 
 QLabel* emptyLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -139,7 +119,8 @@ void Chip::paintEvent(QPaintEvent*) {
 // ---- FileRow --------------------------------------------------------------------------
 
 FileRow::FileRow(kit::ClutterSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)), reveal_(new RevealButton(this)) {
+    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)),
+      reveal_(new design::RevealButton(this, [this] { return hovering(); })) {
   design::installKitAccessibility();
   setMouseTracking(true);
   connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });

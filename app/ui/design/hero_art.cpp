@@ -254,6 +254,8 @@ int HeroArt::paintExtent() {
 
 bool HeroArt::moving() const { return clock_->moving(); }
 
+void HeroArt::setTickStep(int step) { clock_->setTickStep(step); }
+
 void HeroArt::setArt(Art art, const WorldColors& world) {
   if (art == art_ && world == world_) return;
   art_ = art;

@@ -136,6 +136,9 @@ class HeroArt : public QWidget, public KitAccessible {
   // The hero clock of the last picture.
   double clockTime() const { return shownTime_; }
   bool moving() const;
+  // Redraws on every `step`-th tick of the living clock only (see
+  // `LiveClock::setTickStep`).
+  void setTickStep(int step);
 
   // 1.3 × size square.
   QSize sizeHint() const override;

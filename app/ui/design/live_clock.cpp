@@ -47,8 +47,9 @@ class LiveTicker : public QObject {
   LiveTicker() {
     timer_.setInterval(LiveClock::tickMilliseconds);
     connect(&timer_, &QTimer::timeout, this, [this] {
+      ++ticks_;
       for (LiveClock* c : std::vector<LiveClock*>(clocks_))
-        if (std::find(clocks_.begin(), clocks_.end(), c) != clocks_.end()) c->tick();
+        if (std::find(clocks_.begin(), clocks_.end(), c) != clocks_.end() && ticks_ % c->step_ == 0) c->tick();
     });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       connect(app, &QGuiApplication::focusWindowChanged, this, [this] { resyncAll(); });
@@ -56,6 +57,7 @@ class LiveTicker : public QObject {
   std::vector<LiveClock*> clocks_;
   std::vector<LiveClock*> all_;
   QTimer timer_;
+  unsigned long long ticks_ = 0;
 };
 
 LiveClock::LiveClock(QWidget* host) : QObject(host), host_(host) {

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,6 +39,10 @@ class LiveClock : public QObject {
   // Runs `tick` at every tick instead of repainting the host (it then
   // repaints the host itself when its picture changed).
   void setOnTick(std::function<void()> tick) { onTick_ = std::move(tick); }
+  // Acts on every `step`-th tick only (counted on the shared ticker, so
+  // clocks with one step move in the same pass and their pictures are
+  // redrawn together): a step of 2 is about fifteen frames a second.
+  void setTickStep(int step) { step_ = std::max(step, 1); }
   // Whether the host wants its picture to move (true at creation).
   void setWanted(bool wanted);
   // The picture moves now: shown, active window, motion not reduced, wanted.
@@ -74,6 +79,7 @@ class LiveClock : public QObject {
   bool moving_ = false;
   std::optional<double> frozenAt_;
   std::function<void()> onTick_;
+  int step_ = 1;
 };
 
 }  // namespace sorvel::design

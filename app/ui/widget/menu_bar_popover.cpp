@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <optional>
 
 #include "kit/monitor/widget_texts.h"
 #include "kit/motion_preference.h"
@@ -32,10 +33,15 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
     clock_->setWanted(false);
     // The mesh drifts a few points a second and is soft throughout: every
     // other tick of the living clock (about 15 frames a second) is smooth.
+    // The phase moves only on those ticks: a repaint of something over the
+    // background in between (the hero art, a figure) shows the kept frame
+    // rather than drawing a new one.
+    clock_->setTickStep(2);
     clock_->setOnTick([this] {
-      ticks_ = (ticks_ + 1) % 2;
-      if (ticks_ == 0) update();
+      tickPhase_ = design::meshPhase(clock_->wallTime());
+      update();
     });
+    connect(clock_, &design::LiveClock::movingChanged, this, [this] { tickPhase_.reset(); });
   }
   void setPaused(bool paused) { clock_->setWanted(!paused); }
   bool moving() const { return clock_->moving(); }
@@ -44,7 +50,8 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    const double phase = design::LiveClock::reduceMotion() ? 0 : design::meshPhase(clock_->wallTime());
+    if (!tickPhase_) tickPhase_ = design::meshPhase(clock_->wallTime());
+    const double phase = design::LiveClock::reduceMotion() ? 0 : *tickPhase_;
     const double ratio = devicePixelRatioF();
     if (frame_.isNull() || phase != phase_ || size() != frameSize_ || ratio != ratio_) {
       frame_ = design::worldCanvasImage(design::WorldPalette::tuneup, design::WorldPalette::tuneup, 1, phase,
@@ -64,7 +71,7 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
   double phase_ = 0;
   QSize frameSize_;
   double ratio_ = 1;
-  int ticks_ = 0;
+  std::optional<double> tickPhase_;  // the phase of the last tick that moved the mesh
 };
 
 QRegion roundedMask(const QRect& rect, double radius) {

@@ -118,8 +118,12 @@ QWidget* OverviewPage::makeHeader() {
   // The ring sits over its slot as a child of the page, so its glow may
   // reach past the header's edges.
   ring_ = new HealthRing(kit::HealthStatus::good, 80, 104, this);
-  ring_->setArtwork(new design::HeroArt(design::Art::topic(design::Art::Topic::device), WorldPalette::tuneup,
-                                        design::HeroArt::Mode::idle, 104 * 0.66));
+  auto* art = new design::HeroArt(design::Art::topic(design::Art::Topic::device), WorldPalette::tuneup,
+                                  design::HeroArt::Mode::idle, 104 * 0.66);
+  // The art moves with the panel's background (every other tick), so the
+  // two are redrawn in one pass rather than the art alone in between.
+  art->setTickStep(2);
+  ring_->setArtwork(art);
   design::staggerIn(texts, 0);
   design::staggerIn(ring_, 1);
   return header_;

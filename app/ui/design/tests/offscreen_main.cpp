@@ -1,6 +1,5 @@
-// Runs the protection page tests inside a QApplication on the offscreen
-// platform, with a fixed clock, motion on, and no way to reach the user's
-// session bus.
+// The main of the widget tests: a QApplication on the offscreen platform,
+// a fixed clock, motion on, and no way to reach the user's session bus.
 #include <gtest/gtest.h>
 
 #include <QApplication>
