@@ -26,7 +26,7 @@ QString fromIcu(const icu::UnicodeString& text) {
 }  // namespace
 
 QString MacModel::name(const QString& identifier) {
-  // Only the design platform's identifiers name a family by their letters;
+  // Only macOS model identifiers name a family by their letters;
   // elsewhere the model is a product name and the letters alone would cut
   // it ("Quark Book 14 Gen 2" is no "Quark").
   static const QRegularExpression identifierForm(QStringLiteral(R"(^\p{L}+\d+,\d+$)"));

@@ -17,7 +17,7 @@ struct TaskText {
   bool linuxAdmin;
 };
 
-// In catalogue order. The design platform's font job reports success only
+// In catalogue order. The macOS font job reports success only
 // when removing the caches, stopping the font server and waking it again all
 // succeed; the wake-up runs whatever happened before.
 constexpr std::array<TaskText, 6> texts{{

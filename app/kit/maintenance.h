@@ -2,7 +2,7 @@
 // The six system-maintenance jobs of the speed and tools pages, what the
 // machine is measured for before offering them, and the text side of running
 // them: the one shell script a batch of jobs becomes, the privileged
-// statement of the design platform, and the reading of a batch's output.
+// statement of macOS, and the reading of a batch's output.
 //
 // Each job is one line of shell text per system, fixed here and nowhere
 // else; nothing from outside enters a script. Where a Linux job needs a
@@ -25,7 +25,7 @@ namespace sorvel::kit {
 // The system-maintenance jobs of the speed and tools pages, in catalogue order.
 enum class MaintenanceTask { dns, quickLook, launchServices, fonts, snapshots, spotlight };
 
-// Whose commands a job runs: the design platform's or this one's.
+// Whose commands a job runs: macOS's or this one's.
 enum class MaintenanceSystem { macos, desktopLinux };
 
 namespace maintenance_task {
@@ -75,7 +75,7 @@ namespace MaintenanceScript {
 // its own with its output discarded and followed by its "OK:" or "FAIL:"
 // line, joined by "; ". No jobs: the empty text.
 QString shell(const std::vector<MaintenanceTask>& tasks, MaintenanceSystem system = maintenance_task::thisSystem());
-// The design platform's privileged statement: `script` as an AppleScript
+// The macOS privileged statement: `script` as an AppleScript
 // string run "with administrator privileges".
 QString appleScript(const QString& script);
 // The jobs whose "OK:" line is in `output`; lines end at any newline kind.
@@ -87,7 +87,7 @@ namespace MaintenanceProbeText {
 // The snapshots in the output of `snapper -c root list`: every row whose
 // number is not 0 (the current state). Headings and rules are not rows.
 int snapperSnapshots(const QString& output);
-// The design platform's: the lines of `tmutil listlocalsnapshots /` that
+// On macOS: the lines of `tmutil listlocalsnapshots /` that
 // name a snapshot ("com.apple").
 int tmutilSnapshots(const QString& output);
 }  // namespace MaintenanceProbeText

@@ -74,7 +74,7 @@ TEST(MaintenanceScript, SucceededReadsOkLinesAtEveryNewlineKind) {
                   .isEmpty());
 }
 
-// The design platform's font job: its status is that of all three steps,
+// The macOS font job: its status is that of all three steps,
 // and the server is woken whatever happened before.
 TEST(MaintenanceScript, TheFontJobFailsWhenRemovingTheCachesFailed) {
   QTemporaryDir bin;
