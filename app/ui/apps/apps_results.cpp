@@ -387,14 +387,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
 void AppsResults::refresh() {
   title_->setText(titleText(session_.selectedBytes()));
   summary_->setText(summaryText(session_.report()));
-  std::vector<kit::AppInfo> apps = session_.visibleApps();
-  if (apps != apps_) {
-    apps_ = std::move(apps);
-    column_->verticalScrollBar()->setValue(0);
-    column_->setCount(int(apps_.size()));
-  } else {
-    column_->rebind();
-  }
+  column_->follow(apps_, session_.visibleApps());
   for (const auto& [index, row] : column_->rowsInView()) row->update();
 
   const kit::AppInfo* focused = session_.focusedId() ? session_.app(*session_.focusedId()) : nullptr;

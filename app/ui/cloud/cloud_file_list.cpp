@@ -137,21 +137,8 @@ CloudFileList::CloudFileList(kit::CloudSession& session, QWidget* parent)
 }
 
 void CloudFileList::refresh() {
-  std::vector<kit::CloudFile> files = session_.visibleFiles();
-  if (files.empty()) {
-    files_.clear();
-    column_->setCount(0);
-    stack_->setCurrentWidget(emptyPage_);
-    return;
-  }
-  stack_->setCurrentWidget(column_);
-  if (files != files_) {
-    files_ = std::move(files);
-    column_->verticalScrollBar()->setValue(0);
-    column_->setCount(int(files_.size()));
-  } else {
-    column_->rebind();  // the ticks or the names may have changed
-  }
+  column_->follow(files_, session_.visibleFiles());
+  stack_->setCurrentWidget(files_.empty() ? static_cast<QWidget*>(emptyPage_) : column_);
 }
 
 }  // namespace sorvel::cloud

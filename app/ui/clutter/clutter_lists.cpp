@@ -267,10 +267,8 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
 void LargeList::refresh() {
   for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->setActive(chipKinds_[i] == session_.kindFilter());
   switch_->setChecked(session_.onlyOld());
-  std::vector<kit::LargeFile> files = session_.visibleLarge();
-  if (files.empty()) {
-    files_.clear();
-    column_->setCount(0);
+  column_->follow(files_, session_.visibleLarge());
+  if (files_.empty()) {
     const bool none = session_.large() && session_.large()->files.empty();
     empty_->setText(none ? QStringLiteral("No hay archivos de más de 50 MB fuera de las carpetas del sistema.")
                          : QStringLiteral("Ningún archivo coincide con el filtro."));
@@ -278,13 +276,6 @@ void LargeList::refresh() {
     return;
   }
   stack_->setCurrentWidget(column_);
-  if (files != files_) {
-    files_ = std::move(files);
-    column_->verticalScrollBar()->setValue(0);
-    column_->setCount(int(files_.size()));
-  } else {
-    column_->rebind();
-  }
 }
 
 // ---- GroupCard --------------------------------------------------------------------------
@@ -401,21 +392,8 @@ DuplicateList::DuplicateList(kit::ClutterSession& session, QWidget* parent)
 }
 
 void DuplicateList::refresh() {
-  std::vector<kit::DupGroup> groups = session_.duplicates() ? session_.duplicates()->groups : std::vector<kit::DupGroup>{};
-  if (groups.empty()) {
-    groups_.clear();
-    column_->setCount(0);
-    stack_->setCurrentWidget(empty_);
-    return;
-  }
-  stack_->setCurrentWidget(column_);
-  if (groups != groups_) {
-    groups_ = std::move(groups);
-    column_->verticalScrollBar()->setValue(0);
-    column_->setCount(int(groups_.size()));
-  } else {
-    column_->rebind();
-  }
+  column_->follow(groups_, session_.duplicates() ? session_.duplicates()->groups : std::vector<kit::DupGroup>{});
+  stack_->setCurrentWidget(groups_.empty() ? static_cast<QWidget*>(empty_) : column_);
 }
 
 }  // namespace sorvel::clutter

@@ -9,6 +9,7 @@
 // as wide as the column. Rows are `rowHeight` high unless the page gives
 // each row its own height (`setRowHeights`, read again by `setCount`).
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <functional>
 #include <map>
 #include <vector>
@@ -32,6 +33,19 @@ class VirtualColumn : public QAbstractScrollArea {
   int count() const { return count_; }
   // Shows every row in view again (its data changed).
   void rebind();
+  // Makes `held`, the list the rows are bound from, `fresh`: a different list
+  // starts again from the top with its own count; an equal one only shows
+  // its rows again (their ticks or names may have changed).
+  template <class T>
+  void follow(std::vector<T>& held, std::vector<T> fresh) {
+    if (fresh == held) {
+      rebind();
+      return;
+    }
+    held = std::move(fresh);
+    verticalScrollBar()->setValue(0);
+    setCount(static_cast<int>(held.size()));
+  }
   // The rows in view, top to bottom, with their indices.
   std::vector<std::pair<int, QWidget*>> rowsInView() const;
   // Widgets made so far (rows in view and kept ones).
