@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
+#include "record_log.h"
 #include "kit/feedback.h"
 #include "kit/history.h"
 #include "kit/settings.h"
@@ -70,19 +71,7 @@ QByteArray removedLine(int freed, const QStringList& failures = {}, const char* 
          '\n';
 }
 
-class RecordLog : public ModelContextProvider {
- public:
-  struct Entry {
-    std::uint64_t freed;
-    std::int64_t removed;
-    QStringList ids;
-    bool operator==(const Entry&) const = default;
-  };
-  void record(std::uint64_t freed, std::int64_t removed, const QStringList& ids) override {
-    entries.push_back({freed, removed, ids});
-  }
-  std::vector<Entry> entries;
-};
+using testing::RecordLog;
 
 class AppsSessionTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
+#include "record_log.h"
 #include "kit/feedback.h"
 #include "kit/history.h"
 #include "kit/settings.h"
@@ -71,19 +72,7 @@ QByteArray trashLine(const QStringList& removed, int freed) {
          '\n';
 }
 
-class RecordLog : public ModelContextProvider {
- public:
-  struct Entry {
-    std::uint64_t freed;
-    std::int64_t removed;
-    QStringList ids;
-    bool operator==(const Entry&) const = default;
-  };
-  void record(std::uint64_t freed, std::int64_t removed, const QStringList& ids) override {
-    entries.push_back({freed, removed, ids});
-  }
-  std::vector<Entry> entries;
-};
+using testing::RecordLog;
 
 class ClutterSessionTest : public ::testing::Test {
  protected:

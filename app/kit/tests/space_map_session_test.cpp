@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
+#include "record_log.h"
 #include "kit/feedback.h"
 #include "kit/history.h"
 #include "kit/settings.h"
@@ -76,18 +77,7 @@ QByteArray musicTree() {
 using testing::lens;
 using testing::report;
 
-class RecordLog : public ModelContextProvider {
- public:
-  struct Entry {
-    std::uint64_t freed;
-    std::int64_t removed;
-    QStringList ids;
-  };
-  void record(std::uint64_t freed, std::int64_t removed, const QStringList& ids) override {
-    entries.push_back({freed, removed, ids});
-  }
-  std::vector<Entry> entries;
-};
+using testing::RecordLog;
 
 class SpaceMapSessionTest : public ::testing::Test {
  protected:
