@@ -164,14 +164,7 @@ CleanupResults::CleanupResults(kit::AppModel& model, QWidget* parent)
   header->addWidget(found_);
   listLayout->addLayout(header);
 
-  auto* scroller = new QScrollArea(list);
-  design::makeClear(scroller);
-  auto* cards = new QWidget();
-  cardsLayout_ = new QVBoxLayout(cards);
-  cardsLayout_->setContentsMargins(0, 0, 0, 16);
-  cardsLayout_->setSpacing(8);
-  cardsLayout_->addStretch(1);
-  design::setClearWidget(scroller, cards);
+  auto* scroller = design::cardColumn(list, 8, cardsLayout_);
   listLayout->addWidget(scroller, 1);
   row->addWidget(list);
 

@@ -165,14 +165,7 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
   healthLayout->addWidget(health_, 1, Qt::AlignVCenter);
   columnLayout->addWidget(healthLine);
 
-  auto* scroller = new QScrollArea(column);
-  design::makeClear(scroller);
-  auto* cards = new QWidget();
-  cardsLayout_ = new QVBoxLayout(cards);
-  cardsLayout_->setContentsMargins(0, 0, 0, 16);
-  cardsLayout_->setSpacing(8);
-  cardsLayout_->addStretch(1);
-  design::setClearWidget(scroller, cards);
+  auto* scroller = design::cardColumn(column, 8, cardsLayout_);
   columnLayout->addWidget(scroller, 1);
   row->addWidget(column, 1, Qt::AlignLeft | Qt::AlignVCenter);
 

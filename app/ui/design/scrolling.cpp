@@ -15,4 +15,16 @@ void setClearWidget(QScrollArea* area, QWidget* content) {
   content->setAutoFillBackground(false);
 }
 
+QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards) {
+  auto* area = new QScrollArea(parent);
+  makeClear(area);
+  auto* content = new QWidget();
+  cards = new QVBoxLayout(content);
+  cards->setContentsMargins(0, 0, 0, 16);
+  cards->setSpacing(spacing);
+  cards->addStretch(1);
+  setClearWidget(area, content);
+  return area;
+}
+
 }  // namespace sorvel::design

@@ -2,6 +2,7 @@
 // Scrolled columns of cards over the page's artwork: no frame, nothing of
 // their own painted, so the page shows through between the cards.
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace sorvel::design {
 
@@ -14,5 +15,10 @@ void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical = Qt::ScrollBarAl
 // turns the content's background on, which would paint a dark box behind
 // the cards.
 void setClearWidget(QScrollArea* area, QWidget* content);
+
+// A clear scrolled column of cards under `parent`. The cards go into
+// `cards`, spaced by `spacing` with 16 below the last, before its final
+// stretch.
+QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards);
 
 }  // namespace sorvel::design
