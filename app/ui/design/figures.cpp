@@ -214,6 +214,8 @@ NoticeLine::NoticeLine(QString text, QColor tint, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
+  // One line: a column short of room scrolls rather than squeeze it.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void NoticeLine::setText(const QString& text) {
