@@ -30,10 +30,15 @@ using design::KitType;
 
 namespace {
 
-// The click area of a card beside its box: the whole rest of the card.
+// The click area of a card beside its box: the whole rest of the card. It
+// takes the width the card has, its texts cut to fit (a button would
+// otherwise insist on the width of its whole texts).
 class FocusArea : public QAbstractButton {
  public:
-  explicit FocusArea(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+  explicit FocusArea(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {}
