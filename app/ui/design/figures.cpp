@@ -244,6 +244,16 @@ void NoticeLine::paintEvent(QPaintEvent*) {
 
 // Surfaces
 
+QWidget* hairline(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Window, Ink::stroke);
+  line->setPalette(pal);
+  return line;
+}
+
 void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, bool hovering, double radius) {
   const QColor& fill = selected ? Ink::surfaceSelected : hovering ? Ink::surfaceHover : Ink::surface;
   painter.save();

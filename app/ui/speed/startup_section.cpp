@@ -23,12 +23,6 @@ using design::KitType;
 
 namespace {
 
-QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  return label;
-}
-
 // One line of plain text cut to the width the row leaves it, at `mode`.
 design::LineText* elided(const QString& text, KitType type, const QColor& color, Qt::TextElideMode mode,
                          QWidget* parent) {
