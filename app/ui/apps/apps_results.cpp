@@ -152,12 +152,12 @@ void AppRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void AppRow::enterEvent(QEnterEvent*) {
   hovering_ = true;
-  update();
+  design::animateOrJump(hover_, 1, design::Motion::hover);
 }
 
 void AppRow::leaveEvent(QEvent*) {
   hovering_ = false;
-  update();
+  design::animateOrJump(hover_, 0, design::Motion::hover);
 }
 
 void AppRow::paintEvent(QPaintEvent*) {
@@ -165,7 +165,7 @@ void AppRow::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card(rect());
   const bool focused = session_.focusedId() == app_.id;
-  design::paintSurfaceFill(p, card, focused, hovering_, radius);
+  design::paintSurfaceFill(p, card, focused, hover_.value(), radius);
   const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
   p.drawPixmap(icon, appIcon(app_, int(iconSize), devicePixelRatioF()), QRectF());
   const KitText size(kit::ByteFormat::string(app_.bytes + app_.leftoversBytes), KitType::label);
