@@ -49,6 +49,38 @@ json to_json(const lens::LensReport& report) {
   return out;
 }
 
+namespace {
+
+void write_json(const lens::LensNode& node, JsonText& out) {
+  out.raw("{").key("bytes").number(node.bytes).raw(",").key("children").raw("[");
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    if (i) out.raw(",");
+    write_json(node.children[i], out);
+  }
+  out.raw("],").key("files").number(node.files).raw(",").key("is_dir").boolean(node.is_dir);
+  out.raw(",").key("name").string(node.name).raw(",").key("other_count");
+  if (node.other_count) {
+    out.number(*node.other_count);
+  } else {
+    out.null();
+  }
+  out.raw(",").key("path").string(node.path).raw(",").key("unreadable").boolean(node.unreadable).raw("}");
+}
+
+}  // namespace
+
+void write_json(const lens::LensReport& report, JsonText& out) {
+  out.raw("{").key("cancelled").boolean(report.cancelled).raw(",").key("duration_ms").number(report.duration_ms);
+  out.raw(",").key("root");
+  write_json(report.root, out);
+  out.raw(",").key("total_files").number(report.total_files).raw(",").key("unreadable").raw("[");
+  for (std::size_t i = 0; i < report.unreadable.size(); ++i) {
+    if (i) out.raw(",");
+    out.string(report.unreadable[i]);
+  }
+  out.raw("],").key("unreadable_count").number(report.unreadable_count).raw("}");
+}
+
 json to_json(const files::LargeFile& file) {
   return json{{"path", file.path},
               {"name", file.name},
