@@ -43,36 +43,8 @@ QLabel* textLabel(const QString& text, KitType type, const QColor& color, QWidge
 // ---- ElidedLine -------------------------------------------------------------
 
 ElidedLine::ElidedLine(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), mode_(mode) {
-  design::installKitAccessibility();
+    : LineText(std::move(text), type, std::move(color), mode, parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-}
-
-void ElidedLine::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  updateGeometry();
-  update();
-  design::announceChange(this);
-}
-
-QString ElidedLine::shownText() const {
-  return QFontMetricsF(design::kitFont(type_)).elidedText(text_, mode_, width());
-}
-
-QSize ElidedLine::sizeHint() const {
-  const design::KitText line(text_, type_);
-  return {ceilInt(line.width()), ceilInt(line.height())};
-}
-
-QSize ElidedLine::minimumSizeHint() const { return {0, sizeHint().height()}; }
-
-void ElidedLine::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setPen(color_);
-  const design::KitText line(shownText(), type_);
-  line.draw(p, QPointF(0, (height() - line.height()) / 2 + line.ascent()));
 }
 
 // ---- Chip -------------------------------------------------------------------

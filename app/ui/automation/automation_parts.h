@@ -17,6 +17,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 
 namespace sorvel::automation {
 
@@ -30,30 +31,12 @@ QColor faded(QColor color, bool fade);
 // its width needs.
 QLabel* textLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent, bool wrap = false);
 
-// One line of text that elides (at the end, or in the middle) when it has
-// less room than it needs; its accessible name is the whole text.
-class ElidedLine : public QWidget, public design::KitAccessible {
+// The kit's one-line text that gives up its width to the row around it:
+// the row lays out as if it were not there and it elides in what is left.
+class ElidedLine : public design::LineText {
   Q_OBJECT
  public:
   ElidedLine(QString text, design::KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent = nullptr);
-  void setText(const QString& text);
-  const QString& text() const { return text_; }
-  // What is drawn at the current width.
-  QString shownText() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleText() const override { return text_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-  design::KitType type_;
-  QColor color_;
-  Qt::TextElideMode mode_;
 };
 
 // A small capsule with a meta-style text: "Impacto alto", "Al reiniciar".

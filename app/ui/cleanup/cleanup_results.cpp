@@ -110,13 +110,13 @@ RuleCard::RuleCard(kit::AppModel& model, kit::RuleReport rule, QWidget* parent)
                    0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(new LineText(rule_.title.text(), KitType::label, Ink::textPrimary, Qt::ElideRight, focus_));
+  texts->addWidget(new design::LineText(rule_.title.text(), KitType::label, Ink::textPrimary, Qt::ElideRight, focus_));
   const kit::CleanupTexts::SecondLine second = kit::CleanupTexts::ruleSecondLine(rule_);
   secondLine_ = second.text;
   if (second.isNotice)
     texts->addWidget(new design::NoticeLine(second.text, Ink::warning, focus_));
   else
-    texts->addWidget(new LineText(second.text, KitType::meta, Ink::textTertiary, Qt::ElideRight, focus_));
+    texts->addWidget(new design::LineText(second.text, KitType::meta, Ink::textTertiary, Qt::ElideRight, focus_));
   label->addLayout(texts, 1);
   label->addSpacing(8);
   label->addWidget(kitLabel(kit::ByteFormat::string(rule_.bytes), KitType::label, Ink::textSecondary, focus_), 0,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/engine_models.h"
+#include "ui/design/line_text.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/design/motion.h"
 
@@ -26,7 +27,6 @@ class CleanupSession;
 namespace sorvel::cleanup {
 
 class HoverCard;
-class LineText;
 class NamedCheckbox;
 class RuleDetailPanel;
 

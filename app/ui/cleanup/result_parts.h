@@ -1,7 +1,7 @@
 #pragma once
-// The small pieces the tune-up and cleanup result pages share: a line of
-// plain text cut to its width, a check box read by a name, the card surface
-// that follows the pointer, and the underlined text button of a card.
+// The small pieces the tune-up and cleanup result pages share: a check box
+// read by a name, the card surface that follows the pointer, and the
+// underlined text button of a card.
 #include <QString>
 #include <QWidget>
 
@@ -11,36 +11,6 @@
 #include "ui/design/kit_type.h"
 
 namespace sorvel::cleanup {
-
-// One line of plain text in a kit style, cut with an ellipsis where it does
-// not fit (at the end, or in the middle for paths). It asks for the width
-// of its whole text and accepts less.
-class LineText : public QWidget, public design::KitAccessible {
-  Q_OBJECT
- public:
-  LineText(QString text, design::KitType type, QColor color, Qt::TextElideMode mode = Qt::ElideRight,
-           QWidget* parent = nullptr);
-  void setText(const QString& text);
-  void setColor(const QColor& color);
-  const QString& text() const { return text_; }
-  const QColor& color() const { return color_; }
-  // The text as drawn at the current width.
-  QString shownText() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleText() const override { return text_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-  design::KitType type_;
-  QColor color_;
-  Qt::TextElideMode mode_;
-};
 
 // A round check box without a label that says what it ticks.
 class NamedCheckbox : public design::RoundCheckbox {
@@ -84,7 +54,5 @@ class UnderlinedButton : public design::KitButton {
   QColor color_;
 };
 
-// A plain-text label in a kit style.
-QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent = nullptr);
 
 }  // namespace sorvel::cleanup

@@ -52,8 +52,8 @@ ItemRow::ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport
   row->addWidget(checkbox_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(new LineText(item_.name, KitType::body, Ink::textPrimary, Qt::ElideRight, this));
-  path_ = new LineText(item_.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
+  texts->addWidget(new design::LineText(item_.name, KitType::body, Ink::textPrimary, Qt::ElideRight, this));
+  path_ = new design::LineText(item_.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
   texts->addWidget(path_);
   row->addLayout(texts, 1);
   row->addSpacing(12);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/engine_models.h"
+#include "ui/design/line_text.h"
 
 class QLabel;
 
@@ -26,7 +27,6 @@ class NoticeLine;
 
 namespace sorvel::cleanup {
 
-class LineText;
 class NamedCheckbox;
 
 class ItemRow : public QWidget {
@@ -35,7 +35,7 @@ class ItemRow : public QWidget {
   ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport& rule, QWidget* parent = nullptr);
   const kit::ScanItem& item() const { return item_; }
   NamedCheckbox* checkbox() const { return checkbox_; }
-  LineText* path() const { return path_; }
+  design::LineText* path() const { return path_; }
   // The position the row entered at: rows after the thirteenth share it.
   int entrance() const { return entrance_; }
   void setEntrance(int index);
@@ -52,7 +52,7 @@ class ItemRow : public QWidget {
   kit::ScanItem item_;
   const kit::RuleReport& rule_;
   NamedCheckbox* checkbox_;
-  LineText* path_;
+  design::LineText* path_;
   int entrance_ = 0;
 };
 

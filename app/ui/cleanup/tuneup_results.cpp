@@ -72,8 +72,8 @@ CategorySummaryCard::CategorySummaryCard(kit::AppModel& model, kit::RuleCategory
 
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(new LineText(kit::title(category_), KitType::headline, Ink::textPrimary, Qt::ElideRight, surface_));
-  rules_ = new LineText(QString(), KitType::meta, Ink::textTertiary, Qt::ElideRight, surface_);
+  texts->addWidget(new design::LineText(kit::title(category_), KitType::headline, Ink::textPrimary, Qt::ElideRight, surface_));
+  rules_ = new design::LineText(QString(), KitType::meta, Ink::textTertiary, Qt::ElideRight, surface_);
   texts->addWidget(rules_);
   notice_ = new design::NoticeLine(QString(), Ink::warning, surface_);
   texts->addWidget(notice_);

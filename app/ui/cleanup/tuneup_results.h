@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/engine_models.h"
+#include "ui/design/line_text.h"
 
 namespace sorvel::kit {
 class AppModel;
@@ -29,7 +30,6 @@ class QVBoxLayout;
 namespace sorvel::cleanup {
 
 class HoverCard;
-class LineText;
 class NamedCheckbox;
 class UnderlinedButton;
 
@@ -55,7 +55,7 @@ class CategorySummaryCard : public QWidget {
   kit::RuleCategory category_;
   HoverCard* surface_;
   NamedCheckbox* checkbox_;
-  LineText* rules_;
+  design::LineText* rules_;
   design::NoticeLine* notice_;
   QLabel* size_;
   UnderlinedButton* review_;

@@ -214,6 +214,8 @@ NoticeLine::NoticeLine(QString text, QColor tint, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
+  // One line: a column short of room scrolls rather than squeeze it.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void NoticeLine::setText(const QString& text) {
@@ -241,6 +243,16 @@ void NoticeLine::paintEvent(QPaintEvent*) {
 }
 
 // Surfaces
+
+QWidget* hairline(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Window, Ink::stroke);
+  line->setPalette(pal);
+  return line;
+}
 
 void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, bool hovering, double radius) {
   const QColor& fill = selected ? Ink::surfaceSelected : hovering ? Ink::surfaceHover : Ink::surface;

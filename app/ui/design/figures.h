@@ -140,6 +140,9 @@ class NoticeLine : public QWidget, public KitAccessible {
   QColor tint_;
 };
 
+// A 1 px rule in the stroke colour, as wide as its layout makes it.
+QWidget* hairline(QWidget* parent);
+
 // The card surface, for widgets that paint their own card: the fill behind
 // the content (selected, else hovered, else resting) and the 1 px stroke
 // over it (strong when selected; hover leaves the stroke alone).

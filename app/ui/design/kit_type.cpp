@@ -52,6 +52,15 @@ void styleLabel(QLabel* label, KitType type, const QColor& color) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
+  // Inside a button a label would inherit the button's role and draw in its
+  // text colour; it keeps the colour it was given.
+  label->setForegroundRole(QPalette::WindowText);
+}
+
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  styleLabel(label, type, color);
+  return label;
 }
 
 KitText::KitText(QString text, KitType type) : KitText(std::move(text), type, typeStyle(type).equalWidthDigits) {}

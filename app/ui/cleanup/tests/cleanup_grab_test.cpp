@@ -153,6 +153,21 @@ TEST_F(CleanupGrab, TuneupShowsTheFigureHealthAndOneCardPerCategory) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Revisar")));
 }
 
+// More cards than the column has room for: the column scrolls, and no
+// card's notice line is squeezed below its one line.
+TEST_F(CleanupGrab, ALongCardColumnScrollsInsteadOfSqueezingItsNotices) {
+  Phases::results(rig.model());
+  auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-long"));
+  ASSERT_TRUE(page);
+  int notices = 0;
+  for (const design::NoticeLine* notice : page->findChildren<design::NoticeLine*>()) {
+    if (!notice->isVisibleTo(page)) continue;
+    ++notices;
+    EXPECT_GE(notice->height(), notice->sizeHint().height()) << notice->text().toStdString();
+  }
+  EXPECT_GT(notices, 0);
+}
+
 TEST_F(CleanupGrab, CategoryBoxesChangeTheSessionsSelection) {
   auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-toggle"));
   ASSERT_TRUE(page);

@@ -4,8 +4,10 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 #include "ui/design/kit_type.h"
 
@@ -59,6 +61,34 @@ TEST(Tokens, StyledLabelsShowMarkupAsPlainText) {
   EXPECT_EQ(label.textFormat(), Qt::PlainText);
   EXPECT_EQ(label.font().pixelSize(), 13);
   EXPECT_EQ(label.palette().color(QPalette::WindowText), Ink::textSecondary);
+}
+
+// A label in a button inherits the button's roles; its text still comes out
+// in the colour it was styled with, whatever the application's ButtonText.
+TEST(Tokens, StyledLabelsInsideButtonsKeepTheirColour) {
+  QPalette app = QApplication::palette();
+  QPalette buttonTextBlack = app;
+  buttonTextBlack.setColor(QPalette::ButtonText, Qt::black);
+  QApplication::setPalette(buttonTextBlack);
+  QPushButton button;
+  button.setFlat(true);
+  button.resize(200, 60);
+  QLabel label(QStringLiteral("████"), &button);
+  styleLabel(&label, KitType::title, QColor(255, 0, 0));
+  label.setGeometry(0, 0, 200, 60);
+  QImage image(button.size(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  label.render(&image);
+  QApplication::setPalette(app);
+  int red = 0, black = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60) ++red;
+      if (c.red() < 60 && c.green() < 60) ++black;
+    }
+  EXPECT_GT(red, 50);
+  EXPECT_EQ(black, 0);
 }
 
 TEST(Tokens, PartStatesComeOnlyFromTheirExactRawValues) {

@@ -222,14 +222,11 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
 }
 
 TEST(SnapshotCheck, PagesOfEveryScreenMatchTheirReferences) {
-  // Left to the full set: the activity page's recommendation rows and the
-  // cleanup results' rule cards still draw a shade apart in the dark pass
-  // from the light one.
   checkPages(QStringLiteral("ci"),
-             QSet<QString>{"tuneup", "tuneup-scanning", "tuneup-results", "done", "protection-results", "speed-results",
+             QSet<QString>{"tuneup", "tuneup-scanning", "tuneup-results", "cleanup-results", "done", "activity", "protection-results", "speed-results",
                            "spacemap-results", "clutter-duplicates", "apps-results", "cloud-results", "automation-recommended", "automation-gamemode",
                            "onboarding-welcome", "menubar-cpu", "settings"},
-             2 * 14 + 4);
+             2 * 16 + 4);
 }
 
 // Every page: `ctest -L snapshots-full`.
