@@ -293,7 +293,7 @@ class Run {
       while (!stack_.empty()) {
         Frame* f = stack_.back();
         stack_.pop_back();
-        process(f);
+        process(f, stack_);
       }
     }
     return result_;
@@ -303,8 +303,12 @@ class Run {
   bool cancelled() const { return opt_.cancel && opt_.cancel->load(std::memory_order_relaxed); }
 
   // One of a parallel walk's workers: takes folders from the shared queue,
-  // last queued first, until every folder has been processed.
+  // last queued first (a few at a time while it is long), until every
+  // folder has been processed. The subfolders found go to the queue when the
+  // next ones are taken, under one lock.
   void work() {
+    std::vector<Job> mine;
+    std::vector<Frame*> found;
     std::unique_lock lock(queue_lock_);
     for (;;) {
       while (queue_.empty() && !done_) {
@@ -313,38 +317,34 @@ class Run {
         --idle_;
       }
       if (queue_.empty()) return;
-      Job job = std::move(queue_.back());
-      queue_.pop_back();
+      const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * workers_), 1, kMostTaken);
+      for (std::size_t i = 0; i < take; ++i) {
+        mine.push_back(std::move(queue_.back()));
+        queue_.pop_back();
+      }
       ++busy_;
       lock.unlock();
-      if (job.folder) {
-        process(job.folder);
-      } else {
-        job.shared->run();
+      for (Job& job : mine) {
+        if (job.folder) {
+          process(job.folder, found);
+        } else {
+          job.shared->run();
+        }
       }
-      job = {};
+      mine.clear();
       lock.lock();
-      if (--busy_ == 0 && queue_.empty()) {
+      --busy_;
+      for (Frame* f : found) queue_.push_back(Job{f, nullptr});
+      for (std::size_t woken = 0; woken < found.size() && woken < idle_; ++woken) queued_.notify_one();
+      found.clear();
+      if (busy_ == 0 && queue_.empty()) {
         done_ = true;
         queued_.notify_all();
       }
     }
   }
 
-  void schedule(std::vector<Frame*>& folders) {
-    if (!parallel_) {
-      stack_.insert(stack_.end(), folders.begin(), folders.end());
-      return;
-    }
-    std::lock_guard lock(queue_lock_);
-    for (Frame* f : folders) queue_.push_back(Job{f, nullptr});
-    if (idle_ == 0) return;
-    if (folders.size() == 1) {
-      queued_.notify_one();
-    } else {
-      queued_.notify_all();
-    }
-  }
+  static constexpr std::size_t kMostTaken = 8;
 
   void close_handle(Frame* f) {
     if (f->handle() >= 0) {
@@ -365,7 +365,8 @@ class Run {
     if (p->handle() >= 0 && !p->pinned && --p->unopened == 0) close_handle(p);
   }
 
-  void process(Frame* f) {
+  // Processes a folder: appends the subfolders to walk to `next`.
+  void process(Frame* f, std::vector<Frame*>& next) {
     if (cancelled()) {
       close_handle(f);
       forgo_parent(f);
@@ -381,10 +382,10 @@ class Run {
       finish(f);
       return;
     }
-    std::vector<Frame*> todo;
-    list(f, todo);
+    const std::size_t first = next.size();
+    list(f, next, first);
     hooks_.listed(f->node, *f);
-    const std::size_t n = todo.size();
+    const std::size_t n = next.size() - first;
     f->kids.assign(n, nullptr);
     if (n == 0) {
       close_handle(f);
@@ -400,8 +401,8 @@ class Run {
         close_handle(f);
       }
     }
+    // The subfolders are walked once they are in `next`, after this.
     f->pending.store(n + 1, std::memory_order_relaxed);
-    schedule(todo);
     if (f->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(f);
   }
 
@@ -409,7 +410,8 @@ class Run {
   // read by this thread together with the walk's idle workers, or in a
   // sequential walk through io_uring; small ones entry by entry, where a
   // ring or a helper costs more than it saves.
-  void list(Frame* f, std::vector<Frame*>& todo) {
+  // Subfolders to walk are appended to `todo`, the first at `first`.
+  void list(Frame* f, std::vector<Frame*>& todo, std::size_t first) {
     ListingBuffers buf;
     std::vector<const char*>& names = buf.names();
     const int fd = f->handle();
@@ -431,7 +433,7 @@ class Run {
         for (const char* name : names) {
           struct statx sx;
           if (statx(fd, name, kEntryStatFlags, kStatxMask, &sx) != 0) continue;
-          visit(f, name, sx, todo);
+          visit(f, name, sx, todo, first);
         }
         continue;
       }
@@ -440,17 +442,17 @@ class Run {
         share_stat(fd, names.data(), stats, n);
       } else {
         if (!ring) ring = StatRing::make();
-        for (std::size_t first = 0; first < n; first += kRingDepth) {
-          const std::size_t batch = std::min<std::size_t>(kRingDepth, n - first);
+        for (std::size_t from = 0; from < n; from += kRingDepth) {
+          const std::size_t batch = std::min<std::size_t>(kRingDepth, n - from);
           if (ring) {
-            ring->stat_all(fd, names.data() + first, stats + first, batch);
+            ring->stat_all(fd, names.data() + from, stats + from, batch);
           } else {
-            for (std::size_t i = first; i < first + batch; ++i)
+            for (std::size_t i = from; i < from + batch; ++i)
               if (statx(fd, names[i], kEntryStatFlags, kStatxMask, &stats[i]) != 0) stats[i].stx_mask = 0;
           }
         }
       }
-      for (std::size_t i = 0; i < n; ++i) visit(f, names[i], stats[i], todo);
+      for (std::size_t i = 0; i < n; ++i) visit(f, names[i], stats[i], todo, first);
     }
   }
 
@@ -470,7 +472,7 @@ class Run {
   // A listing call of at least this many entries is big.
   static constexpr std::size_t kBigListing = 128;
 
-  void visit(Frame* f, const char* name, const struct statx& sx, std::vector<Frame*>& todo) {
+  void visit(Frame* f, const char* name, const struct statx& sx, std::vector<Frame*>& todo, std::size_t first) {
     std::optional<Stat> st = from_statx(sx);
     if (!st) return;
     const bool is_dir = st->type == Type::dir;
@@ -478,7 +480,7 @@ class Run {
     const Entry e{std::string_view(name), *st};
     if (hooks_.entry(f->node, *f, e) && is_dir) {
       todo.push_back(new Frame(f, std::string(e.name), e.stat, f->depth() + 1,
-                               static_cast<std::uint32_t>(todo.size())));
+                               static_cast<std::uint32_t>(todo.size() - first)));
     }
   }
 
