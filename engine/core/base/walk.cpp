@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -288,6 +289,7 @@ class Run {
           group.wait();
         });
       });
+      if (failure_) std::rethrow_exception(failure_);
     } else {
       stack_.push_back(top);
       while (!stack_.empty()) {
@@ -316,7 +318,7 @@ class Run {
         queued_.wait(lock);
         --idle_;
       }
-      if (queue_.empty()) return;
+      if (queue_.empty() || failure_) return;
       const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * workers_), 1, kMostTaken);
       for (std::size_t i = 0; i < take; ++i) {
         mine.push_back(std::move(queue_.back()));
@@ -324,12 +326,21 @@ class Run {
       }
       ++busy_;
       lock.unlock();
-      for (Job& job : mine) {
-        if (job.folder) {
-          process(job.folder, found);
-        } else {
-          job.shared->run();
+      try {
+        for (Job& job : mine) {
+          if (job.folder) {
+            process(job.folder, found);
+          } else {
+            job.shared->run();
+          }
         }
+      } catch (...) {
+        // A hook failed: the walk stops, and the walk's caller gets the failure.
+        lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        done_ = true;
+        queued_.notify_all();
+        return;
       }
       mine.clear();
       lock.lock();
@@ -569,6 +580,7 @@ class Run {
   std::size_t busy_ = 0;       // workers processing a folder
   std::size_t idle_ = 0;       // workers waiting for one
   bool done_ = false;
+  std::exception_ptr failure_;  // the first a worker met
   std::vector<Frame*> stack_;
   void* result_ = nullptr;
 };

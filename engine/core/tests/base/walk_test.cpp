@@ -293,6 +293,33 @@ TEST(Walk, WalksFromHooksAndSideBySideAllFinish) {
   }
 }
 
+TEST(Walk, AHookThatThrowsEndsTheWalkWithItsFailure) {
+  TempDir t;
+  for (int d = 0; d < 60; ++d) {
+    for (int i = 0; i < 20; ++i) write_file(t.path() / std::string("d").append(std::to_string(d)) / std::to_string(i), 1);
+  }
+  // Midway, when every worker of a parallel walk is busy.
+  struct Thrower {
+    using Node = int;
+    std::atomic<int> seen{0};
+    int enter(const walk::Dir&) { return 0; }
+    bool entry(int&, const walk::Dir&, const walk::Entry&) {
+      if (++seen == 600) throw std::runtime_error("hook failed");
+      return true;
+    }
+    void leave(int&, const walk::Dir&, std::vector<int>&) {}
+  };
+  for (bool parallel : {false, true}) {
+    Thrower thrower;
+    try {
+      walk::tree(t.path(), opts(parallel), thrower);
+      ADD_FAILURE() << "no exception, parallel " << parallel;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "hook failed");
+    }
+  }
+}
+
 // Creates `depth` nested folders named `name` below `root` without ever
 // building their path; returns the innermost folder's handle.
 walk::Fd make_chain(const fs::path& root, int depth, const std::string& name) {
