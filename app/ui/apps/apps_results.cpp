@@ -19,6 +19,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/scrolling.h"
 
 namespace sorvel::apps {
 
@@ -247,11 +248,7 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   } else {
     column->addWidget(kitLabel(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
     auto* scroller = new QScrollArea(this);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->viewport()->setAutoFillBackground(false);
+    design::makeClear(scroller);
     auto* list = new QWidget(scroller);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -280,7 +277,7 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       rows->addLayout(row);
     }
     rows->addStretch(1);
-    scroller->setWidget(list);
+    design::setClearWidget(scroller, list);
     column->addWidget(scroller, 1);
   }
   column->addStretch(0);

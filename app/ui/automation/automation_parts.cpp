@@ -12,6 +12,7 @@
 #include "ui/design/drawing.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {
@@ -183,19 +184,11 @@ void NamedCheckbox::setOn(bool on) {
 
 LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
     : QScrollArea(parent), spacing_(spacing), content_(new QWidget), layout_(new QVBoxLayout(content_)) {
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setWidgetResizable(true);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
-  content_->setAutoFillBackground(false);
+  design::makeClear(this);
   layout_->setContentsMargins(0, 0, 0, bottomPadding);
   layout_->setSpacing(spacing);
   layout_->addStretch(1);
-  setWidget(content_);
-  // A scroll area paints its content's background unless told not to.
-  content_->setAutoFillBackground(false);
+  design::setClearWidget(this, content_);
 }
 
 void LazyColumn::setRows(std::vector<MakeRow> rows) {

@@ -15,6 +15,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
 
@@ -68,12 +69,7 @@ LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvide
       recorder_(recorder),
       startup_(new TitledCard(QStringLiteral("Se abre al iniciar sesión"), QStringLiteral("power"))),
       apps_(new TitledCard(QStringLiteral("Apps opcionales de Apple"), QStringLiteral("square.stack.3d.down.right"))) {
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setWidgetResizable(true);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
+  design::makeClear(this);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 16);
@@ -81,9 +77,7 @@ LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvide
   column->addWidget(startup_);
   column->addWidget(apps_);
   column->addStretch(1);
-  setWidget(content);
-  // A scroll area paints its content's background unless told not to.
-  content->setAutoFillBackground(false);
+  design::setClearWidget(this, content);
   design::staggerIn(startup_, 1);
   design::staggerIn(apps_, 2);
 

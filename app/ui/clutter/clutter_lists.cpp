@@ -14,6 +14,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/reveal_button.h"
+#include "ui/design/scrolling.h"
 
 namespace sorvel::clutter {
 
@@ -229,14 +230,9 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
 
   // The chips scroll sideways when they outgrow the page.
   auto* strip = new QScrollArea(this);
-  strip->setFrameShape(QFrame::NoFrame);
-  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  strip->setWidgetResizable(true);
-  strip->viewport()->setAutoFillBackground(false);
+  design::makeClear(strip);
   strip->setFixedHeight(int(Chip::height) + 4);
   auto* chipsRow = new QWidget(strip);
-  chipsRow->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(chipsRow);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
@@ -253,7 +249,7 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
   row->addWidget(switch_, 0, Qt::AlignVCenter);
   row->addStretch(1);
   connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { session_.setOnlyOld(on); });
-  strip->setWidget(chipsRow);
+  design::setClearWidget(strip, chipsRow);
   column->addWidget(strip);
 
   stack_ = new QStackedLayout();

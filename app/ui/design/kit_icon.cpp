@@ -98,6 +98,9 @@ const std::unordered_map<QString, Glyph>& table() {
       {"desktopcomputer", {0xe30c}},              // desktop_windows
       {"speedometer", {0xe9e4}},                  // speed
       {"gamecontroller", {0xea28}},               // sports_esports
+      {"gamecontroller.fill", {0xea28}},          // sports_esports
+      {"moon.zzz", {0xef44}},                     // bedtime
+      {"xmark.app", {0xf230}},                    // disabled_by_default
       {"network", {0xeb2f}},                      // lan
       {"macwindow", {0xe069}},                    // web_asset
       {"bolt", {0xea0b}},                         // bolt

@@ -17,6 +17,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/scrolling.h"
 #include "ui/settings/switch_row.h"
 
 namespace sorvel::settings {
@@ -27,14 +28,9 @@ using kit::SettingsTab;
 
 FittingScrollArea::FittingScrollArea(QWidget* content, int width, int max, QWidget* parent)
     : QScrollArea(parent), fit_(max), width_(width) {
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setWidgetResizable(true);
+  design::makeClear(this, Qt::ScrollBarAsNeeded);
   setFixedWidth(width);
-  viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
-  setWidget(content);
+  design::setClearWidget(this, content);
   content->installEventFilter(this);
   remeasure();
 }

@@ -13,6 +13,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 #include "ui/tools/screen_cleaner.h"
 
@@ -291,19 +292,14 @@ ToolsScreen::ToolsScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent
   column->addLayout(header);
 
   scroller_ = new QScrollArea(this);
-  scroller_->setFrameShape(QFrame::NoFrame);
-  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller_->setWidgetResizable(true);
-  scroller_->viewport()->setAutoFillBackground(false);
+  design::makeClear(scroller_);
   grid_ = new ToolsGrid();
   for (Tool tool : kit::tools::allCases) {
     auto* card = new ToolCard(model_, tool, grid_);
     grid_->add(card);
     connect(card, &ToolCard::favoriteToggled, this, [this, tool] { kit::tools::toggleFavorite(model_.settings(), tool); });
   }
-  scroller_->setWidget(grid_);
-  grid_->setAutoFillBackground(false);  // setWidget turns it on
+  design::setClearWidget(scroller_, grid_);
   column->addWidget(scroller_, 1);
 
   noMatch_ = new QLabel(this);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,26 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   QTest::mouseClick(page.detail()->closeButton(), Qt::LeftButton);
   EXPECT_EQ(f.quits, std::vector<QString>{"Microsoft Excel"});
   EXPECT_TRUE(f.session.phase().is(kit::AppsPhaseKind::scanning));
+}
+
+// Below its rows the leftover list shows the detail card it stands on, not
+// a box of its own.
+TEST(AppsPage, TheLeftoverListLetsTheCardShowThrough) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  AppsResults page(f.session, f.actions);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  page.show();
+  const QImage shot = grabAt(page, {1000, 700});
+  ASSERT_TRUE(page.detail());
+  auto* list = page.detail()->findChild<QScrollArea*>();
+  ASSERT_TRUE(list);
+  const QRect box(list->mapTo(&page, QPoint(0, 0)), list->size());
+  ASSERT_GT(box.height(), 200);  // room below the three rows
+  const QPoint inside(box.center().x(), box.bottom() - 10);
+  const QPoint beside(box.left() - 8, inside.y());  // the card's own padding
+  EXPECT_LT(distance(shot.pixelColor(inside), shot.pixelColor(beside)), 6)
+      << shot.pixelColor(inside).name().toStdString() << " against " << shot.pixelColor(beside).name().toStdString();
 }
 
 TEST(AppsPage, TheSystemAppHasNoLeftoverList) {

@@ -12,6 +12,7 @@
 #include "kit/write_queue.h"
 #include "quiet_desktop.h"
 #include "ui/automation/automation_parts.h"
+#include "ui/design/icon_tile.h"
 
 namespace sorvel::automation {
 namespace {
@@ -67,6 +68,27 @@ TEST_F(GameModeTabTest, TheRunningGameCardSaysWhatTheWatcherKnows) {
   EXPECT_TRUE(tab.subtitle().startsWith(QStringLiteral("Desde las ")));
   EXPECT_TRUE(tab.subtitle().endsWith(QStringLiteral(" · macOS le da prioridad al juego")));
   EXPECT_TRUE(accessibleTexts(tab).contains(QStringLiteral("Terminar ahora")));
+}
+
+// Each card's tile carries its white symbol in its middle: a tile without
+// one is a bare coloured square there.
+TEST_F(GameModeTabTest, EveryCardTileShowsItsSymbol) {
+  GameModeTab tab(*watcher_);
+  tab.show();
+  for (const bool playing : {false, true}) {
+    if (playing) watcher_->show(true);
+    const QImage shot = grabAt(tab, QSize(720, 640));
+    const QList<design::IconTile*> tiles = tab.findChildren<design::IconTile*>();
+    ASSERT_EQ(tiles.size(), 3);
+    for (design::IconTile* tile : tiles) {
+      const int side = tile->width();
+      const QRect middle(tile->mapTo(&tab, QPoint(side / 4, side / 4)), QSize(side / 2, side / 2));
+      int white = 0;
+      for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) white += shot.pixelColor(x, y).lightness() > 230;
+      EXPECT_GT(white, side * side / 40) << "playing " << playing << ", tile " << side << " at " << middle.y();
+    }
+  }
 }
 
 TEST(GameModeTabWords, TheSessionLineCountsTheClosedApps) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +80,25 @@ TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
   QTest::mouseClick(list->chips()[2], Qt::LeftButton);  // audio, used three months ago
   EXPECT_TRUE(list->showsEmptyText());
   EXPECT_EQ(list->emptyText()->text(), QStringLiteral("Ningún archivo coincide con el filtro."));
+}
+
+// Past its last chip the chip strip shows the page under it, not a box of
+// its own.
+TEST(ClutterPage, TheChipStripLetsThePageShowThrough) {
+  Fixture f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  const QImage shot = grabAt(page, {900, 640});
+  auto* list = qobject_cast<LargeList*>(page.list());
+  ASSERT_TRUE(list);
+  auto* strip = list->findChild<QScrollArea*>();
+  ASSERT_TRUE(strip);
+  const QRect box(strip->mapTo(&page, QPoint(0, 0)), strip->size());
+  const QPoint inside(box.right() - 4, box.center().y());  // past the switch
+  const QPoint above(inside.x(), box.top() - 4);
+  EXPECT_LT(design::testing::distance(shot.pixelColor(inside), shot.pixelColor(above)), 6)
+      << shot.pixelColor(inside).name().toStdString() << " against " << shot.pixelColor(above).name().toStdString();
 }
 
 TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
