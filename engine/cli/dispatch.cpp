@@ -5,8 +5,7 @@
 namespace sorvel::cli {
 
 void dispatch(const Commands& command, Context& context) {
-  nlohmann::json result = std::visit([&context](const auto& c) { return row(c, context); }, command);
-  emit_result_line(result);
+  std::visit([&context](const auto& c) { emit_result_line(row(c, context)); }, command);
 }
 
 }  // namespace sorvel::cli

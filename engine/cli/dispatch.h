@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/base/env.h"
 #include "core/base/events.h"
 
@@ -33,7 +34,7 @@ nlohmann::json row(const cmd::Rules&, Context&);
 nlohmann::json row(const cmd::Scan&, Context&);
 nlohmann::json row(const cmd::Clean&, Context&);
 nlohmann::json row(const cmd::System&, Context&);
-nlohmann::json row(const cmd::Lens&, Context&);
+StreamedResult row(const cmd::Lens&, Context&);
 nlohmann::json row(const cmd::LargeFiles&, Context&);
 nlohmann::json row(const cmd::Duplicates&, Context&);
 nlohmann::json row(const cmd::TrashFiles&, Context&);

@@ -10,6 +10,7 @@ using json = nlohmann::json;
 template <class T>
 json list(const std::vector<T>& items) {
   json out = json::array();
+  out.get_ref<json::array_t&>().reserve(items.size());
   for (const T& item : items) out.push_back(to_json(item));
   return out;
 }
@@ -22,24 +23,62 @@ json strings(const std::vector<std::string>& items) {
 
 }  // namespace
 
+// The size tree is built key by key: an initializer list would copy each
+// level's children once more for every level above it.
 json to_json(const lens::LensNode& node) {
-  return json{{"name", node.name},
-              {"path", node.path},
-              {"bytes", node.bytes},
-              {"files", node.files},
-              {"is_dir", node.is_dir},
-              {"children", list(node.children)},
-              {"other_count", or_null(node.other_count)},
-              {"unreadable", node.unreadable}};
+  json out = json::object();
+  out["name"] = node.name;
+  out["path"] = node.path;
+  out["bytes"] = node.bytes;
+  out["files"] = node.files;
+  out["is_dir"] = node.is_dir;
+  out["children"] = list(node.children);
+  out["other_count"] = or_null(node.other_count);
+  out["unreadable"] = node.unreadable;
+  return out;
 }
 
 json to_json(const lens::LensReport& report) {
-  return json{{"root", to_json(report.root)},
-              {"total_files", report.total_files},
-              {"unreadable", strings(report.unreadable)},
-              {"unreadable_count", report.unreadable_count},
-              {"duration_ms", report.duration_ms},
-              {"cancelled", report.cancelled}};
+  json out = json::object();
+  out["root"] = to_json(report.root);
+  out["total_files"] = report.total_files;
+  out["unreadable"] = strings(report.unreadable);
+  out["unreadable_count"] = report.unreadable_count;
+  out["duration_ms"] = report.duration_ms;
+  out["cancelled"] = report.cancelled;
+  return out;
+}
+
+namespace {
+
+void write_json(const lens::LensNode& node, JsonText& out) {
+  out.raw("{").key("bytes").number(node.bytes).raw(",").key("children").raw("[");
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    if (i) out.raw(",");
+    write_json(node.children[i], out);
+  }
+  out.raw("],").key("files").number(node.files).raw(",").key("is_dir").boolean(node.is_dir);
+  out.raw(",").key("name").string(node.name).raw(",").key("other_count");
+  if (node.other_count) {
+    out.number(*node.other_count);
+  } else {
+    out.null();
+  }
+  out.raw(",").key("path").string(node.path).raw(",").key("unreadable").boolean(node.unreadable).raw("}");
+}
+
+}  // namespace
+
+void write_json(const lens::LensReport& report, JsonText& out) {
+  out.raw("{").key("cancelled").boolean(report.cancelled).raw(",").key("duration_ms").number(report.duration_ms);
+  out.raw(",").key("root");
+  write_json(report.root, out);
+  out.raw(",").key("total_files").number(report.total_files).raw(",").key("unreadable").raw("[");
+  for (std::size_t i = 0; i < report.unreadable.size(); ++i) {
+    if (i) out.raw(",");
+    out.string(report.unreadable[i]);
+  }
+  out.raw("],").key("unreadable_count").number(report.unreadable_count).raw("}");
 }
 
 json to_json(const files::LargeFile& file) {

@@ -26,6 +26,27 @@ void emit_result_line(const nlohmann::json& value) {
   write_fd(STDOUT_FILENO, line);
 }
 
+void emit_result_line(const StreamedResult& result) {
+  JsonText out(STDOUT_FILENO);
+  const auto event = [&] { out.key("event").string(result.event); };
+  const auto value = [&] {
+    out.key(result.key);
+    result.write(out);
+  };
+  out.raw("{");
+  if (result.key < std::string_view("event")) {
+    value();
+    out.raw(",");
+    event();
+  } else {
+    event();
+    out.raw(",");
+    value();
+  }
+  out.raw("}\n");
+  out.end();
+}
+
 void emit_event_line(EngineEvent event) {
   std::string line;
   line.reserve(128);

@@ -1,6 +1,7 @@
 // Dispatch rows of the disk findings: `lens`, `large-files`, `duplicates`
 // and `trash-files`.
 #include <limits>
+#include <memory>
 
 #include "cli/dispatch.h"
 #include "cli/forms_disk.h"
@@ -20,12 +21,14 @@ std::uint64_t times(std::uint64_t units, std::uint64_t unit) {
 
 }  // namespace
 
-nlohmann::json row(const cmd::Lens& command, Context& context) {
+// The space map can hold many thousand nodes: written as it is read.
+StreamedResult row(const cmd::Lens& command, Context& context) {
   lens::LensOptions options;
   options.path = command.path;
   options.depth = command.depth;
   options.top = command.top;
-  return result_object("lens_report", "report", to_json(lens::lens(context.env, options, context.sink)));
+  auto report = std::make_shared<lens::LensReport>(lens::lens(context.env, options, context.sink));
+  return {"lens_report", "report", [report](JsonText& out) { write_json(*report, out); }};
 }
 
 nlohmann::json row(const cmd::LargeFiles& command, Context& context) {

@@ -27,12 +27,6 @@ using design::KitType;
 
 namespace {
 
-QLabel* label(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  design::styleLabel(l, type, color);
-  return l;
-}
-
 QColor stateColor(const std::optional<kit::Health>& health) {
   return health ? design::Palette::healthColor(health->status) : Ink::textTertiary;
 }
@@ -52,10 +46,10 @@ StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(paren
   first->setSpacing(16);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(8);
-  texts->addWidget(label(QStringLiteral("Estado del Mac"), KitType::label, Ink::textSecondary, this));
-  word_ = label(QString(), KitType::title, Ink::textTertiary, this);
+  texts->addWidget(kitLabel(QStringLiteral("Estado del Mac"), KitType::label, Ink::textSecondary, this));
+  word_ = kitLabel(QString(), KitType::title, Ink::textTertiary, this);
   texts->addWidget(word_);
-  name_ = label(kit::ComputerName::shared().name(), KitType::meta, Ink::textTertiary, this);
+  name_ = kitLabel(kit::ComputerName::shared().name(), KitType::meta, Ink::textTertiary, this);
   texts->addWidget(name_);
   first->addLayout(texts);
   first->addStretch(1);
@@ -79,9 +73,9 @@ StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(paren
   diskColumn->setContentsMargins(0, 0, 0, 0);
   diskColumn->setSpacing(8);
   auto* diskRow = new QHBoxLayout();
-  diskRow->addWidget(label(QStringLiteral("Disco"), KitType::label, Ink::textPrimary, disk_));
+  diskRow->addWidget(kitLabel(QStringLiteral("Disco"), KitType::label, Ink::textPrimary, disk_));
   diskRow->addStretch(1);
-  diskText_ = label(QString(), KitType::meta, Ink::textSecondary, disk_);
+  diskText_ = kitLabel(QString(), KitType::meta, Ink::textSecondary, disk_);
   diskRow->addWidget(diskText_);
   diskColumn->addLayout(diskRow);
   bar_ = new design::WorldProgressBar(0, design::WorldPalette::tuneup, disk_);
@@ -129,10 +123,10 @@ ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(
   auto* header = new QWidget(page);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
-  title_ = label(QStringLiteral("Actividad"), KitType::display, Ink::textPrimary, header);
+  title_ = kitLabel(QStringLiteral("Actividad"), KitType::display, Ink::textPrimary, header);
   headerRow->addWidget(title_, 0, Qt::AlignBaseline);
   headerRow->addStretch(1);
-  since_ = label(QString(), KitType::label, Ink::textSecondary, header);
+  since_ = kitLabel(QString(), KitType::label, Ink::textSecondary, header);
   headerRow->addWidget(since_, 0, Qt::AlignBaseline);
   column->addWidget(header);
 

@@ -30,12 +30,6 @@ constexpr double axisGap = 6;     // between the plot and the y labels
 constexpr double labelBand = 18;  // the dates under the bars
 constexpr double barGap = 0.28;   // of a week's width, between bars
 
-QLabel* label(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  design::styleLabel(l, type, color);
-  return l;
-}
-
 }  // namespace
 
 FreedChart::FreedChart(QWidget* parent) : QWidget(parent), grown_(0, [this] { update(); }) {
@@ -158,8 +152,8 @@ void FreedCard::setRecords(const std::vector<kit::CleanupRecord>& records, const
 }
 
 HistoryCard::HistoryCard(QWidget* parent) : ActivityCard(parent) {
-  content()->addWidget(label(QStringLiteral("Últimas limpiezas"), KitType::headline, Ink::textPrimary, this));
-  empty_ = label(QStringLiteral("Cuando limpies, verás aquí cuánto liberaste y cuándo."), KitType::body,
+  content()->addWidget(kitLabel(QStringLiteral("Últimas limpiezas"), KitType::headline, Ink::textPrimary, this));
+  empty_ = kitLabel(QStringLiteral("Cuando limpies, verás aquí cuánto liberaste y cuándo."), KitType::body,
                  Ink::textTertiary, this);
   empty_->setWordWrap(true);
   content()->addWidget(empty_);
@@ -177,12 +171,12 @@ void HistoryCard::setRecords(const std::vector<kit::CleanupRecord>& records, con
     layout->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(label(kit::Activity::historyDate(record.date, now), KitType::label, Ink::textPrimary, row));
-    texts->addWidget(label(kit::CleanupTexts::itemCount(record.removed), KitType::meta, Ink::textTertiary, row));
+    texts->addWidget(kitLabel(kit::Activity::historyDate(record.date, now), KitType::label, Ink::textPrimary, row));
+    texts->addWidget(kitLabel(kit::CleanupTexts::itemCount(record.removed), KitType::meta, Ink::textTertiary, row));
     layout->addLayout(texts);
     layout->addStretch(1);
     const std::uint64_t freed = record.freedBytes > 0 ? static_cast<std::uint64_t>(record.freedBytes) : 0;
-    layout->addWidget(label(kit::ByteFormat::string(freed), KitType::label, Ink::textSecondary, row), 0,
+    layout->addWidget(kitLabel(kit::ByteFormat::string(freed), KitType::label, Ink::textSecondary, row), 0,
                       Qt::AlignVCenter);
     content()->addWidget(row);
     // A record already shown keeps its finished entrance.

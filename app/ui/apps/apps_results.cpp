@@ -17,6 +17,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/scrolling.h"
 
@@ -31,12 +32,6 @@ namespace {
 KitText fitted(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight) {
   const QFontMetricsF metrics(design::kitFont(type));
   return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
-}
-
-QLabel* label(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  design::styleLabel(l, type, color);
-  return l;
 }
 
 // A tick read by a given name.
@@ -158,12 +153,12 @@ void AppRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void AppRow::enterEvent(QEnterEvent*) {
   hovering_ = true;
-  update();
+  design::animateOrJump(hover_, 1, design::Motion::hover);
 }
 
 void AppRow::leaveEvent(QEvent*) {
   hovering_ = false;
-  update();
+  design::animateOrJump(hover_, 0, design::Motion::hover);
 }
 
 void AppRow::paintEvent(QPaintEvent*) {
@@ -171,7 +166,7 @@ void AppRow::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card(rect());
   const bool focused = session_.focusedId() == app_.id;
-  design::paintSurfaceFill(p, card, focused, hovering_, radius);
+  design::paintSurfaceFill(p, card, focused, hover_.value(), radius);
   const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
   p.drawPixmap(icon, appIcon(app_, int(iconSize), devicePixelRatioF()), QRectF());
   const KitText size(kit::ByteFormat::string(app_.bytes + app_.leftoversBytes), KitType::label);
@@ -209,8 +204,8 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   header->addWidget(new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this));
   auto* names = new QVBoxLayout();
   names->setSpacing(4);
-  names->addWidget(label(app_.name, KitType::title, Ink::textPrimary, this));
-  subtitle_ = label(subtitleText(app_), KitType::meta, Ink::textTertiary, this);
+  names->addWidget(kitLabel(app_.name, KitType::title, Ink::textPrimary, this));
+  subtitle_ = kitLabel(subtitleText(app_), KitType::meta, Ink::textTertiary, this);
   names->addWidget(subtitle_);
   header->addLayout(names, 1);
   if (app_.isRunning) {
@@ -232,7 +227,7 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   for (const auto& [name, bytes] : stats) {
     auto* stat = new QVBoxLayout();
     stat->setSpacing(2);
-    stat->addWidget(label(QString::fromUtf8(name), KitType::meta, Ink::textTertiary, this));
+    stat->addWidget(kitLabel(QString::fromUtf8(name), KitType::meta, Ink::textTertiary, this));
     auto* figure = new design::CountingBytes(double(bytes), KitType::headline, this);
     stats_.push_back(figure);
     stat->addWidget(figure);
@@ -241,23 +236,17 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   figures->addStretch(1);
   column->addLayout(figures);
 
-  auto* divider = new QWidget(this);
-  divider->setFixedHeight(1);
-  divider->setAutoFillBackground(true);
-  QPalette palette = divider->palette();
-  palette.setColor(QPalette::Window, Ink::stroke);
-  divider->setPalette(palette);
-  column->addWidget(divider);
+  column->addWidget(design::hairline(this));
 
   if (app_.isSystem) {
-    auto* text = label(QStringLiteral("Esta app viene con macOS y no se puede desinstalar."), KitType::body,
+    auto* text = kitLabel(QStringLiteral("Esta app viene con macOS y no se puede desinstalar."), KitType::body,
                        Ink::textTertiary, this);
     text->setWordWrap(true);
     column->addWidget(text);
   } else if (app_.leftovers.empty()) {
-    column->addWidget(label(QStringLiteral("No deja restos en tu Biblioteca."), KitType::body, Ink::textTertiary, this));
+    column->addWidget(kitLabel(QStringLiteral("No deja restos en tu Biblioteca."), KitType::body, Ink::textTertiary, this));
   } else {
-    column->addWidget(label(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
+    column->addWidget(kitLabel(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
     auto* scroller = new QScrollArea(this);
     design::makeClear(scroller);
     auto* list = new QWidget(scroller);
@@ -275,15 +264,15 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       row->addWidget(box, 0, Qt::AlignVCenter);
       auto* texts = new QVBoxLayout();
       texts->setSpacing(2);
-      texts->addWidget(label(leftover.kind, KitType::label, Ink::textPrimary, list));
-      auto* path = label(leftover.path, KitType::meta, Ink::textTertiary, list);
+      texts->addWidget(kitLabel(leftover.kind, KitType::label, Ink::textPrimary, list));
+      auto* path = kitLabel(leftover.path, KitType::meta, Ink::textTertiary, list);
       path->setMinimumWidth(0);
       path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       texts->addWidget(path);
       if (!leftover.isCertain())
-        texts->addWidget(label(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
+        texts->addWidget(kitLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
       row->addLayout(texts, 1);
-      row->addWidget(label(kit::ByteFormat::string(leftover.bytes), KitType::label, Ink::textSecondary, list), 0,
+      row->addWidget(kitLabel(kit::ByteFormat::string(leftover.bytes), KitType::label, Ink::textSecondary, list), 0,
                      Qt::AlignVCenter);
       rows->addLayout(row);
     }
@@ -325,8 +314,8 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
     : QWidget(parent),
       session_(session),
       actions_(std::move(actions)),
-      title_(label({}, KitType::title, Ink::textPrimary, this)),
-      summary_(label({}, KitType::meta, Ink::textTertiary, this)),
+      title_(kitLabel({}, KitType::title, Ink::textPrimary, this)),
+      summary_(kitLabel({}, KitType::meta, Ink::textTertiary, this)),
       search_(new QLineEdit(this)),
       column_(new design::VirtualColumn(
           AppRow::height, 4, 16, [this](QWidget* viewport) { return new AppRow(session_, viewport); },
@@ -440,11 +429,11 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
     lineRow->setContentsMargins(0, 0, 0, 0);
     lineRow->setSpacing(12);
     lineRow->addWidget(new Picture(appIcon(outcome.app, 24, devicePixelRatioF()), 24, line));
-    auto* name = label(outcome.app.name, KitType::label, Ink::textPrimary, line);
+    auto* name = kitLabel(outcome.app.name, KitType::label, Ink::textPrimary, line);
     lineRow->addWidget(name);
     lineRow->addStretch(1);
     const kit::UninstallWords said = kit::uninstallWords(outcome.app, outcome.report);
-    auto* text = label(said.text, KitType::meta, said.removed ? design::Palette::healthGood : Ink::warning, line);
+    auto* text = kitLabel(said.text, KitType::meta, said.removed ? design::Palette::healthGood : Ink::warning, line);
     lineRow->addWidget(text);
     lines_.emplace_back(name, text);
     column->addWidget(line);

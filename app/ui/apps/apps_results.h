@@ -16,6 +16,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/motion.h"
 #include "ui/design/virtual_column.h"
 
 namespace sorvel::kit {
@@ -66,6 +67,7 @@ class AppRow : public QWidget, public design::KitAccessible {
   kit::AppsSession& session_;
   kit::AppInfo app_;
   bool hovering_ = false;
+  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;
 };
 

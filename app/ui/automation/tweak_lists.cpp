@@ -86,18 +86,14 @@ void TweakRow::refresh() {
 void TweakRow::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
-  hover_.animateTo(hovering ? 1 : 0, design::Motion::hover);
+  design::animateOrJump(hover_, hovering ? 1 : 0, design::Motion::hover);
 }
 
 void TweakRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (fade_) p.setOpacity(fadedOpacity);
-  // The resting card, then as much of the hovered fill as the hover has reached.
-  design::paintSurfaceFill(p, QRectF(rect()), false, false, radius);
-  if (const double t = hover_.value(); t > 0)
-    p.fillPath(design::continuousRect(QRectF(rect()), radius),
-               design::white((Ink::surfaceHover.alphaF() - Ink::surface.alphaF()) * t));
+  design::paintSurfaceFill(p, QRectF(rect()), false, hover_.value(), radius);
   design::paintSurfaceStroke(p, QRectF(rect()), false, radius);
 }
 

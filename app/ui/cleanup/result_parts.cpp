@@ -51,10 +51,4 @@ void UnderlinedButton::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  return label;
-}
-
 }  // namespace sorvel::cleanup

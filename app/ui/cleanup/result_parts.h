@@ -54,7 +54,5 @@ class UnderlinedButton : public design::KitButton {
   QColor color_;
 };
 
-// A plain-text label in a kit style.
-QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent = nullptr);
 
 }  // namespace sorvel::cleanup

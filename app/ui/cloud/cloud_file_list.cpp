@@ -83,7 +83,7 @@ void CloudFileRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect());
-  design::paintSurfaceFill(p, card, false, hovering_, radius);
+  design::paintSurfaceFill(p, card, false, hover_.value(), radius);
 
   const QRectF icon = iconRect();
   p.drawPixmap(icon, design::FileIcons::shared().icon(file_.name(), int(iconSize), devicePixelRatioF()), QRectF());
@@ -109,7 +109,7 @@ void CloudFileRow::leaveEvent(QEvent*) { setHovering(false); }
 void CloudFileRow::setHovering(bool hovering) {
   if (hovering_ == hovering) return;
   hovering_ = hovering;
-  update();
+  design::animateOrJump(hover_, hovering ? 1 : 0, design::Motion::hover);
   reveal_->update();
 }
 

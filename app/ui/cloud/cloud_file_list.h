@@ -9,6 +9,7 @@
 #include "kit/cloud_session.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
+#include "ui/design/motion.h"
 #include "ui/design/virtual_column.h"
 
 namespace sorvel::cloud {
@@ -53,6 +54,7 @@ class CloudFileRow : public QWidget, public design::KitAccessible {
   kit::CloudFile file_;
   QString meta_;
   bool hovering_ = false;
+  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;
   design::KitButton* reveal_;
 };

@@ -156,7 +156,7 @@ void FileRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card(rect());
-  design::paintSurfaceFill(p, card, false, hovering_, radius);
+  design::paintSurfaceFill(p, card, false, hover_.value(), radius);
   const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
   p.drawPixmap(icon, design::FileIcons::shared().icon(file_.name, int(iconSize), devicePixelRatioF()), QRectF());
 
@@ -178,13 +178,13 @@ void FileRow::paintEvent(QPaintEvent*) {
 
 void FileRow::enterEvent(QEnterEvent*) {
   hovering_ = true;
-  update();
+  design::animateOrJump(hover_, 1, design::Motion::hover);
   reveal_->update();
 }
 
 void FileRow::leaveEvent(QEvent*) {
   hovering_ = false;
-  update();
+  design::animateOrJump(hover_, 0, design::Motion::hover);
   reveal_->update();
 }
 

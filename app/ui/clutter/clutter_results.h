@@ -12,6 +12,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/motion.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/virtual_column.h"
 
@@ -89,6 +90,7 @@ class FileRow : public QWidget, public design::KitAccessible {
   kit::LargeFile file_;
   QString meta_;
   bool hovering_ = false;
+  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;
   design::KitButton* reveal_;
 };

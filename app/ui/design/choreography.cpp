@@ -193,6 +193,66 @@ void StepEffect::draw(QPainter* painter) {
   painter->restore();
 }
 
+// ScaleEffect
+
+ScaleEffect::ScaleEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void ScaleEffect::setScale(double scale) {
+  if (scale == scale_) return;
+  const bool grows = scale > scale_;
+  scale_ = scale;
+  if (grows) updateBoundingRect();
+  update();
+}
+
+QRectF ScaleEffect::boundingRectFor(const QRectF& rect) const {
+  const double grow = std::max(0.0, scale_ - 1);
+  return rect.adjusted(-rect.width() * grow / 2 - 1, -rect.height() * grow / 2 - 1, rect.width() * grow / 2 + 1,
+                       rect.height() * grow / 2 + 1);
+}
+
+void ScaleEffect::draw(QPainter* painter) {
+  if (scale_ == 1) {
+    drawSource(painter);
+    return;
+  }
+  QPoint at;
+  const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+  if (source.isNull()) return;
+  const QRectF to(QPointF(at), QSizeF(source.size()) / source.devicePixelRatio());
+  painter->save();
+  painter->setWorldTransform(QTransform());
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  const QPointF centre = to.center();
+  painter->translate(centre);
+  painter->scale(scale_, scale_);
+  painter->translate(-centre);
+  painter->drawPixmap(to, source, QRectF(source.rect()));
+  painter->restore();
+}
+
+// HoverGrowth
+
+HoverGrowth::HoverGrowth(QWidget* widget, double scale)
+    : QObject(widget), widget_(widget), scale_(scale), amount_(0, [this] { apply(); }) {}
+
+void HoverGrowth::setOn(bool on) { animateOrJump(amount_, on ? 1 : 0, Motion::hover); }
+
+void HoverGrowth::apply() {
+  auto* effect = qobject_cast<ScaleEffect*>(widget_->graphicsEffect());
+  if (!effect && widget_->graphicsEffect()) return;  // its entrance is still playing
+  const double scale = 1 + (scale_ - 1) * amount_.value();
+  if (scale == 1) {
+    if (effect) widget_->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new ScaleEffect(widget_);
+    widget_->setGraphicsEffect(effect);
+  }
+  effect->setScale(scale);
+}
+
 // Transitions
 
 void pageIn(QWidget* page, const kit::StepDirection& direction) { stepIn(page, direction.value, Motion::pageEnter); }

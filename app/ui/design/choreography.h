@@ -59,6 +59,41 @@ class StepEffect : public QGraphicsEffect {
   StepLook look_;
 };
 
+// A widget drawn scaled about its centre (a card growing under the
+// pointer). At 1 it draws as it is.
+class ScaleEffect : public QGraphicsEffect {
+  Q_OBJECT
+ public:
+  explicit ScaleEffect(QObject* parent = nullptr);
+  void setScale(double scale);
+  double scale() const { return scale_; }
+  QRectF boundingRectFor(const QRectF& rect) const override;
+
+ protected:
+  void draw(QPainter* painter) override;
+
+ private:
+  double scale_ = 1;
+};
+
+// Grows `widget` to `scale` about its centre while `on`, with
+// `Motion::hover` (at once under reduced motion). Leaves an effect the
+// widget already has (its entrance) alone until that one is gone.
+class HoverGrowth : public QObject {
+  Q_OBJECT
+ public:
+  HoverGrowth(QWidget* widget, double scale);
+  void setOn(bool on);
+  double amount() const { return amount_.value(); }
+
+ private:
+  void apply();
+
+  QWidget* widget_;
+  double scale_;
+  AnimatedValue amount_;
+};
+
 // Page transitions: the arriving page rises (or drops) into place with
 // `Motion::pageEnter`; the leaving page moves on with `Motion::pageExit`,
 // then `removed` runs (typically deleting it).

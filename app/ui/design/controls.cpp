@@ -20,14 +20,6 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                           static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// Animates unless the user asked for less motion.
-void animate(AnimatedValue& value, double target, const Animation& animation) {
-  if (kit::MotionPreference::current().reduceMotion())
-    value.jumpTo(target);
-  else
-    value.animateTo(target, animation);
-}
-
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 
@@ -140,7 +132,7 @@ bool LinkButton::hitButton(const QPoint& pos) const {
 }
 
 void LinkButton::lookChanged() {
-  animate(hover_, hovering() ? 1 : 0, Motion::hover);
+  animateOrJump(hover_, hovering() ? 1 : 0, Motion::hover);
   update();
 }
 
@@ -197,8 +189,8 @@ double PillButton::targetScale() const {
 void PillButton::lookChanged() {
   // A change of the pressed state springs; a change of hover alone eases.
   const bool pressChange = std::abs(scale_.target() - 0.97) < 1e-9 || isDown();
-  animate(scale_, targetScale(), pressChange ? Motion::press : Motion::hover);
-  animate(hover_, hovering() ? 1 : 0, Motion::hover);
+  animateOrJump(scale_, targetScale(), pressChange ? Motion::press : Motion::hover);
+  animateOrJump(hover_, hovering() ? 1 : 0, Motion::hover);
   update();
 }
 

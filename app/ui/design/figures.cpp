@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -248,8 +249,23 @@ void NoticeLine::paintEvent(QPaintEvent*) {
 
 // Surfaces
 
-void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, bool hovering, double radius) {
-  const QColor& fill = selected ? Ink::surfaceSelected : hovering ? Ink::surfaceHover : Ink::surface;
+QWidget* hairline(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Window, Ink::stroke);
+  line->setPalette(pal);
+  return line;
+}
+
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, double hover, double radius) {
+  QColor fill = Ink::surfaceSelected;
+  if (!selected) {
+    const double t = std::clamp(hover, 0.0, 1.0);
+    fill = Ink::surface;
+    fill.setAlphaF(static_cast<float>(Ink::surface.alphaF() + (Ink::surfaceHover.alphaF() - Ink::surface.alphaF()) * t));
+  }
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillPath(continuousRect(rect, radius), fill);
@@ -281,7 +297,8 @@ class SurfaceFrame::Stroke : public QWidget {
   SurfaceFrame* frame_;
 };
 
-SurfaceFrame::SurfaceFrame(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+SurfaceFrame::SurfaceFrame(double radius, QWidget* parent)
+    : QWidget(parent), radius_(radius), hover_(0, [this] { update(); }) {
   setAttribute(Qt::WA_TranslucentBackground);
   stroke_ = new Stroke(this);
 }
@@ -293,13 +310,14 @@ void SurfaceFrame::setSelected(bool selected) {
 }
 
 void SurfaceFrame::setHovering(bool hovering) {
+  if (hovering == hovering_) return;
   hovering_ = hovering;
-  update();
+  animateOrJump(hover_, hovering ? 1 : 0, Motion::hover);
 }
 
 void SurfaceFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintSurfaceFill(p, rect(), selected_, hovering_, radius_);
+  paintSurfaceFill(p, rect(), selected_, hover_.value(), radius_);
 }
 
 bool SurfaceFrame::event(QEvent* event) {

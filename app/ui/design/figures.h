@@ -143,10 +143,14 @@ class NoticeLine : public QWidget, public KitAccessible {
   QColor tint_;
 };
 
+// A 1 px rule in the stroke colour, as wide as its layout makes it.
+QWidget* hairline(QWidget* parent);
+
 // The card surface, for widgets that paint their own card: the fill behind
-// the content (selected, else hovered, else resting) and the 1 px stroke
-// over it (strong when selected; hover leaves the stroke alone).
-void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, bool hovering, double radius);
+// the content (selected, else as far from resting to hovered as `hover`
+// has come, 0 to 1) and the 1 px stroke over it (strong when selected;
+// hover leaves the stroke alone).
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, double hover, double radius);
 void paintSurfaceStroke(QPainter& painter, const QRectF& rect, bool selected, double radius);
 
 // The card surface as a container: children sit on its fill, its stroke is
@@ -169,6 +173,7 @@ class SurfaceFrame : public QWidget {
   double radius_;
   bool selected_ = false;
   bool hovering_ = false;
+  AnimatedValue hover_;  // 0 at rest, 1 hovered
   Stroke* stroke_ = nullptr;
 };
 

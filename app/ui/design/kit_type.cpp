@@ -57,6 +57,12 @@ void styleLabel(QLabel* label, KitType type, const QColor& color) {
   label->setForegroundRole(QPalette::WindowText);
 }
 
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  styleLabel(label, type, color);
+  return label;
+}
+
 KitText::KitText(QString text, KitType type) : KitText(std::move(text), type, typeStyle(type).equalWidthDigits) {}
 
 KitText::KitText(QString text, KitType type, bool equalWidthDigits)

@@ -48,6 +48,9 @@ QFont kitFont(KitType type);
 // text: names and messages from outside are never read as markup.
 void styleLabel(QLabel* label, KitType type, const QColor& color);
 
+// A new label under `parent`, styled as above.
+QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent = nullptr);
+
 // One line of text in one style, measured and drawn the same way.
 class KitText {
  public:

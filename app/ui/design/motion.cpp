@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/motion_preference.h"
+
 namespace sorvel::design {
 
 namespace {
@@ -185,5 +187,12 @@ void Animator::finishAll() {
 }
 
 bool Animator::idle() const { return running_.empty(); }
+
+void animateOrJump(AnimatedValue& value, double target, const Animation& animation) {
+  if (kit::MotionPreference::current().reduceMotion())
+    value.jumpTo(target);
+  else
+    value.animateTo(target, animation);
+}
 
 }  // namespace sorvel::design

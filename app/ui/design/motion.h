@@ -80,6 +80,10 @@ class AnimatedValue {
   double fromVelocity_ = 0;
 };
 
+// Animates `value` to `target`, or jumps there when the user asked for less
+// motion.
+void animateOrJump(AnimatedValue& value, double target, const Animation& animation);
+
 // The one animator: ticks every running value from the kit clock, about
 // sixty times a second and only while something runs.
 class Animator : public QObject {

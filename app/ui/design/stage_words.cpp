@@ -19,12 +19,6 @@ namespace {
 
 constexpr double wordsWidth = 420;
 
-QLabel* label(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  styleLabel(l, type, color);
-  return l;
-}
-
 const QString skippedPrefix = QStringLiteral("app_running:");
 
 }  // namespace
@@ -70,14 +64,14 @@ IntroWords::IntroWords(kit::Module module, std::optional<QString> notice, QWidge
 
   auto* heading = new QVBoxLayout;
   heading->setSpacing(12);
-  QLabel* title = label(kit::modules::title(module), KitType::display, Ink::textPrimary, this);
+  QLabel* title = kitLabel(kit::modules::title(module), KitType::display, Ink::textPrimary, this);
   // The snapshot run's layout probe finds the title by these names.
   title->setObjectName(QStringLiteral("intro-title"));
   title->setProperty("probeArea", QStringLiteral("page"));
   title->setProperty("probeEdge", QStringLiteral("lead"));
   staggerIn(title, 0);
   heading->addWidget(title, 0, Qt::AlignLeft);
-  QLabel* subtitle = label(kit::modules::subtitle(module), KitType::body, Ink::textSecondary, this);
+  QLabel* subtitle = kitLabel(kit::modules::subtitle(module), KitType::body, Ink::textSecondary, this);
   subtitle->setWordWrap(true);
   subtitle->setMaximumWidth(static_cast<int>(wordsWidth));
   staggerIn(subtitle, 1);
@@ -95,7 +89,7 @@ IntroWords::IntroWords(kit::Module module, std::optional<QString> notice, QWidge
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     line->addWidget(new IconTile(KitIcon::feature(feature.symbol), w, 36, row), 0, Qt::AlignVCenter);
-    line->addWidget(label(feature.text, KitType::headline, Ink::textPrimary, row), 0, Qt::AlignVCenter);
+    line->addWidget(kitLabel(feature.text, KitType::headline, Ink::textPrimary, row), 0, Qt::AlignVCenter);
     line->addStretch(1);
     staggerIn(row, n + 2);
     features->addWidget(row);
@@ -223,7 +217,7 @@ ProgressWords::ProgressWords(const WorldColors& world, const QString& title, con
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->setAlignment(Qt::AlignCenter);
-  QLabel* heading = label(title, KitType::display, Ink::textPrimary, this);
+  QLabel* heading = kitLabel(title, KitType::display, Ink::textPrimary, this);
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
   staggerIn(heading, 0);

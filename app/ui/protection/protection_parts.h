@@ -32,7 +32,7 @@ struct ProtectionActions {
 
 // A plain-text label in a kit style; `wraps` lets it take as many lines as
 // it needs.
-QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, bool wraps = false,
+QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, bool wraps,
                  QWidget* parent = nullptr);
 
 // The glyph of a state, 13 px bold in its colour, centred in a 20 px wide

@@ -86,22 +86,17 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
   header_ = new ProtectionHeader(session_, column);
   columnLayout->addWidget(header_);
 
-  scroller_ = new QScrollArea(column);
-  design::makeClear(scroller_);
-  auto* cards = new QWidget();
-  auto* cardsLayout = new QVBoxLayout(cards);
-  cardsLayout->setContentsMargins(0, 0, 0, 16);
-  cardsLayout->setSpacing(12);
+  QVBoxLayout* cardsLayout = nullptr;
+  scroller_ = design::cardColumn(column, 12, cardsLayout);
+  QWidget* cards = scroller_->widget();
   defenses_ = new DefensesCard(session_, actions, cards);
   startup_ = new StartupCard(session_, actions, cards);
   apps_ = new AppsCard(session_, actions, cards);
   permissions_ = new PermissionsCard(session_, std::move(actions), cards);
   for (QWidget* card : {static_cast<QWidget*>(defenses_), static_cast<QWidget*>(startup_),
                         static_cast<QWidget*>(apps_), static_cast<QWidget*>(permissions_)}) {
-    cardsLayout->addWidget(card);
+    cardsLayout->insertWidget(cardsLayout->count() - 1, card);
   }
-  cardsLayout->addStretch(1);
-  design::setClearWidget(scroller_, cards);
   columnLayout->addWidget(scroller_, 1);
   row->addWidget(column, 1, Qt::AlignLeft);
 

@@ -73,22 +73,6 @@ int firstRunIndex(std::optional<OnboardingStep> step) {
   return -1;
 }
 
-QLabel* textLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  return label;
-}
-
-QWidget* rule(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, design::Ink::stroke);
-  line->setPalette(pal);
-  return line;
-}
-
 // The springs of a step change and of a chip turning granted.
 const design::Animation stepSpring = design::Motion::spring(0.4, 0.8);
 const design::Animation chipSpring = design::Motion::spring(0.4, 0.7);
@@ -265,9 +249,9 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   auto* wordsColumn = new QVBoxLayout(words);
   wordsColumn->setContentsMargins(0, 0, 0, 0);
   wordsColumn->setSpacing(8);
-  auto* title = textLabel(logic_.title(), design::KitType::title, design::Ink::textPrimary, words);
+  auto* title = design::kitLabel(logic_.title(), design::KitType::title, design::Ink::textPrimary, words);
   title->setAlignment(Qt::AlignHCenter);
-  auto* body = textLabel(logic_.body(), design::KitType::body, design::Ink::textSecondary, words);
+  auto* body = design::kitLabel(logic_.body(), design::KitType::body, design::Ink::textSecondary, words);
   body->setAlignment(Qt::AlignHCenter);
   body->setWordWrap(true);
   body->setFixedWidth(440);
@@ -336,7 +320,7 @@ QWidget* OnboardingCard::buildPromises() {
     auto* glyph = new design::KitIconView(design::KitIcon::feature(promise.symbol), 18, QFont::Medium, item);
     glyph->setColor(world_.glow);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* text = textLabel(promise.text, design::KitType::meta, design::Ink::textSecondary, item);
+    auto* text = design::kitLabel(promise.text, design::KitType::meta, design::Ink::textSecondary, item);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
     text->setFixedHeight(text->heightForWidth(120));
@@ -362,9 +346,9 @@ QWidget* OnboardingCard::buildDiskAccess() {
   row->addWidget(new DraggableAppIcon(panel));
   auto* steps = new QVBoxLayout;
   steps->setSpacing(2);
-  steps->addWidget(textLabel(QStringLiteral("1. Abre Ajustes del Sistema"), design::KitType::label,
+  steps->addWidget(design::kitLabel(QStringLiteral("1. Abre Ajustes del Sistema"), design::KitType::label,
                              design::Ink::textPrimary, panel));
-  steps->addWidget(textLabel(QStringLiteral("2. Activa Sorvel, o arrastra este icono a la lista"),
+  steps->addWidget(design::kitLabel(QStringLiteral("2. Activa Sorvel, o arrastra este icono a la lista"),
                              design::KitType::label, design::Ink::textPrimary, panel));
   auto* relaunch = new UnderlinedLink(QStringLiteral("¿Ya lo activaste? Reiniciar Sorvel"), panel);
   steps->addWidget(relaunch, 0, Qt::AlignLeft);
@@ -383,7 +367,7 @@ QWidget* OnboardingCard::buildMenuBar() {
   menuBarSwitch_ = new SwitchRow(QStringLiteral("Mostrar en la barra de menús"), world_, panel);
   loginSwitch_ = new SwitchRow(QStringLiteral("Abrir Sorvel al iniciar sesión"), world_, panel);
   column->addWidget(menuBarSwitch_);
-  column->addWidget(rule(panel));
+  column->addWidget(design::hairline(panel));
   column->addWidget(loginSwitch_);
   loginNotice_ = new design::NoticeLine(QString(), design::Ink::warning, panel);
   auto* noticeBox = new QWidget(panel);

@@ -87,23 +87,6 @@ namespace {
 
 constexpr double sectionRadius = 10;
 
-QLabel* textLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  return label;
-}
-
-// A 1-px rule between the rows of a section.
-QWidget* rule(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, design::Ink::stroke);
-  line->setPalette(pal);
-  return line;
-}
-
 // A section of the grouped form: an optional header, its rows on the card
 // surface with rules between them, an optional footer.
 QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer, QWidget* parent) {
@@ -112,7 +95,7 @@ QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   if (!header.isEmpty()) {
-    auto* title = textLabel(header, design::KitType::label, design::Ink::textSecondary, box);
+    auto* title = design::kitLabel(header, design::KitType::label, design::Ink::textSecondary, box);
     title->setContentsMargins(12, 0, 0, 0);
     column->addWidget(title);
   }
@@ -121,13 +104,13 @@ QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const
   inner->setContentsMargins(0, 0, 0, 0);
   inner->setSpacing(0);
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) inner->addWidget(rule(surface));
+    if (i > 0) inner->addWidget(design::hairline(surface));
     rows[i]->setParent(surface);
     inner->addWidget(rows[i]);
   }
   column->addWidget(surface);
   if (!footer.isEmpty()) {
-    auto* note = textLabel(footer, design::KitType::meta, design::Ink::textTertiary, box);
+    auto* note = design::kitLabel(footer, design::KitType::meta, design::Ink::textTertiary, box);
     note->setWordWrap(true);
     note->setContentsMargins(12, 0, 12, 0);
     column->addWidget(note);
@@ -140,8 +123,8 @@ QWidget* valueRow(const QString& name, QLabel*& value) {
   auto* row = new QWidget;
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(12, 12, 12, 12);
-  line->addWidget(textLabel(name, design::KitType::label, design::Ink::textPrimary, row), 1);
-  value = textLabel(QString(), design::KitType::label, design::Ink::textSecondary, row);
+  line->addWidget(design::kitLabel(name, design::KitType::label, design::Ink::textPrimary, row), 1);
+  value = design::kitLabel(QString(), design::KitType::label, design::Ink::textSecondary, row);
   line->addWidget(value);
   return row;
 }

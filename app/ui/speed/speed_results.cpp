@@ -228,14 +228,10 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   header_ = new SpeedHeader(session_, column_);
   columnLayout->addWidget(header_);
 
-  scroller_ = new QScrollArea(column_);
-  design::makeClear(scroller_);
-  list_ = new QWidget();
-  auto* listLayout = new QVBoxLayout(list_);
+  QVBoxLayout* listLayout = nullptr;
+  scroller_ = design::cardColumn(column_, 8, listLayout);
   listLayout->setContentsMargins(0, 0, 0, 0);
-  listLayout->setSpacing(8);
-  listLayout->addStretch(1);
-  design::setClearWidget(scroller_, list_);
+  list_ = scroller_->widget();
   columnLayout->addWidget(scroller_, 1);
   row->addWidget(column_, 1, Qt::AlignLeft);
 

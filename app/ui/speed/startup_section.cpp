@@ -13,6 +13,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::speed {
@@ -22,39 +23,13 @@ using design::KitType;
 
 namespace {
 
-QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  return label;
+// One line of plain text cut to the width the row leaves it, at `mode`.
+design::LineText* elided(const QString& text, KitType type, const QColor& color, Qt::TextElideMode mode,
+                         QWidget* parent) {
+  auto* line = new design::LineText(text, type, color, mode, parent);
+  line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  return line;
 }
-
-// One line of plain text cut to the width it gets, at `mode`.
-class ElidedText : public QWidget, public design::KitAccessible {
- public:
-  ElidedText(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), font_(design::kitFont(type)), color_(std::move(color)), mode_(mode) {
-    design::installKitAccessibility();
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setMinimumHeight(QFontMetrics(font_).height());
-  }
-  QSize sizeHint() const override { return {QFontMetrics(font_).horizontalAdvance(text_), QFontMetrics(font_).height()}; }
-  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleText() const override { return text_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font_);
-    p.setPen(color_);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font_).elidedText(text_, mode_, width()));
-  }
-
- private:
-  QString text_;
-  QFont font_;
-  QColor color_;
-  Qt::TextElideMode mode_;
-};
 
 }  // namespace
 
@@ -109,9 +84,9 @@ QWidget* StartupSection::row(const kit::StartupItem& item) {
   auto* textsLayout = new QVBoxLayout(texts);
   textsLayout->setContentsMargins(0, 0, 0, 0);
   textsLayout->setSpacing(2);
-  textsLayout->addWidget(new ElidedText(kit::AutomationSession::displayName(item), KitType::label, Ink::textPrimary,
+  textsLayout->addWidget(elided(kit::AutomationSession::displayName(item), KitType::label, Ink::textPrimary,
                                         Qt::ElideRight, texts));
-  textsLayout->addWidget(new ElidedText(origin(item), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, texts));
+  textsLayout->addWidget(elided(origin(item), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, texts));
   texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(texts, 1, Qt::AlignVCenter);
   if (session_.removingStartup().contains(item.id)) {

@@ -85,7 +85,7 @@ void FavoriteStar::paintEvent(QPaintEvent*) {
 // ---- Card ---------------------------------------------------------------------------
 
 ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
-    : SurfaceFrame(18, parent), model_(model), tool_(tool) {
+    : SurfaceFrame(18, parent), model_(model), tool_(tool), growth_(new design::HoverGrowth(this, 1.01)) {
   setObjectName(kit::tools::id(tool));
   setMinimumHeight(minimumHeight);
   auto* column = new QVBoxLayout(this);
@@ -157,11 +157,13 @@ void ToolCard::refresh() {
 void ToolCard::enterEvent(QEnterEvent* event) {
   SurfaceFrame::enterEvent(event);
   setHovering(true);
+  growth_->setOn(true);
 }
 
 void ToolCard::leaveEvent(QEvent* event) {
   SurfaceFrame::leaveEvent(event);
   setHovering(false);
+  growth_->setOn(false);
 }
 
 // ---- Grid ---------------------------------------------------------------------------

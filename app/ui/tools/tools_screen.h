@@ -17,6 +17,7 @@
 #include <map>
 
 #include "kit/tools.h"
+#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_icon.h"
@@ -77,6 +78,7 @@ class ToolCard : public design::SurfaceFrame {
   QWidget* busy_ = nullptr;
   design::NoticeLine* done_;
   design::NoticeLine* failed_;
+  design::HoverGrowth* growth_;
 };
 
 // The cards in adaptive columns: as many columns of at least 260 as fit,

@@ -40,12 +40,6 @@ QColor toneColor(WT::Tone tone) {
   return Ink::textSecondary;
 }
 
-QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  return label;
-}
-
 // FitText
 
 FitText::FitText(QString text, KitType type, QColor color, double minScale, QWidget* parent)

@@ -30,8 +30,6 @@ namespace sorvel::widget {
 // The colour of a tone.
 QColor toneColor(kit::WidgetTexts::Tone tone);
 
-// A plain-text label in a kit style and colour.
-QLabel* kitLabel(const QString& text, design::KitType type, const QColor& color, QWidget* parent);
 
 // One line in a kit style with equal-width digits, shrunk down to
 // `minScale` of its size when the width is short. A figure set with `roll`

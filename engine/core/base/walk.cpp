@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include "core/base/text.h"
@@ -27,6 +30,7 @@ namespace {
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE |
                                 STATX_BLOCKS | STATX_MTIME | STATX_ATIME;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+constexpr int kEntryStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 std::optional<Stat> from_statx(const struct statx& sx) {
   if (!(sx.stx_mask & STATX_TYPE)) return std::nullopt;
@@ -44,42 +48,99 @@ std::optional<Stat> from_statx(const struct statx& sx) {
   return st;
 }
 
-// Listing buffers, one per listing in progress on a thread (a hook may start
-// a walk of its own while its folder is being listed).
+// Listing buffers, one set per listing in progress on a thread (a hook may
+// start a walk of its own while its folder is being listed).
 constexpr std::size_t kDentsSize = 32 * 1024;
 
-class DentsBuffer {
+class ListingBuffers {
  public:
-  DentsBuffer() {
+  ListingBuffers() {
     if (pool().empty()) {
-      data_ = std::make_unique_for_overwrite<char[]>(kDentsSize);
+      set_ = std::make_unique<Set>();
+      set_->dents = std::make_unique_for_overwrite<char[]>(kDentsSize);
     } else {
-      data_ = std::move(pool().back());
+      set_ = std::move(pool().back());
       pool().pop_back();
     }
   }
-  ~DentsBuffer() { pool().push_back(std::move(data_)); }
-  DentsBuffer(const DentsBuffer&) = delete;
-  DentsBuffer& operator=(const DentsBuffer&) = delete;
-  char* data() { return data_.get(); }
+  ~ListingBuffers() { pool().push_back(std::move(set_)); }
+  ListingBuffers(const ListingBuffers&) = delete;
+  ListingBuffers& operator=(const ListingBuffers&) = delete;
+  char* dents() { return set_->dents.get(); }
+  // The names of one listing call, pointing into dents().
+  std::vector<const char*>& names() { return set_->names; }
+  // Room for the metadata of `n` entries.
+  struct statx* stats(std::size_t n) {
+    if (set_->stats_size < n) {
+      set_->stats = std::make_unique_for_overwrite<struct statx[]>(n);
+      set_->stats_size = n;
+    }
+    return set_->stats.get();
+  }
 
  private:
-  static std::vector<std::unique_ptr<char[]>>& pool() {
-    thread_local std::vector<std::unique_ptr<char[]>> buffers;
-    return buffers;
+  struct Set {
+    std::unique_ptr<char[]> dents;
+    std::vector<const char*> names;
+    std::unique_ptr<struct statx[]> stats;
+    std::size_t stats_size = 0;
+  };
+  static std::vector<std::unique_ptr<Set>>& pool() {
+    thread_local std::vector<std::unique_ptr<Set>> sets;
+    return sets;
   }
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<Set> set_;
 };
 
-// Metadata requests of one listing kept in flight together through io_uring:
-// on a cold cache the kernel then reads many inodes at once instead of one
-// per walk thread, and on a warm one each request costs less than a system
-// call. A walk keeps a ring for each listing in progress and closes them
-// all when it ends. Without io_uring (an old kernel, one that forbids it, or
-// SORVEL_WALK_NO_URING set, which tests use) each entry is read with its own
-// statx call.
+// The metadata requests of one big listing call, shared out in chunks
+// between the thread listing the folder and idle workers of the walk.
+class SharedStat {
+ public:
+  SharedStat(int dirfd, const char* const* names, struct statx* out, std::size_t n)
+      : dirfd_(dirfd), names_(names), out_(out), n_(n), chunks_((n + kChunk - 1) / kChunk),
+        left_(static_cast<std::uint32_t>(chunks_)) {}
+
+  std::size_t chunks() const { return chunks_; }
+
+  // Reads chunks until none is left to take.
+  void run() {
+    for (;;) {
+      const std::size_t c = next_.fetch_add(1, std::memory_order_relaxed);
+      if (c >= chunks_) return;
+      const std::size_t end = std::min(n_, (c + 1) * kChunk);
+      for (std::size_t i = c * kChunk; i < end; ++i)
+        if (statx(dirfd_, names_[i], kEntryStatFlags, kStatxMask, &out_[i]) != 0) out_[i].stx_mask = 0;
+      if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) left_.notify_all();
+    }
+  }
+
+  // Until every chunk has been read, by whichever thread took it.
+  void wait() {
+    for (std::uint32_t l = left_.load(std::memory_order_acquire); l != 0; l = left_.load(std::memory_order_acquire))
+      left_.wait(l, std::memory_order_acquire);
+  }
+
+  static constexpr std::size_t kChunk = 32;
+
+ private:
+  const int dirfd_;
+  const char* const* const names_;
+  struct statx* const out_;
+  const std::size_t n_;
+  const std::size_t chunks_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::uint32_t> left_;
+};
+
+// Metadata requests of a big listing call in a sequential walk, kept in
+// flight together through io_uring: the kernel's helper threads read them
+// side by side, where the walk's one thread would read them one after
+// another. (A parallel walk shares such a call between its own workers,
+// which costs less; a small call is read entry by entry, since a request the
+// kernel hands to a helper thread costs more than a system call.) Without
+// io_uring (an old kernel, one that forbids it, or SORVEL_WALK_NO_URING set,
+// which tests use) each entry is read with its own statx call.
 constexpr unsigned kRingDepth = 64;
-constexpr int kEntryStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 std::atomic<bool>& rings_unusable() {
   static std::atomic<bool> unusable{std::getenv("SORVEL_WALK_NO_URING") != nullptr};
@@ -158,9 +219,10 @@ class StatRing {
   StatRing() {
     ok_ = io_uring_queue_init(kRingDepth, &ring_, 0) == 0;
     if (ok_) {
-      // Each ring's kernel helpers for blocking requests, bounded so that a
-      // walk's threads do not each start dozens.
-      unsigned workers[2] = {0, kWorkersPerRing};
+      // The kernel's helper threads for this thread's rings (metadata
+      // requests are "bounded" work), few so that walks run side by side do
+      // not each start dozens.
+      unsigned workers[2] = {kWorkersPerRing, 0};
       io_uring_register_iowq_max_workers(&ring_, workers);
     }
   }
@@ -213,18 +275,27 @@ class Run {
     root_error_ = err;
     root_dev_ = top->own_stat().dev;
     if (opt_.parallel) {
+      queue_.push_back(Job{top, nullptr});
+      parallel_ = true;
+      static const unsigned workers = walk_workers(available_processors());
+      workers_ = workers;
       walk_pool().execute([&] {
-        tbb::task_group group;
-        group_ = &group;
-        group.run([this, top] { process(top); });
-        group.wait();
+        // A thread waiting for this walk takes none but its own workers:
+        // a worker of another walk could wait on this one.
+        tbb::this_task_arena::isolate([&] {
+          tbb::task_group group;
+          for (unsigned i = 1; i < workers; ++i) group.run([this] { work(); });
+          work();
+          group.wait();
+        });
       });
+      if (failure_) std::rethrow_exception(failure_);
     } else {
       stack_.push_back(top);
       while (!stack_.empty()) {
         Frame* f = stack_.back();
         stack_.pop_back();
-        process(f);
+        process(f, stack_);
       }
     }
     return result_;
@@ -233,13 +304,58 @@ class Run {
  private:
   bool cancelled() const { return opt_.cancel && opt_.cancel->load(std::memory_order_relaxed); }
 
-  void schedule(Frame* f) {
-    if (group_) {
-      group_->run([this, f] { process(f); });
-    } else {
-      stack_.push_back(f);
+  // One of a parallel walk's workers: takes folders from the shared queue,
+  // last queued first (a few at a time while it is long), until every
+  // folder has been processed. The subfolders found go to the queue when the
+  // next ones are taken, under one lock.
+  void work() {
+    std::vector<Job> mine;
+    std::vector<Frame*> found;
+    std::unique_lock lock(queue_lock_);
+    for (;;) {
+      while (queue_.empty() && !done_) {
+        ++idle_;
+        queued_.wait(lock);
+        --idle_;
+      }
+      if (queue_.empty() || failure_) return;
+      const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * workers_), 1, kMostTaken);
+      for (std::size_t i = 0; i < take; ++i) {
+        mine.push_back(std::move(queue_.back()));
+        queue_.pop_back();
+      }
+      ++busy_;
+      lock.unlock();
+      try {
+        for (Job& job : mine) {
+          if (job.folder) {
+            process(job.folder, found);
+          } else {
+            job.shared->run();
+          }
+        }
+      } catch (...) {
+        // A hook failed: the walk stops, and the walk's caller gets the failure.
+        lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        done_ = true;
+        queued_.notify_all();
+        return;
+      }
+      mine.clear();
+      lock.lock();
+      --busy_;
+      for (Frame* f : found) queue_.push_back(Job{f, nullptr});
+      for (std::size_t woken = 0; woken < found.size() && woken < idle_; ++woken) queued_.notify_one();
+      found.clear();
+      if (busy_ == 0 && queue_.empty()) {
+        done_ = true;
+        queued_.notify_all();
+      }
     }
   }
+
+  static constexpr std::size_t kMostTaken = 8;
 
   void close_handle(Frame* f) {
     if (f->handle() >= 0) {
@@ -260,7 +376,8 @@ class Run {
     if (p->handle() >= 0 && !p->pinned && --p->unopened == 0) close_handle(p);
   }
 
-  void process(Frame* f) {
+  // Processes a folder: appends the subfolders to walk to `next`.
+  void process(Frame* f, std::vector<Frame*>& next) {
     if (cancelled()) {
       close_handle(f);
       forgo_parent(f);
@@ -276,10 +393,10 @@ class Run {
       finish(f);
       return;
     }
-    std::vector<Frame*> todo;
-    list(f, todo);
+    const std::size_t first = next.size();
+    list(f, next, first);
     hooks_.listed(f->node, *f);
-    const std::size_t n = todo.size();
+    const std::size_t n = next.size() - first;
     f->kids.assign(n, nullptr);
     if (n == 0) {
       close_handle(f);
@@ -295,77 +412,78 @@ class Run {
         close_handle(f);
       }
     }
+    // The subfolders are walked once they are in `next`, after this.
     f->pending.store(n + 1, std::memory_order_relaxed);
-    for (Frame* kid : todo) schedule(kid);
     if (f->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) finish(f);
   }
 
-  std::unique_ptr<StatRing> take_ring() {
-    {
-      std::lock_guard guard(rings_lock_);
-      if (!idle_rings_.empty()) {
-        auto r = std::move(idle_rings_.back());
-        idle_rings_.pop_back();
-        return r;
-      }
-    }
-    return StatRing::make();
-  }
-
-  void give_back(std::unique_ptr<StatRing> ring) {
-    if (!ring) return;
-    std::lock_guard guard(rings_lock_);
-    idle_rings_.push_back(std::move(ring));
-  }
-
-  void list(Frame* f, std::vector<Frame*>& todo) {
-    DentsBuffer buf;
+  // Lists a folder and reads its entries' metadata. A big listing call is
+  // read by this thread together with the walk's idle workers, or in a
+  // sequential walk through io_uring; small ones entry by entry, where a
+  // ring or a helper costs more than it saves.
+  // Subfolders to walk are appended to `todo`, the first at `first`.
+  void list(Frame* f, std::vector<Frame*>& todo, std::size_t first) {
+    ListingBuffers buf;
+    std::vector<const char*>& names = buf.names();
     const int fd = f->handle();
-    std::unique_ptr<StatRing> ring;  // taken at the first batch worth it
-    const char* names[kRingDepth];
-    struct statx stats[kRingDepth];
-    std::size_t batch = 0;
-    bool ringless = rings_unusable().load(std::memory_order_relaxed);
-    // Hands the batch's entries to the visitor, in listing order.
-    const auto flush = [&] {
-      if (batch >= kMinRingBatch && !ring) ring = take_ring();
-      if (batch >= kMinRingBatch && ring) {
-        ring->stat_all(fd, names, stats, batch);
-      } else {
-        for (std::size_t i = 0; i < batch; ++i)
-          if (statx(fd, names[i], kEntryStatFlags, kStatxMask, &stats[i]) != 0) stats[i].stx_mask = 0;
-      }
-      for (std::size_t i = 0; i < batch; ++i) visit(f, names[i], stats[i], todo);
-      batch = 0;
-    };
+    std::unique_ptr<StatRing> ring;  // taken at the first big listing call
     for (;;) {
-      const ssize_t got = getdents64(fd, buf.data(), kDentsSize);
+      const ssize_t got = getdents64(fd, buf.dents(), kDentsSize);
       if (got <= 0) break;
+      // The names point into the buffer the next listing call overwrites.
+      names.clear();
       for (ssize_t off = 0; off < got;) {
-        const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + off);
+        const auto* d = reinterpret_cast<const struct dirent64*>(buf.dents() + off);
         off += d->d_reclen;
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (ringless) {
+        names.push_back(name);
+      }
+      const std::size_t n = names.size();
+      if (n < kBigListing) {
+        for (const char* name : names) {
           struct statx sx;
           if (statx(fd, name, kEntryStatFlags, kStatxMask, &sx) != 0) continue;
-          visit(f, name, sx, todo);
-          continue;
+          visit(f, name, sx, todo, first);
         }
-        names[batch++] = name;
-        if (batch == kRingDepth) flush();
+        continue;
       }
-      // The names point into the buffer the next listing call overwrites.
-      if (batch) flush();
-      if (!ring && rings_unusable().load(std::memory_order_relaxed)) ringless = true;
+      struct statx* stats = buf.stats(n);
+      if (parallel_ && workers_ > 1) {
+        share_stat(fd, names.data(), stats, n);
+      } else {
+        if (!ring) ring = StatRing::make();
+        for (std::size_t from = 0; from < n; from += kRingDepth) {
+          const std::size_t batch = std::min<std::size_t>(kRingDepth, n - from);
+          if (ring) {
+            ring->stat_all(fd, names.data() + from, stats + from, batch);
+          } else {
+            for (std::size_t i = from; i < from + batch; ++i)
+              if (statx(fd, names[i], kEntryStatFlags, kStatxMask, &stats[i]) != 0) stats[i].stx_mask = 0;
+          }
+        }
+      }
+      for (std::size_t i = 0; i < n; ++i) visit(f, names[i], stats[i], todo, first);
     }
-    give_back(std::move(ring));
   }
 
-  // Fewer requests than this are asked directly: a ring round trip costs more.
-  static constexpr std::size_t kMinRingBatch = 4;
+  // Reads the metadata of a big listing call with the help of idle workers.
+  void share_stat(int fd, const char* const* names, struct statx* stats, std::size_t n) {
+    auto shared = std::make_shared<SharedStat>(fd, names, stats, n);
+    const std::size_t helpers = std::min<std::size_t>(shared->chunks() - 1, workers_ - 1);
+    {
+      std::lock_guard lock(queue_lock_);
+      for (std::size_t i = 0; i < helpers; ++i) queue_.push_back(Job{nullptr, shared});
+      if (idle_ > 0) queued_.notify_all();
+    }
+    shared->run();
+    shared->wait();
+  }
 
-  void visit(Frame* f, const char* name, const struct statx& sx, std::vector<Frame*>& todo) {
+  // A listing call of at least this many entries is big.
+  static constexpr std::size_t kBigListing = 128;
+
+  void visit(Frame* f, const char* name, const struct statx& sx, std::vector<Frame*>& todo, std::size_t first) {
     std::optional<Stat> st = from_statx(sx);
     if (!st) return;
     const bool is_dir = st->type == Type::dir;
@@ -373,7 +491,7 @@ class Run {
     const Entry e{std::string_view(name), *st};
     if (hooks_.entry(f->node, *f, e) && is_dir) {
       todo.push_back(new Frame(f, std::string(e.name), e.stat, f->depth() + 1,
-                               static_cast<std::uint32_t>(todo.size())));
+                               static_cast<std::uint32_t>(todo.size() - first)));
     }
   }
 
@@ -447,9 +565,22 @@ class Run {
   int root_error_ = 0;
   std::atomic<int> held_{0};
   const int budget_ = handle_budget();
-  std::mutex rings_lock_;
-  std::vector<std::unique_ptr<StatRing>> idle_rings_;
-  tbb::task_group* group_ = nullptr;
+  // A worker's next task: a folder to process, or a share of a big listing's
+  // metadata requests.
+  struct Job {
+    Frame* folder;
+    std::shared_ptr<SharedStat> shared;
+  };
+
+  bool parallel_ = false;
+  std::size_t workers_ = 1;
+  std::mutex queue_lock_;
+  std::condition_variable queued_;
+  std::vector<Job> queue_;  // waiting for a worker
+  std::size_t busy_ = 0;       // workers processing a folder
+  std::size_t idle_ = 0;       // workers waiting for one
+  bool done_ = false;
+  std::exception_ptr failure_;  // the first a worker met
   std::vector<Frame*> stack_;
   void* result_ = nullptr;
 };

@@ -3,8 +3,9 @@
 //
 // A walk lists every folder once (getdents64 on a folder handle) and reads
 // every entry's metadata once (statx relative to that handle, never following
-// a link; a listing's requests are sent together through io_uring where the
-// kernel allows it). Paths are never built unless a visitor asks for one, so trees
+// a link). A parallel walk keeps a few workers per processor busy, shares the
+// requests of a big listing between them, and in a sequential walk those go
+// together through io_uring where the kernel allows it. Paths are never built unless a visitor asks for one, so trees
 // deeper than PATH_MAX walk like any other; the walk keeps no recursion on
 // the stack and holds a bounded number of folder handles.
 //
@@ -66,9 +67,10 @@ struct Stat {
 // Whole seconds since 1970 of a time; absent for none or a time before 1970.
 std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& t);
 
-// Whether walks read their entries' metadata in batches through io_uring:
-// false once the kernel refused it, or when SORVEL_WALK_NO_URING is set in
-// the environment (tests use it to run the one-request-per-entry path).
+// Whether sequential walks read the metadata of big listings in batches
+// through io_uring: false once the kernel refused it, or when
+// SORVEL_WALK_NO_URING is set in the environment (tests use it to run the
+// one-request-per-entry path).
 // Either way a walk gives the same entries with the same metadata.
 bool batched_metadata();
 

@@ -72,6 +72,10 @@ unsigned walk_pool_size(unsigned processors) {
   return std::clamp(processors, 4u, 8u) * 4;
 }
 
+unsigned walk_workers(unsigned processors) {
+  return std::min(walk_pool_size(processors), std::max(processors, 1u) * 2);
+}
+
 tbb::task_arena& walk_pool() {
   // Never destroyed: pool threads may still be parked when the process exits.
   static Pool* pool = [] {

@@ -20,6 +20,10 @@ unsigned available_processors();
 // processor, at least 16 and at most 32; 16 when unknown.
 unsigned walk_pool_size(unsigned processors);
 
+// How many of the pool's threads one parallel walk keeps busy for
+// `processors` (0: unknown): two per processor, at most the pool's size.
+unsigned walk_workers(unsigned processors);
+
 // The pool, created on first use and kept until the process exits. Its
 // threads are named "sorvel-walk-N". Throws std::runtime_error("walk thread
 // pool") when it cannot be built.

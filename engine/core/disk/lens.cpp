@@ -25,18 +25,10 @@ std::string join_text(const std::string& folder, std::string_view name) {
 }
 
 // The children of a folder in report order: biggest first, equal sizes by
-// name, then in the order given. `kept` holds the indices shown; the rest
-// is summed for the folded node.
-struct Ranking {
-  std::vector<std::uint32_t> kept;
-  std::uint64_t other_count = 0;
-  std::uint64_t other_bytes = 0;
-  std::uint64_t other_files = 0;
-};
-
-// `item(i)` gives child i's bytes, name and file count.
+// name, then in the order given. Of `n` children, the indices of the `keep`
+// shown.
 template <class Item>
-Ranking rank(std::size_t n, std::uint64_t keep, Item item) {
+std::vector<std::uint32_t> rank(std::size_t n, std::uint64_t keep, Item item) {
   std::vector<std::uint32_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
   const auto before = [&](std::uint32_t a, std::uint32_t b) {
@@ -47,38 +39,48 @@ Ranking rank(std::size_t n, std::uint64_t keep, Item item) {
     if (c != 0) return c < 0;
     return a < b;
   };
-  Ranking r;
   const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(keep, n));
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(), before);
-  for (std::size_t i = shown; i < n; ++i) {
-    const auto [bytes, name, files] = item(order[i]);
-    r.other_bytes += bytes;
-    r.other_files += files;
-  }
-  r.other_count = n - shown;
   order.resize(shown);
-  r.kept = std::move(order);
-  return r;
+  return order;
 }
 
-LensNode folded(const Ranking& r, const std::string& folder_path) {
+// The folded node of a folder's children beyond those shown: what the
+// folder holds less what is shown.
+LensNode folded(std::uint64_t count, std::uint64_t bytes, std::uint64_t files) {
   LensNode others;
   others.name = kOthers;
-  others.path = folder_path;
-  others.bytes = r.other_bytes;
-  others.files = r.other_files;
-  others.other_count = r.other_count;
+  others.bytes = bytes;
+  others.files = files;
+  others.other_count = count;
   return others;
 }
 
-// One folder step of the map: totals for every folder, nodes with names,
-// paths and children only down to the depth limit.
+// Paths of a map whose nodes have only their names: each child's is its
+// folder's joined with its name, the folded node's its folder's.
+void fill_paths(LensNode& folder) {
+  for (LensNode& c : folder.children) {
+    c.path = c.other_count ? folder.path : join_text(folder.path, c.name);
+    fill_paths(c);
+  }
+}
+
+// One folder step of the map: totals for every folder, named nodes with
+// children only down to the depth limit. Paths are given once the map is
+// done, to the nodes it keeps.
 class Mapper {
  public:
+  // A file that may still be among its folder's shown children.
+  struct File {
+    std::string name;
+    std::uint64_t bytes;
+    std::uint32_t index;  // among the folder's files, in listing order
+  };
   struct Node {
     LensNode node;
-    // Non-folder entries of a folder above the depth limit: name and size.
-    std::vector<std::pair<std::string, std::uint64_t>> files;
+    // Above the depth limit: the folder's best files, at most as many as it
+    // shows (the others cannot be shown), kept as a heap, worst first.
+    std::vector<File> files;
   };
 
   Mapper(const fs::path& root, std::uint64_t depth, std::uint64_t top, Progress& progress)
@@ -95,7 +97,6 @@ class Mapper {
         n.name = name ? text::lossy(*name) : n.path;
       } else {
         n.name = text::lossy(dir.name());
-        n.path = dir.path_text();
       }
     }
     return step;
@@ -104,9 +105,10 @@ class Mapper {
   bool entry(Node& step, const walk::Dir& dir, const walk::Entry& e) {
     if (e.stat.type == walk::Type::dir) return true;
     const std::uint64_t size = e.stat.allocated();
+    const auto index = static_cast<std::uint32_t>(step.node.files);
     step.node.bytes += size;
     step.node.files += 1;
-    if (dir.depth() < depth_) step.files.emplace_back(text::lossy(e.name), size);
+    if (dir.depth() < depth_) offer(step.files, kept_count(top_, dir.depth()), e.name, size, index);
     return false;
   }
 
@@ -117,7 +119,7 @@ class Mapper {
 
   void unreadable(Node& step, const walk::Dir& dir, int) {
     step.node.unreadable = true;
-    std::string path = step.node.path.empty() ? dir.path_text() : step.node.path;
+    std::string path = dir.is_root() ? step.node.path : dir.path_text();
     std::lock_guard lock(mutex_);
     ++unreadable_count_;
     if (unreadable_.size() < kUnreadableListed) unreadable_.push_back(std::move(path));
@@ -125,43 +127,76 @@ class Mapper {
 
   void leave(Node& step, const walk::Dir& dir, std::vector<Node>& subfolders) {
     LensNode& n = step.node;
+    const std::uint64_t own_files = n.files;
     for (const Node& s : subfolders) {
       n.bytes += s.node.bytes;
       n.files += s.node.files;
     }
     if (dir.depth() >= depth_) return;  // a leaf of the map: totals only
-    // Subfolders first, then the other entries, as the order's last tie-break.
+    // Subfolders first, then the files in listing order, as the order's last tie-break.
+    std::vector<File>& files = step.files;
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.index < b.index; });
     const std::size_t folders = subfolders.size();
-    const Ranking r = rank(folders + step.files.size(), kept_count(top_, dir.depth()), [&](std::uint32_t i) {
-      if (i < folders) {
-        const LensNode& f = subfolders[i].node;
-        return std::tuple<std::uint64_t, const std::string&, std::uint64_t>(f.bytes, f.name, f.files);
-      }
-      const auto& [name, bytes] = step.files[i - folders];
-      return std::tuple<std::uint64_t, const std::string&, std::uint64_t>(bytes, name, 1);
-    });
-    n.children.reserve(r.kept.size() + (r.other_count ? 1 : 0));
-    for (std::uint32_t i : r.kept) {
+    const std::vector<std::uint32_t> kept =
+        rank(folders + files.size(), kept_count(top_, dir.depth()), [&](std::uint32_t i) {
+          if (i < folders) {
+            const LensNode& f = subfolders[i].node;
+            return std::tuple<std::uint64_t, const std::string&, std::uint64_t>(f.bytes, f.name, f.files);
+          }
+          const File& f = files[i - folders];
+          return std::tuple<std::uint64_t, const std::string&, std::uint64_t>(f.bytes, f.name, 1);
+        });
+    std::uint64_t shown_bytes = 0;
+    std::uint64_t shown_files = 0;
+    n.children.reserve(kept.size() + 1);
+    for (std::uint32_t i : kept) {
       if (i < folders) {
         n.children.push_back(std::move(subfolders[i].node));
-        continue;
+      } else {
+        File& f = files[i - folders];
+        LensNode file;
+        file.name = std::move(f.name);
+        file.bytes = f.bytes;
+        file.files = 1;
+        n.children.push_back(std::move(file));
       }
-      auto& [name, bytes] = step.files[i - folders];
-      LensNode f;
-      f.path = join_text(n.path, name);
-      f.name = std::move(name);
-      f.bytes = bytes;
-      f.files = 1;
-      n.children.push_back(std::move(f));
+      shown_bytes += n.children.back().bytes;
+      shown_files += n.children.back().files;
     }
-    if (r.other_count) n.children.push_back(folded(r, n.path));
-    step.files = {};
+    const std::uint64_t count = folders + own_files;
+    if (count > kept.size()) n.children.push_back(folded(count - kept.size(), n.bytes - shown_bytes, n.files - shown_files));
+    files = {};
   }
 
   std::vector<std::string> take_unreadable() { return std::move(unreadable_); }
   std::uint64_t unreadable_count() const { return unreadable_count_; }
 
  private:
+  // Whether a file comes before another among a folder's children.
+  static bool before(const File& a, const File& b) {
+    if (a.bytes != b.bytes) return a.bytes > b.bytes;
+    const int c = a.name.compare(b.name);
+    if (c != 0) return c < 0;
+    return a.index < b.index;
+  }
+
+  // Keeps a file among the `keep` best of its folder so far.
+  static void offer(std::vector<File>& best, std::uint64_t keep, std::string_view name, std::uint64_t bytes,
+                    std::uint32_t index) {
+    if (best.size() < keep) {
+      if (best.empty()) best.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(keep, 64)));
+      best.push_back(File{text::lossy(name), bytes, index});
+      std::push_heap(best.begin(), best.end(), before);
+      return;
+    }
+    if (bytes < best.front().bytes) return;  // smaller than the worst kept: its name cannot help
+    File f{text::lossy(name), bytes, index};
+    if (!before(f, best.front())) return;
+    std::pop_heap(best.begin(), best.end(), before);
+    best.back() = std::move(f);
+    std::push_heap(best.begin(), best.end(), before);
+  }
+
   fs::path root_;
   std::uint64_t depth_;
   std::uint64_t top_;
@@ -178,14 +213,27 @@ std::uint64_t kept_count(std::uint64_t top, std::uint32_t level) {
 }
 
 void order_and_fold(std::vector<LensNode>& children, std::uint64_t keep, const std::string& folder_path) {
-  const Ranking r = rank(children.size(), keep, [&](std::uint32_t i) {
+  const std::vector<std::uint32_t> kept = rank(children.size(), keep, [&](std::uint32_t i) {
     const LensNode& c = children[i];
     return std::tuple<std::uint64_t, const std::string&, std::uint64_t>(c.bytes, c.name, c.files);
   });
+  std::uint64_t bytes = 0;
+  std::uint64_t files = 0;
+  for (const LensNode& c : children) {
+    bytes += c.bytes;
+    files += c.files;
+  }
   std::vector<LensNode> out;
-  out.reserve(r.kept.size() + 1);
-  for (std::uint32_t i : r.kept) out.push_back(std::move(children[i]));
-  if (r.other_count) out.push_back(folded(r, folder_path));
+  out.reserve(kept.size() + 1);
+  for (std::uint32_t i : kept) {
+    bytes -= children[i].bytes;
+    files -= children[i].files;
+    out.push_back(std::move(children[i]));
+  }
+  if (children.size() > kept.size()) {
+    out.push_back(folded(children.size() - kept.size(), bytes, files));
+    out.back().path = folder_path;
+  }
   children = std::move(out);
 }
 
@@ -201,7 +249,9 @@ LensReport lens_cancellable(const Env& env, const LensOptions& options, const st
     walk::Options o;
     o.same_device = true;
     o.cancel = &cancel;
-    return walk::tree(root, o, mapper).node;
+    LensNode map = walk::tree(root, o, mapper).node;
+    fill_paths(map);
+    return map;
   });
   report.total_files = report.root.files;
   report.unreadable_count = mapper.unreadable_count();

@@ -194,5 +194,45 @@ TEST(Choreography, ReducedMotionShowsStaggeredElementsAtOnce) {
   EXPECT_TRUE(Animator::instance().idle());
 }
 
+// A card under the pointer grows about its centre and shrinks back; an
+// entrance still playing on it is left alone.
+TEST(Choreography, HoverGrowthScalesAboutTheCentreAndStepsAsideForAnEntrance) {
+  QWidget parent;
+  parent.resize(200, 100);
+  auto* card = new QWidget(&parent);
+  card->setGeometry(50, 25, 100, 50);
+  card->setAutoFillBackground(true);
+  QPalette red;
+  red.setColor(QPalette::Window, Qt::red);
+  card->setPalette(red);
+  auto* growth = new HoverGrowth(card, 1.1);
+  const auto redAt = [&parent](QPoint at) {
+    const QColor c = parent.grab().toImage().pixelColor(at);
+    return c.red() > 200 && c.green() < 80;
+  };
+  // 1.1 times 100 × 50 about (100, 50): 45 to 155 across, 22.5 to 77.5 down.
+  EXPECT_FALSE(redAt({47, 50}));
+  EXPECT_FALSE(redAt({152, 50}));
+  growth->setOn(true);
+  advance(0.05);
+  EXPECT_GT(growth->amount(), 0.0);
+  EXPECT_LT(growth->amount(), 1.0);
+  Animator::instance().finishAll();
+  EXPECT_TRUE(redAt({47, 50}));
+  EXPECT_TRUE(redAt({152, 50}));
+  EXPECT_TRUE(redAt({100, 23}));
+  EXPECT_FALSE(redAt({43, 50}));
+  growth->setOn(false);
+  Animator::instance().finishAll();
+  EXPECT_EQ(card->graphicsEffect(), nullptr);
+  EXPECT_FALSE(redAt({47, 50}));
+
+  auto* entrance = new StepEffect(card);
+  card->setGraphicsEffect(entrance);
+  growth->setOn(true);
+  Animator::instance().finishAll();
+  EXPECT_EQ(card->graphicsEffect(), entrance);
+}
+
 }  // namespace
 }  // namespace sorvel::design

@@ -212,5 +212,35 @@ TEST(SurfaceFrame, SelectedAndHoveredUsesTheSelectedFillAndStrongStroke) {
   EXPECT_NEAR(hovered.pixelColor(100, 0).red(), over(0.12 + 0.88 * 0.10, 0x04), 3);
 }
 
+// The hovered fill eases in over 0.15 s and back out, rather than jumping.
+TEST(SurfaceFrame, HoverFillEasesInAndOut) {
+  SurfaceFrame frame(16);
+  frame.resize(200, 100);
+  const auto fillAt = [&frame] {
+    QImage drawn = frame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter(&canvas).drawImage(QPointF(0, 0), drawn);
+    return canvas.pixelColor(100, 50).red();
+  };
+  const int resting = fillAt();
+  frame.setHovering(true);
+  testClock().advance(0.05);
+  Animator::instance().tick();
+  const int partway = fillAt();
+  Animator::instance().finishAll();
+  const int hovered = fillAt();
+  EXPECT_NEAR(resting, std::lround(0.06 * 255), 1);
+  EXPECT_NEAR(hovered, std::lround(0.10 * 255), 1);
+  EXPECT_GT(partway, resting);
+  EXPECT_LT(partway, hovered);
+  frame.setHovering(false);
+  testClock().advance(0.05);
+  Animator::instance().tick();
+  EXPECT_GT(fillAt(), resting);
+  Animator::instance().finishAll();
+  EXPECT_EQ(fillAt(), resting);
+}
+
 }  // namespace
 }  // namespace sorvel::design

@@ -92,6 +92,34 @@ TEST_F(ToolsPage, DefaultPageListsScreenCleaningFirstInAdaptiveColumns) {
             0.1);
 }
 
+// Under the pointer a card grows a little about its centre and still draws
+// its content; the pointer gone, it is back to its size.
+TEST_F(ToolsPage, AHoveredCardGrowsAboutItsCentre) {
+  tools::ToolCard* hovered = card(Tool::tuneup);
+  const QRect box(hovered->mapTo(&window(), QPoint()), hovered->size());
+  const QImage before = grab(window(), QStringLiteral("tools-rest"));
+  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+  QCoreApplication::sendEvent(hovered, &enter);
+  const QImage grown = grab(window(), QStringLiteral("tools-hover"));
+  // The left edge moves out by about half of 1 % of the width: the column
+  // just outside the card now carries its stroke.
+  const int outside = box.left() - 1;
+  int changed = 0;
+  for (int y = box.top() + 20; y < box.bottom() - 20; ++y)
+    changed += distance(before.pixelColor(outside, y), grown.pixelColor(outside, y)) > 2;
+  EXPECT_GT(changed, box.height() / 2);
+  // The tile is still drawn, a shade nearer the page's edges.
+  EXPECT_GT(shareNear(grown, QRect(box.topLeft() + QPoint(16, 16), QSize(44, 44)), design::WorldPalette::tools.from, 60),
+            0.1);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(hovered, &leave);
+  const QImage back = grab(window(), QStringLiteral("tools-left"));
+  changed = 0;
+  for (int y = box.top() + 20; y < box.bottom() - 20; ++y)
+    changed += distance(before.pixelColor(outside, y), back.pixelColor(outside, y)) > 2;
+  EXPECT_EQ(changed, 0);
+}
+
 TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
   card(Tool::dns)->star()->click();
   EXPECT_EQ(rig.settings().text(kit::SettingsKey::toolsFavorites), QStringLiteral("dns,screenCleaning"));

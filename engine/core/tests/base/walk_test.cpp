@@ -231,6 +231,95 @@ TEST(Walk, StatHoldsSizesBlocksIdentityAndTimes) {
   EXPECT_EQ(walk::unix_seconds(walk::Time{-5, 0}), std::nullopt);
 }
 
+// Counts the files below each folder; for the root's entry named `nested`,
+// runs a parallel walk of `other` from inside the hook.
+struct Counter {
+  using Node = std::uint64_t;
+  fs::path other;
+  std::atomic<std::uint64_t> nested_files{0};
+  Node enter(const walk::Dir&) { return 0; }
+  bool entry(Node& n, const walk::Dir& d, const walk::Entry& e) {
+    if (d.is_root() && e.name == "nested" && !other.empty()) {
+      Counter inner;
+      nested_files += walk::tree(other, opts(true), inner);
+    }
+    if (e.stat.type != walk::Type::dir) ++n;
+    return true;
+  }
+  void leave(Node& n, const walk::Dir&, std::vector<Node>& kids) {
+    for (auto k : kids) n += k;
+  }
+};
+
+// A tree of one big folder (its listing calls shared out) and many small ones.
+std::uint64_t make_mixed_tree(const fs::path& root) {
+  std::uint64_t files = 0;
+  for (int i = 0; i < 300; ++i, ++files) write_file(root / "big" / std::to_string(i), 1);
+  for (int d = 0; d < 20; ++d) {
+    for (int i = 0; i < 3; ++i, ++files) write_file(root / std::string("d").append(std::to_string(d)) / std::to_string(i), 1);
+  }
+  write_file(root / "nested", 1);
+  return files + 1;
+}
+
+TEST(Walk, WalksFromHooksAndSideBySideAllFinish) {
+  TempDir t;
+  std::vector<std::uint64_t> want;
+  for (int r = 0; r < 6; ++r) want.push_back(make_mixed_tree(t.path() / std::to_string(r)));
+  // A parallel walk started by a hook of another parallel walk.
+  Counter outer;
+  outer.other = t.path() / "1";
+  EXPECT_EQ(walk::tree(t.path() / "0", opts(true), outer), want[0]);
+  EXPECT_EQ(outer.nested_files.load(), want[1]);
+  // Parallel walks run side by side from the pool's own threads, each
+  // starting one more from a hook.
+  std::vector<std::uint64_t> got(want.size());
+  std::vector<std::uint64_t> nested(want.size());
+  walk_pool().execute([&] {
+    tbb::task_group g;
+    for (std::size_t r = 0; r < want.size(); ++r) {
+      g.run([&, r] {
+        Counter c;
+        c.other = t.path() / std::to_string((r + 1) % want.size());
+        got[r] = walk::tree(t.path() / std::to_string(r), opts(true), c);
+        nested[r] = c.nested_files.load();
+      });
+    }
+    g.wait();
+  });
+  for (std::size_t r = 0; r < want.size(); ++r) {
+    EXPECT_EQ(got[r], want[r]) << r;
+    EXPECT_EQ(nested[r], want[(r + 1) % want.size()]) << r;
+  }
+}
+
+TEST(Walk, AHookThatThrowsEndsTheWalkWithItsFailure) {
+  TempDir t;
+  for (int d = 0; d < 60; ++d) {
+    for (int i = 0; i < 20; ++i) write_file(t.path() / std::string("d").append(std::to_string(d)) / std::to_string(i), 1);
+  }
+  // Midway, when every worker of a parallel walk is busy.
+  struct Thrower {
+    using Node = int;
+    std::atomic<int> seen{0};
+    int enter(const walk::Dir&) { return 0; }
+    bool entry(int&, const walk::Dir&, const walk::Entry&) {
+      if (++seen == 600) throw std::runtime_error("hook failed");
+      return true;
+    }
+    void leave(int&, const walk::Dir&, std::vector<int>&) {}
+  };
+  for (bool parallel : {false, true}) {
+    Thrower thrower;
+    try {
+      walk::tree(t.path(), opts(parallel), thrower);
+      ADD_FAILURE() << "no exception, parallel " << parallel;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "hook failed");
+    }
+  }
+}
+
 // Creates `depth` nested folders named `name` below `root` without ever
 // building their path; returns the innermost folder's handle.
 walk::Fd make_chain(const fs::path& root, int depth, const std::string& name) {

@@ -1,5 +1,7 @@
 #include "core/disk/lens.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -149,6 +151,64 @@ TEST(Lens, FolderWithOneChildMoreThanKeptGetsOtros) {
   EXPECT_EQ(r.root.children.back().name, "Otros");
   EXPECT_EQ(r.root.children.back().other_count, 1u);
   EXPECT_EQ(r.root.children.back().path, home.path().native());
+}
+
+// Allocated bytes and non-folder entries of an entry and everything below it.
+std::pair<std::uint64_t, std::uint64_t> below(const fs::path& p) {
+  struct ::stat st;
+  if (::lstat(p.c_str(), &st) != 0) return {0, 0};
+  if (!S_ISDIR(st.st_mode)) return {static_cast<std::uint64_t>(st.st_blocks) * 512, 1};
+  std::pair<std::uint64_t, std::uint64_t> sum{0, 0};
+  for (const auto& e : fs::directory_iterator(p)) {
+    const auto [bytes, files] = below(e.path());
+    sum.first += bytes;
+    sum.second += files;
+  }
+  return sum;
+}
+
+TEST(Lens, ShownChildrenAreTheBiggestOfTheWholeFolder) {
+  // Files mostly of one size, so that the shown ones are cut out of that
+  // group by name whatever the listing order, and subfolders that outweigh
+  // some files.
+  TempHome home;
+  const fs::path mix = home / "mix";
+  for (int i = 0; i < 36; ++i) {
+    const std::size_t size = i % 12 == 10 ? 12288 : i % 12 == 11 ? 4096 : 8192;
+    home.file(std::string("mix/f").append(std::to_string(100 - i)), size);
+  }
+  for (int i = 0; i < 4; ++i) home.file(std::string("mix/sub") + char('a' + i) + "/x", static_cast<std::size_t>(6000 * i + 1));
+  home.file("mix/empty/.keep", 0);
+
+  // What the folder must show: every child in listing order (subfolders
+  // first), ranked and folded as a whole.
+  std::vector<lens::LensNode> want, files;
+  for (const auto& e : fs::directory_iterator(mix)) {
+    const auto [bytes, count] = below(e.path());
+    lens::LensNode c = node(e.path().filename().native(), bytes, e.is_directory());
+    c.files = count;
+    (e.is_directory() ? want : files).push_back(std::move(c));
+  }
+  for (auto& f : files) want.push_back(std::move(f));
+  lens::order_and_fold(want, lens::kept_count(40, 1), mix.native());
+  ASSERT_TRUE(want.back().other_count.has_value());
+
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  for (std::uint64_t depth : {2, 3}) {
+    lens::LensOptions o;
+    o.depth = depth;
+    const lens::LensReport r = lens::lens(env, o, discard_event);
+    const lens::LensNode* got = child(r.root, "mix");
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(names(got->children), names(want)) << "depth " << depth;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const lens::LensNode& g = got->children[i];
+      EXPECT_EQ(g.bytes, want[i].bytes) << g.name;
+      EXPECT_EQ(g.files, want[i].files) << g.name;
+      EXPECT_EQ(g.other_count, want[i].other_count) << g.name;
+      EXPECT_EQ(g.path, g.other_count ? mix.native() : (mix / g.name).native());
+    }
+  }
 }
 
 TEST(Lens, RootsThatCannotBeListed) {
