@@ -194,7 +194,7 @@ CleanupResults::CleanupResults(kit::AppModel& model, QWidget* parent)
 }
 
 void CleanupResults::rebuildCards() {
-  for (RuleCard* card : cards_) card->deleteLater();
+  for (RuleCard* card : cards_) design::retire(card);
   cards_.clear();
   if (!session_.report()) return;
   QWidget* holder = cardsLayout_->parentWidget();

@@ -113,4 +113,10 @@ double staggerStart(double entranceDelay, int index);
 // per index. It enters once; showing it again does not replay it.
 void staggerIn(QWidget* element, int index);
 
+// Takes content that is replaced off the screen and out of its parent's
+// layout at once, and deletes it on the next turn of the event loop (it may
+// be the button whose click is being handled). Content only deleted later
+// would go on being drawn beside what replaced it until then.
+void retire(QWidget* widget);
+
 }  // namespace sorvel::design
