@@ -12,6 +12,7 @@
 #include "kit/app_name.h"
 #include "kit/byte_format.h"
 #include "kit/desktop_entry.h"
+#include "ui/design/bleed.h"
 #include "ui/design/controls.h"
 #include "ui/design/tokens.h"
 
@@ -351,10 +352,12 @@ PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, Protectio
   auto* strip = new QWidget(this);
   auto* icons = new QHBoxLayout(strip);
   icons->setContentsMargins(0, 0, 0, 0);
-  icons->setSpacing(-6);
+  icons->setSpacing(0);
   for (const auto& g : grants_) {
     if (iconCount_ == 4) break;
-    icons->addWidget(new AppIcon(kit::AppName::iconName(g.client), 24, strip));
+    // Each later icon reaches 6 over the one before and is drawn over it.
+    design::addBleeding(icons, new AppIcon(kit::AppName::iconName(g.client), 24, strip),
+                        QMargins(iconCount_ == 0 ? 0 : 6, 0, 0, 0));
     ++iconCount_;
   }
   layout->addWidget(strip, 0, Qt::AlignVCenter);

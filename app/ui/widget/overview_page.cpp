@@ -6,6 +6,7 @@
 #include <QGridLayout>
 
 #include "kit/cleanup_session.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
 #include "ui/widget/menu_bar_popover.h"
@@ -22,12 +23,12 @@ namespace {
 QWidget* barRow(QWidget* parent, LevelBar*& bar, QColor tint, TileButton** button, const QString& label) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  // The bar's glow margin stands in for part of the spacing and padding.
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  // The bar itself lines up with the texts above it; its glow reaches past.
   const int glow = static_cast<int>(LevelBar::glowMargins().left());
-  layout->setContentsMargins(-glow, 0, 0, 0);
-  layout->setSpacing(std::max(0, 8 - glow));
   bar = new LevelBar(0, std::move(tint), 6, row);
-  layout->addWidget(bar, 1);
+  design::addBleeding(layout, bar, QMargins(glow, 0, glow, 0), 1);
   if (button) {
     *button = new TileButton(label, Ink::textPrimary, row);
     layout->addWidget(*button);
@@ -107,8 +108,8 @@ QWidget* OverviewPage::makeHeader() {
   lines->addSpacing(2 - glow);
   lines->addWidget(device);
   lines->addStretch(1);
-  row->addWidget(texts);
-  row->setContentsMargins(-glow, 0, 0, 0);
+  // The status word's glow reaches past the header's leading edge.
+  design::addBleeding(row, texts, QMargins(glow, 0, 0, 0));
   row->addStretch(1);
   ringSlot_ = new QWidget(header_);
   ringSlot_->setFixedSize(104, 104);
@@ -143,12 +144,12 @@ QWidget* OverviewPage::makeTiles() {
   batteryFoot_ = new QWidget(tilesBox_);
   {
     auto* row = new QHBoxLayout(batteryFoot_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
     const int glow = static_cast<int>(LevelBar::glowMargins().left());
-    row->setContentsMargins(-glow, 0, 0, 0);
-    row->setSpacing(std::max(0, 8 - glow));
     batteryBar_ = new LevelBar(0, WorldPalette::cleanup.from, 6, batteryFoot_);
     batteryHealth_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, batteryFoot_);
-    row->addWidget(batteryBar_, 1);
+    design::addBleeding(row, batteryBar_, QMargins(glow, 0, glow, 0), 1);
     row->addWidget(batteryHealth_);
   }
   cpuLine_ = new Sparkline(WorldPalette::speed.glow, 1.0, true, tilesBox_);

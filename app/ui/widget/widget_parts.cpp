@@ -11,6 +11,7 @@
 
 #include "kit/monitor/desktop_units.h"
 #include "kit/motion_preference.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/hero_art.h"
@@ -497,22 +498,26 @@ ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& fi
   row->setSpacing(12);
   icon_ = new RowIcon(processIcon(process), this);
   row->addWidget(icon_);
+  // The line and the bar, 2 apart, stand together in the middle of the row.
   auto* column = new QVBoxLayout;
-  column->setSpacing(2 - static_cast<int>(LevelBar::glowMargins().top()));
+  column->setSpacing(0);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  // In line with the bar, which keeps a margin for its glow.
-  const int glow = static_cast<int>(LevelBar::glowMargins().left());
-  line->setContentsMargins(glow, 0, glow, 0);
   name_ = kitLabel(process.name, KitType::label, Ink::textPrimary, this);
-  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   value_ = kitLabel(figure.value, KitType::label, Ink::textSecondary, this);
+  value_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   line->addWidget(name_, 1);
   line->addWidget(value_);
+  column->addStretch(1);
   column->addLayout(line);
+  column->addSpacing(2);
   bar_ = new LevelBar(figure.fraction, std::move(tint), 4, this);
   bar_->setSpring(0.35, 0.85);
-  column->addWidget(bar_);
+  // The bar itself lines up with the line above; its glow reaches past.
+  const QMarginsF glow = LevelBar::glowMargins();
+  design::addBleeding(column, bar_, glow.toMargins());
+  column->addStretch(1);
   row->addLayout(column, 1);
   quitArea_ = new QWidget(this);
   quitArea_->setFixedSize(44, 20);

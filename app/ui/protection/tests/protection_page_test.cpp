@@ -231,6 +231,12 @@ TEST_F(ProtectionPageTest, PermissionsCardStates) {
   const auto screen = card.findChildren<PermissionRow*>();
   ASSERT_EQ(screen.size(), 1);
   EXPECT_EQ(screen[0]->iconCount(), 4);
+  // The four icons overlap by 6, each later one over the one before.
+  std::vector<QWidget*> icons;
+  for (QWidget* w : screen[0]->findChildren<QWidget*>())
+    if (w->size() == QSize(24, 24) && w->minimumSize() == QSize(24, 24)) icons.push_back(w);
+  ASSERT_EQ(icons.size(), 4u);
+  for (std::size_t n = 1; n < icons.size(); ++n) EXPECT_EQ(icons[n]->x() - icons[n - 1]->x(), 18) << n;
   EXPECT_TRUE(accessibleTexts(card).contains(QStringLiteral("One, Two, Three, Four, Five, Six")));
   EXPECT_EQ(card.trailing(), QStringLiteral("6 apps"));
 }

@@ -211,6 +211,34 @@ TEST_F(PopoverTest, OverviewReadsTheMacUntilTheFirstSampleThenShowsTilesAndTip) 
   EXPECT_EQ(overview->tiles()[1]->openButton()->toolTip(), "Ver detalles de memoria");
 }
 
+// The header's words start at the panel's padding like the tiles below
+// them, and the disk tile's bar starts under its words: what keeps room for
+// a glow keeps it outside that line.
+TEST_F(PopoverTest, TheHeaderAndTheDiskBarLineUpWithTheirNeighbours) {
+  showAndSample();
+  OverviewPage* overview = popover->overview();
+  const int padding = MenuBarPopover::padding;
+  QLabel* caption = nullptr;
+  for (QLabel* label : overview->header()->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Estado de tu Mac")) caption = label;
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->mapTo(popover, caption->contentsRect().topLeft()).x(), padding);
+  EXPECT_EQ(overview->tiles()[0]->mapTo(popover, QPoint(0, 0)).x(), padding);
+
+  WidgetTile* disk = overview->tiles()[0];
+  QLabel* detail = nullptr;
+  for (QLabel* label : disk->findChildren<QLabel*>())
+    if (label->text().startsWith(QStringLiteral("libres de "))) detail = label;
+  ASSERT_TRUE(detail);
+  auto* bar = disk->findChild<LevelBar*>();
+  ASSERT_TRUE(bar);
+  const QRectF gauge = bar->gaugeRect().translated(bar->mapTo(popover, QPoint(0, 0)));
+  EXPECT_NEAR(gauge.left(), detail->mapTo(popover, QPoint(0, 0)).x(), 0.5);
+  // 8 between the bar and its button.
+  const QRect button(overview->freeButton()->mapTo(popover, QPoint(0, 0)), overview->freeButton()->size());
+  EXPECT_NEAR(button.left() - gauge.right(), 8, 1);
+}
+
 TEST_F(PopoverTest, EveryPageGrabsAtPanelSizeWithClearCorners) {
   showAndSample();
   for (kit::WidgetPage page : kit::allWidgetPages) {
@@ -354,6 +382,17 @@ TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
   EXPECT_TRUE(texts.contains("9 GB"));  // app + wired + compressed
   EXPECT_TRUE(texts.contains("en uso de 16 GB"));
   EXPECT_FALSE(texts.contains("Proceso 7"));
+
+  // In each row the bar starts under the name and stands 2 below its line,
+  // the two in the middle of the row.
+  for (ProcessRow* row : rows) {
+    const QLabel* name = row->findChildren<QLabel*>().front();
+    const QRectF gauge = row->bar()->gaugeRect().translated(row->bar()->mapTo(row, QPoint(0, 0)));
+    const QRect line(name->mapTo(row, QPoint(0, 0)), name->size());
+    EXPECT_NEAR(gauge.left(), line.left(), 0.5);
+    EXPECT_NEAR(gauge.top() - (line.bottom() + 1), 2, 0.5);
+    EXPECT_NEAR(line.top() - 0, ProcessRow::fixedHeight - gauge.bottom(), 1.5);
+  }
 }
 
 TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {

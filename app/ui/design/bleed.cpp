@@ -1,0 +1,46 @@
+#include "ui/design/bleed.h"
+
+#include <QWidgetItem>
+#include <algorithm>
+
+namespace sorvel::design {
+
+namespace {
+
+class BleedingItem : public QWidgetItem {
+ public:
+  BleedingItem(QWidget* widget, QMargins bleed) : QWidgetItem(widget), bleed_(bleed) {}
+
+  QSize sizeHint() const override { return inner(QWidgetItem::sizeHint()); }
+  QSize minimumSize() const override { return inner(QWidgetItem::minimumSize()); }
+  QSize maximumSize() const override { return inner(QWidgetItem::maximumSize()); }
+  int heightForWidth(int width) const override {
+    const int h = QWidgetItem::heightForWidth(width + across());
+    return h < 0 ? h : std::max(0, h - down());
+  }
+  // The whole cell and the bleed: the widget fills it.
+  void setGeometry(const QRect& rect) override {
+    if (!isEmpty()) widget()->setGeometry(rect.marginsAdded(bleed_));
+  }
+  QRect geometry() const override { return widget()->geometry().marginsRemoved(bleed_); }
+
+ private:
+  int across() const { return bleed_.left() + bleed_.right(); }
+  int down() const { return bleed_.top() + bleed_.bottom(); }
+  // A size less the bleed; an unbounded one stays unbounded.
+  QSize inner(QSize size) const {
+    auto less = [](int v, int by) { return v >= QWIDGETSIZE_MAX ? v : std::max(0, v - by); };
+    return {less(size.width(), across()), less(size.height(), down())};
+  }
+
+  QMargins bleed_;
+};
+
+}  // namespace
+
+void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch) {
+  layout->addItem(new BleedingItem(widget, bleed));
+  layout->setStretch(layout->count() - 1, stretch);
+}
+
+}  // namespace sorvel::design
