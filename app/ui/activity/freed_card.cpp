@@ -140,7 +140,7 @@ void FreedCard::setRecords(const std::vector<kit::CleanupRecord>& records, const
                               true, this);
     if (total_) {
       content()->replaceWidget(total_, figure);
-      total_->deleteLater();
+      design::retire(total_);
     } else {
       content()->insertWidget(0, figure);
     }
@@ -162,7 +162,7 @@ HistoryCard::HistoryCard(QWidget* parent) : ActivityCard(parent) {
 void HistoryCard::setRecords(const std::vector<kit::CleanupRecord>& records, const QDateTime& now) {
   std::vector<kit::CleanupRecord> latest(records.begin(), records.begin() + std::min<std::size_t>(records.size(), 5));
   empty_->setVisible(latest.empty());
-  for (QWidget* row : rows_) row->deleteLater();
+  for (QWidget* row : rows_) design::retire(row);
   rows_.clear();
   for (std::size_t n = 0; n < latest.size(); ++n) {
     const kit::CleanupRecord& record = latest[n];

@@ -95,7 +95,7 @@ void RecommendationsCard::refresh() {
   std::vector<QString> before;
   for (const auto& item : items_) before.push_back(item.title);
   items_ = std::move(items);
-  for (QWidget* row : rows_) row->deleteLater();
+  for (QWidget* row : rows_) design::retire(row);
   rows_.clear();
   for (std::size_t n = 0; n < items_.size(); ++n) {
     const Recommendation& item = items_[n];

@@ -10,6 +10,7 @@
 
 #include "kit/automation_words.h"
 #include "ui/design/drawing.h"
+#include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/scrolling.h"
@@ -159,11 +160,7 @@ void TitledCard::addRow(QWidget* row) {
 }
 
 void TitledCard::clearRows() {
-  for (QWidget* row : rows_) {
-    column_->removeWidget(row);
-    row->hide();
-    row->deleteLater();
-  }
+  for (QWidget* row : rows_) design::retire(row);
   rows_.clear();
 }
 
@@ -192,11 +189,7 @@ LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
 }
 
 void LazyColumn::setRows(std::vector<MakeRow> rows) {
-  for (QWidget* row : built_) {
-    layout_->removeWidget(row);
-    row->hide();
-    row->deleteLater();
-  }
+  for (QWidget* row : built_) design::retire(row);
   built_.clear();
   builtHeight_ = 0;
   makers_ = std::move(rows);

@@ -30,10 +30,15 @@ using design::KitType;
 
 namespace {
 
-// The click area of a card beside its box: the whole rest of the card.
+// The click area of a card beside its box: the whole rest of the card. It
+// takes the width the card has, its texts cut to fit (a button would
+// otherwise insist on the width of its whole texts).
 class FocusArea : public QAbstractButton {
  public:
-  explicit FocusArea(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+  explicit FocusArea(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {}
@@ -189,7 +194,7 @@ CleanupResults::CleanupResults(kit::AppModel& model, QWidget* parent)
 }
 
 void CleanupResults::rebuildCards() {
-  for (RuleCard* card : cards_) card->deleteLater();
+  for (RuleCard* card : cards_) design::retire(card);
   cards_.clear();
   if (!session_.report()) return;
   QWidget* holder = cardsLayout_->parentWidget();

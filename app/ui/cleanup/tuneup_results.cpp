@@ -188,7 +188,7 @@ void TuneupResults::rebuildCards() {
   // Cards are known by their category: one that stays keeps its entrance.
   for (CategorySummaryCard* card : cards_) {
     if (std::find(shown.begin(), shown.end(), card->category()) == shown.end()) {
-      card->deleteLater();
+      design::retire(card);
     } else {
       cardsLayout_->removeWidget(card);
       kept.push_back(card);

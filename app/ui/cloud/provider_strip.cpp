@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "kit/byte_format.h"
+#include "ui/design/choreography.h"
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
@@ -101,11 +102,7 @@ void ProviderStrip::refresh() {
   if (shown_ != summaries) {
     shown_ = summaries;
     auto* row = static_cast<QHBoxLayout*>(layout());
-    for (ProviderCard* card : cards_) {
-      row->removeWidget(card);
-      card->hide();
-      card->deleteLater();  // it may be the card whose click led here
-    }
+    for (ProviderCard* card : cards_) design::retire(card);
     cards_.clear();
     const auto add = [&](ProviderCard* card, std::optional<QString> root) {
       connect(card, &ProviderCard::clicked, this, [this, root] { session_.setProvider(root); });

@@ -295,4 +295,10 @@ void staggerIn(QWidget* element, int index) {
   new StaggerIn(element, index);
 }
 
+void retire(QWidget* widget) {
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 }  // namespace sorvel::design

@@ -123,4 +123,10 @@ void staggerAgain(QWidget* element, int index);
 void swapIn(QWidget* content, double travel, const Animation& animation);
 void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed);
 
+// Takes content that is replaced off the screen and out of its parent's
+// layout at once, and deletes it on the next turn of the event loop (it may
+// be the button whose click is being handled). Content only deleted later
+// would go on being drawn beside what replaced it until then.
+void retire(QWidget* widget);
+
 }  // namespace sorvel::design

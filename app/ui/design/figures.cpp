@@ -232,13 +232,17 @@ QSize NoticeLine::sizeHint() const {
   return {ceilInt(glyphSize * 1.2 + spacing + line.width()), ceilInt(std::max(glyphSize * 1.2, line.height()))};
 }
 
+QString NoticeLine::shownText() const {
+  return QFontMetricsF(kitFont(KitType::meta)).elidedText(text_, Qt::ElideRight, width() - glyphSize * 1.2 - spacing);
+}
+
 void NoticeLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double box = glyphSize * 1.2;
   paintGlyph(p, QRectF(0, (height() - box) / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(), glyphSize,
              QFont::Normal, tint_);
-  const KitText line(text_, KitType::meta);
+  const KitText line(shownText(), KitType::meta);
   p.setPen(tint_);
   line.draw(p, QPointF(box + spacing, (height() - line.height()) / 2 + line.ascent()));
 }

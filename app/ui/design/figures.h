@@ -117,13 +117,16 @@ class WorldProgressBar : public QWidget, public KitAccessible {
 };
 
 // A notice: the warning glyph and a line of text in the `meta` style, both
-// in one tint. The text is plain text.
+// in one tint. The text is plain text, cut with an ellipsis where the line
+// is narrower than it; its accessible text is the whole text.
 class NoticeLine : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
   NoticeLine(QString text, QColor tint, QWidget* parent = nullptr);
   void setText(const QString& text);
   const QString& text() const { return text_; }
+  // The text as drawn at the current width.
+  QString shownText() const;
 
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }

@@ -5,6 +5,7 @@
 
 #include "kit/app_model.h"
 #include "kit/file_reveal.h"
+#include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/tokens.h"
@@ -107,24 +108,12 @@ ProtectionCard::ProtectionCard(const QString& title, const QString& symbol, QWid
 
 void ProtectionCard::setTrailing(const QString& text) { trailing_->setText(text); }
 
-namespace {
-
-// Takes a content widget off the card at once; it is deleted on the next
-// turn, as it may be the button whose click is being handled.
-void retire(QWidget* widget) {
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-}  // namespace
-
 void ProtectionCard::clearContent() {
   while (QLayoutItem* item = content_->takeAt(0)) {
-    if (QWidget* w = item->widget()) retire(w);
+    if (QWidget* w = item->widget()) design::retire(w);
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) retire(w);
+        if (QWidget* w = inner->widget()) design::retire(w);
         delete inner;
       }
     }

@@ -272,10 +272,7 @@ design::HeroArt::Mode SpeedResults::mode() const {
 
 void SpeedResults::rebuildCards() {
   auto* layout = static_cast<QVBoxLayout*>(list_->layout());
-  for (TaskCard* card : cards_) {
-    layout->removeWidget(card);
-    card->deleteLater();
-  }
+  for (TaskCard* card : cards_) design::retire(card);
   cards_.clear();
   listed_ = tasks(session_);
   int position = 0;
@@ -306,9 +303,7 @@ void SpeedResults::refresh() {
     design::staggerIn(padded, 8);
     padded->show();
   } else if (!wantsStartup && startup_) {
-    QWidget* padded = startup_->parentWidget();
-    layout->removeWidget(padded);
-    padded->deleteLater();
+    design::retire(startup_->parentWidget());
     startup_ = nullptr;
   }
 
@@ -320,7 +315,7 @@ void SpeedResults::refresh() {
   } else if (notice && notice_) {
     notice_->setText(*notice);
   } else if (!notice && notice_) {
-    notice_->deleteLater();
+    design::retire(notice_);
     notice_ = nullptr;
   }
 }

@@ -10,6 +10,7 @@
 #include "kit/automation_session.h"
 #include "kit/byte_format.h"
 #include "ui/design/busy_indicator.h"
+#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
@@ -119,7 +120,7 @@ void StartupSection::refresh() {
 void StartupSection::rebuildRows(const std::vector<kit::StartupItem>& items) {
   // Rows are rebuilt whole: a list of login items is short.
   while (QLayoutItem* old = rowsLayout_->takeAt(0)) {
-    if (QWidget* w = old->widget()) w->deleteLater();
+    if (QWidget* w = old->widget()) design::retire(w);
     delete old;
   }
   for (const kit::StartupItem& item : items) {

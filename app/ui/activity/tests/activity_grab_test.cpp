@@ -134,6 +134,21 @@ TEST_F(ActivityGrab, SevenCleanupsHealthAndDisk) {
     EXPECT_NE(item.title, QStringLiteral("Haz una puesta a punto"));
 }
 
+// A cleanup recorded while the page is open takes the tune-up row away at
+// once, before the event loop turns: a picture taken then (a snapshot run
+// waits inside its own loop) must not show the old rows beside the new.
+TEST_F(ActivityGrab, ANewCleanupReplacesTheRecommendationRowsAtOnce) {
+  auto* page = show(QStringLiteral("activity-before-cleanup"));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->recommendations()->items().front().title, QStringLiteral("Haz una puesta a punto"));
+  addRecord(1, 1500000000, 3);
+  ASSERT_NE(page->recommendations()->items().front().title, QStringLiteral("Haz una puesta a punto"));
+  EXPECT_FALSE(textsOf(window()).contains(QStringLiteral("Haz una puesta a punto")));
+  grab(window(), QStringLiteral("activity-after-cleanup"));
+  EXPECT_FALSE(textsOf(window()).contains(QStringLiteral("Haz una puesta a punto")));
+  EXPECT_TRUE(page->recommendations()->row(QStringLiteral("Revisa la protección"))->isVisible());
+}
+
 TEST_F(ActivityGrab, RecommendationRowsAct) {
   auto* page = show(QStringLiteral("activity-recommendations"));
   ASSERT_TRUE(page);

@@ -239,6 +239,25 @@ TEST_F(CleanupGrab, CleanupCardsAndTheFocusedRulesDetails) {
   EXPECT_FALSE(cards[0]->focused());
 }
 
+// A long title and a long notice are cut to the list's width: the cards,
+// their sizes included, stay inside the list.
+TEST_F(CleanupGrab, CardsKeepToTheListWidthWhateverTheirTexts) {
+  kit::ScanReport r = report();
+  r.rules[1].title = {QStringLiteral("Caché de Safari Technology Preview"), QString()};
+  r.rules[1].runningApps = {QStringLiteral("Safari Technology Preview")};
+  session().setReport(r);
+  auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-long-texts"));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->cards().size(), 4u);
+  for (const cleanup::RuleCard* card : page->cards()) {
+    const int right = card->mapTo(page, QPoint(card->width(), 0)).x();
+    EXPECT_LE(right, CleanupResults::listWidth) << card->secondLine().toStdString();
+  }
+  const std::optional<QRect> size = rectOf(window(), QStringLiteral("500 MB"));  // the long card's size
+  ASSERT_TRUE(size);
+  EXPECT_LE(size->right(), page->mapTo(&window(), QPoint(CleanupResults::listWidth, 0)).x());
+}
+
 TEST_F(CleanupGrab, ACutListEndsWithTheRemainderAndLateRowsEnterTogether) {
   session().setFocusedRuleID(QStringLiteral("xcode"));
   auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-cut-list"));

@@ -170,6 +170,22 @@ TEST(NoticeLine, DrawsItsTextPlainAndInItsTint) {
   EXPECT_GT(tinted, 20);
 }
 
+// Narrower than its text, the line ends in an ellipsis inside its width
+// instead of a letter cut in half; it still tells its whole text.
+TEST(NoticeLine, ANarrowLineEndsInAnEllipsis) {
+  const QString text = QStringLiteral("Cierra Safari Technology Preview para limpiar esto");
+  NoticeLine notice(text, Ink::warning);
+  notice.show();
+  grabAt(notice, notice.sizeHint());
+  EXPECT_EQ(notice.shownText(), text);
+  const int narrow = notice.sizeHint().width() / 2;
+  grabAt(notice, QSize(narrow, notice.sizeHint().height()));
+  EXPECT_TRUE(notice.shownText().endsWith(QChar(0x2026))) << notice.shownText().toStdString();
+  EXPECT_LE(NoticeLine::glyphSize * 1.2 + NoticeLine::spacing + KitText(notice.shownText(), KitType::meta).width(),
+            narrow + 0.5);
+  EXPECT_EQ(accessibleTexts(notice), QStringList{text});
+}
+
 TEST(SurfaceFrame, SelectedAndHoveredUsesTheSelectedFillAndStrongStroke) {
   SurfaceFrame frame(16);
   frame.setSelected(true);
