@@ -320,6 +320,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
       column_(new design::VirtualColumn(
           AppRow::height, 4, 16, [this](QWidget* viewport) { return new AppRow(session_, viewport); },
           [this](QWidget* row, int index) { static_cast<AppRow*>(row)->setApp(apps_[std::size_t(index)]); }, this)) {
+  column_->setEntrance(14);
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(spacing);

@@ -66,6 +66,7 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
 
   spinner_ = new design::SmallSpinner(16, card_);
   undo_ = new design::LinkButton(QStringLiteral("Deshacer"), card_);
+  undo_->setOpacity(fade_ ? fadedOpacity : 1);
   connect(undo_, &QAbstractButton::clicked, this, [this] { session_.undo(tweak_.id); });
   word_ = textLabel(
       Words::stateWord(tweak_.state), KitType::meta,

@@ -224,6 +224,7 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
           [this](QWidget* row, int index) { static_cast<FileRow*>(row)->setFile(files_[std::size_t(index)]); },
           this)),
       empty_(emptyLabel({}, this)) {
+  column_->setEntrance(12);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -380,6 +381,7 @@ DuplicateList::DuplicateList(kit::ClutterSession& session, QWidget* parent)
           [this](QWidget* row, int index) { static_cast<GroupCard*>(row)->setGroup(groups_[std::size_t(index)]); },
           this)),
       empty_(emptyLabel(QStringLiteral("No hay archivos repetidos de más de 1 MB en tus carpetas."), this)) {
+  column_->setEntrance(10);
   column_->setRowHeights([this](int index) { return GroupCard::heightFor(groups_[std::size_t(index)]); });
   stack_->addWidget(column_);
   stack_->addWidget(empty_);

@@ -12,6 +12,10 @@ namespace {
 QString largeTitle(int n) { return QStringLiteral("Grandes y antiguos (%1)").arg(n); }
 QString copiesTitle(int n) { return QStringLiteral("Duplicados (%1)").arg(n); }
 
+// A tab change: the lists trade places 8 px apart on this spring.
+constexpr double listTravel = 8;
+const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
+
 }  // namespace
 
 ClutterResults::ClutterResults(kit::ClutterSession& session, QWidget* parent)
@@ -56,9 +60,13 @@ void ClutterResults::refresh() {
 void ClutterResults::showTab() {
   shownTab_ = session_.tab();
   auto* column = static_cast<QVBoxLayout*>(layout());
-  if (list_) {
-    column->removeWidget(list_);
-    delete list_;
+  QWidget* old = list_;
+  if (old) {
+    // The old list sinks away where it was, under the new one.
+    const QRect at = old->geometry();
+    column->removeWidget(old);
+    old->setGeometry(at);
+    design::swapOut(old, listTravel, tabSpring, [old] { old->deleteLater(); });
   }
   if (shownTab_ == kit::ClutterTab::large)
     list_ = new LargeList(session_, this);
@@ -66,7 +74,8 @@ void ClutterResults::showTab() {
     list_ = new DuplicateList(session_, this);
   column->addWidget(list_, 1);
   list_->show();
-  design::staggerIn(list_, 1);
+  // The first list enters row by row with the page; later ones rise in.
+  if (old) design::swapIn(list_, listTravel, tabSpring);
 }
 
 }  // namespace sorvel::clutter

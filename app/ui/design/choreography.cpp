@@ -269,6 +269,26 @@ void phaseOut(QWidget* content, std::function<void()> removed) {
 
 double staggerStart(double entranceDelay, int index) { return entranceDelay + index * staggerStep; }
 
+void staggerAgain(QWidget* element, int index) {
+  LookAnimation::cancelOn(element);
+  if (auto* waiting = element->findChild<QObject*>(QStringLiteral("sorvelStaggerIn"), Qt::FindDirectChildrenOnly))
+    delete waiting;
+  element->setProperty(enteredKey, false);
+  staggerIn(element, index);
+}
+
+void swapIn(QWidget* content, double travel, const Animation& animation) {
+  LookAnimation::cancelOn(content);
+  const StepLook away{reduceMotion() ? 0 : travel, 0, 0};
+  new LookAnimation(content, away, StepLook{}, animation, false, {});
+}
+
+void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed) {
+  LookAnimation::cancelOn(content);
+  const StepLook away{reduceMotion() ? 0 : travel, 0, 0};
+  new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
+}
+
 void staggerIn(QWidget* element, int index) {
   if (element->property(enteredKey).toBool()) return;
   if (element->findChild<StaggerIn*>(QStringLiteral("sorvelStaggerIn"), Qt::FindDirectChildrenOnly)) return;

@@ -112,6 +112,16 @@ double staggerStart(double entranceDelay, int index);
 // damping 0.85) that starts after the inherited entrance delay plus 0.06 s
 // per index. It enters once; showing it again does not replay it.
 void staggerIn(QWidget* element, int index);
+// The same entrance once more, for a widget that now shows something else
+// (a kept row of a list that started again).
+void staggerAgain(QWidget* element, int index);
+
+// Content that replaces other content in place (a list for another tab):
+// the new one rises `travel` px into place while fading in, the old one
+// sinks `travel` px while fading out, then `removed` runs. Under reduced
+// motion only the fade remains.
+void swapIn(QWidget* content, double travel, const Animation& animation);
+void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed);
 
 // Takes content that is replaced off the screen and out of its parent's
 // layout at once, and deletes it on the next turn of the event loop (it may

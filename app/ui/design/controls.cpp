@@ -136,9 +136,16 @@ void LinkButton::lookChanged() {
   update();
 }
 
+void LinkButton::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void LinkButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(opacity_);
   const QRectF shape(0, (height() - capsuleHeight) / 2, width(), capsuleHeight);
   const QColor fill = isDown() ? Ink::surfaceSelected : mix(Ink::surface, Ink::surfaceHover, hover_.value());
   p.fillPath(capsule(shape), fill);

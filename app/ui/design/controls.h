@@ -68,6 +68,9 @@ class LinkButton : public KitButton {
  public:
   explicit LinkButton(const QString& label, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // Draws the whole button at this opacity (a row shown faded).
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
 
   static constexpr double capsuleHeight = 28;
   static constexpr double padding = 12;
@@ -79,6 +82,7 @@ class LinkButton : public KitButton {
 
  private:
   AnimatedValue hover_;  // 0 → 1 as the pointer comes over
+  double opacity_ = 1;
 };
 
 // The primary action: a gradient capsule at least 220 × 44 with a white

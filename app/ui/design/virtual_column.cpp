@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "ui/design/choreography.h"
+
 namespace sorvel::design {
 
 VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, MakeRow make, BindRow bind, QWidget* parent)
@@ -27,6 +29,7 @@ int VirtualColumn::contentHeight() const {
 
 void VirtualColumn::setCount(int count) {
   count_ = std::max(0, count);
+  entered_.assign(std::size_t(count_), false);
   tops_.assign(1, 0);
   for (int i = 0; i < count_; ++i) tops_.push_back(tops_.back() + (heightOf_ ? heightOf_(i) : rowHeight_) + spacing_);
   updateRange();
@@ -94,6 +97,10 @@ void VirtualColumn::layoutRows(bool rebindAll) {
       fresh = true;
     }
     if (fresh || rebindAll) bind_(row, index);
+    if (entranceLast_ >= 0 && !entered_[std::size_t(index)]) {
+      entered_[std::size_t(index)] = true;
+      staggerAgain(row, std::min(index, entranceLast_));
+    }
     row->setGeometry(0, tops_[std::size_t(index)] - offset, viewport()->width(), rowHeight(index));
     row->show();
   }

@@ -28,6 +28,10 @@ class VirtualColumn : public QAbstractScrollArea {
 
   // Sets how many rows there are and shows them again from the same offset.
   void setCount(int count);
+  // Rows of a list enter with the staggered entrance the first time they
+  // come into view, row i at index min(i, `lastIndex`); a list that starts
+  // again (`setCount`) enters again.
+  void setEntrance(int lastIndex) { entranceLast_ = lastIndex; }
   // Gives every row its own height; the next `setCount` reads them.
   void setRowHeights(RowHeight heightOf) { heightOf_ = std::move(heightOf); }
   int count() const { return count_; }
@@ -71,6 +75,8 @@ class VirtualColumn : public QAbstractScrollArea {
   std::vector<int> tops_{0};  // the top of each row, then the end of the last plus spacing
   std::map<int, QWidget*> inView_;
   std::vector<QWidget*> spare_;
+  int entranceLast_ = -1;       // no entrance
+  std::vector<bool> entered_;  // per row of the current list
 };
 
 }  // namespace sorvel::design

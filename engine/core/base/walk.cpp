@@ -289,7 +289,7 @@ class Run {
           group.wait();
         });
       });
-      if (failure_) std::rethrow_exception(failure_);
+      if (broken_) std::rethrow_exception(broken_);
     } else {
       stack_.push_back(top);
       while (!stack_.empty()) {
@@ -297,6 +297,10 @@ class Run {
         stack_.pop_back();
         process(f, stack_);
       }
+    }
+    if (failure_) {
+      drop(result_);
+      std::rethrow_exception(failure_);
     }
     return result_;
   }
@@ -318,7 +322,7 @@ class Run {
         queued_.wait(lock);
         --idle_;
       }
-      if (queue_.empty() || failure_) return;
+      if (queue_.empty() || broken_) return;
       const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * workers_), 1, kMostTaken);
       for (std::size_t i = 0; i < take; ++i) {
         mine.push_back(std::move(queue_.back()));
@@ -335,9 +339,10 @@ class Run {
           }
         }
       } catch (...) {
-        // A hook failed: the walk stops, and the walk's caller gets the failure.
+        // Not a hook (their failures wind the walk down): the walk is given
+        // up, and its caller gets the failure.
         lock.lock();
-        if (!failure_) failure_ = std::current_exception();
+        if (!broken_) broken_ = std::current_exception();
         done_ = true;
         queued_.notify_all();
         return;
@@ -378,24 +383,30 @@ class Run {
 
   // Processes a folder: appends the subfolders to walk to `next`.
   void process(Frame* f, std::vector<Frame*>& next) {
-    if (cancelled()) {
+    if (cancelled() || failed()) {
       close_handle(f);
       forgo_parent(f);
-      f->node = hooks_.enter(*f);
+      if (!failed()) guarded([&] { f->node = hooks_.enter(*f); });
       finish(f);
       return;
     }
     int err = root_error_;
     if (!f->is_root()) f->handle() = open_child(f, err);
-    f->node = hooks_.enter(*f);
+    if (!guarded([&] { f->node = hooks_.enter(*f); })) {
+      close_handle(f);
+      finish(f);
+      return;
+    }
     if (f->handle() < 0) {
-      hooks_.unreadable(f->node, *f, err);
+      guarded([&] { hooks_.unreadable(f->node, *f, err); });
       finish(f);
       return;
     }
     const std::size_t first = next.size();
-    list(f, next, first);
-    hooks_.listed(f->node, *f);
+    guarded([&] {
+      list(f, next, first);
+      hooks_.listed(f->node, *f);
+    });
     const std::size_t n = next.size() - first;
     f->kids.assign(n, nullptr);
     if (n == 0) {
@@ -542,10 +553,34 @@ class Run {
     return cur.release();
   }
 
+  // Runs a hook. One that throws stops the walk: the folders still to come
+  // are neither entered nor listed, every result is dropped, and the caller
+  // gets the first failure once the walk has wound down.
+  template <class F>
+  bool guarded(F&& hook) {
+    try {
+      hook();
+      return true;
+    } catch (...) {
+      std::lock_guard lock(failure_lock_);
+      if (!failure_) failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  }
+
+  bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
   void finish(Frame* f) {
     for (;;) {
       close_handle(f);
-      hooks_.leave(f->node, *f, f->kids.data(), f->kids.size());
+      if (f->node && !failed()) {
+        // A `leave` that throws has taken the children already.
+        if (!guarded([&] { hooks_.leave(f->node, *f, f->kids.data(), f->kids.size()); })) drop(f->node);
+      } else {
+        drop(f->node);
+        for (void*& kid : f->kids) drop(kid);
+      }
       Frame* p = f->up();
       if (!p) {
         result_ = f->node;
@@ -557,6 +592,12 @@ class Run {
       if (p->pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       f = p;
     }
+  }
+
+  // Discards the node of a folder whose results a failed walk drops.
+  void drop(void*& node) {
+    if (node) hooks_.discard(node);
+    node = nullptr;
   }
 
   const Options& opt_;
@@ -580,7 +621,10 @@ class Run {
   std::size_t busy_ = 0;       // workers processing a folder
   std::size_t idle_ = 0;       // workers waiting for one
   bool done_ = false;
-  std::exception_ptr failure_;  // the first a worker met
+  std::exception_ptr broken_;  // a worker's own failure (a hook's is failure_)
+  std::mutex failure_lock_;
+  std::exception_ptr failure_;  // the first hook failure
+  std::atomic<bool> failed_{false};
   std::vector<Frame*> stack_;
   void* result_ = nullptr;
 };

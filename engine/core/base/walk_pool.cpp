@@ -73,7 +73,8 @@ unsigned walk_pool_size(unsigned processors) {
 }
 
 unsigned walk_workers(unsigned processors) {
-  return std::min(walk_pool_size(processors), std::max(processors, 1u) * 2);
+  const unsigned pool = walk_pool_size(processors);
+  return processors == 0 ? pool / 2 : std::min(pool, processors * 2);
 }
 
 tbb::task_arena& walk_pool() {

@@ -21,7 +21,9 @@ unsigned available_processors();
 unsigned walk_pool_size(unsigned processors);
 
 // How many of the pool's threads one parallel walk keeps busy for
-// `processors` (0: unknown): two per processor, at most the pool's size.
+// `processors` (0: unknown): two per processor (enough to keep them busy
+// while some wait for the disk), at most the pool's size; half the pool
+// when unknown.
 unsigned walk_workers(unsigned processors);
 
 // The pool, created on first use and kept until the process exits. Its

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 namespace sorvel::clutter {
 namespace {
 
+using design::Animator;
 using design::testing::grabAt;
 using Kind = kit::LargeFile::Kind;
 
@@ -180,6 +182,31 @@ TEST(ClutterPage, EmptyListsSayWhy) {
   ASSERT_TRUE(copies);
   EXPECT_TRUE(copies->showsEmptyText());
   EXPECT_EQ(copies->emptyText()->text(), QStringLiteral("No hay archivos repetidos de más de 1 MB en tus carpetas."));
+}
+
+// A tab change: the old list sinks away over the new one rising in, then
+// goes; the new list's rows are at rest once the motion ends.
+TEST(ClutterPage, ATabChangeTradesTheListsInPlace) {
+  Fixture f;
+  f.session.setLarge(kit::LargeFilesReport{});
+  f.session.setDuplicates(kit::DuplicatesReport{});
+  f.session.setPhase(kit::ClutterPhaseKind::ready);
+  ClutterResults page(f.session);
+  grabAt(page, {900, 640});
+  QPointer<QWidget> large = page.list();
+  const QRect place = large->geometry();
+  f.session.setTab(kit::ClutterTab::duplicates);
+  ASSERT_TRUE(large);
+  EXPECT_NE(page.list(), large.data());
+  EXPECT_EQ(large->geometry(), place);  // sinking from where it was
+  EXPECT_NE(large->graphicsEffect(), nullptr);
+  EXPECT_NE(page.list()->graphicsEffect(), nullptr);
+  Animator::instance().finishAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(large);
+  EXPECT_EQ(page.list()->graphicsEffect(), nullptr);
+  grabAt(page);
+  EXPECT_EQ(page.list()->geometry(), place);
 }
 
 TEST(ClutterPage, AFileWithoutDatesShowsItsPath) {

@@ -129,7 +129,7 @@ TEST(PillButton, LongerLabelsGrowThePill) {
   EXPECT_EQ(pill.pillRect().height(), 44);
 }
 
-TEST(LinkButton, PressedWithoutHoverShowsTheSelectedFill) {
+TEST(LinkButton, PressedWithoutHoverShowsTheSelectedFillAndAFadedOneIsFainter) {
   LinkButton link(QStringLiteral("Ver detalles"));
   link.resize(link.sizeHint());
   link.show();
@@ -144,6 +144,9 @@ TEST(LinkButton, PressedWithoutHoverShowsTheSelectedFill) {
   EXPECT_NEAR(rest.red(), over(0.06), 2);
   EXPECT_NEAR(pressed.red(), over(0.16), 2);
   EXPECT_FALSE(link.hovering());
+  // Faded with its row: the capsule and the label at 0.6.
+  link.setOpacity(0.6);
+  EXPECT_NEAR(grabAt(link).pixelColor(inside).red(), over(0.06 * 0.6), 2);
 }
 
 TEST(Controls, ReduceMotionJumpsHoverAndPress) {

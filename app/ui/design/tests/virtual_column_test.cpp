@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollBar>
 
 #include "ui/design/file_icons.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::design {
 namespace {
@@ -42,6 +44,41 @@ TEST(VirtualColumn, HoldsWidgetsOnlyForTheRowsInView) {
   EXPECT_EQ(texts(), (QStringList{"0", "1"}));
   column.setCount(0);
   EXPECT_TRUE(column.rowsInView().empty());
+}
+
+// Rows enter one after another the first time they come into view, the
+// delays capped at the given index; showing the same list again replays
+// nothing, a list that starts again enters again.
+TEST(VirtualColumn, RowsEnterStaggeredOncePerList) {
+  VirtualColumn column(
+      56, 8, 16, [](QWidget* parent) { return new QLabel(parent); },
+      [](QWidget* row, int index) { static_cast<QLabel*>(row)->setText(QString::number(index)); });
+  column.setEntrance(2);
+  column.resize(400, 300);
+  column.show();
+  column.setCount(100);
+  const auto entering = [&] {
+    int n = 0;
+    for (const auto& [index, row] : column.rowsInView()) n += row->graphicsEffect() != nullptr;
+    return n;
+  };
+  EXPECT_EQ(entering(), 5);
+  Animator::instance().finishAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(entering(), 0);
+
+  column.rebind();
+  EXPECT_EQ(entering(), 0);
+  // Scrolled into view for the first time: those rows enter too.
+  column.verticalScrollBar()->setValue(64 * 10);
+  EXPECT_EQ(entering(), 5);
+  Animator::instance().finishAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  column.verticalScrollBar()->setValue(0);
+  EXPECT_EQ(entering(), 0);
+
+  column.setCount(50);
+  EXPECT_EQ(entering(), 5);
 }
 
 TEST(VirtualColumn, RowsOfTheirOwnHeightsStackAndScroll) {

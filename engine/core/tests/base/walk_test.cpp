@@ -298,24 +298,36 @@ TEST(Walk, AHookThatThrowsEndsTheWalkWithItsFailure) {
   for (int d = 0; d < 60; ++d) {
     for (int i = 0; i < 20; ++i) write_file(t.path() / std::string("d").append(std::to_string(d)) / std::to_string(i), 1);
   }
-  // Midway, when every worker of a parallel walk is busy.
+  // A hook that throws midway, when every worker of a parallel walk is busy;
+  // the nodes made so far are dropped (the sanitizer build checks for leaks).
+  enum class Hook { enter, entry, leave };
   struct Thrower {
-    using Node = int;
-    std::atomic<int> seen{0};
-    int enter(const walk::Dir&) { return 0; }
-    bool entry(int&, const walk::Dir&, const walk::Entry&) {
-      if (++seen == 600) throw std::runtime_error("hook failed");
+    using Node = std::unique_ptr<int>;
+    Hook hook;
+    int at;
+    std::atomic<int> calls{0};
+    void maybe_throw(Hook h) {
+      if (h == hook && ++calls == at) throw std::runtime_error("hook failed");
+    }
+    Node enter(const walk::Dir&) {
+      maybe_throw(Hook::enter);
+      return std::make_unique<int>(0);
+    }
+    bool entry(Node&, const walk::Dir&, const walk::Entry&) {
+      maybe_throw(Hook::entry);
       return true;
     }
-    void leave(int&, const walk::Dir&, std::vector<int>&) {}
+    void leave(Node&, const walk::Dir&, std::vector<Node>&) { maybe_throw(Hook::leave); }
   };
-  for (bool parallel : {false, true}) {
-    Thrower thrower;
-    try {
-      walk::tree(t.path(), opts(parallel), thrower);
-      ADD_FAILURE() << "no exception, parallel " << parallel;
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "hook failed");
+  for (const auto& [hook, at] : {std::pair{Hook::enter, 30}, std::pair{Hook::entry, 600}, std::pair{Hook::leave, 20}}) {
+    for (bool parallel : {false, true}) {
+      Thrower thrower{hook, at};
+      try {
+        walk::tree(t.path(), opts(parallel), thrower);
+        ADD_FAILURE() << "no exception, parallel " << parallel;
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "hook failed");
+      }
     }
   }
 }
