@@ -202,11 +202,14 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   auto* header = new QHBoxLayout();
   header->setSpacing(16);
   header->addWidget(new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this));
+  // The name and its line, 4 apart, stand together beside the middle of the icon.
   auto* names = new QVBoxLayout();
   names->setSpacing(4);
+  names->addStretch(1);
   names->addWidget(kitLabel(app_.name, KitType::title, Ink::textPrimary, this));
   subtitle_ = kitLabel(subtitleText(app_), KitType::meta, Ink::textTertiary, this);
   names->addWidget(subtitle_);
+  names->addStretch(1);
   header->addLayout(names, 1);
   if (app_.isRunning) {
     close_ = new design::LinkButton(QStringLiteral("Cerrar ") + app_.name, this);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,13 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   EXPECT_EQ(page.detail()->app().name, QStringLiteral("Spotify"));
   EXPECT_FALSE(page.detail()->closeButton());
   EXPECT_EQ(page.detail()->subtitle()->text(), QStringLiteral("Versión 1.2.70 · com.spotify.client"));
+  // The name and its line stand 4 apart, not spread over the icon's height.
+  QLabel* name = nullptr;
+  for (QLabel* label : page.detail()->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Spotify")) name = label;
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->sizeHint().height(), name->height());
+  EXPECT_EQ(page.detail()->subtitle()->y() - (name->y() + name->height()), 4);
 
   // Focusing the running app offers to close it, which measures again.
   QTest::mouseClick(excel, Qt::LeftButton, {}, QPoint(200, AppRow::height / 2));
