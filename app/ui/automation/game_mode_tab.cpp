@@ -95,8 +95,11 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
     lines->setSpacing(2);
     title_ = textLabel(QString(), KitType::headline, Ink::textPrimary, sessionCard_);
     subtitle_ = textLabel(QString(), KitType::meta, Ink::textTertiary, sessionCard_, true);
+    // The two lines, 2 apart, stand together in the middle of the card.
+    lines->addStretch(1);
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
+    lines->addStretch(1);
     row->addLayout(lines, 1);
     endNow_ = new design::PillButton(QStringLiteral("Terminar ahora"), design::WorldPalette::automation, sessionCard_);
     row->addWidget(endNow_);

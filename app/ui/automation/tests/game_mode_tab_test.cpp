@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "grab.h"
@@ -68,6 +69,17 @@ TEST_F(GameModeTabTest, TheRunningGameCardSaysWhatTheWatcherKnows) {
   EXPECT_TRUE(tab.subtitle().startsWith(QStringLiteral("Desde las ")));
   EXPECT_TRUE(tab.subtitle().endsWith(QStringLiteral(" · macOS le da prioridad al juego")));
   EXPECT_TRUE(accessibleTexts(tab).contains(QStringLiteral("Terminar ahora")));
+  // Beside the taller button the two lines still stand 2 apart.
+  const QLabel* title = nullptr;
+  const QLabel* subtitle = nullptr;
+  for (const QLabel* label : tab.findChildren<QLabel*>()) {
+    if (label->text() == tab.title()) title = label;
+    if (label->text() == tab.subtitle()) subtitle = label;
+  }
+  ASSERT_TRUE(title && subtitle);
+  EXPECT_EQ(title->height(), title->sizeHint().height());
+  EXPECT_EQ(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+  EXPECT_EQ(subtitle->y() - (title->y() + title->height()), 2);
 }
 
 // Each card's tile carries its white symbol in its middle: a tile without
