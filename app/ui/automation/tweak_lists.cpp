@@ -46,7 +46,8 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
   column->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  first->addWidget(new ElidedLine(title, KitType::label, faded(Ink::textPrimary, fade_), Qt::ElideRight, texts), 1);
+  // The chips and the lock follow the title; the line's room left over is at its end.
+  first->addWidget(new design::LineText(title, KitType::label, faded(Ink::textPrimary, fade_), Qt::ElideRight, texts));
   for (const auto& chip : {Words::impactChip(tweak_.impact), Words::rebootChip(tweak_.reboot)})
     if (chip) first->addWidget(new Chip(*chip, fade_, texts), 0, Qt::AlignVCenter);
   if (tweak_.needsAdmin) {
@@ -55,6 +56,7 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
     lock->setToolTip(Words::adminHelp);
     first->addWidget(lock, 0, Qt::AlignVCenter);
   }
+  first->addStretch(1);
   column->addLayout(first);
   if (tweak_.misfit)
     column->addWidget(textLabel(*tweak_.misfit, KitType::meta, faded(Ink::warning, fade_), texts, true));

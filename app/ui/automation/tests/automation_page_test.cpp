@@ -95,6 +95,26 @@ TEST_F(AutomationPage, ATickInRecommendedShowsInSettings) {
   EXPECT_TRUE(accessibleTexts(recommended).contains(QStringLiteral("Sin archivos .DS_Store en red y USB")));
 }
 
+// A row's chips follow its title, 8 after it, not the far end of the row.
+TEST_F(AutomationPage, ChipsFollowTheTitle) {
+  sample();
+  RecommendedList recommended(session);
+  grabAt(recommended, {900, 600});
+  bool seen = false;
+  for (QWidget* built : recommended.column()->builtRows()) {
+    auto* row = qobject_cast<TweakRow*>(built);
+    if (!row) continue;
+    const auto chips = row->findChildren<Chip*>();
+    if (chips.isEmpty()) continue;
+    const auto* title = row->findChild<design::LineText*>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->width(), title->sizeHint().width()) << title->text().toStdString();
+    EXPECT_EQ(chips.front()->x() - (title->x() + title->width()), 8) << title->text().toStdString();
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(AutomationPage, ARowLightensUnderThePointer) {
   sample();
   RecommendedList recommended(session);
