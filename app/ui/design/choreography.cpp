@@ -21,7 +21,7 @@ bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 StepLook mix(const StepLook& a, const StepLook& b, double t) {
   return {a.offsetY + (b.offsetY - a.offsetY) * t, std::max(0.0, a.blur + (b.blur - a.blur) * t),
-          std::clamp(a.opacity + (b.opacity - a.opacity) * t, 0.0, 1.0)};
+          std::clamp(a.opacity + (b.opacity - a.opacity) * t, 0.0, 1.0), a.offsetX + (b.offsetX - a.offsetX) * t};
 }
 
 // Moves one widget's look from `from` to `to`, then leaves it in place (the
@@ -138,7 +138,8 @@ StepEffect::StepEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
 void StepEffect::setLook(const StepLook& look) {
   if (look == look_) return;
-  const bool grows = look.blur > look_.blur || std::abs(look.offsetY) > std::abs(look_.offsetY);
+  const bool grows = look.blur > look_.blur || std::abs(look.offsetY) > std::abs(look_.offsetY) ||
+                     std::abs(look.offsetX) > std::abs(look_.offsetX);
   look_ = look;
   if (grows) updateBoundingRect();
   update();
@@ -146,7 +147,8 @@ void StepEffect::setLook(const StepLook& look) {
 
 QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
   const double spread = blurSpread(look_.blur);
-  return rect.adjusted(-spread, -spread + std::min(0.0, look_.offsetY), spread, spread + std::max(0.0, look_.offsetY));
+  return rect.adjusted(-spread + std::min(0.0, look_.offsetX), -spread + std::min(0.0, look_.offsetY),
+                       spread + std::max(0.0, look_.offsetX), spread + std::max(0.0, look_.offsetY));
 }
 
 // Qt paints a widget's own effect with a painter of its own on the device it
@@ -171,7 +173,7 @@ void StepEffect::draw(QPainter* painter) {
     return;
   }
   if (look_.opacity <= 0) return;
-  if (look_.blur <= 0 && look_.offsetY == 0 && !nested) {
+  if (look_.blur <= 0 && look_.offsetY == 0 && look_.offsetX == 0 && !nested) {
     painter->save();
     painter->setOpacity(painter->opacity() * look_.opacity);
     drawSource(painter);
@@ -185,7 +187,7 @@ void StepEffect::draw(QPainter* painter) {
   painter->save();
   painter->setWorldTransform(QTransform());
   painter->setOpacity(painter->opacity() * look_.opacity);
-  const QPointF to = QPointF(at) + QPointF(0, look_.offsetY * ratio);
+  const QPointF to = QPointF(at) + QPointF(look_.offsetX * ratio, look_.offsetY * ratio);
   if (look_.blur > 0)
     painter->drawImage(to, blurred(source.toImage(), look_.blur * ratio));
   else
@@ -286,6 +288,18 @@ void swapIn(QWidget* content, double travel, const Animation& animation) {
 void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed) {
   LookAnimation::cancelOn(content);
   const StepLook away{reduceMotion() ? 0 : travel, 0, 0};
+  new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
+}
+
+void slideIn(QWidget* content, const Animation& animation) {
+  LookAnimation::cancelOn(content);
+  const StepLook away{0, 0, 0, reduceMotion() ? 0 : -double(content->width())};
+  new LookAnimation(content, away, StepLook{}, animation, false, {});
+}
+
+void slideOut(QWidget* content, const Animation& animation, std::function<void()> removed) {
+  LookAnimation::cancelOn(content);
+  const StepLook away{0, 0, 0, reduceMotion() ? 0 : -double(content->width())};
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
 }
 

@@ -34,6 +34,7 @@ struct StepLook {
   double offsetY = 0;  // pixels, positive downwards
   double blur = 0;     // blur radius
   double opacity = 1;
+  double offsetX = 0;  // pixels, positive rightwards
   bool operator==(const StepLook&) const = default;
 };
 
@@ -122,6 +123,12 @@ void staggerAgain(QWidget* element, int index);
 // motion only the fade remains.
 void swapIn(QWidget* content, double travel, const Animation& animation);
 void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed);
+
+// A row that joins or leaves a list: it comes in from the leading edge
+// while fading in, or goes out to it while fading out, then `removed` runs.
+// Under reduced motion only the fade remains.
+void slideIn(QWidget* content, const Animation& animation);
+void slideOut(QWidget* content, const Animation& animation, std::function<void()> removed);
 
 // Takes content that is replaced off the screen and out of its parent's
 // layout at once, and deletes it on the next turn of the event loop (it may

@@ -279,7 +279,7 @@ class Run {
       parallel_ = true;
       static const unsigned workers = walk_workers(available_processors());
       workers_ = workers;
-      walk_pool().execute([&] {
+      walk_arena().execute([&] {
         // A thread waiting for this walk takes none but its own workers:
         // a worker of another walk could wait on this one.
         tbb::this_task_arena::isolate([&] {

@@ -90,6 +90,18 @@ tbb::task_arena& walk_pool() {
   return pool->arena;
 }
 
+tbb::task_arena& walk_arena() {
+  walk_pool();  // its parallelism limit first
+  struct Arena {
+    explicit Arena(unsigned slots) : arena(static_cast<int>(slots), 0), namer(arena) { arena.initialize(); }
+    tbb::task_arena arena;
+    Namer namer;
+  };
+  // Never destroyed, like the pool.
+  static Arena* walks = new Arena(walk_workers(available_processors()));
+  return walks->arena;
+}
+
 void detail::run_polled(const std::function<void()>& job, const std::function<void()>& tick) {
   using clock = std::chrono::steady_clock;
   tbb::task_arena& pool = walk_pool();

@@ -31,6 +31,10 @@ unsigned walk_workers(unsigned processors);
 // pool") when it cannot be built.
 tbb::task_arena& walk_pool();
 
+// The arena parallel walks run in: as many slots as a walk has workers, so
+// the threads behind it number what a walk keeps busy, not the whole pool.
+tbb::task_arena& walk_arena();
+
 namespace detail {
 // Runs `job` inside the walk pool from one worker thread. Meanwhile the
 // calling thread wakes every 20 ms and calls `tick` once per period of at

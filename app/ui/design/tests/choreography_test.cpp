@@ -194,6 +194,36 @@ TEST(Choreography, ReducedMotionShowsStaggeredElementsAtOnce) {
   EXPECT_TRUE(Animator::instance().idle());
 }
 
+// A row joining a list comes in from the leading edge: part-way, its right
+// end is still short of its place; at rest it sits where the layout put it.
+TEST(Choreography, ASlidingRowComesInFromTheLeadingEdge) {
+  QWidget parent;
+  parent.resize(200, 40);
+  auto* row = new QWidget(&parent);
+  row->setGeometry(0, 0, 200, 40);
+  row->setAutoFillBackground(true);
+  QPalette red;
+  red.setColor(QPalette::Window, Qt::red);
+  row->setPalette(red);
+  parent.show();
+  const auto redAt = [&parent](QPoint at) {
+    const QColor c = parent.grab().toImage().pixelColor(at);
+    return c.red() > 200 && c.green() < 80;
+  };
+  slideIn(row, Motion::spring(0.5, 1.0));
+  advance(0.1);
+  EXPECT_FALSE(redAt({195, 20}));
+  Animator::instance().finishAll();
+  EXPECT_EQ(row->graphicsEffect(), nullptr);
+  EXPECT_TRUE(redAt({195, 20}));
+  bool gone = false;
+  slideOut(row, Motion::spring(0.5, 1.0), [&gone] { gone = true; });
+  advance(0.1);
+  EXPECT_FALSE(redAt({195, 20}));
+  Animator::instance().finishAll();
+  EXPECT_TRUE(gone);
+}
+
 // A card under the pointer grows about its centre and shrinks back; an
 // entrance still playing on it is left alone.
 TEST(Choreography, HoverGrowthScalesAboutTheCentreAndStepsAsideForAnEntrance) {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "grab.h"
@@ -192,7 +193,12 @@ TEST_F(SpeedGrab, QuitarRemovesARowOrSaysWhyNot) {
   setup.answer(QStringLiteral("startup-remove"), removeAnswer("removed"));
   remove(QStringLiteral("/h/b.desktop"));
   ASSERT_TRUE(waitFor([&] { return session().startup().size() == 2; }));
+  // The row slides out where it stood before it gives up its place.
+  QPointer<QWidget> leaving = window().findChild<QWidget*>(QStringLiteral("/h/b.desktop"));
+  ASSERT_TRUE(leaving);
+  EXPECT_NE(leaving->graphicsEffect(), nullptr);
   settle();
+  EXPECT_FALSE(leaving);
   grab(window(), QStringLiteral("speed-removed"));
   texts = textsOf(window());
   EXPECT_TRUE(texts.contains(QStringLiteral("B ya no se abrirá al iniciar sesión.")));
