@@ -1,6 +1,5 @@
 #include "ui/automation/lighten_tab.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -13,6 +12,7 @@
 #include "ui/automation/login_switch.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
+#include "ui/design/file_icons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/scrolling.h"
@@ -51,12 +51,12 @@ QVBoxLayout* twoLines(QWidget* row, const QString& name, const QString& detail, 
   return column;
 }
 
-// The app's own icon, 28 × 28, as the desktop shows it for its path.
-QLabel* appIcon(const QString& path, QWidget* parent) {
+// The app's own icon, 28 × 28, as the kit finds it for the app; the kit's
+// application glyph when the desktop has none.
+QLabel* appIcon(const QString& id, const QString& path, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFixedSize(28, 28);
-  static const QFileIconProvider provider;
-  label->setPixmap(provider.icon(QFileInfo(path)).pixmap(QSize(28, 28), parent->devicePixelRatioF()));
+  label->setPixmap(design::AppIcons::shared().icon(id, path, 28, parent->devicePixelRatioF()));
   label->setScaledContents(true);
   return label;
 }
@@ -155,7 +155,7 @@ void LightenTab::rebuildApps() {
         session_.setAppSelection(std::move(chosen));
       });
       row->addWidget(tick);
-      if (app.path) row->addWidget(appIcon(*app.path, line));
+      if (app.path) row->addWidget(appIcon(app.id, *app.path, line));
       row->addLayout(twoLines(line, title, app.note.text(), Qt::ElideRight), 1);
       if (app.bytes) row->addWidget(textLabel(kit::ByteFormat::string(*app.bytes), KitType::label, Ink::textSecondary, line));
     } else {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -218,6 +219,18 @@ TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
   EXPECT_TRUE(shown.contains(QStringLiteral("En la Papelera desde Sorvel")));
   EXPECT_TRUE(shown.contains(QStringLiteral("Activado")));
   EXPECT_TRUE(shown.contains(QStringLiteral("Desactivado")));
+  // Each installed app shows an icon, the kit's glyph where the desktop has none.
+  int icons = 0;
+  for (const QLabel* label : lighten.findChildren<QLabel*>()) {
+    if (label->size() != QSize(28, 28)) continue;
+    ++icons;
+    const QImage picture = label->pixmap().toImage();
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 40;
+    EXPECT_GT(inked, picture.width() * picture.height() / 10);
+  }
+  EXPECT_EQ(icons, 2);  // GarageBand and iMovie; Keynote is in the Trash
 
   ASSERT_TRUE(lighten.removeButton());
   EXPECT_EQ(lighten.removeButton()->text(), QStringLiteral("Quitar 3,1 GB"));
