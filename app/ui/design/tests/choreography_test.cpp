@@ -194,22 +194,31 @@ TEST(Choreography, ReducedMotionShowsStaggeredElementsAtOnce) {
   EXPECT_TRUE(Animator::instance().idle());
 }
 
+// A red child at `place` in a parent of `size`, to see where it is drawn.
+struct RedBox {
+  RedBox(QSize size, QRect place) : child(new QWidget(&parent)) {
+    parent.resize(size);
+    child->setGeometry(place);
+    child->setAutoFillBackground(true);
+    QPalette red;
+    red.setColor(QPalette::Window, Qt::red);
+    child->setPalette(red);
+    parent.show();
+  }
+  bool redAt(QPoint at) {
+    const QColor c = parent.grab().toImage().pixelColor(at);
+    return c.red() > 200 && c.green() < 80;
+  }
+  QWidget parent;
+  QWidget* child;
+};
+
 // A row joining a list comes in from the leading edge: part-way, its right
 // end is still short of its place; at rest it sits where the layout put it.
 TEST(Choreography, ASlidingRowComesInFromTheLeadingEdge) {
-  QWidget parent;
-  parent.resize(200, 40);
-  auto* row = new QWidget(&parent);
-  row->setGeometry(0, 0, 200, 40);
-  row->setAutoFillBackground(true);
-  QPalette red;
-  red.setColor(QPalette::Window, Qt::red);
-  row->setPalette(red);
-  parent.show();
-  const auto redAt = [&parent](QPoint at) {
-    const QColor c = parent.grab().toImage().pixelColor(at);
-    return c.red() > 200 && c.green() < 80;
-  };
+  RedBox box({200, 40}, {0, 0, 200, 40});
+  QWidget* row = box.child;
+  const auto redAt = [&box](QPoint at) { return box.redAt(at); };
   slideIn(row, Motion::spring(0.5, 1.0));
   advance(0.1);
   EXPECT_FALSE(redAt({195, 20}));
@@ -227,19 +236,10 @@ TEST(Choreography, ASlidingRowComesInFromTheLeadingEdge) {
 // A card under the pointer grows about its centre and shrinks back; an
 // entrance still playing on it is left alone.
 TEST(Choreography, HoverGrowthScalesAboutTheCentreAndStepsAsideForAnEntrance) {
-  QWidget parent;
-  parent.resize(200, 100);
-  auto* card = new QWidget(&parent);
-  card->setGeometry(50, 25, 100, 50);
-  card->setAutoFillBackground(true);
-  QPalette red;
-  red.setColor(QPalette::Window, Qt::red);
-  card->setPalette(red);
+  RedBox box({200, 100}, {50, 25, 100, 50});
+  QWidget* card = box.child;
   auto* growth = new HoverGrowth(card, 1.1);
-  const auto redAt = [&parent](QPoint at) {
-    const QColor c = parent.grab().toImage().pixelColor(at);
-    return c.red() > 200 && c.green() < 80;
-  };
+  const auto redAt = [&box](QPoint at) { return box.redAt(at); };
   // 1.1 times 100 × 50 about (100, 50): 45 to 155 across, 22.5 to 77.5 down.
   EXPECT_FALSE(redAt({47, 50}));
   EXPECT_FALSE(redAt({152, 50}));
