@@ -29,6 +29,10 @@ using design::KitType;
 
 namespace {
 
+// A new focus: the panes trade places 12 px apart on this spring.
+const QPointF paneTravel(12, 0);
+const design::Animation focusSpring = design::Motion::spring(0.4, 0.9);
+
 KitText fitted(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight) {
   const QFontMetricsF metrics(design::kitFont(type));
   return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
@@ -380,16 +384,28 @@ void AppsResults::refresh() {
   column_->follow(apps_, session_.visibleApps());
   for (const auto& [index, row] : column_->rowsInView()) row->update();
 
+  // The pane is known by its app: another app's pane replaces it, moving
+  // 12 px while the two cross-fade; new facts about the same app redraw it
+  // in place.
   const kit::AppInfo* focused = session_.focusedId() ? session_.app(*session_.focusedId()) : nullptr;
-  if (detail_ && (!focused || detail_->app().id != focused->id || !(detail_->app() == *focused))) {
-    delete detail_;
+  const bool sameApp = detail_ && focused && detail_->app().id == focused->id;
+  if (detail_ && !(sameApp && detail_->app() == *focused)) {
+    AppDetail* old = detail_;
     detail_ = nullptr;
+    if (sameApp) {
+      design::retire(old);
+    } else {
+      const QRect at = old->geometry();
+      layout()->removeWidget(old);
+      old->setGeometry(at);
+      design::swapOut(old, paneTravel, focusSpring, [old] { old->deleteLater(); });
+    }
   }
   if (focused && !detail_) {
     detail_ = new AppDetail(session_, actions_, *focused, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(1, detail_, 1);
     detail_->show();
-    design::staggerIn(detail_, 1);
+    if (!sameApp) design::swapIn(detail_, paneTravel, focusSpring);
   }
 }
 

@@ -13,7 +13,7 @@ QString largeTitle(int n) { return QStringLiteral("Grandes y antiguos (%1)").arg
 QString copiesTitle(int n) { return QStringLiteral("Duplicados (%1)").arg(n); }
 
 // A tab change: the lists trade places 8 px apart on this spring.
-constexpr double listTravel = 8;
+const QPointF listTravel(0, 8);
 const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
 
 }  // namespace

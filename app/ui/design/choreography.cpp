@@ -279,15 +279,22 @@ void staggerAgain(QWidget* element, int index) {
   staggerIn(element, index);
 }
 
-void swapIn(QWidget* content, double travel, const Animation& animation) {
+namespace {
+StepLook awayBy(QPointF travel) {
+  if (reduceMotion()) return {0, 0, 0};
+  return {travel.y(), 0, 0, travel.x()};
+}
+}  // namespace
+
+void swapIn(QWidget* content, QPointF travel, const Animation& animation) {
   LookAnimation::cancelOn(content);
-  const StepLook away{reduceMotion() ? 0 : travel, 0, 0};
+  const StepLook away = awayBy(travel);
   new LookAnimation(content, away, StepLook{}, animation, false, {});
 }
 
-void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed) {
+void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed) {
   LookAnimation::cancelOn(content);
-  const StepLook away{reduceMotion() ? 0 : travel, 0, 0};
+  const StepLook away = awayBy(travel);
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
 }
 

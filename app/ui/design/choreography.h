@@ -117,12 +117,12 @@ void staggerIn(QWidget* element, int index);
 // (a kept row of a list that started again).
 void staggerAgain(QWidget* element, int index);
 
-// Content that replaces other content in place (a list for another tab):
-// the new one rises `travel` px into place while fading in, the old one
-// sinks `travel` px while fading out, then `removed` runs. Under reduced
-// motion only the fade remains.
-void swapIn(QWidget* content, double travel, const Animation& animation);
-void swapOut(QWidget* content, double travel, const Animation& animation, std::function<void()> removed);
+// Content that replaces other content in place (a list for another tab, a
+// pane for another item): the new one comes `travel` px into place while
+// fading in, the old one moves `travel` px away while fading out, then
+// `removed` runs. Under reduced motion only the fade remains.
+void swapIn(QWidget* content, QPointF travel, const Animation& animation);
+void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed);
 
 // A row that joins or leaves a list: it comes in from the leading edge
 // while fading in, or goes out to it while fading out, then `removed` runs.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,8 +88,21 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   EXPECT_EQ(name->sizeHint().height(), name->height());
   EXPECT_EQ(page.detail()->subtitle()->y() - (name->y() + name->height()), 4);
 
-  // Focusing the running app offers to close it, which measures again.
+  // Focusing the running app offers to close it, which measures again. The
+  // Spotify pane moves away where it stood while the new one comes in.
+  QPointer<QWidget> before = page.detail();
+  const QRect pane = before->geometry();
   QTest::mouseClick(excel, Qt::LeftButton, {}, QPoint(200, AppRow::height / 2));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->geometry(), pane);
+  EXPECT_NE(before->graphicsEffect(), nullptr);
+  ASSERT_TRUE(page.detail());
+  EXPECT_NE(page.detail()->graphicsEffect(), nullptr);
+  grabAt(page);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(before);
+  EXPECT_EQ(page.detail()->graphicsEffect(), nullptr);
+  EXPECT_EQ(page.detail()->geometry(), pane);
   ASSERT_TRUE(page.detail());
   EXPECT_EQ(page.detail()->app().name, QStringLiteral("Microsoft Excel"));
   ASSERT_TRUE(page.detail()->closeButton());
