@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "kit/desktop_entry.h"
+#include "kit/proc_files.h"
 
 namespace sorvel::kit::AppProcesses {
 
@@ -32,22 +33,6 @@ QStringList execWords(const QString& exec) {
   }
   if (!word.isEmpty()) words << word;
   return words;
-}
-
-QByteArray readSmall(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.read(4096);
-}
-
-std::optional<uid_t> realUid(const QString& pidDir) {
-  for (const QByteArray& line : readSmall(pidDir + QStringLiteral("/status")).split('\n')) {
-    if (!line.startsWith("Uid:")) continue;
-    bool ok = false;
-    const uid_t uid = line.mid(4).trimmed().split('\t').value(0).trimmed().toUInt(&ok);
-    if (ok) return uid;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -95,8 +80,8 @@ std::vector<RunningApp> find(const AppInfo& app, const Options& options) {
     const qint64 pid = entry.toLongLong(&ok);
     if (!ok || pid <= 0 || pid == own || pid > INT32_MAX) continue;
     const QString dir = proc.filePath(entry);
-    if (realUid(dir) != uid) continue;
-    const QString comm = QString::fromUtf8(readSmall(dir + QStringLiteral("/comm")).trimmed());
+    if (ProcFiles::owner(dir) != uid) continue;
+    const QString comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm")).trimmed());
     const QString exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     const bool byName = !name.isEmpty() && (comm.toLower() == name || QFileInfo(exe).fileName().toLower() == name);
     const bool byProgram = !wantedReal.isEmpty() && !exe.isEmpty() && QFileInfo(exe).canonicalFilePath() == wantedReal;

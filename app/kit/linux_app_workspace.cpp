@@ -1,6 +1,7 @@
 #include "kit/linux_app_workspace.h"
 
 #include "kit/app_closer.h"
+#include "kit/proc_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,26 +17,9 @@ namespace sorvel::kit {
 
 namespace {
 
-QByteArray readSmall(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(64 * 1024);
-}
-
-std::optional<uid_t> ownerOf(const QString& procDir) {
-  for (const QByteArray& line : readSmall(procDir + QStringLiteral("/status")).split('\n')) {
-    if (!line.startsWith("Uid:")) continue;
-    const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
-    bool ok = false;
-    const uint uid = fields.value(0).toUInt(&ok);
-    if (ok) return static_cast<uid_t>(uid);
-  }
-  return std::nullopt;
-}
-
 // The parent's id from /proc/<pid>/stat (after the name in parentheses).
 std::optional<std::int32_t> parentOf(const QString& procRoot, std::int32_t pid) {
-  const QByteArray stat = readSmall(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
+  const QByteArray stat = ProcFiles::read(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
   const qsizetype close = stat.lastIndexOf(')');
   if (close < 0) return std::nullopt;
   const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
@@ -94,10 +78,10 @@ std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
   QSet<QString> instances;  // unit names, or entry paths for processes outside a unit
   for (const std::int32_t pid : processIds(options_.procRoot)) {
     const QString dir = options_.procRoot + QLatin1Char('/') + QString::number(pid);
-    if (ownerOf(dir) != options_.uid) continue;
+    if (ProcFiles::owner(dir) != options_.uid) continue;
     const DesktopUnits::DesktopEntry* entry = nullptr;
     QString instance;
-    if (const auto unit = DesktopUnits::unitOf(readSmall(dir + QStringLiteral("/cgroup")).toStdString())) {
+    if (const auto unit = DesktopUnits::unitOf(ProcFiles::read(dir + QStringLiteral("/cgroup")).toStdString())) {
       entry = entries_.find(*unit);
       instance = unit->name;
     } else {
@@ -148,7 +132,7 @@ QSet<std::int32_t> LinuxAppWorkspace::foreignProcesses() const {
   const std::vector<std::int32_t> pids = processIds(options_.procRoot);
   QSet<std::int32_t> mine;
   for (const std::int32_t pid : pids) {
-    if (ownerOf(options_.procRoot + QLatin1Char('/') + QString::number(pid)) != options_.uid) continue;
+    if (ProcFiles::owner(options_.procRoot + QLatin1Char('/') + QString::number(pid)) != options_.uid) continue;
     mine.insert(pid);
     parents[pid] = parentOf(options_.procRoot, pid);
   }

@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 
+#include "kit/proc_files.h"
 #include "kit/terminating_app_closer.h"
 
 namespace sorvel::kit {
@@ -43,24 +44,6 @@ void AppCloser::install(AppCloser* closer) { installedCloser = closer; }
 // ---- Linux ------------------------------------------------------------------
 
 namespace {
-
-QByteArray readSmall(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(4096);
-}
-
-// The real user id of a process, from its status file.
-std::optional<uid_t> realUid(const QString& dir) {
-  for (const QByteArray& line : readSmall(dir + QStringLiteral("/status")).split('\n')) {
-    if (!line.startsWith("Uid:")) continue;
-    const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
-    bool ok = false;
-    const uint uid = fields.value(0).toUInt(&ok);
-    if (ok) return static_cast<uid_t>(uid);
-  }
-  return std::nullopt;
-}
 
 // The parent id, after the parenthesised name (which may hold ") ").
 std::int32_t parentOf(const QByteArray& stat) {
@@ -147,11 +130,11 @@ std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
     const std::int32_t pid = entry.toInt(&ok);
     if (!ok || pid <= 0 || pid == self) continue;
     const QString dir = root.filePath(entry);
-    if (realUid(dir) != me) continue;
+    if (ProcFiles::owner(dir) != me) continue;
     OwnProcess p;
     p.pid = pid;
-    p.parent = parentOf(readSmall(dir + QStringLiteral("/stat")));
-    p.comm = QString::fromUtf8(readSmall(dir + QStringLiteral("/comm"))).trimmed();
+    p.parent = parentOf(ProcFiles::read(dir + QStringLiteral("/stat")));
+    p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
     QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     target.remove(QStringLiteral(" (deleted)"));
     p.executable = target.isEmpty() ? QString() : QFileInfo(target).fileName();
