@@ -63,6 +63,12 @@ QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget
   return label;
 }
 
+QLabel* wrappingLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  QLabel* label = kitLabel(text, type, color, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
 KitText::KitText(QString text, KitType type) : KitText(std::move(text), type, typeStyle(type).equalWidthDigits) {}
 
 KitText::KitText(QString text, KitType type, bool equalWidthDigits)

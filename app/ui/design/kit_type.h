@@ -50,6 +50,8 @@ void styleLabel(QLabel* label, KitType type, const QColor& color);
 
 // A new label under `parent`, styled as above.
 QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent = nullptr);
+// The same, taking as many lines as its width needs.
+QLabel* wrappingLabel(const QString& text, KitType type, const QColor& color, QWidget* parent = nullptr);
 
 // One line of text in one style, measured and drawn the same way.
 class KitText {

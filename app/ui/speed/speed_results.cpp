@@ -21,13 +21,6 @@ using kit::MaintenanceTask;
 
 namespace {
 
-QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  label->setWordWrap(wraps);
-  return label;
-}
-
 bool isDone(const kit::MaintenanceSession& session) { return session.phase().is(MaintenancePhaseKind::done); }
 
 // A job's tile, drawn faded when the job cannot run now.
@@ -110,7 +103,7 @@ TaskCard::TaskCard(kit::MaintenanceSession& session, MaintenanceTask task, QWidg
   textsLayout->setSpacing(2);
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(8);
-  title_ = kitLabel(kit::maintenance_task::title(task), KitType::label, Ink::textPrimary, false, texts);
+  title_ = design::kitLabel(kit::maintenance_task::title(task), KitType::label, Ink::textPrimary, texts);
   titleRow->addWidget(title_);
   if (kit::maintenance_task::needsAdmin(task)) {
     lock_ = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::lock), 9, QFont::Normal, texts);
@@ -120,7 +113,7 @@ TaskCard::TaskCard(kit::MaintenanceSession& session, MaintenanceTask task, QWidg
   }
   titleRow->addStretch(1);
   textsLayout->addLayout(titleRow);
-  detail_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, true, texts);
+  detail_ = design::wrappingLabel(QString(), KitType::meta, Ink::textTertiary, texts);
   textsLayout->addWidget(detail_);
   row->addWidget(texts, 1, Qt::AlignVCenter);
 
@@ -190,8 +183,8 @@ SpeedHeader::SpeedHeader(kit::MaintenanceSession& session, QWidget* parent) : QW
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  title_ = kitLabel(QString(), KitType::title, Ink::textPrimary, false, this);
-  subtitle_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, true, this);
+  title_ = design::kitLabel(QString(), KitType::title, Ink::textPrimary, this);
+  subtitle_ = design::wrappingLabel(QString(), KitType::meta, Ink::textTertiary, this);
   column->addWidget(title_);
   column->addWidget(subtitle_);
   connect(&session_, &kit::ModuleSession::changed, this, &SpeedHeader::refresh);

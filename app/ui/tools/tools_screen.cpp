@@ -25,13 +25,6 @@ using kit::Tool;
 
 namespace {
 
-QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
-  label->setWordWrap(wraps);
-  return label;
-}
-
 // The search field's rounded resting surface.
 class SearchSurface : public QWidget {
  public:
@@ -101,8 +94,8 @@ ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
   connect(star_, &QAbstractButton::clicked, this, &ToolCard::favoriteToggled);
   top->addWidget(star_, 0, Qt::AlignTop);
   column->addLayout(top);
-  column->addWidget(kitLabel(kit::tools::title(tool), KitType::headline, Ink::textPrimary, true, this));
-  column->addWidget(kitLabel(kit::tools::detail(tool), KitType::meta, Ink::textSecondary, true, this));
+  column->addWidget(design::wrappingLabel(kit::tools::title(tool), KitType::headline, Ink::textPrimary, this));
+  column->addWidget(design::wrappingLabel(kit::tools::detail(tool), KitType::meta, Ink::textSecondary, this));
   column->addStretch(1);
 
   auto* actions = new QHBoxLayout();
@@ -263,9 +256,10 @@ ToolsScreen::ToolsScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent
   auto* titles = new QVBoxLayout(title_);
   titles->setContentsMargins(0, 0, 0, 0);
   titles->setSpacing(8);
-  titles->addWidget(kitLabel(QStringLiteral("Herramientas"), KitType::display, Ink::textPrimary, false, title_));
-  titles->addWidget(kitLabel(QStringLiteral("Utilidades rápidas para tareas concretas, sin pasar por un análisis completo."),
-                             KitType::body, Ink::textSecondary, true, title_));
+  titles->addWidget(design::kitLabel(QStringLiteral("Herramientas"), KitType::display, Ink::textPrimary, title_));
+  titles->addWidget(design::wrappingLabel(
+      QStringLiteral("Utilidades rápidas para tareas concretas, sin pasar por un análisis completo."), KitType::body,
+      Ink::textSecondary, title_));
   header->addWidget(title_, 1, Qt::AlignTop);
 
   auto* field = new SearchSurface(this);
