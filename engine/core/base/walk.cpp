@@ -18,9 +18,6 @@
 #include <memory>
 #include <mutex>
 
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
-
 #include "core/base/text.h"
 #include "core/base/walk_pool.h"
 
@@ -278,17 +275,13 @@ class Run {
       queue_.push_back(Job{top, nullptr});
       parallel_ = true;
       static const unsigned workers = walk_workers(available_processors());
-      workers_ = workers;
-      walk_arena().execute([&] {
-        // A thread waiting for this walk takes none but its own workers:
-        // a worker of another walk could wait on this one.
-        tbb::this_task_arena::isolate([&] {
-          tbb::task_group group;
-          for (unsigned i = 1; i < workers; ++i) group.run([this] { work(); });
-          work();
-          group.wait();
-        });
-      });
+      workers_ = std::max(1u, workers);
+      work();
+      {
+        // Helpers still hold this walk until their work() returns.
+        std::unique_lock lock(queue_lock_);
+        helpers_left_.wait(lock, [this] { return helpers_ == 0; });
+      }
       if (broken_) std::rethrow_exception(broken_);
     } else {
       stack_.push_back(top);
@@ -352,12 +345,32 @@ class Run {
       --busy_;
       for (Frame* f : found) queue_.push_back(Job{f, nullptr});
       for (std::size_t woken = 0; woken < found.size() && woken < idle_; ++woken) queued_.notify_one();
+      const std::size_t unserved = found.size() > idle_ ? found.size() - idle_ : 0;
       found.clear();
       if (busy_ == 0 && queue_.empty()) {
         done_ = true;
         queued_.notify_all();
       }
+      start_workers(lock, unserved);
     }
+  }
+
+  // Asks for up to `wanted` more workers, within the walk's number: a walk
+  // gains helpers as its queue grows, so a small tree costs no threads.
+  void start_workers(std::unique_lock<std::mutex>& lock, std::size_t wanted) {
+    const std::size_t more = std::min(wanted, workers_ - 1 - helpers_);
+    if (more == 0 || done_) return;
+    // Counted before they start, so that the walk waits for each one given.
+    helpers_ += more;
+    lock.unlock();
+    const std::size_t given = sorvel::detail::lend_walk_helpers(more, [this] {
+      work();
+      std::lock_guard left(queue_lock_);
+      if (--helpers_ == 0) helpers_left_.notify_all();
+    });
+    lock.lock();
+    helpers_ -= more - given;
+    if (helpers_ == 0) helpers_left_.notify_all();
   }
 
   static constexpr std::size_t kMostTaken = 8;
@@ -483,9 +496,10 @@ class Run {
     auto shared = std::make_shared<SharedStat>(fd, names, stats, n);
     const std::size_t helpers = std::min<std::size_t>(shared->chunks() - 1, workers_ - 1);
     {
-      std::lock_guard lock(queue_lock_);
+      std::unique_lock lock(queue_lock_);
       for (std::size_t i = 0; i < helpers; ++i) queue_.push_back(Job{nullptr, shared});
       if (idle_ > 0) queued_.notify_all();
+      start_workers(lock, helpers > idle_ ? helpers - idle_ : 0);
     }
     shared->run();
     shared->wait();
@@ -615,6 +629,8 @@ class Run {
 
   bool parallel_ = false;
   std::size_t workers_ = 1;
+  std::size_t helpers_ = 0;  // helper threads working on this walk
+  std::condition_variable helpers_left_;
   std::mutex queue_lock_;
   std::condition_variable queued_;
   std::vector<Job> queue_;  // waiting for a worker

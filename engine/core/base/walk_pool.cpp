@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
@@ -90,28 +92,79 @@ tbb::task_arena& walk_pool() {
   return pool->arena;
 }
 
-tbb::task_arena& walk_arena() {
-  walk_pool();  // its parallelism limit first
-  struct Arena {
-    explicit Arena(unsigned slots) : arena(static_cast<int>(slots), 0), namer(arena) { arena.initialize(); }
-    tbb::task_arena arena;
-    Namer namer;
-  };
-  // Never destroyed, like the pool.
-  static Arena* walks = new Arena(walk_workers(available_processors()));
-  return walks->arena;
+namespace {
+
+// The helper threads of parallel walks. A walk asks for helpers as its
+// queue of folders grows; a helper waiting from an earlier walk takes the
+// task, else a new thread starts, up to the limit.
+class Helpers {
+ public:
+  explicit Helpers(std::size_t most) : most_(most) {}
+
+  std::size_t lend(std::size_t wanted, const std::function<void()>& task) {
+    std::lock_guard lock(m_);
+    std::size_t given = 0;
+    while (given < wanted && busy_ < most_) {
+      if (busy_ == threads_) {
+        try {
+          std::thread([this] { serve(); }).detach();
+        } catch (...) {
+          break;  // the walk goes on without this helper
+        }
+        ++threads_;
+      }
+      tasks_.push_back(task);
+      ++busy_;
+      ++given;
+      waiting_.notify_one();
+    }
+    return given;
+  }
+
+ private:
+  void serve() {
+    const std::string name = "sorvel-walk-h" + std::to_string(++named_);
+    pthread_setname_np(pthread_self(), name.c_str());
+    std::unique_lock lock(m_);
+    for (;;) {
+      waiting_.wait(lock, [this] { return !tasks_.empty(); });
+      std::function<void()> task = std::move(tasks_.back());
+      tasks_.pop_back();
+      lock.unlock();
+      task();
+      task = nullptr;
+      lock.lock();
+      --busy_;
+    }
+  }
+
+  const std::size_t most_;
+  std::mutex m_;
+  std::condition_variable waiting_;
+  std::vector<std::function<void()>> tasks_;
+  std::size_t busy_ = 0;     // tasks given and not yet returned
+  std::size_t threads_ = 0;  // threads started
+  std::atomic<unsigned> named_{0};
+};
+
+}  // namespace
+
+std::size_t detail::lend_walk_helpers(std::size_t wanted, const std::function<void()>& task) {
+  if (wanted == 0) return 0;
+  // Never destroyed: helpers may still be waiting when the process exits.
+  static Helpers* helpers = new Helpers(std::max(1u, walk_workers(available_processors())) - 1);
+  return helpers->lend(wanted, task);
 }
 
 void detail::run_polled(const std::function<void()>& job, const std::function<void()>& tick) {
   using clock = std::chrono::steady_clock;
-  tbb::task_arena& pool = walk_pool();
   std::mutex m;
   std::condition_variable ended;
   bool finished = false;
   std::exception_ptr failure;
   std::thread worker([&] {
     try {
-      pool.execute(job);
+      job();
     } catch (...) {
       failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The walk pool: the one thread pool for folder walks, and the runner that
-// keeps the calling thread free to report progress while a job runs on it.
+// The walk pool: the thread pool for work beside folder walks (hashing,
+// reading many files), the helper threads of parallel walks, and the runner
+// that keeps the calling thread free to report progress while a job runs.
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -20,30 +21,35 @@ unsigned available_processors();
 // processor, at least 16 and at most 32; 16 when unknown.
 unsigned walk_pool_size(unsigned processors);
 
-// How many of the pool's threads one parallel walk keeps busy for
-// `processors` (0: unknown): two per processor (enough to keep them busy
-// while some wait for the disk), at most the pool's size; half the pool
-// when unknown.
+// How many threads one parallel walk keeps busy for `processors` (0:
+// unknown), its caller included: two per processor (enough to keep them
+// busy while some wait for the disk), at most the pool's size; half the
+// pool when unknown.
 unsigned walk_workers(unsigned processors);
 
 // The pool, created on first use and kept until the process exits. Its
-// threads are named "sorvel-walk-N". Throws std::runtime_error("walk thread
+// threads are named "sorvel-walk-N". A job uses it by running inside it
+// (`walk_pool().execute(...)`). Throws std::runtime_error("walk thread
 // pool") when it cannot be built.
 tbb::task_arena& walk_pool();
 
-// The arena parallel walks run in: as many slots as a walk has workers, so
-// the threads behind it number what a walk keeps busy, not the whole pool.
-tbb::task_arena& walk_arena();
-
 namespace detail {
-// Runs `job` inside the walk pool from one worker thread. Meanwhile the
-// calling thread wakes every 20 ms and calls `tick` once per period of at
-// least 250 ms; after the job, `tick` once more. A job that throws ends in
+// Runs `task` once on each of up to `wanted` helper threads of parallel
+// walks and returns how many took it. Helpers start only when a walk asks
+// for them (a small walk costs no threads), at most walk_workers() - 1 of
+// them are busy at once across all walks, and each waits for the next walk
+// once its task returns. They are named "sorvel-walk-hN". `task` must not
+// throw.
+std::size_t lend_walk_helpers(std::size_t wanted, const std::function<void()>& task);
+
+// Runs `job` on a thread of its own. Meanwhile the calling thread wakes
+// every 20 ms and calls `tick` once per period of at least 250 ms; after the
+// job, `tick` once more. A job that throws ends in
 // std::runtime_error("walk thread panicked"), without the final tick.
 void run_polled(const std::function<void()>& job, const std::function<void()>& tick);
 }  // namespace detail
 
-// Runs `job` on the walk pool and returns its value, sending
+// Runs `job` on a thread of its own and returns its value, sending
 // `progress.event(task)` to `sink` from the calling thread while it runs
 // (every 250 ms) and once when it ends.
 template <class P, class F>

@@ -178,7 +178,7 @@ DuplicatesReport duplicates_cancellable(const Env& env, const DuplicatesOptions&
   Progress progress;
   DuplicatesReport report;
 
-  auto found = run_with_progress("duplicates", progress, sink, [&] {
+  const auto find_groups = [&] {
     progress.set_detail("walk");
     std::vector<std::vector<Candidate>> per_root(roots.size());
     tbb::parallel_for(std::size_t(0), roots.size(), [&](std::size_t i) {
@@ -230,7 +230,10 @@ DuplicatesReport duplicates_cancellable(const Env& env, const DuplicatesOptions&
       for (auto& g : f) groups.push_back(std::move(g));
     }
     return groups;
-  });
+  };
+  // Hashing runs on the pool, more threads than processors, since most of
+  // them wait for the disk.
+  auto found = run_with_progress("duplicates", progress, sink, [&] { return walk_pool().execute(find_groups); });
 
   for (auto& [digest, members] : found) report.groups.push_back(group(digest, std::move(members), downloads));
   std::stable_sort(report.groups.begin(), report.groups.end(), [](const DupGroup& a, const DupGroup& b) {

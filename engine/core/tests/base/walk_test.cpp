@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -556,22 +558,25 @@ TEST(WalkPool, JobsRunOnNamedPoolThreads) {
   const ProgressSink sink = [&](EngineEvent e) { events.push_back(std::move(e)); };
   std::set<std::string> names;
   std::mutex m;
+  const auto note_thread = [&] {
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    std::lock_guard lock(m);
+    names.insert(name);
+  };
   const int answer = run_with_progress("lens", p, sink, [&] {
-    std::atomic<int> left{64};
-    tbb::task_group g;
-    for (int i = 0; i < 64; ++i) {
-      g.run([&] {
-        char name[32] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard lock(m);
-        names.insert(name);
-        --left;
-      });
-    }
-    g.wait();
-    p.done = 7;
-    return 42;
+    return walk_pool().execute([&] {
+      tbb::task_group g;
+      for (int i = 0; i < 64; ++i) {
+        g.run([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          note_thread();
+        });
+      }
+      g.wait();
+      p.done = 7;
+      return 42;
+    });
   });
   EXPECT_EQ(answer, 42);
   // A quick job sends only the final event; on a loaded machine the pool's
@@ -579,9 +584,37 @@ TEST(WalkPool, JobsRunOnNamedPoolThreads) {
   ASSERT_GE(events.size(), 1u);
   EXPECT_EQ(std::get<ProgressEvent>(events.back()).done, 7u);
   EXPECT_EQ(std::get<ProgressEvent>(events.back()).task, "lens");
-  bool pool_thread = false;
-  for (const auto& n : names) pool_thread |= n.rfind("sorvel-walk-", 0) == 0;
-  EXPECT_TRUE(pool_thread);
+  const auto named = [&](const char* prefix) {
+    std::lock_guard lock(m);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(named("sorvel-walk-"));
+
+  // A parallel walk of a wide tree is helped by named helper threads; an
+  // empty one runs on its caller alone.
+  TempDir t;
+  for (int d = 0; d < 64; ++d) write_file(t.path() / std::to_string(d) / "f", 1);
+  struct Slow {
+    using Node = int;
+    std::function<void()> seen;
+    int enter(const walk::Dir&) {
+      seen();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return 0;
+    }
+    bool entry(int&, const walk::Dir&, const walk::Entry&) { return true; }
+    void leave(int&, const walk::Dir&, std::vector<int>&) {}
+  };
+  names.clear();
+  Slow wide{note_thread};
+  walk::tree(t.path(), opts(true), wide);
+  EXPECT_TRUE(named("sorvel-walk-h"));
+  TempDir empty;
+  names.clear();
+  Slow lone{note_thread};
+  walk::tree(empty.path(), opts(true), lone);
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_FALSE(named("sorvel-walk-h"));
 }
 
 TEST(WalkPool, LongJobsReportPeriodicallyAndFailuresStopTheRun) {
