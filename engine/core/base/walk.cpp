@@ -275,7 +275,10 @@ class Run {
       queue_.push_back(Job{top, nullptr});
       parallel_ = true;
       static const unsigned workers = walk_workers(available_processors());
-      workers_ = std::max(1u, workers);
+      static const unsigned waiting_workers = walk_pool_size(available_processors());
+      workers_.store(std::max(1u, workers), std::memory_order_relaxed);
+      waiting_workers_ = std::max(workers, waiting_workers);
+      blocks_at_start_ = blocks_read();
       work();
       {
         // Helpers still hold this walk until their work() returns.
@@ -316,7 +319,7 @@ class Run {
         --idle_;
       }
       if (queue_.empty() || broken_) return;
-      const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * workers_), 1, kMostTaken);
+      const std::size_t take = std::clamp<std::size_t>(queue_.size() / (2 * workers()), 1, kMostTaken);
       for (std::size_t i = 0; i < take; ++i) {
         mine.push_back(std::move(queue_.back()));
         queue_.pop_back();
@@ -355,10 +358,29 @@ class Run {
     }
   }
 
+  // A walk whose workers are all busy and that has read from the disk takes
+  // more workers, since most of them wait for it while the others could
+  // list what has been read. Checked now and then, under the queue's lock.
+  void deepen() {
+    if (workers() == waiting_workers_ || ++deepen_asked_ % kDeepenEvery != 1) return;
+    if (blocks_read() - blocks_at_start_ >= kDiskBlocks) workers_.store(waiting_workers_, std::memory_order_relaxed);
+  }
+
+  // Blocks this process has read from storage so far.
+  static std::uint64_t blocks_read() {
+    struct rusage ru {};
+    if (getrusage(RUSAGE_SELF, &ru) != 0) return 0;
+    return static_cast<std::uint64_t>(ru.ru_inblock);
+  }
+
+  static constexpr unsigned kDeepenEvery = 64;
+  static constexpr std::uint64_t kDiskBlocks = 2048;  // 1 MiB
+
   // Asks for up to `wanted` more workers, within the walk's number: a walk
   // gains helpers as its queue grows, so a small tree costs no threads.
   void start_workers(std::unique_lock<std::mutex>& lock, std::size_t wanted) {
-    const std::size_t more = std::min(wanted, workers_ - 1 - helpers_);
+    if (wanted > 0 && helpers_ + 1 == workers()) deepen();
+    const std::size_t more = std::min(wanted, workers() - 1 - helpers_);
     if (more == 0 || done_) return;
     // Counted before they start, so that the walk waits for each one given.
     helpers_ += more;
@@ -473,7 +495,7 @@ class Run {
         continue;
       }
       struct statx* stats = buf.stats(n);
-      if (parallel_ && workers_ > 1) {
+      if (parallel_ && workers() > 1) {
         share_stat(fd, names.data(), stats, n);
       } else {
         if (!ring) ring = StatRing::make();
@@ -494,7 +516,7 @@ class Run {
   // Reads the metadata of a big listing call with the help of idle workers.
   void share_stat(int fd, const char* const* names, struct statx* stats, std::size_t n) {
     auto shared = std::make_shared<SharedStat>(fd, names, stats, n);
-    const std::size_t helpers = std::min<std::size_t>(shared->chunks() - 1, workers_ - 1);
+    const std::size_t helpers = std::min<std::size_t>(shared->chunks() - 1, workers() - 1);
     {
       std::unique_lock lock(queue_lock_);
       for (std::size_t i = 0; i < helpers; ++i) queue_.push_back(Job{nullptr, shared});
@@ -628,7 +650,13 @@ class Run {
   };
 
   bool parallel_ = false;
-  std::size_t workers_ = 1;
+  // Workers the walk keeps busy, its caller included: more once it reads
+  // from the disk.
+  std::atomic<std::size_t> workers_{1};
+  std::size_t waiting_workers_ = 1;
+  std::uint64_t blocks_at_start_ = 0;
+  unsigned deepen_asked_ = 0;
+  std::size_t workers() const { return workers_.load(std::memory_order_relaxed); }
   std::size_t helpers_ = 0;  // helper threads working on this walk
   std::condition_variable helpers_left_;
   std::mutex queue_lock_;

@@ -152,7 +152,7 @@ class Helpers {
 std::size_t detail::lend_walk_helpers(std::size_t wanted, const std::function<void()>& task) {
   if (wanted == 0) return 0;
   // Never destroyed: helpers may still be waiting when the process exits.
-  static Helpers* helpers = new Helpers(std::max(1u, walk_workers(available_processors())) - 1);
+  static Helpers* helpers = new Helpers(walk_pool_size(available_processors()) - 1);
   return helpers->lend(wanted, task);
 }
 

@@ -22,9 +22,9 @@ unsigned available_processors();
 unsigned walk_pool_size(unsigned processors);
 
 // How many threads one parallel walk keeps busy for `processors` (0:
-// unknown), its caller included: two per processor (enough to keep them
-// busy while some wait for the disk), at most the pool's size; half the
-// pool when unknown.
+// unknown), its caller included: two per processor, at most the pool's
+// size; half the pool when unknown. A walk that keeps waiting for the disk
+// takes as many as the pool has.
 unsigned walk_workers(unsigned processors);
 
 // The pool, created on first use and kept until the process exits. Its
@@ -36,7 +36,7 @@ tbb::task_arena& walk_pool();
 namespace detail {
 // Runs `task` once on each of up to `wanted` helper threads of parallel
 // walks and returns how many took it. Helpers start only when a walk asks
-// for them (a small walk costs no threads), at most walk_workers() - 1 of
+// for them (a small walk costs no threads), fewer than walk_pool_size() of
 // them are busy at once across all walks, and each waits for the next walk
 // once its task returns. They are named "sorvel-walk-hN". `task` must not
 // throw.
