@@ -246,8 +246,11 @@ class Frame final : public Dir {
   const std::string& entry_name() const { return name_; }
   const Stat& own_stat() const { return stat_; }
 
-  std::mutex lock;           // guards handle() once subfolders may open through it
-  std::uint32_t unopened = 0;  // subfolders not yet opened through handle()
+  // Each subfolder not yet opened holds a claim on handle(), which stays
+  // open until the last claim is given up; it is then closed under `lock`,
+  // which anyone reading handle() without a claim holds.
+  std::mutex lock;
+  std::atomic<std::uint32_t> unopened{0};  // claims on handle()
   bool pinned = false;       // the root: its handle stays open to the end
   bool counted = false;      // handle() counts against the walk's budget
   std::atomic<std::size_t> pending{0};
@@ -411,9 +414,14 @@ class Run {
   // A subfolder that will not be opened gives up its claim on the parent's handle.
   void forgo_parent(Frame* f) {
     Frame* p = f->up();
-    if (!p) return;
+    if (p && p->handle() >= 0) release_claim(p);
+  }
+
+  // Gives up a subfolder's claim on its parent's open handle.
+  void release_claim(Frame* p) {
+    if (p->pinned || p->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     std::lock_guard guard(p->lock);
-    if (p->handle() >= 0 && !p->pinned && --p->unopened == 0) close_handle(p);
+    close_handle(p);
   }
 
   // Processes a folder: appends the subfolders to walk to `next`.
@@ -451,7 +459,7 @@ class Run {
     }
     if (!f->pinned) {
       if (held_.fetch_add(1, std::memory_order_relaxed) < budget_) {
-        f->unopened = static_cast<std::uint32_t>(n);
+        f->unopened.store(static_cast<std::uint32_t>(n), std::memory_order_relaxed);
         f->counted = true;
       } else {
         held_.fetch_sub(1, std::memory_order_relaxed);
@@ -546,14 +554,13 @@ class Run {
   // handle was given up, from the nearest ancestor that still holds one.
   int open_child(Frame* f, int& err) {
     Frame* p = f->up();
-    {
-      std::lock_guard guard(p->lock);
-      if (p->handle() >= 0) {
-        const int fd = ::openat(p->handle(), f->entry_name().c_str(), kDirFlags);
-        err = fd < 0 ? errno : 0;
-        if (!p->pinned && --p->unopened == 0) close_handle(p);
-        return fd;
-      }
+    // The parent's handle was given up before its subfolders were queued,
+    // or stays open while this one's claim is held.
+    if (p->handle() >= 0) {
+      const int fd = ::openat(p->handle(), f->entry_name().c_str(), kDirFlags);
+      err = fd < 0 ? errno : 0;
+      release_claim(p);
+      return fd;
     }
     return reopen(f, err);
   }
