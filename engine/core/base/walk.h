@@ -3,11 +3,12 @@
 //
 // A walk lists every folder once (getdents64 on a folder handle) and reads
 // every entry's metadata once (statx relative to that handle, never following
-// a link). A parallel walk keeps a few workers per processor busy, shares the
-// requests of a big listing between them, and in a sequential walk those go
-// together through io_uring where the kernel allows it. Paths are never built unless a visitor asks for one, so trees
-// deeper than PATH_MAX walk like any other; the walk keeps no recursion on
-// the stack and holds a bounded number of folder handles.
+// a link). A parallel walk keeps two workers per processor busy (more once
+// it reads from the disk) and shares the requests of a big listing between
+// them; in a sequential walk those go together through io_uring where the
+// kernel allows it. Paths are never built unless a visitor asks for one, so
+// trees deeper than PATH_MAX walk like any other; the walk keeps no
+// recursion on the stack and holds a bounded number of folder handles.
 //
 // What a walk computes is up to its visitor, a class with:
 //
@@ -25,7 +26,8 @@
 //   void unreadable(Node& node, const walk::Dir& dir, int error); (optional)
 //       The folder could not be opened (error is the errno); no entries follow.
 //
-// In a parallel walk, hooks run on the walk pool's threads: hooks of one
+// In a parallel walk, hooks run on the calling thread and the walk's helper
+// threads (started as the walk finds more folders to list): hooks of one
 // folder run one after another (`leave` possibly on another thread than
 // `enter`), hooks of different folders at the same time. A sequential walk
 // runs every hook on the calling thread.
@@ -150,7 +152,8 @@ class Dir {
 };
 
 struct Options {
-  // Subfolders on the walk pool (true) or everything on the calling thread.
+  // Subfolders listed side by side, by the calling thread and helper
+  // threads (true), or everything on the calling thread.
   bool parallel = true;
   // Folders on another device than the opened root are skipped unseen.
   bool same_device = false;
