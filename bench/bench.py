@@ -16,7 +16,9 @@ same-size near-copies), then times side by side with hyperfine:
 
 and prints each mean and median wall time, the ratio to the engine's, each
 peak RSS, the machine's load, and the engine's lens time over the fastest
-peer's. Not run by CI. The peer tools come from Debian's packages; missing
+peer's. Beside the space map it times bare_walk.cpp (built here with c++):
+the least a walk that sizes a tree must do, with no tree and no report, so
+its time over the fastest peer's is as low as any space map's can go. Not run by CI. The peer tools come from Debian's packages; missing
 ones are installed with apt-get (for benchmarking only).
 
 Usage: bench/bench.py [--tree DIR] [--small-tree DIR] [--engine PATH] [--runs N]
@@ -121,8 +123,20 @@ def can_drop_caches():
         return False
 
 
-def compare(title, ours, peers, runs, cold=False):
-    commands = [ours] + peers
+def build_bare_walk():
+    """Builds bench/bare_walk.cpp; its path, or None without a compiler."""
+    out = os.path.join(tempfile.gettempdir(), "sorvel-bench-bare-walk")
+    try:
+        subprocess.run(["c++", "-O2", "-std=c++20", "-pthread", "-o", out, os.path.join(HERE, "bare_walk.cpp")],
+                       check=True)
+    except (OSError, subprocess.CalledProcessError):
+        print("bare walk left out: it did not build")
+        return None
+    return out
+
+
+def compare(title, ours, peers, runs, cold=False, yardsticks=()):
+    commands = [ours] + peers + list(yardsticks)
     if cold:
         # sync first, so that dropping frees every clean page.
         setup = ["--prepare", f"sh -c 'sync; echo 3 > {DROP_CACHES}'"]
@@ -142,8 +156,10 @@ def compare(title, ours, peers, runs, cold=False):
         rss = "" if cold else f"{peak_rss_kib(r['command']) / 1024:8.1f}MiB"
         print(f"{r['command'][:64]:64} {r['median']:8.3f} {r['mean']:8.3f} {r['stddev'] or 0:7.3f} "
               f"{r['user'] + r['system']:7.3f} {r['median'] / base:9.2f}x {rss:>10}")
-    fastest = min(results[1:], key=lambda r: r["median"])
+    fastest = min(results[1:1 + len(peers)], key=lambda r: r["median"])
     print(f"engine / fastest peer ({fastest['command'].split()[0]}): {base / fastest['median']:.2f}")
+    for r in results[1 + len(peers):]:
+        print(f"{os.path.basename(r['command'].split()[0])} / fastest peer: {r['median'] / fastest['median']:.2f}")
     return results
 
 
@@ -175,11 +191,13 @@ def main():
         print(f"cold-cache rows left out: cannot write {DROP_CACHES} (needs root on the host kernel)")
     e = args.engine
     small = os.path.abspath(args.small_tree)
+    bare = build_bare_walk()
     for name, root in (("synthetic home", tree), ("many small folders", small)):
         for cache in ("warm", "cold") if cold else ("warm",):
             compare(f"lens (space map), {name} {root}, {cache} cache", f"{e} lens --path {root}",
                     [f"du -s {root}", f"gdu -n -p {root}", f"ncdu -q -o /dev/null {root}"],
-                    args.runs if cache == "warm" else args.cold_runs, cold=cache == "cold")
+                    args.runs if cache == "warm" else args.cold_runs, cold=cache == "cold",
+                    yardsticks=[f"{bare} {root}"] if bare else [])
     if args.only == "lens":
         return
     compare("large-files (50 MB and up)", f"{e} --home {tree} large-files",
