@@ -1,20 +1,22 @@
 // The least a walk that sizes a tree must do, as a yardstick for the space
 // map: per folder one open and its listing calls, per entry one statx, on
-// two threads per processor sharing one stack of folders. It keeps no tree,
-// writes no report and prints only the total, so the space map's time over
-// this one is what its own work costs.
+// THREADS threads (one per processor unless given) sharing one stack of
+// folders. It keeps no tree, writes no report and prints only the total, so
+// the space map's time over this one is what its own work costs.
 //
-// Usage: bare_walk DIR
+// Usage: bare_walk DIR [THREADS]
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -78,8 +80,8 @@ void work() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bare_walk DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: bare_walk DIR [THREADS]\n");
     return 2;
   }
   const int root = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -91,8 +93,9 @@ int main(int argc, char** argv) {
   cpu_set_t set;
   CPU_ZERO(&set);
   const unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 4;
+  const unsigned count = argc == 3 ? static_cast<unsigned>(std::max(1, std::atoi(argv[2]))) : cpus;
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < 2 * cpus; ++i) threads.emplace_back(work);
+  for (unsigned i = 1; i < count; ++i) threads.emplace_back(work);
   work();
   for (auto& t : threads) t.join();
   std::printf("%llu entries, %llu bytes\n", static_cast<unsigned long long>(entries.load()),

@@ -376,8 +376,8 @@ class Run {
     return static_cast<std::uint64_t>(ru.ru_inblock);
   }
 
-  static constexpr unsigned kDeepenEvery = 64;
-  static constexpr std::uint64_t kDiskBlocks = 2048;  // 1 MiB
+  static constexpr unsigned kDeepenEvery = 16;
+  static constexpr std::uint64_t kDiskBlocks = 512;  // 256 KiB
 
   // Asks for up to `wanted` more workers, within the walk's number: a walk
   // gains helpers as its queue grows, so a small tree costs no threads.

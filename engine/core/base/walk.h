@@ -3,7 +3,7 @@
 //
 // A walk lists every folder once (getdents64 on a folder handle) and reads
 // every entry's metadata once (statx relative to that handle, never following
-// a link). A parallel walk keeps two workers per processor busy (more once
+// a link). A parallel walk keeps one worker per processor busy (more once
 // it reads from the disk) and shares the requests of a big listing between
 // them; in a sequential walk those go together through io_uring where the
 // kernel allows it. Paths are never built unless a visitor asks for one, so

@@ -76,7 +76,7 @@ unsigned walk_pool_size(unsigned processors) {
 
 unsigned walk_workers(unsigned processors) {
   const unsigned pool = walk_pool_size(processors);
-  return processors == 0 ? pool / 2 : std::min(pool, processors * 2);
+  return processors == 0 ? pool / 2 : std::min(pool, processors);
 }
 
 tbb::task_arena& walk_pool() {

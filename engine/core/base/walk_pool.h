@@ -22,9 +22,9 @@ unsigned available_processors();
 unsigned walk_pool_size(unsigned processors);
 
 // How many threads one parallel walk keeps busy for `processors` (0:
-// unknown), its caller included: two per processor, at most the pool's
-// size; half the pool when unknown. A walk that keeps waiting for the disk
-// takes as many as the pool has.
+// unknown), its caller included: one per processor, at most the pool's
+// size; half the pool when unknown. A walk that reads from the disk takes
+// as many as the pool has, since most of them then wait for it.
 unsigned walk_workers(unsigned processors);
 
 // The pool, created on first use and kept until the process exits. Its

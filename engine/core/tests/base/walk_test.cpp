@@ -608,7 +608,10 @@ TEST(WalkPool, JobsRunOnNamedPoolThreads) {
   names.clear();
   Slow wide{note_thread};
   walk::tree(t.path(), opts(true), wide);
-  EXPECT_TRUE(named("sorvel-walk-h"));
+  // (On one processor a walk that does not read from the disk has none.)
+  if (walk_workers(available_processors()) > 1) {
+    EXPECT_TRUE(named("sorvel-walk-h"));
+  }
   TempDir empty;
   names.clear();
   Slow lone{note_thread};
