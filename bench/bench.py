@@ -135,6 +135,14 @@ def build_bare_walk():
     return out
 
 
+def bare_threads(cache):
+    """The bare walk's threads: one per processor on a warm cache, where
+    more only queue for the processors, and as many as the engine's walk
+    pool on a cold one, where most of them wait for the disk."""
+    cpus = len(os.sched_getaffinity(0))
+    return cpus if cache == "warm" else min(max(cpus, 4), 8) * 4
+
+
 def compare(title, ours, peers, runs, cold=False, yardsticks=()):
     commands = [ours] + peers + list(yardsticks)
     if cold:
@@ -197,7 +205,7 @@ def main():
             compare(f"lens (space map), {name} {root}, {cache} cache", f"{e} lens --path {root}",
                     [f"du -s {root}", f"gdu -n -p {root}", f"ncdu -q -o /dev/null {root}"],
                     args.runs if cache == "warm" else args.cold_runs, cold=cache == "cold",
-                    yardsticks=[f"{bare} {root}"] if bare else [])
+                    yardsticks=[f"{bare} {root} {bare_threads(cache)}"] if bare else [])
     if args.only == "lens":
         return
     compare("large-files (50 MB and up)", f"{e} --home {tree} large-files",
