@@ -214,6 +214,9 @@ std::optional<QString> testHome() {
   const QString store = qEnvironmentVariable("APP_STORE");
   const QString home = qEnvironmentVariable("APP_HOME");
   if (store.isEmpty() || home.isEmpty()) return std::nullopt;
+  // Only paths that begin in a temporary folder: a relative one would depend
+  // on the folder the app was started from.
+  if (!QDir::isAbsolutePath(store) || !QDir::isAbsolutePath(home)) return std::nullopt;
   const std::optional<QString> resolvedStore = resolvedPath(store);
   const std::optional<QString> resolvedHome = resolvedPath(home);
   if (!resolvedStore || !resolvedHome || !insideTmp(*resolvedStore) || !insideTmp(*resolvedHome)) return std::nullopt;

@@ -95,8 +95,9 @@ QString url();
 bool isOverridden();
 
 // The engine's test home: APP_HOME, resolved ("." and ".." removed, links
-// followed), only when both it and APP_STORE resolve to paths inside "/tmp/"
-// or "/private/tmp/". None otherwise: the engine then works on the real home.
+// followed), only when both it and APP_STORE are absolute and resolve to
+// paths inside "/tmp/" or "/private/tmp/". None otherwise: the engine then
+// works on the real home.
 std::optional<QString> testHome();
 
 // `path` made absolute with "." and ".." removed and every link followed;

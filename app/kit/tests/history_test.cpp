@@ -59,8 +59,13 @@ TEST(Store, OverridesAndTestHome) {
       {t + "/s.store", t + "/out", std::nullopt},         // a link out of /tmp
       {t + "/out/s.store", t + "/home", std::nullopt},    // the store through a link out
       {t + "/s.store", t + "/dangling/x", std::nullopt},  // a link to nowhere
+      // Relative paths, even from a working folder in /tmp.
       {t + "/s.store", "tmp/relative", std::nullopt},
+      {t + "/s.store", "home", std::nullopt},
+      {"s.store", t + "/home", std::nullopt},
   };
+  const QString workingFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(tmp.path()));
   for (const Case& c : cases) {
     SCOPED_TRACE("APP_STORE=" + c.store.toStdString() + " APP_HOME=" + c.home.toStdString());
     EnvVar store("APP_STORE", c.store);
@@ -71,6 +76,7 @@ TEST(Store, OverridesAndTestHome) {
       EXPECT_EQ(Store::url(), QString::fromUtf8(c.store));
     }
   }
+  QDir::setCurrent(workingFolder);
 }
 
 TEST(Store, TheDefaultStoreIsUnderXdgDataHome) {
