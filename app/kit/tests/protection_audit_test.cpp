@@ -50,7 +50,9 @@ TEST(StartupAudit, ExecWordsFollowDesktopEntryQuoting) {
 
 TEST(StartupAudit, RisksOfOneLoginItem) {
   // The home lies outside /tmp, whose programs are hidden whatever their folders.
-  QTemporaryDir home(QDir::currentPath() + QStringLiteral("/audit-home-XXXXXX"));
+  const QString outside = testing::outsideTemporaryFolders();
+  if (outside.isEmpty()) GTEST_SKIP() << "no folder outside the temporary ones";
+  QTemporaryDir home(outside + QStringLiteral("/audit-home-XXXXXX"));
   ASSERT_TRUE(home.isValid());
   const QString h = home.path();
   writeFile(h + "/.wk/updater", "x");

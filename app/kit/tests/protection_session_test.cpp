@@ -292,7 +292,9 @@ class TestHomeSystem : public ProtectionSystem {
 
 TEST(ProtectionOnTheEngine, AHiddenAutostartProgramIsRiskyAndItsRemovalIsQueued) {
   // A test home outside /tmp, whose programs would all count as hidden.
-  QTemporaryDir home(QDir::currentPath() + QStringLiteral("/protection-home-XXXXXX"));
+  const QString outside = testing::outsideTemporaryFolders();
+  if (outside.isEmpty()) GTEST_SKIP() << "no folder outside the temporary ones";
+  QTemporaryDir home(outside + QStringLiteral("/protection-home-XXXXXX"));
   ASSERT_TRUE(home.isValid());
   const auto write = [&](const QString& rel, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(home.filePath(rel)).path());

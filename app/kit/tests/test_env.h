@@ -1,6 +1,10 @@
 #pragma once
-// Environment variables set for one scope of a test.
+// Environment variables set for one scope of a test, and where a test puts
+// files that must lie outside the temporary folders.
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
 #include <QtGlobal>
 
 namespace sorvel::kit::testing {
@@ -29,5 +33,23 @@ class EnvVar {
   bool had_;
   QByteArray old_;
 };
+
+// A folder for test files that must not be in a temporary folder (programs
+// there count as hidden): the working folder, unless the build itself lies
+// in one, else /dev/shm; empty when neither will do.
+inline QString outsideTemporaryFolders() {
+  const auto temporary = [](const QString& path) {
+    for (const char* root : {"/tmp", "/private/tmp", "/var/tmp"}) {
+      const QString r = QString::fromLatin1(root);
+      if (path == r || path.startsWith(r + QLatin1Char('/'))) return true;
+    }
+    return false;
+  };
+  const QString here = QDir::currentPath();
+  if (!temporary(here)) return here;
+  const QFileInfo shm(QStringLiteral("/dev/shm"));
+  if (shm.isDir() && shm.isWritable()) return shm.filePath();
+  return {};
+}
 
 }  // namespace sorvel::kit::testing
