@@ -14,7 +14,7 @@
 #include <numbers>
 #include <random>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/motion.h"
 #include "ui/spacemap/sunburst.h"
 

@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "kit/app_closer.h"
-#include "kit/app_model.h"
-#include "kit/feedback.h"
-#include "kit/history.h"
-#include "kit/motion_preference.h"
-#include "kit/permission_center.h"
-#include "kit/settings.h"
+#include "kit/core/app_closer.h"
+#include "kit/core/feedback.h"
+#include "kit/core/history.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/permission_center.h"
+#include "kit/core/settings.h"
+#include "kit/shell/app_model.h"
 #include "ui/widget/menu_bar_popover.h"
 
 using namespace sorvel;

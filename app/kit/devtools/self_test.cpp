@@ -14,20 +14,20 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "kit/automation_session.h"
-#include "kit/byte_format.h"
-#include "kit/cleanup_selection.h"
-#include "kit/cleanup_session.h"
-#include "kit/cloud.h"
-#include "kit/history.h"
-#include "kit/linux_cloud_fs.h"
-#include "kit/module.h"
+#include "kit/automation/automation_session.h"
+#include "kit/cleanup/cleanup_selection.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/cloud/cloud.h"
+#include "kit/cloud/linux/linux_cloud_fs.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/history.h"
+#include "kit/core/module.h"
+#include "kit/core/settings.h"
 #include "kit/monitor/system_sampler.h"
-#include "kit/protection_audit.h"
-#include "kit/protection_session.h"
-#include "kit/samples.h"
-#include "kit/security_check.h"
-#include "kit/settings.h"
+#include "kit/protection/protection_audit.h"
+#include "kit/protection/protection_session.h"
+#include "kit/protection/security_check.h"
+#include "kit/samples/samples.h"
 
 namespace sorvel::kit::SelfTest {
 namespace {

@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "kit/engine_client.h"
+#include "kit/core/engine_client.h"
 
 namespace sorvel::kit {
 

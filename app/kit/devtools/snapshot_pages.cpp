@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 
-#include "kit/app_model.h"
-#include "kit/cleanup_selection.h"
+#include "kit/cleanup/cleanup_selection.h"
+#include "kit/core/history.h"
+#include "kit/core/wall_clock.h"
 #include "kit/devtools/self_test.h"
-#include "kit/history.h"
-#include "kit/samples.h"
-#include "kit/wall_clock.h"
+#include "kit/samples/samples.h"
+#include "kit/shell/app_model.h"
 
 namespace sorvel::kit::Snapshot {
 namespace {

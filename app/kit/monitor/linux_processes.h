@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/app_closer.h"
+#include "kit/core/app_closer.h"
 #include "kit/monitor/desktop_units.h"
 #include "kit/monitor/system_snapshot.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/engine_models.h"
+#include "kit/core/engine_models.h"
 #include "kit/monitor/system_snapshot.h"
 
 namespace sorvel::kit {

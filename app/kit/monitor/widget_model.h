@@ -23,8 +23,8 @@
 #include <optional>
 #include <vector>
 
-#include "kit/app_closer.h"
-#include "kit/engine_models.h"
+#include "kit/core/app_closer.h"
+#include "kit/core/engine_models.h"
 #include "kit/monitor/linux_processes.h"
 #include "kit/monitor/monitor_math.h"
 #include "kit/monitor/system_sampler.h"

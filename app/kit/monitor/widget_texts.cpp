@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/byte_format.h"
+#include "kit/core/byte_format.h"
 
 namespace sorvel::kit::WidgetTexts {
 

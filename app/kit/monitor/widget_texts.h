@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "kit/cleanup_session.h"
-#include "kit/module.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/core/module.h"
 #include "kit/monitor/monitor_math.h"
 #include "kit/monitor/system_snapshot.h"
 #include "kit/monitor/widget_model.h"

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "kit/cloud_fs.h"
+#include "kit/cloud/cloud_fs.h"
 
 namespace sorvel::kit::testing {
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "kit/engine_client.h"
+#include "kit/core/engine_client.h"
 
 namespace sorvel::kit::testing {
 

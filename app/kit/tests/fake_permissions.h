@@ -3,7 +3,7 @@
 // it was asked.
 #include <QStringList>
 
-#include "kit/permission_center.h"
+#include "kit/core/permission_center.h"
 
 namespace sorvel::kit::testing {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/module_models.h"
+#include "kit/core/module_models.h"
 
 namespace sorvel::kit::testing {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/history.h"
+#include "kit/core/history.h"
 
 namespace sorvel::kit::testing {
 

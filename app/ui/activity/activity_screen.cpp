@@ -6,11 +6,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "kit/activity.h"
-#include "kit/app_model.h"
-#include "kit/cleanup_session.h"
-#include "kit/computer_name.h"
-#include "kit/wall_clock.h"
+#include "kit/activity/activity.h"
+#include "kit/activity/computer_name.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/core/wall_clock.h"
+#include "kit/shell/app_model.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"
 #include "ui/design/choreography.h"

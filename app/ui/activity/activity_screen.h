@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/history.h"
+#include "kit/core/history.h"
 #include "ui/design/figures.h"
 
 class QLabel;

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/byte_format.h"
-#include "kit/cleanup_texts.h"
-#include "kit/motion_preference.h"
+#include "kit/cleanup/cleanup_texts.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/figures.h"

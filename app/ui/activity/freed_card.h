@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/activity.h"
-#include "kit/history.h"
+#include "kit/activity/activity.h"
+#include "kit/core/history.h"
 #include "ui/activity/activity_screen.h"
 #include "ui/design/motion.h"
 

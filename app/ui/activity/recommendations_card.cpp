@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kit/app_model.h"
-#include "kit/cloud_session.h"
-#include "kit/protection_session.h"
-#include "kit/wall_clock.h"
+#include "kit/cloud/cloud_session.h"
+#include "kit/core/wall_clock.h"
+#include "kit/protection/protection_session.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/activity.h"
+#include "kit/activity/activity.h"
 #include "ui/activity/activity_screen.h"
 
 namespace sorvel::activity {

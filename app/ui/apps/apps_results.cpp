@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "kit/app_model.h"
-#include "kit/app_processes.h"
-#include "kit/byte_format.h"
-#include "kit/app_closer.h"
+#include "kit/apps/app_processes.h"
+#include "kit/core/app_closer.h"
+#include "kit/core/byte_format.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/file_icons.h"

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "kit/apps_session.h"
+#include "kit/apps/apps_session.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "kit/automation_session.h"
+#include "kit/automation/automation_session.h"
 
 namespace sorvel::design {
 class NoticeLine;

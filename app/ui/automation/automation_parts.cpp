@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/automation_words.h"
+#include "kit/automation/automation_words.h"
 #include "ui/design/drawing.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "kit/tweaks.h"
+#include "kit/core/tweaks.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"

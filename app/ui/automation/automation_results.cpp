@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "kit/automation_words.h"
-#include "kit/motion_preference.h"
-#include "kit/run_switches.h"
+#include "kit/automation/automation_words.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/run_switches.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/backups_view.h"
 #include "ui/automation/game_mode_tab.h"

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "kit/automation_session.h"
+#include "kit/automation/automation_session.h"
 
 namespace sorvel::kit {
 class ModelContextProvider;

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "kit/automation_words.h"
-#include "kit/wall_clock.h"
+#include "kit/automation/automation_words.h"
+#include "kit/core/wall_clock.h"
 #include "ui/design/controls.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/small_spinner.h"

@@ -10,7 +10,7 @@
 // written anew each time the tab is built or refreshed.
 #include <QWidget>
 
-#include "kit/automation_session.h"
+#include "kit/automation/automation_session.h"
 #include "ui/automation/automation_parts.h"
 
 namespace sorvel::design {

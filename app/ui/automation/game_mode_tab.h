@@ -11,7 +11,7 @@
 #include <QScrollArea>
 #include <vector>
 
-#include "kit/game_watcher.h"
+#include "kit/automation/game_watcher.h"
 
 class QGridLayout;
 class QLabel;

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "kit/automation_words.h"
-#include "kit/byte_format.h"
-#include "kit/history.h"
+#include "kit/automation/automation_words.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/history.h"
 #include "ui/automation/login_switch.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"

@@ -13,7 +13,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include "kit/automation_session.h"
+#include "kit/automation/automation_session.h"
 #include "ui/automation/automation_parts.h"
 
 #include <QMessageBox>

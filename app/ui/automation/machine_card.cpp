@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "kit/automation_words.h"
+#include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/tokens.h"

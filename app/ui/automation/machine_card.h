@@ -5,7 +5,7 @@
 // listing; "Tu Mac" and an empty line before there is one.
 #include <QWidget>
 
-#include "kit/automation_session.h"
+#include "kit/automation/automation_session.h"
 
 namespace sorvel::design {
 class IconTile;

@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "kit/automation_session.h"
-#include "kit/automation_words.h"
+#include "kit/automation/automation_session.h"
+#include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/design/motion.h"
 

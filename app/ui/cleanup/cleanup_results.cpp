@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "kit/app_model.h"
-#include "kit/byte_format.h"
-#include "kit/cleanup_session.h"
-#include "kit/cleanup_texts.h"
-#include "kit/motion_preference.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/cleanup/cleanup_texts.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/motion_preference.h"
+#include "kit/shell/app_model.h"
 #include "ui/cleanup/result_parts.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/design/choreography.h"

@@ -11,12 +11,12 @@
 
 #include <algorithm>
 
-#include "kit/app_closer.h"
-#include "kit/app_model.h"
-#include "kit/byte_format.h"
-#include "kit/cleanup_session.h"
-#include "kit/cleanup_texts.h"
-#include "kit/file_reveal.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/cleanup/cleanup_texts.h"
+#include "kit/core/app_closer.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/file_reveal.h"
+#include "kit/shell/app_model.h"
 #include "ui/cleanup/result_parts.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"

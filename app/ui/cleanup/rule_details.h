@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/engine_models.h"
+#include "kit/core/engine_models.h"
 #include "ui/design/line_text.h"
 
 class QLabel;

@@ -6,10 +6,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "kit/app_model.h"
-#include "kit/byte_format.h"
-#include "kit/cleanup_session.h"
-#include "kit/cleanup_texts.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/cleanup/cleanup_texts.h"
+#include "kit/core/byte_format.h"
+#include "kit/shell/app_model.h"
 #include "ui/cleanup/result_parts.h"
 #include "ui/design/choreography.h"
 #include "ui/design/figures.h"

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/engine_models.h"
+#include "kit/core/engine_models.h"
 #include "ui/design/line_text.h"
 
 namespace sorvel::kit {

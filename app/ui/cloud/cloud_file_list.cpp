@@ -4,8 +4,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "kit/byte_format.h"
-#include "kit/file_reveal.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/file_reveal.h"
 #include "ui/design/figures.h"
 #include "ui/design/file_icons.h"
 #include "ui/design/kit_icon.h"

@@ -6,7 +6,7 @@
 #include <QStackedLayout>
 #include <QWidget>
 
-#include "kit/cloud_session.h"
+#include "kit/cloud/cloud_session.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/motion.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "kit/byte_format.h"
+#include "kit/core/byte_format.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/icon_tile.h"

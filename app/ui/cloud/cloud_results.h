@@ -8,7 +8,7 @@
 #include <QStackedLayout>
 #include <QWidget>
 
-#include "kit/cloud_session.h"
+#include "kit/cloud/cloud_session.h"
 #include "ui/cloud/cloud_file_list.h"
 #include "ui/cloud/provider_strip.h"
 #include "ui/design/figures.h"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "kit/byte_format.h"
+#include "kit/core/byte_format.h"
 #include "ui/design/choreography.h"
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/cloud_session.h"
+#include "kit/cloud/cloud_session.h"
 #include "ui/design/controls.h"
 
 namespace sorvel::cloud {

@@ -4,10 +4,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "kit/byte_format.h"
-#include "kit/file_reveal.h"
-#include "kit/relative_date.h"
-#include "kit/wall_clock.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/file_reveal.h"
+#include "kit/core/relative_date.h"
+#include "kit/core/wall_clock.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/drawing.h"
 #include "ui/design/file_icons.h"

@@ -8,7 +8,7 @@
 #include <QStackedLayout>
 #include <QWidget>
 
-#include "kit/clutter_session.h"
+#include "kit/clutter/clutter_session.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <map>
 
-#include "kit/kit_clock.h"
-#include "kit/run_switches.h"
+#include "kit/core/kit_clock.h"
+#include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/live_clock.h"
 

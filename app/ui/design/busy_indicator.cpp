@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 

@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "kit/stage.h"
+#include "kit/core/stage.h"
 #include "ui/design/motion.h"
 
 namespace sorvel::design {

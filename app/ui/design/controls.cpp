@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/byte_format.h"
-#include "kit/motion_preference.h"
-#include "kit/run_switches.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
 

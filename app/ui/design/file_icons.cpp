@@ -4,7 +4,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
-#include "kit/desktop_entry.h"
+#include "kit/core/desktop_entry.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/tokens.h"
 

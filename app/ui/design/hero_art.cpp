@@ -9,7 +9,7 @@
 #include <QShowEvent>
 #include <cmath>
 
-#include "kit/kit_clock.h"
+#include "kit/core/kit_clock.h"
 #include "ui/design/drawing.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/live_clock.h"

@@ -24,7 +24,7 @@
 #include <array>
 #include <optional>
 
-#include "kit/module.h"
+#include "kit/core/module.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/drawing.h"
 
 namespace sorvel::design {

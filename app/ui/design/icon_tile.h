@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "kit/module.h"
+#include "kit/core/module.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/motion.h"

@@ -16,8 +16,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "kit/engine_models.h"
-#include "kit/module.h"
+#include "kit/core/engine_models.h"
+#include "kit/core/module.h"
 #include "ui/design/accessibility.h"
 
 class QPainter;

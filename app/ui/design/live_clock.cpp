@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "kit/kit_clock.h"
-#include "kit/motion_preference.h"
-#include "kit/run_switches.h"
+#include "kit/core/kit_clock.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/run_switches.h"
 
 namespace sorvel::design {
 

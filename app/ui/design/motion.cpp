@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 
 namespace sorvel::design {
 

@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "kit/kit_clock.h"
+#include "kit/core/kit_clock.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {

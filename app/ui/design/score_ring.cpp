@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "kit/byte_format.h"
+#include "kit/core/byte_format.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"

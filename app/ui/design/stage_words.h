@@ -25,10 +25,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "kit/cleanup_session.h"
-#include "kit/engine_models.h"
-#include "kit/module.h"
-#include "kit/stage.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/core/engine_models.h"
+#include "kit/core/module.h"
+#include "kit/core/stage.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"

@@ -17,8 +17,8 @@
 #include <array>
 #include <optional>
 
-#include "kit/engine_models.h"
-#include "kit/module.h"
+#include "kit/core/engine_models.h"
+#include "kit/core/module.h"
 
 namespace sorvel::design {
 

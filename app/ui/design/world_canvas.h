@@ -26,7 +26,7 @@
 #include <QWidget>
 #include <array>
 
-#include "kit/module.h"
+#include "kit/core/module.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"

@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "kit/app_model.h"
 #include "kit/devtools/self_test.h"
-#include "kit/startup_task.h"
+#include "kit/devtools/startup_task.h"
+#include "kit/shell/app_model.h"
 
 namespace sorvel::devtools {
 namespace {

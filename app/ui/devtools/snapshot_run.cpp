@@ -12,11 +12,11 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "kit/app_model.h"
+#include "kit/core/linux/terminating_app_closer.h"
 #include "kit/devtools/layout_file.h"
 #include "kit/devtools/self_test.h"
-#include "kit/startup_task.h"
-#include "kit/terminating_app_closer.h"
+#include "kit/devtools/startup_task.h"
+#include "kit/shell/app_model.h"
 #include "ui/devtools/self_test_run.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/sorvel_app.h"

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <map>
 
-#include "kit/app_name.h"
-#include "kit/byte_format.h"
-#include "kit/desktop_entry.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/desktop_entry.h"
+#include "kit/protection/app_name.h"
 #include "ui/design/bleed.h"
 #include "ui/design/controls.h"
 #include "ui/design/tokens.h"

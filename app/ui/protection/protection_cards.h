@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "kit/protection_session.h"
+#include "kit/protection/protection_session.h"
 #include "ui/protection/protection_parts.h"
 
 namespace sorvel::protection {

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "kit/app_model.h"
-#include "kit/file_reveal.h"
+#include "kit/core/file_reveal.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"

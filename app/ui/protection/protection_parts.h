@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "kit/protection.h"
+#include "kit/protection/protection.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "kit/byte_format.h"
+#include "kit/core/byte_format.h"
 #include "ui/design/choreography.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"

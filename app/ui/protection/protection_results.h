@@ -8,7 +8,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include "kit/protection_session.h"
+#include "kit/protection/protection_session.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/score_ring.h"
 #include "ui/protection/protection_cards.h"

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/app_model.h"
-#include "kit/motion_preference.h"
-#include "kit/settings.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/settings.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/figures.h"

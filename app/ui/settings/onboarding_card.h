@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/onboarding_card.h"
+#include "kit/settings/onboarding_card.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/motion.h"

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "kit/app_model.h"
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/drawing.h"
 #include "ui/settings/onboarding_card.h"
 

@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "kit/onboarding_card.h"
+#include "kit/settings/onboarding_card.h"
 #include "ui/design/motion.h"
 
 namespace sorvel::kit {

@@ -9,9 +9,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "kit/permission_center.h"
-#include "kit/settings.h"
-#include "kit/settings_page.h"
+#include "kit/core/permission_center.h"
+#include "kit/core/settings.h"
+#include "kit/settings/settings_page.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
 #include "ui/design/figures.h"

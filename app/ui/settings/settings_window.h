@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "kit/app_model.h"
-#include "kit/fits_content.h"
+#include "kit/settings/fits_content.h"
+#include "kit/shell/app_model.h"
 
 class QLabel;
 

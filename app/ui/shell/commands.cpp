@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "kit/app_commands.h"
-#include "kit/app_model.h"
+#include "kit/shell/app_commands.h"
+#include "kit/shell/app_model.h"
 
 namespace sorvel::shell {
 

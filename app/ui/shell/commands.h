@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "kit/module.h"
+#include "kit/core/module.h"
 
 namespace sorvel::kit {
 class AppModel;

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "kit/app_commands.h"
-#include "kit/app_model.h"
+#include "kit/shell/app_commands.h"
+#include "kit/shell/app_model.h"
 
 namespace sorvel::shell {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/engine_client.h"
-#include "kit/history.h"
+#include "kit/core/engine_client.h"
+#include "kit/core/history.h"
 #include "ui/devtools/grid_overlay.h"
 #include "ui/devtools/self_test_run.h"
 #include "ui/devtools/snapshot_run.h"

@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "kit/app_model.h"
-#include "kit/page_stage.h"
-#include "kit/startup_task.h"
+#include "kit/devtools/startup_task.h"
+#include "kit/shell/app_model.h"
+#include "kit/shell/page_stage.h"
 #include "ui/design/choreography.h"
 #include "ui/design/world_canvas.h"
 #include "ui/settings/onboarding_overlay.h"

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "kit/module.h"
+#include "kit/core/module.h"
 #include "ui/shell/module_page.h"
 
 namespace sorvel::kit {

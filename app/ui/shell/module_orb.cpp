@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "kit/app_model.h"
-#include "kit/motion_preference.h"
-#include "kit/page_stage.h"
+#include "kit/core/motion_preference.h"
+#include "kit/shell/app_model.h"
+#include "kit/shell/page_stage.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/tokens.h"
 

@@ -7,8 +7,8 @@
 // the same way back.
 #include <QImage>
 
-#include "kit/module.h"
-#include "kit/orb_spec.h"
+#include "kit/core/module.h"
+#include "kit/shell/orb_spec.h"
 #include "ui/design/motion.h"
 #include "ui/design/orb_button.h"
 

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kit/app_model.h"
-#include "kit/motion_preference.h"
-#include "kit/run_switches.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/run_switches.h"
+#include "kit/shell/app_model.h"
 #include "ui/activity/activity_screen.h"
 #include "ui/apps/apps_results.h"
 #include "ui/automation/automation_results.h"

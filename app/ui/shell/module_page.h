@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "kit/module.h"
-#include "kit/page_stage.h"
+#include "kit/core/module.h"
+#include "kit/shell/page_stage.h"
 
 namespace sorvel::kit {
 class AppModel;

@@ -6,7 +6,7 @@
 #include <QSvgRenderer>
 #include <cmath>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/drawing.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"

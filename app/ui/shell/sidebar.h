@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "kit/engine_models.h"
-#include "kit/module.h"
-#include "kit/page_stage.h"
+#include "kit/core/engine_models.h"
+#include "kit/core/module.h"
+#include "kit/shell/page_stage.h"
 #include "ui/design/controls.h"
 #include "ui/design/motion.h"
 

@@ -6,11 +6,11 @@
 #include <QStyleFactory>
 #include <QTimer>
 
-#include "kit/app_commands.h"
-#include "kit/desktop_notifier.h"
-#include "kit/linux_app_workspace.h"
-#include "kit/settings.h"
-#include "kit/app_closer.h"
+#include "kit/automation/linux/desktop_notifier.h"
+#include "kit/automation/linux/linux_app_workspace.h"
+#include "kit/core/app_closer.h"
+#include "kit/core/settings.h"
+#include "kit/shell/app_commands.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 #include "ui/settings/onboarding_overlay.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "kit/app_model.h"
+#include "kit/devtools/startup_task.h"
 #include "kit/monitor/widget_model.h"
-#include "kit/startup_task.h"
+#include "kit/shell/app_model.h"
 #include "ui/shell/main_window.h"
 
 namespace sorvel::shell {

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kit/app_model.h"
+#include "kit/shell/app_model.h"
 #include "ui/automation/automation_done_words.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/stage_words.h"

@@ -4,9 +4,9 @@
 // `ModuleStage` holds them with the art.
 #include <QWidget>
 
-#include "kit/module.h"
-#include "kit/page_stage.h"
-#include "kit/stage.h"
+#include "kit/core/module.h"
+#include "kit/core/stage.h"
+#include "kit/shell/page_stage.h"
 
 namespace sorvel::kit {
 class AppModel;

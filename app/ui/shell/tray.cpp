@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "kit/kit_clock.h"
-#include "kit/settings.h"
+#include "kit/core/kit_clock.h"
+#include "kit/core/settings.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"

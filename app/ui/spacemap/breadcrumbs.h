@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/module_models.h"
+#include "kit/core/module_models.h"
 #include "ui/design/controls.h"
 
 class QHBoxLayout;

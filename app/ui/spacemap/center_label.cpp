@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "kit/byte_format.h"
+#include "kit/core/byte_format.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "kit/module_models.h"
+#include "kit/core/module_models.h"
 #include "ui/design/accessibility.h"
 
 namespace sorvel::spacemap {

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "kit/byte_format.h"
-#include "kit/sunburst_geometry.h"
+#include "kit/core/byte_format.h"
+#include "kit/spacemap/sunburst_geometry.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_type.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "kit/module_models.h"
+#include "kit/core/module_models.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 

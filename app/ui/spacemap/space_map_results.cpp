@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kit/space_map_session.h"
+#include "kit/spacemap/space_map_session.h"
 #include "ui/design/choreography.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"

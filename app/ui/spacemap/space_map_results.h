@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "kit/module_models.h"
+#include "kit/core/module_models.h"
 
 namespace sorvel::kit {
 class SpaceMapSession;

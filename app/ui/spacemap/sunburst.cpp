@@ -12,9 +12,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "kit/byte_format.h"
-#include "kit/motion_preference.h"
-#include "kit/run_switches.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"

@@ -18,8 +18,8 @@
 #include <memory>
 #include <optional>
 
-#include "kit/module_models.h"
-#include "kit/sunburst_geometry.h"
+#include "kit/core/module_models.h"
+#include "kit/spacemap/sunburst_geometry.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/motion.h"
 

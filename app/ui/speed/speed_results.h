@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/protection_sessions.h"
+#include "kit/speed/protection_sessions.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"

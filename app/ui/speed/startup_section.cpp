@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "kit/automation_session.h"
-#include "kit/byte_format.h"
+#include "kit/automation/automation_session.h"
+#include "kit/core/byte_format.h"
 #include "ui/design/busy_indicator.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"

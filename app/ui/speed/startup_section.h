@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QWidget>
 
-#include "kit/protection_sessions.h"
+#include "kit/speed/protection_sessions.h"
 #include "ui/design/figures.h"
 
 class QVBoxLayout;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "kit/app_model.h"
-#include "kit/settings.h"
+#include "kit/core/settings.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/busy_indicator.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <map>
 
-#include "kit/tools.h"
+#include "kit/tools/tools.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"

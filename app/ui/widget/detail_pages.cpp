@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "kit/byte_format.h"
-#include "kit/motion_preference.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/core/motion_preference.h"
 #include "kit/monitor/widget_texts.h"
-#include "kit/motion_preference.h"
 #include "ui/design/drawing.h"
 
 namespace sorvel::widget {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/engine_models.h"
+#include "kit/core/engine_models.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"

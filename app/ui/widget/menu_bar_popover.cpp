@@ -5,8 +5,8 @@
 #include <QPalette>
 #include <optional>
 
+#include "kit/core/motion_preference.h"
 #include "kit/monitor/widget_texts.h"
-#include "kit/motion_preference.h"
 #include "ui/design/drawing.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/world_canvas.h"

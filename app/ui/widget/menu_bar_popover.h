@@ -15,8 +15,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "kit/app_model.h"
 #include "kit/monitor/widget_model.h"
+#include "kit/shell/app_model.h"
 #include "ui/design/motion.h"
 
 namespace sorvel::widget {

@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QGridLayout>
 
-#include "kit/cleanup_session.h"
+#include "kit/cleanup/cleanup_session.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"

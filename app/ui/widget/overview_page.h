@@ -7,8 +7,8 @@
 // popover, through signals, to change page or bring up the application.
 #include <QWidget>
 
-#include "kit/app_model.h"
 #include "kit/monitor/widget_model.h"
+#include "kit/shell/app_model.h"
 #include "ui/widget/widget_parts.h"
 
 namespace sorvel::widget {

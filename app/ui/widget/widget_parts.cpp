@@ -9,8 +9,8 @@
 #include <cmath>
 #include <map>
 
+#include "kit/core/motion_preference.h"
 #include "kit/monitor/desktop_units.h"
-#include "kit/motion_preference.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "kit/polite_app_closer.h"
+#include "kit/core/linux/polite_app_closer.h"
 
 namespace sorvel::kit {
 namespace {

@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "grab.h"
-#include "kit/activity.h"
-#include "kit/cleanup_session.h"
-#include "kit/wall_clock.h"
+#include "kit/activity/activity.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/core/wall_clock.h"
 #include "ui/activity/activity_screen.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "kit/byte_format.h"
-#include "kit/feedback.h"
-#include "kit/settings.h"
-#include "kit/write_queue.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
 #include "ui/apps/apps_results.h"
 #include "ui/design/tests/grab.h"
 

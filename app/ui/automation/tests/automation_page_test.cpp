@@ -13,9 +13,9 @@
 
 #include "fake_engine.h"
 #include "grab.h"
-#include "kit/feedback.h"
-#include "kit/settings.h"
-#include "kit/write_queue.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/backups_view.h"

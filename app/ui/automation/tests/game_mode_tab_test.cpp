@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "grab.h"
-#include "kit/settings.h"
-#include "kit/write_queue.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/design/icon_tile.h"

@@ -3,7 +3,7 @@
 // politely granted, nothing opened, watched or announced.
 #include <vector>
 
-#include "kit/app_workspace.h"
+#include "kit/automation/app_workspace.h"
 
 namespace sorvel::automation::testing {
 

@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "grab.h"
-#include "kit/app_closer.h"
-#include "kit/cleanup_session.h"
-#include "kit/file_reveal.h"
+#include "kit/cleanup/cleanup_session.h"
+#include "kit/core/app_closer.h"
+#include "kit/core/file_reveal.h"
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/result_parts.h"
 #include "ui/cleanup/rule_details.h"

@@ -5,10 +5,10 @@
 
 #include <QTemporaryDir>
 
-#include "kit/feedback.h"
-#include "kit/file_reveal.h"
-#include "kit/settings.h"
-#include "kit/wall_clock.h"
+#include "kit/core/feedback.h"
+#include "kit/core/file_reveal.h"
+#include "kit/core/settings.h"
+#include "kit/core/wall_clock.h"
 #include "ui/cloud/cloud_results.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tests/grab.h"

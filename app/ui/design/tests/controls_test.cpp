@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {

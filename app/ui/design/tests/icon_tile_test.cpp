@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "kit/feedback.h"
-#include "kit/settings.h"
-#include "kit/write_queue.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {

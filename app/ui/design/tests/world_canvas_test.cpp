@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/tests/grab.h"
 

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "grab.h"  // readable QStrings in failures
-#include "kit/history.h"
+#include "kit/core/history.h"
 
 namespace sorvel::devtools {
 namespace {

@@ -21,8 +21,8 @@
 #include <mutex>
 
 #include "grab.h"
+#include "kit/core/wall_clock.h"
 #include "kit/monitor/system_sampler.h"
-#include "kit/wall_clock.h"
 #include "ui/devtools/snapshot_run.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/sorvel_app.h"

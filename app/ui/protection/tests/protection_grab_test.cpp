@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "grab.h"
-#include "kit/protection_session.h"
+#include "kit/protection/protection_session.h"
 #include "ui/protection/protection_results.h"
 #include "ui/shell/main_window.h"
 

@@ -6,11 +6,11 @@
 
 #include "fake_permissions.h"
 #include "grab.h"
-#include "kit/app_model.h"
-#include "kit/history.h"
-#include "kit/feedback.h"
-#include "kit/settings.h"
-#include "kit/write_queue.h"
+#include "kit/core/feedback.h"
+#include "kit/core/history.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
+#include "kit/shell/app_model.h"
 #include "ui/protection/protection_results.h"
 
 namespace sorvel::protection {

@@ -11,7 +11,7 @@
 
 #include "fake_permissions.h"
 #include "grab.h"
-#include "kit/settings.h"
+#include "kit/core/settings.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/settings/onboarding_card.h"

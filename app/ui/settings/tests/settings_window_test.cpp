@@ -11,7 +11,7 @@
 
 #include "fake_permissions.h"
 #include "grab.h"
-#include "kit/settings.h"
+#include "kit/core/settings.h"
 #include "ui/settings/switch_row.h"
 #include "ui/shell/sorvel_app.h"
 

@@ -10,9 +10,9 @@
 #include <QSignalSpy>
 
 #include "grab.h"
-#include "kit/app_commands.h"
-#include "kit/motion_preference.h"
-#include "kit/settings.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/settings.h"
+#include "kit/shell/app_commands.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"

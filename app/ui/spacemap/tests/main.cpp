@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/motion.h"
 #include "ui/spacemap/sunburst.h"
 

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "grab.h"
-#include "kit/samples.h"
-#include "kit/space_map_session.h"
+#include "kit/samples/samples.h"
+#include "kit/spacemap/space_map_session.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "kit/feedback.h"
-#include "kit/motion_preference.h"
-#include "kit/settings.h"
-#include "kit/space_map_session.h"
-#include "kit/write_queue.h"
+#include "kit/core/feedback.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
+#include "kit/spacemap/space_map_session.h"
 #include "ui/design/tests/grab.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"

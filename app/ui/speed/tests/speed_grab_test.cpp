@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "grab.h"
-#include "kit/protection_sessions.h"
+#include "kit/speed/protection_sessions.h"
 #include "test_env.h"
 #include "ui/shell/main_window.h"
 #include "ui/speed/speed_results.h"

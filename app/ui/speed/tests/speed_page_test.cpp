@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 
 #include "grab.h"
-#include "kit/feedback.h"
-#include "kit/samples.h"
-#include "kit/settings.h"
-#include "kit/write_queue.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
+#include "kit/samples/samples.h"
 #include "ui/speed/speed_results.h"
 #include "ui/speed/startup_section.h"
 

@@ -15,9 +15,9 @@
 #include <functional>
 
 #include "fake_permissions.h"
-#include "kit/feedback.h"
-#include "kit/samples.h"
-#include "kit/settings.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "kit/samples/samples.h"
 #include "ui/design/motion.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"

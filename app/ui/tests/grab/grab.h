@@ -28,8 +28,8 @@
 #include <ostream>
 #include <vector>
 
-#include "kit/app_model.h"
-#include "kit/module.h"
+#include "kit/core/module.h"
+#include "kit/shell/app_model.h"
 
 class QWidget;
 

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "grab.h"
-#include "kit/settings.h"
+#include "kit/core/settings.h"
 #include "test_env.h"
 #include "ui/shell/main_window.h"
 #include "ui/tools/screen_cleaner.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "grab.h"
-#include "kit/kit_clock.h"
+#include "kit/core/kit_clock.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/tray.h"

@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "fake_permissions.h"
-#include "kit/feedback.h"
-#include "kit/history.h"
-#include "kit/motion_preference.h"
-#include "kit/settings.h"
+#include "kit/core/feedback.h"
+#include "kit/core/history.h"
+#include "kit/core/motion_preference.h"
+#include "kit/core/settings.h"
 #include "ui/design/tests/grab.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/menu_bar_popover.h"

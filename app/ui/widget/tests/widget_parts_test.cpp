@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/kit_clock.h"
-#include "kit/motion_preference.h"
+#include "kit/core/kit_clock.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/kit_type.h"
 
 namespace sorvel::widget {

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "grab.h"
-#include "kit/automation_session.h"
+#include "kit/automation/automation_session.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/lighten_tab.h"
 #include "ui/shell/main_window.h"

@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "grab.h"
-#include "kit/byte_format.h"
-#include "kit/history.h"
-#include "kit/linux_cloud_fs.h"
-#include "kit/page_stage.h"
-#include "kit/wall_clock.h"
+#include "kit/cloud/linux/linux_cloud_fs.h"
+#include "kit/core/byte_format.h"
+#include "kit/core/history.h"
+#include "kit/core/wall_clock.h"
+#include "kit/shell/page_stage.h"
 #include "ui/shell/main_window.h"
 
 namespace sorvel::grab {

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "kit/motion_preference.h"
+#include "kit/core/motion_preference.h"
 #include "ui/design/aura.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/orb_button.h"

@@ -1,0 +1,41 @@
+#pragma once
+// The running processes of an installed application, for its "Cerrar":
+// the user's own processes whose name or executable file name, lower-cased,
+// is the application's name lower-cased, or whose executable is the
+// application's program (its AppImage, else the program its desktop entry's
+// Exec starts), the way the engine tells that an application runs. This
+// program's own process is never among them. Read from /proc; any thread.
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "kit/core/app_closer.h"
+#include "kit/core/module_models.h"
+
+namespace sorvel::kit::AppProcesses {
+
+struct Options {
+  QString procRoot = QStringLiteral("/proc");
+  std::optional<uid_t> uid;          // the processes' owner; none: this user
+  std::optional<qint64> ownPid;      // left out; none: this process
+  std::optional<QString> searchPath; // for a relative program; none: this process's PATH
+};
+
+// The program an Exec value starts: its words (white space splits outside
+// double quotes; inside them a backslash escapes the next character), field
+// codes ("%U") skipped, and past an "env" launcher its assignments and
+// options. None when there is no such word.
+std::optional<QString> execProgram(const QString& exec);
+
+// The absolute path of the application's program: an AppImage's own path,
+// else its desktop entry's Exec program (looked up on the search path when
+// relative). None when there is none.
+std::optional<QString> program(const AppInfo& app, const Options& options = {});
+
+// The application's running processes, as one application to quit (none
+// when nothing of it runs).
+std::vector<RunningApp> find(const AppInfo& app, const Options& options = {});
+
+}  // namespace sorvel::kit::AppProcesses

@@ -1,0 +1,281 @@
+#include "kit/automation/game_watcher.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+#include "kit/core/history.h"
+#include "kit/core/run_switches.h"
+#include "kit/core/session_phase.h"
+#include "kit/core/settings.h"
+#include "kit/core/wall_clock.h"
+#include "kit/core/write_queue.h"
+#include "kit/samples/samples.h"
+
+namespace sorvel::kit {
+
+GameWatcher::GameWatcher(EngineClient engine, WriteQueue& writes, Settings& settings,
+                         std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier, QObject* parent)
+    : QObject(parent),
+      engine_(std::move(engine)),
+      writes_(&writes),
+      settings_(&settings),
+      workspace_(std::move(workspace)),
+      notifier_(std::move(notifier)),
+      auto_(settings.flag(SettingsKey::gamemodeAuto, false)),
+      reopen_(settings.flag(SettingsKey::gamemodeReopen, true)),
+      close_(settings.texts(SettingsKey::gamemodeClose).value_or(QStringList())) {
+  close_.removeDuplicates();
+}
+
+void GameWatcher::setDesktop(std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier) {
+  workspace_->watchLaunches({});
+  workspace_->watchExit(0, {});
+  watchedPid_.reset();
+  workspace_ = std::move(workspace);
+  notifier_ = std::move(notifier);
+  if (watching_) watch(true);
+}
+
+namespace {
+struct EmptyDesktop : AppWorkspace {
+  std::vector<WorkspaceApp> runningApps() override { return {}; }
+  std::optional<QString> ownId() const override { return std::nullopt; }
+  bool requestQuit(const WorkspaceApp&) override { return false; }
+  void openInBackground(const QString&) override {}
+  void watchLaunches(std::function<void()>) override {}
+  void watchExit(std::int32_t, std::function<void()>) override {}
+};
+}  // namespace
+
+GameWatcher::GameWatcher(EngineClient engine, Settings& settings, QObject* parent)
+    : GameWatcher(std::move(engine), *new WriteQueue, settings, std::make_shared<EmptyDesktop>(), nullptr, parent) {
+  ownWrites_.reset(writes_);
+}
+
+GameWatcher::~GameWatcher() = default;
+
+// ---- Settings ----------------------------------------------------------------------
+
+void GameWatcher::setAuto(bool on) {
+  if (!Store::isOverridden()) settings_->set(SettingsKey::gamemodeAuto, on);
+  if (assignChanged(auto_, on)) emit changed();
+  watch(on);
+}
+
+void GameWatcher::setReopen(bool on) {
+  if (!Store::isOverridden()) settings_->set(SettingsKey::gamemodeReopen, on);
+  if (assignChanged(reopen_, on)) emit changed();
+}
+
+void GameWatcher::setCloses(const QString& key, bool on) {
+  const bool had = close_.contains(key);
+  if (on && !had) close_.append(key);
+  if (!on && had) close_.removeAll(key);
+  writeClose();
+  if (on != had) emit changed();
+}
+
+void GameWatcher::writeClose() {
+  if (Store::isOverridden()) return;
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray::fromStringList(close_));
+}
+
+// ---- Watching ----------------------------------------------------------------------
+
+void GameWatcher::watch(bool on) {
+  // A self-test or snapshot run shows automatic game mode on but watches
+  // nothing: a launch meanwhile must not hand the real machine to game mode.
+  if (RunSwitches::snapshotRequested() || RunSwitches::selfTest()) on = false;
+  // Always stopped first, so a repeated call never leaves two watches.
+  workspace_->watchLaunches({});
+  if (on) workspace_->watchLaunches([this] { refresh(true); });
+  if (assignChanged(watching_, on)) emit changed();
+  followExit();
+}
+
+void GameWatcher::followExit() {
+  const std::optional<std::int32_t> pid =
+      watching_ && session_ ? std::optional<std::int32_t>(session_->game.pid) : std::nullopt;
+  if (pid == watchedPid_) return;
+  watchedPid_ = pid;
+  if (!pid) {
+    workspace_->watchExit(0, {});
+    return;
+  }
+  workspace_->watchExit(*pid, [this, game = *pid] {
+    if (session_ && session_->game.pid == game) end();
+  });
+}
+
+void GameWatcher::setSession(std::optional<GameSession> session) {
+  if (assignChanged(session_, std::move(session))) emit changed();
+  followExit();
+}
+
+void GameWatcher::start() {
+  watch(auto_);
+  refresh(false);
+}
+
+// ---- One piece of work at a time ------------------------------------------------------
+
+void GameWatcher::refresh(bool startIfGame) {
+  if (busy_) {
+    if (startIfGame || pending_ == Pending::none)
+      pending_ = startIfGame ? Pending::refreshAndStart : Pending::refresh;
+    return;
+  }
+  runRefresh(startIfGame);
+}
+
+void GameWatcher::end() {
+  if (busy_) {
+    pendingEnd_ = true;
+    return;
+  }
+  runEnd();
+}
+
+void GameWatcher::finish() {
+  busy_ = false;
+  if (pendingEnd_) {
+    pendingEnd_ = false;
+    runEnd();
+    return;
+  }
+  if (pending_ != Pending::none) {
+    const bool startIfGame = pending_ == Pending::refreshAndStart;
+    pending_ = Pending::none;
+    runRefresh(startIfGame);
+  }
+}
+
+void GameWatcher::runRefresh(bool startIfGame) {
+  busy_ = true;
+  engine_.games().onFinished(this, [this, startIfGame](const EngineResult<GamesReport>& result) {
+    if (!result.value) {
+      finish();
+      return;
+    }
+    const GamesReport& report = *result.value;
+    bool moved = assignChanged(games_, report);
+    moved |= assignChanged(libraries_, report.libraries);
+    if (moved) emit changed();
+    setSession(report.session);
+    if (session_) {
+      const std::int32_t pid = session_->game.pid;
+      const bool running = std::any_of(report.running.begin(), report.running.end(),
+                                       [pid](const RunningGame& g) { return g.pid == pid; });
+      if (!running) {
+        runEnd();
+        return;
+      }
+    } else if (startIfGame && !report.running.empty()) {
+      begin(report.running.front());
+      return;
+    }
+    finish();
+  });
+}
+
+void GameWatcher::begin(const RunningGame& game) {
+  busy_ = true;
+  const EngineClient engine = engine_;
+  const std::int32_t pid = game.pid;
+  writes_->enqueue<GameModeReport>([engine, pid] { return engine.startGameMode(pid, false, false); })
+      .onFinished(this, [this, game](const EngineResult<GameModeReport>& result) {
+        setSession(result.value ? result.value->session : std::nullopt);
+        if (!session_) {
+          finish();
+          return;
+        }
+        std::vector<QString> closed;
+        // With a test home the games are made up but the applications real.
+        if (!Store::testHome()) {
+          for (const WorkspaceApp& app : candidates()) {
+            if (!close_.contains(app.id.value_or(QString()))) continue;
+            if (app.pid == game.pid || !app.url) continue;
+            if (workspace_->requestQuit(app)) closed.push_back(*app.url);
+          }
+        }
+        if (assignChanged(closed_, std::move(closed))) emit changed();
+        notify(QStringLiteral("Modo juego activado"), beganBody(game.name, static_cast<int>(closed_.size())));
+        finish();
+      });
+}
+
+void GameWatcher::runEnd() {
+  busy_ = true;
+  const std::optional<GameSession> kept = session_;
+  const EngineClient engine = engine_;
+  writes_->enqueue<GameModeReport>([engine] { return engine.stopGameMode(); })
+      .onFinished(this, [this, kept](const EngineResult<GameModeReport>&) {
+        setSession(std::nullopt);
+        if (reopen_)
+          for (const QString& url : closed_) workspace_->openInBackground(url);
+        if (kept) {
+          const QString line = endedNotice(minutesPlayed(kept->started(), WallClock::now()), kept->game.name);
+          if (assignChanged(notice_, line)) emit changed();
+          notify(QStringLiteral("Modo juego terminado"), reopen_ && !closed_.empty()
+                                                              ? QStringLiteral("Volví a abrir tus apps.")
+                                                              : QStringLiteral("Todo está como antes."));
+        }
+        if (assignChanged(closed_, std::vector<QString>{})) emit changed();
+        finish();
+      });
+}
+
+// ---- Words and helpers ----------------------------------------------------------------
+
+qint64 GameWatcher::minutesPlayed(const QDateTime& started, const QDateTime& now) {
+  const qint64 minutes = started.secsTo(now) / 60;  // toward zero; a start ahead of now gives ≤ 0
+  return std::max<qint64>(minutes, 1);
+}
+
+QString GameWatcher::beganBody(const QString& game, int closedCount) {
+  if (closedCount == 0) return QStringLiteral("Disfruta de ") + game + QStringLiteral(".");
+  const QString apps = closedCount == 1 ? QStringLiteral("1 app") : QString::number(closedCount) + QStringLiteral(" apps");
+  return QStringLiteral("Cerré ") + apps + QStringLiteral(" para ") + game + QStringLiteral(".");
+}
+
+QString GameWatcher::endedNotice(qint64 minutes, const QString& game) {
+  return QStringLiteral("Jugaste ") + QString::number(minutes) + QStringLiteral(" min a ") + game +
+         QStringLiteral(". Todo está como antes.");
+}
+
+std::vector<WorkspaceApp> GameWatcher::candidates() const {
+  const std::optional<QString> own = workspace_->ownId();
+  std::vector<WorkspaceApp> kept;
+  for (WorkspaceApp& app : workspace_->runningApps()) {
+    if (!app.regular || app.id == own || !app.url) continue;
+    if (app.id == QStringLiteral("com.apple.finder")) continue;
+    kept.push_back(std::move(app));
+  }
+  // By name as plain text (not by locale); equal names keep the running order.
+  std::vector<std::size_t> order(kept.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&kept](std::size_t a, std::size_t b) {
+    return kept[a].name.value_or(QString()) < kept[b].name.value_or(QString());
+  });
+  std::vector<WorkspaceApp> sorted;
+  sorted.reserve(kept.size());
+  for (std::size_t i : order) sorted.push_back(kept[i]);
+  return sorted;
+}
+
+void GameWatcher::notify(const QString& title, const QString& body) {
+  if (RunSwitches::snapshotRequested() || RunSwitches::selfTest() || !workspace_->ownId()) return;
+  if (notifier_) notifier_->notify(title, body);
+}
+
+void GameWatcher::show(bool sample) {
+  const GamesReport report = SampleGaming::report();
+  setSession(sample ? report.session : std::nullopt);
+  if (assignChanged(libraries_, report.libraries)) emit changed();
+  if (assignChanged(games_, report)) emit changed();
+  setAuto(true);
+  if (assignChanged(notice_, std::nullopt)) emit changed();
+}
+
+}  // namespace sorvel::kit

@@ -1,0 +1,141 @@
+#pragma once
+// The game watcher: while automatic game mode is on it looks at the
+// engine's running games after every application launch, hands the machine
+// to the first game through the engine's game mode (never asking for power
+// or priority changes), and asks the applications the user ticked to quit as
+// they would themselves. When that game ends, or the user ends game mode, it
+// stops game mode, opens the quit applications again in the background and
+// says how long the game lasted, on the tab and in a notification.
+//
+// At creation it reads its three settings ("gamemode.auto",
+// "gamemode.reopen", "gamemode.close") and watches nothing; `start` begins.
+// Every assignment of a setting writes it (unless a test store is in use)
+// even when the value stays; `changed` follows only real changes.
+//
+// Refreshes, begins and ends run one at a time: a launch during one leaves
+// one refresh waiting (an end asked for meanwhile goes first), so two
+// refreshes can never both begin game mode and lose the applications the
+// first one quit. Starting and stopping game mode wait in the app model's
+// write queue. With an engine test home the games are simulated but the
+// applications real: a begin then quits nothing.
+//
+// Main thread only.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kit/automation/app_workspace.h"
+#include "kit/core/engine_client.h"
+#include "kit/core/gaming.h"
+
+namespace sorvel::kit {
+
+class Settings;
+class WriteQueue;
+
+class GameWatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  GameWatcher(EngineClient engine, WriteQueue& writes, Settings& settings, std::shared_ptr<AppWorkspace> workspace,
+              std::shared_ptr<Notifier> notifier, QObject* parent = nullptr);
+  // A watcher with a write queue of its own over an empty desktop (no
+  // applications, no launches) and no notifications: for pages that only
+  // show it.
+  GameWatcher(EngineClient engine, Settings& settings, QObject* parent = nullptr);
+  ~GameWatcher() override;
+
+  const EngineClient& engine() const { return engine_; }
+  // The engine's game-mode session as last seen; none while no game mode runs.
+  const std::optional<GameSession>& session() const { return session_; }
+  const std::vector<QString>& libraries() const { return libraries_; }
+  // Desktop entries of the applications quit for the running game, in order.
+  const std::vector<QString>& closed() const { return closed_; }
+  // The last end-of-game line ("Jugaste …").
+  const std::optional<QString>& notice() const { return notice_; }
+  // The latest answer to `games`, if any.
+  const std::optional<GamesReport>& games() const { return games_; }
+
+  // "gamemode.auto": false unless stored as true.
+  bool isAuto() const { return auto_; }
+  // "gamemode.reopen": true unless stored as false.
+  bool reopen() const { return reopen_; }
+  // "gamemode.close": desktop-file ids of the applications to quit ("" for
+  // applications without one).
+  const QStringList& close() const { return close_; }
+  bool closes(const QString& key) const { return close_.contains(key); }
+  bool isWatching() const { return watching_; }
+  // Work (a refresh, a begin or an end) is under way.
+  bool isBusy() const { return busy_; }
+
+  // Puts another view of the desktop in place, before `start`.
+  void setDesktop(std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier);
+
+  // Turns automatic game mode on or off and watches (or stops) accordingly.
+  void setAuto(bool on);
+  void setReopen(bool on);
+  // Ticks or unticks an application by its key.
+  void setCloses(const QString& key, bool on);
+  // Starts or stops watching application launches and the game's exit.
+  void watch(bool on);
+  // Watches as `auto` says, then looks at the running games once without
+  // beginning game mode.
+  void start();
+  // One look at the engine's games; ends a session whose game is gone and,
+  // with `startIfGame`, begins game mode for the first running game.
+  void refresh(bool startIfGame);
+  // Stops game mode, reopens the quit applications and tells the user.
+  void end();
+
+  // The running applications that may be quit for a game, by name.
+  std::vector<WorkspaceApp> candidates() const;
+
+  // The snapshot preset: the sample games report, with its session or none.
+  void show(bool sample);
+
+  // The minutes from `started` to `now`, at least 1.
+  static qint64 minutesPlayed(const QDateTime& started, const QDateTime& now);
+  // The two notification bodies and the notice.
+  static QString beganBody(const QString& game, int closedCount);
+  static QString endedNotice(qint64 minutes, const QString& game);
+
+ signals:
+  void changed();
+
+ private:
+  enum class Pending { none, refresh, refreshAndStart };
+  void runRefresh(bool startIfGame);
+  void begin(const RunningGame& game);
+  void runEnd();
+  void finish();
+  void setSession(std::optional<GameSession> session);
+  void followExit();
+  void notify(const QString& title, const QString& body);
+  void writeClose();
+
+  EngineClient engine_;
+  std::unique_ptr<WriteQueue> ownWrites_;
+  WriteQueue* writes_;
+  Settings* settings_;
+  std::shared_ptr<AppWorkspace> workspace_;
+  std::shared_ptr<Notifier> notifier_;
+  std::optional<GameSession> session_;
+  std::vector<QString> libraries_;
+  std::vector<QString> closed_;
+  std::optional<QString> notice_;
+  std::optional<GamesReport> games_;
+  bool auto_ = false;
+  bool reopen_ = true;
+  QStringList close_;
+  bool watching_ = false;
+  bool busy_ = false;
+  Pending pending_ = Pending::none;
+  bool pendingEnd_ = false;
+  std::optional<std::int32_t> watchedPid_;
+};
+
+}  // namespace sorvel::kit

@@ -1,0 +1,300 @@
+#include "kit/core/linux/polite_app_closer.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "kit/core/linux/proc_files.h"
+#include "kit/core/linux/terminating_app_closer.h"
+
+namespace sorvel::kit {
+
+// ---- The shared closer ------------------------------------------------------
+
+namespace {
+AppCloser* installedCloser = nullptr;
+}  // namespace
+
+AppCloser& AppCloser::shared() {
+  if (installedCloser) return *installedCloser;
+  static PoliteAppCloser desktop;
+  return desktop;
+}
+
+void AppCloser::install(AppCloser* closer) { installedCloser = closer; }
+
+// ---- Linux ------------------------------------------------------------------
+
+namespace {
+
+// The parent id, after the parenthesised name (which may hold ") ").
+std::int32_t parentOf(const QByteArray& stat) {
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return 0;
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  return fields.size() > 1 ? fields[1].toInt() : 0;
+}
+
+int pidfdOpen(std::int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+class PidfdWatch : public ProcessWatch {
+ public:
+  explicit PidfdWatch(int fd) : fd_(fd) {}
+  ~PidfdWatch() override { ::close(fd_); }
+  bool running() const override {
+    // The descriptor turns readable when the process has ended.
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
+  void terminate() override { ::syscall(SYS_pidfd_send_signal, fd_, SIGTERM, nullptr, 0); }
+
+ private:
+  int fd_;
+};
+
+// Where pidfd is missing (kernels before 5.3): the pid itself.
+class PidWatch : public ProcessWatch {
+ public:
+  explicit PidWatch(std::int32_t pid) : pid_(pid) {}
+  bool running() const override { return TerminatingAppCloser::running(pid_); }
+  void terminate() override {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+
+ private:
+  std::int32_t pid_;
+};
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+  const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(reply);
+  return a;
+}
+
+// The 32-bit values of a window property.
+std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+  std::vector<std::uint32_t> values;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+  if (reply && reply->format == 32) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  free(reply);
+  return values;
+}
+
+void sendClientMessage(xcb_connection_t* c, xcb_window_t to, xcb_window_t window, xcb_atom_t type,
+                       std::array<std::uint32_t, 5> data, std::uint32_t mask) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = type;
+  std::copy(data.begin(), data.end(), event.data.data32);
+  xcb_send_event(c, 0, to, mask, reinterpret_cast<const char*>(&event));
+}
+
+}  // namespace
+
+LinuxQuitPlatform::LinuxQuitPlatform() : LinuxQuitPlatform(Options{}) {}
+LinuxQuitPlatform::LinuxQuitPlatform(Options options) : options_(std::move(options)) {}
+
+std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
+  std::vector<OwnProcess> out;
+  const uid_t me = ::getuid();
+  const std::int32_t self = static_cast<std::int32_t>(::getpid());
+  const QDir root(options_.procRoot);
+  for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    const std::int32_t pid = entry.toInt(&ok);
+    if (!ok || pid <= 0 || pid == self) continue;
+    const QString dir = root.filePath(entry);
+    if (ProcFiles::owner(dir) != me) continue;
+    OwnProcess p;
+    p.pid = pid;
+    p.parent = parentOf(ProcFiles::read(dir + QStringLiteral("/stat")));
+    p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
+    QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+    target.remove(QStringLiteral(" (deleted)"));
+    p.executable = target.isEmpty() ? QString() : QFileInfo(target).fileName();
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::unique_ptr<ProcessWatch> LinuxQuitPlatform::watch(std::int32_t pid) {
+  if (pid <= 0) return nullptr;
+  const int fd = pidfdOpen(pid);
+  if (fd >= 0) return std::make_unique<PidfdWatch>(fd);
+  if (errno == ESRCH) return nullptr;
+  if (!TerminatingAppCloser::running(pid)) return nullptr;
+  return std::make_unique<PidWatch>(pid);
+}
+
+void LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
+  if (!options_.windows || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+  if (screens.rem) {
+    const xcb_window_t root = screens.data->root;
+    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
+    const xcb_atom_t closeWindow = atom(c, "_NET_CLOSE_WINDOW");
+    const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    const std::vector<std::uint32_t> supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const bool managerCloses = std::find(supported.begin(), supported.end(), closeWindow) != supported.end();
+    const std::set<std::int32_t> wanted(pids.begin(), pids.end());
+    for (std::uint32_t window : property(c, root, clientList, XCB_ATOM_WINDOW)) {
+      const std::vector<std::uint32_t> pid = property(c, window, wmPid, XCB_ATOM_CARDINAL);
+      if (pid.empty() || !wanted.contains(static_cast<std::int32_t>(pid.front()))) continue;
+      if (managerCloses) {
+        // Source 2: on the user's behalf, as a pager or task bar asks.
+        sendClientMessage(c, root, window, closeWindow, {XCB_CURRENT_TIME, 2, 0, 0, 0},
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        continue;
+      }
+      const std::vector<std::uint32_t> offered = property(c, window, protocols, XCB_ATOM_ATOM);
+      if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end())
+        sendClientMessage(c, window, window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0},
+                          XCB_EVENT_MASK_NO_EVENT);
+    }
+    xcb_flush(c);
+  }
+  xcb_disconnect(c);
+}
+
+QString LinuxQuitPlatform::objectPath(const QString& busName) {
+  QString path = busName;
+  path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+  return QLatin1Char('/') + path;
+}
+
+void LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
+  if (!options_.bus.isConnected() || !options_.bus.interface()) return;
+  const std::set<std::int32_t> wanted(pids.begin(), pids.end());
+  const QStringList names = options_.bus.interface()->registeredServiceNames().value();
+  for (const QString& name : names) {
+    if (name.startsWith(QLatin1Char(':')) || name == QLatin1String("org.freedesktop.DBus")) continue;
+    const uint pid = options_.bus.interface()->servicePid(name).value();
+    if (pid == 0 || !wanted.contains(static_cast<std::int32_t>(pid))) continue;
+    QDBusMessage call = QDBusMessage::createMethodCall(name, objectPath(name), QStringLiteral("org.freedesktop.Application"),
+                                                       QStringLiteral("ActivateAction"));
+    call << QStringLiteral("quit") << QVariant::fromValue(QVariantList{}) << QVariant::fromValue(QVariantMap{});
+    // An application without the action answers with an error: nothing to do.
+    options_.bus.call(call, QDBus::Block, 2000);
+  }
+}
+
+// ---- The closer -------------------------------------------------------------
+
+PoliteAppCloser::PoliteAppCloser(std::shared_ptr<QuitPlatform> platform)
+    : PoliteAppCloser(std::move(platform), Options{}) {}
+
+PoliteAppCloser::PoliteAppCloser(std::shared_ptr<QuitPlatform> platform, Options options)
+    : platform_(platform ? std::move(platform) : std::make_shared<LinuxQuitPlatform>()), options_(options) {}
+
+std::vector<RunningApp> PoliteAppCloser::matching(const std::vector<OwnProcess>& processes, const QString& name) {
+  const QString target = name.toLower();
+  if (target.isEmpty()) return {};
+  std::map<std::int32_t, const OwnProcess*> matched;
+  for (const OwnProcess& p : processes) {
+    if (p.comm.toLower() == target || (!p.executable.isEmpty() && p.executable.toLower() == target))
+      matched.emplace(p.pid, &p);
+  }
+  // Each match belongs to its top-most matching ancestor.
+  const auto topOf = [&](std::int32_t pid) {
+    std::int32_t top = pid;
+    for (int depth = 0; depth < 64; ++depth) {
+      const auto parent = matched.find(matched.at(top)->parent);
+      if (parent == matched.end() || parent->first == top) break;
+      top = parent->first;
+    }
+    return top;
+  };
+  std::vector<RunningApp> apps;
+  std::map<std::int32_t, std::size_t> appOf;
+  for (const OwnProcess& p : processes) {
+    if (!matched.contains(p.pid) || matched.at(p.pid) != &p) continue;
+    const std::int32_t top = topOf(p.pid);
+    const auto at = appOf.find(top);
+    if (at == appOf.end()) {
+      appOf.emplace(top, apps.size());
+      apps.push_back({matched.at(top)->comm, QString(), {top}});
+      if (top != p.pid) apps.back().pids.push_back(p.pid);
+    } else if (top != p.pid) {
+      apps[at->second].pids.push_back(p.pid);
+    }
+  }
+  return apps;
+}
+
+std::vector<RunningApp> PoliteAppCloser::find(const QString& name) {
+  return matching(platform_->ownProcesses(), name);
+}
+
+void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {
+  auto watches = std::make_shared<std::vector<std::unique_ptr<ProcessWatch>>>();
+  std::vector<std::int32_t> pids;
+  for (const RunningApp& app : apps) {
+    for (std::int32_t pid : app.pids) {
+      if (auto held = platform_->watch(pid)) {
+        watches->push_back(std::move(held));
+        pids.push_back(pid);
+      }
+    }
+  }
+  if (!pids.empty()) {
+    std::shared_ptr<QuitPlatform> platform = platform_;
+    (void)QtConcurrent::run([platform, pids] {
+      platform->closeWindows(pids);
+      platform->quitOverBus(pids);
+    });
+    if (options_.force)
+      for (auto& held : *watches) held->terminate();
+  }
+  auto checks = std::make_shared<int>(0);
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setTimerType(Qt::PreciseTimer);
+  // Nothing to wait for: the answer still comes later, never during the call.
+  timer->setInterval(watches->empty() ? 0 : options_.pollMs);
+  QObject::connect(timer, &QTimer::timeout, timer,
+                   [timer, watches, checks, polls = options_.polls, then = std::move(then)] {
+                     const bool gone = std::none_of(watches->begin(), watches->end(),
+                                                    [](const auto& held) { return held->running(); });
+                     if (!gone && ++*checks < polls) return;
+                     timer->stop();
+                     timer->deleteLater();
+                     if (then) then();
+                   });
+  timer->start();
+}
+
+}  // namespace sorvel::kit

@@ -1,0 +1,147 @@
+#pragma once
+// The application's central state: it owns the history store, the write
+// queue, one session per module (created idle, in a fixed order, each with
+// its own copy of the engine client), the game watcher and the permission
+// centre; it holds the module shown and the direction the page moved, the
+// two confirmation flags, the onboarding card and the settings tab; and it
+// carries the few operations that cross modules. It writes the history
+// records of every destructive session but the cleanup session, which
+// writes its own.
+//
+// Main thread only; every operation returns at once. Nothing here starts an
+// engine process at creation.
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "kit/core/history.h"
+#include "kit/core/module.h"
+#include "kit/core/permission_center.h"
+#include "kit/core/stage.h"
+#include "kit/shell/app_sessions.h"
+
+namespace sorvel::kit {
+
+class Feedback;
+class Settings;
+
+// The tabs of the settings window, stored by raw value.
+enum class SettingsTab { general, permissions };
+
+namespace settings_tab {
+inline constexpr std::array<SettingsTab, 2> allCases = {SettingsTab::general, SettingsTab::permissions};
+QString rawValue(SettingsTab tab);
+std::optional<SettingsTab> fromRawValue(const QString& raw);  // exact raw values only
+QString title(SettingsTab tab);                               // "General", "Permisos"
+QString icon(SettingsTab tab);                                // the symbol name
+}  // namespace settings_tab
+
+// What the app model takes from the application; tests give their own.
+struct AppServices {
+  Settings* settings = nullptr;                  // default: Settings::shared()
+  const Feedback* feedback = nullptr;            // default: Feedback::shared()
+  std::shared_ptr<PermissionPlatform> platform;  // default: LinuxPermissions
+};
+
+class AppModel : public QObject, public ModelContextProvider {
+  Q_OBJECT
+
+ public:
+  AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine, AppServices services = {},
+           QObject* parent = nullptr);
+  ~AppModel() override;
+
+  HistoryStore& container() const { return *container_; }
+  WriteQueue& writes() const { return *writes_; }
+  CleanupSession& session() const { return *session_; }
+  PermissionCenter& permissions() const { return *permissions_; }
+  MaintenanceSession& maintenance() const { return *maintenance_; }
+  SpaceMapSession& spaceMap() const { return *spaceMap_; }
+  ClutterSession& clutter() const { return *clutter_; }
+  AppsSession& apps() const { return *apps_; }
+  ProtectionSession& protection() const { return *protection_; }
+  CloudSession& cloud() const { return *cloud_; }
+  AutomationSession& automation() const { return *automation_; }
+  GameWatcher& gameWatcher() const { return *gameWatcher_; }
+  Settings& settings() const { return *settings_; }
+  const Feedback& feedback() const { return *feedback_; }
+
+  Module module() const { return module_; }
+  // Also sets the step direction: -1 when `m` comes before the module shown,
+  // +1 otherwise (the same module again counts as forwards).
+  void setModule(Module m);
+  StepDirection& stepDirection() { return stepDirection_; }
+
+  bool confirmingClean() const { return confirmingClean_; }
+  void setConfirmingClean(bool v);
+  bool confirmUninstall() const { return confirmUninstall_; }
+  void setConfirmUninstall(bool v);
+
+  std::optional<OnboardingStep> onboarding() const { return onboarding_; }
+  void setOnboarding(std::optional<OnboardingStep> step);
+  bool onboardingIsSingle() const { return onboardingIsSingle_; }
+  void setOnboardingIsSingle(bool v);
+
+  SettingsTab settingsTab() const { return settingsTab_; }
+  // Stored under "settings.tab" at every call, unless a test store is in use.
+  void setSettingsTab(SettingsTab tab);
+
+  // The clean of the cleanup session's selection: only with results and
+  // selected bytes; asks for confirmation first when confirmBeforeCleaning.
+  void requestClean();
+  // The action orb of the tune-up and cleanup modules.
+  void primaryAction();
+  // "confirmClean" when it is a boolean; true otherwise.
+  static bool confirmBeforeCleaning(const Settings& settings);
+
+  // Shows the first-run onboarding unless "onboarding.done" is true.
+  void startOnboardingIfNeeded();
+  // Shows one card alone.
+  void showPermission(OnboardingStep step);
+  // The card's continue action (see the implementation for the order).
+  void advanceOnboarding(bool single);
+  // The menu command that walks the permission cards again, from disk access.
+  void restartPermissionFlow();
+
+  // Focuses the first visible rule of `category` and shows the cleanup module.
+  void review(RuleCategory category);
+
+  // Writes one history record; a failed save stays pending for the next.
+  void record(std::uint64_t freedBytes, std::int64_t removed, const QStringList& ids) override;
+
+ signals:
+  void moduleChanged();
+  void confirmingCleanChanged();
+  void confirmUninstallChanged();
+  void onboardingChanged();
+  void onboardingIsSingleChanged();
+  void settingsTabChanged();
+
+ private:
+  Settings* settings_;
+  const Feedback* feedback_;
+
+  Module module_ = Module::tuneup;
+  StepDirection stepDirection_;
+  bool confirmingClean_ = false;
+  bool confirmUninstall_ = false;
+  std::optional<OnboardingStep> onboarding_;
+  bool onboardingIsSingle_ = false;
+  SettingsTab settingsTab_ = SettingsTab::general;
+
+  std::unique_ptr<HistoryStore> container_;
+  WriteQueue* writes_ = nullptr;
+  PermissionCenter* permissions_ = nullptr;
+  CleanupSession* session_ = nullptr;
+  MaintenanceSession* maintenance_ = nullptr;
+  SpaceMapSession* spaceMap_ = nullptr;
+  ClutterSession* clutter_ = nullptr;
+  AppsSession* apps_ = nullptr;
+  ProtectionSession* protection_ = nullptr;
+  CloudSession* cloud_ = nullptr;
+  AutomationSession* automation_ = nullptr;
+  GameWatcher* gameWatcher_ = nullptr;
+};
+
+}  // namespace sorvel::kit

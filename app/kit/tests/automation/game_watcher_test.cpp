@@ -1,0 +1,374 @@
+// The game watcher over a scripted engine, a fake desktop and a recording
+// notifier: its settings, beginning and ending game mode (which apps it
+// quits, what it reopens, what it says), one piece of work at a time, and
+// the applications it offers to close.
+#include "kit/automation/game_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "fake_engine.h"
+#include "kit/core/settings.h"
+#include "kit/core/wall_clock.h"
+#include "kit/core/write_queue.h"
+
+namespace sorvel::kit {
+namespace {
+
+using testing::FakeEngine;
+using testing::waitUntil;
+
+struct FakeWorkspace : AppWorkspace {
+  std::vector<WorkspaceApp> apps;
+  std::optional<QString> own = QStringLiteral("sorvel");
+  QSet<QString> refusing;  // ids whose quit request cannot be delivered
+  QStringList quitRequests, opened;
+  std::function<void()> launched, exited;
+  std::int32_t exitPid = 0;
+
+  std::vector<WorkspaceApp> runningApps() override { return apps; }
+  std::optional<QString> ownId() const override { return own; }
+  bool requestQuit(const WorkspaceApp& app) override {
+    quitRequests << app.id.value_or(QString());
+    return !refusing.contains(app.id.value_or(QString()));
+  }
+  void openInBackground(const QString& url) override { opened << url; }
+  void watchLaunches(std::function<void()> f) override { launched = std::move(f); }
+  void watchExit(std::int32_t pid, std::function<void()> f) override {
+    exitPid = f ? pid : 0;
+    exited = std::move(f);
+  }
+};
+
+struct Notes : Notifier {
+  QStringList sent;
+  void notify(const QString& title, const QString& body) override { sent << title + QStringLiteral(" / ") + body; }
+};
+
+WorkspaceApp app(std::int32_t pid, const char* id, const char* name, bool regular = true, bool url = true) {
+  WorkspaceApp a;
+  a.pid = pid;
+  if (id) a.id = QString::fromUtf8(id);
+  if (name) a.name = QString::fromUtf8(name);
+  if (url) a.url = QStringLiteral("/apps/%1.desktop").arg(QString::fromUtf8(id ? id : "none"));
+  a.regular = regular;
+  return a;
+}
+
+QByteArray gameJson(int pid, const char* name) {
+  return QStringLiteral(R"({"exe":null,"name":"%1","pid":%2,"process":"g","source":"known"})")
+      .arg(QString::fromUtf8(name))
+      .arg(pid)
+      .toUtf8();
+}
+QByteArray sessionJson(int pid, const char* name, qint64 startedAt) {
+  return R"({"game":)" + gameJson(pid, name) + R"(,"gamemode_registered":false,"previous_power":null,"started_at":)" +
+         QByteArray::number(startedAt) + "}";
+}
+QByteArray gamesLine(const std::vector<std::pair<int, const char*>>& running, const QByteArray& session = "null") {
+  QByteArray list;
+  for (const auto& [pid, name] : running) list += (list.isEmpty() ? "" : ",") + gameJson(pid, name);
+  return R"({"event":"games","report":{"libraries":["/h/games"],"network_priority":[],"running":[)" + list +
+         R"(],"session":)" + session + "}}\n";
+}
+QByteArray modeLine(const QByteArray& session) {
+  return R"({"event":"game_mode_report","report":{"session":)" + session + R"(,"steps":[]}})" "\n";
+}
+
+// 2026-12-13 21:40 UTC.
+const qint64 startSecs = 1797198000;
+
+class GameWatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qunsetenv("APP_STORE");
+    qunsetenv("APP_HOME");
+    settings_ = std::make_unique<Settings>(dir_.filePath(QStringLiteral("settings.json")));
+    workspace_ = std::make_shared<FakeWorkspace>();
+    notes_ = std::make_shared<Notes>();
+  }
+  std::unique_ptr<GameWatcher> make() {
+    return std::make_unique<GameWatcher>(engine_.client(), writes_, *settings_, workspace_, notes_);
+  }
+  QStringList engineArgs() const {
+    QStringList args;
+    for (const QString& line : engine_.runs())
+      if (line.startsWith(QLatin1String("begin "))) args << line.mid(6);
+    return args;
+  }
+
+  QTemporaryDir dir_;
+  FakeEngine engine_;
+  WriteQueue writes_;
+  std::unique_ptr<Settings> settings_;
+  std::shared_ptr<FakeWorkspace> workspace_;
+  std::shared_ptr<Notes> notes_;
+};
+
+TEST(GameWatcher, ReadsItsSettingsWithTheirDefaults) {
+  struct Case {
+    QByteArray json;
+    bool isAuto;
+    bool reopen;
+    QStringList close;
+  };
+  const Case cases[] = {
+      {"{}", false, true, {}},
+      {R"({"gamemode.auto": true, "gamemode.reopen": false, "gamemode.close": ["Discord", "Steam"]})",
+       true,
+       false,
+       {"Discord", "Steam"}},
+      {R"({"gamemode.auto": "true", "gamemode.reopen": 0, "gamemode.close": "Discord"})", false, true, {}},
+  };
+  QTemporaryDir dir;
+  FakeEngine fake;
+  WriteQueue writes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.toStdString());
+    testing::writeFile(dir.filePath(QStringLiteral("settings.json")), c.json);
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    const GameWatcher watcher(fake.client(), writes, settings, std::make_shared<FakeWorkspace>(),
+                              std::make_shared<Notes>());
+    EXPECT_EQ(watcher.isAuto(), c.isAuto);
+    EXPECT_EQ(watcher.reopen(), c.reopen);
+    EXPECT_EQ(watcher.close(), c.close);
+    EXPECT_FALSE(watcher.isWatching());
+  }
+  waitUntil([] { return false; }, 50);
+  EXPECT_FALSE(fake.ran());
+}
+
+TEST_F(GameWatcherTest, SettingsAreWrittenOnEveryAssignmentButNeverWithATestStore) {
+  auto watcher = make();
+  int changes = 0;
+  QObject::connect(watcher.get(), &GameWatcher::changed, [&] { ++changes; });
+  watcher->setAuto(true);
+  watcher->setCloses(QStringLiteral("org.app.Chat"), true);
+  watcher->setReopen(false);
+  EXPECT_EQ(settings_->boolean(SettingsKey::gamemodeAuto), true);
+  EXPECT_EQ(settings_->texts(SettingsKey::gamemodeClose), QStringList{"org.app.Chat"});
+  EXPECT_EQ(settings_->boolean(SettingsKey::gamemodeReopen), false);
+  EXPECT_TRUE(workspace_->launched);
+  // The same value again: no change signalled, the watch set up anew once.
+  const int before = changes;
+  workspace_->launched = nullptr;
+  watcher->setAuto(true);
+  EXPECT_EQ(changes, before);
+  EXPECT_TRUE(workspace_->launched);
+  // Off stops the launch watch.
+  watcher->setAuto(false);
+  EXPECT_FALSE(workspace_->launched);
+
+  qputenv("APP_STORE", dir_.filePath(QStringLiteral("Sorvel.store")).toUtf8());
+  watcher->setAuto(true);
+  watcher->setCloses(QStringLiteral("org.app.Mail"), true);
+  EXPECT_TRUE(watcher->isAuto());
+  EXPECT_EQ(settings_->boolean(SettingsKey::gamemodeAuto), false);
+  EXPECT_EQ(settings_->texts(SettingsKey::gamemodeClose), QStringList{"org.app.Chat"});
+  qunsetenv("APP_STORE");
+}
+
+TEST_F(GameWatcherTest, BeginQuitsTheTickedAppsPolitelyButNeverTheGameNorARefusal) {
+  struct Case {
+    const char* name;
+    QStringList ticked;
+    QStringList refusing;
+    QStringList asked;
+    std::size_t closed;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"none ticked", {}, {}, {}, 0, "Modo juego activado / Disfruta de Juego."},
+      {"one", {"org.app.Chat"}, {}, {"org.app.Chat"}, 1, "Modo juego activado / Cerré 1 app para Juego."},
+      {"three, by name",
+       {"org.app.Chat", "org.app.Mail", "org.app.Notes"},
+       {},
+       {"org.app.Chat", "org.app.Mail", "org.app.Notes"},
+       3,
+       "Modo juego activado / Cerré 3 apps para Juego."},
+      {"the game itself is skipped", {"org.game.Juego"}, {}, {}, 0, "Modo juego activado / Disfruta de Juego."},
+      {"a refusal is not remembered",
+       {"org.app.Chat", "org.app.Mail"},
+       {"org.app.Mail"},
+       {"org.app.Chat", "org.app.Mail"},
+       1,
+       "Modo juego activado / Cerré 1 app para Juego."},
+      {"the empty key quits apps without an id", {""}, {}, {""}, 1, "Modo juego activado / Cerré 1 app para Juego."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    workspace_->apps = {app(50, "org.app.Notes", "Notas"), app(10, "org.app.Chat", "Chat"),
+                        app(4242, "org.game.Juego", "Juego"), app(30, "org.app.Mail", "Correo"),
+                        app(60, nullptr, "Sin id")};
+    workspace_->refusing = QSet<QString>(c.refusing.begin(), c.refusing.end());
+    workspace_->quitRequests.clear();
+    notes_->sent.clear();
+    settings_->set(SettingsKey::gamemodeClose, QJsonArray::fromStringList(c.ticked));
+    auto watcher = make();
+    engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+    engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+    watcher->refresh(true);
+    ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
+    ASSERT_TRUE(watcher->session());
+    EXPECT_EQ(workspace_->quitRequests, c.asked);
+    EXPECT_EQ(watcher->closed().size(), c.closed);
+    EXPECT_EQ(notes_->sent, QStringList{QString::fromUtf8(c.body)});
+  }
+  // Always without power or priority changes.
+  EXPECT_TRUE(engineArgs().contains(QStringLiteral("game-mode-start --pid 4242 --no-power --no-priority")))
+      << engineArgs().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(GameWatcherTest, EndReopensWhatItClosedWhenAskedAndSaysHowLongTheGameLasted) {
+  struct Case {
+    bool reopen;
+    bool quitOne;
+    QStringList opened;
+    const char* body;
+  };
+  const Case cases[] = {
+      {true, true, {"/apps/org.app.Chat.desktop"}, "Modo juego terminado / Volví a abrir tus apps."},
+      {true, false, {}, "Modo juego terminado / Todo está como antes."},
+      {false, true, {}, "Modo juego terminado / Todo está como antes."},
+  };
+  WallClock::Fixed now(QDateTime::fromSecsSinceEpoch(startSecs + 35 * 60 + 20, Qt::UTC));
+  for (const Case& c : cases) {
+    workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+    workspace_->opened.clear();
+    notes_->sent.clear();
+    settings_->set(SettingsKey::gamemodeClose,
+                   QJsonArray::fromStringList(c.quitOne ? QStringList{"org.app.Chat"} : QStringList{}));
+    settings_->set(SettingsKey::gamemodeReopen, c.reopen);
+    auto watcher = make();
+    engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+    engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+    watcher->refresh(true);
+    ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy() && watcher->session(); }));
+    notes_->sent.clear();
+    engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+    watcher->end();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
+    EXPECT_FALSE(watcher->session());
+    EXPECT_TRUE(watcher->closed().empty());
+    EXPECT_EQ(workspace_->opened, c.opened);
+    EXPECT_EQ(watcher->notice(), QStringLiteral("Jugaste 35 min a Juego. Todo está como antes."));
+    EXPECT_EQ(notes_->sent, QStringList{QString::fromUtf8(c.body)});
+  }
+  // Without a session: game mode stops, but nothing is said.
+  notes_->sent.clear();
+  auto idle = make();
+  idle->end();
+  ASSERT_TRUE(waitUntil([&] { return !idle->isBusy(); }));
+  EXPECT_FALSE(idle->notice());
+  EXPECT_TRUE(notes_->sent.isEmpty());
+}
+
+TEST(GameWatcherWords, MinutesCountWholeMinutesAndNeverLessThanOne) {
+  const QDateTime start = QDateTime::fromSecsSinceEpoch(startSecs, Qt::UTC);
+  struct Case {
+    qint64 seconds;
+    qint64 minutes;
+  };
+  for (const Case& c : {Case{50, 1}, Case{35 * 60 + 59, 35}, Case{-600, 1}, Case{0, 1}, Case{7200, 120}})
+    EXPECT_EQ(GameWatcher::minutesPlayed(start, start.addSecs(c.seconds)), c.minutes) << c.seconds;
+}
+
+TEST_F(GameWatcherTest, StartAdoptsARunningSessionEndsAStaleOneAndNeverBegins) {
+  // The engine's saved session, its game still running: adopted, nothing begun or said.
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}, sessionJson(4242, "Juego", startSecs)));
+  auto watcher = make();
+  watcher->start();
+  ASSERT_TRUE(waitUntil([&] { return watcher->session().has_value() && !watcher->isBusy(); }));
+  EXPECT_EQ(engine_.started(), QStringList{"games"});
+  EXPECT_TRUE(notes_->sent.isEmpty());
+
+  // A game running but no session: start() does not begin.
+  auto fresh = make();
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  fresh->start();
+  ASSERT_TRUE(waitUntil([&] { return !fresh->isBusy(); }));
+  EXPECT_FALSE(engine_.started().contains(QStringLiteral("game-mode-start")));
+
+  // The saved session's game is gone: ended at once, with the notice.
+  engine_.setStdout(QStringLiteral("games"), gamesLine({}, sessionJson(4242, "Juego", startSecs)));
+  engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+  auto stale = make();
+  stale->start();
+  ASSERT_TRUE(waitUntil([&] { return stale->notice().has_value() && !stale->isBusy(); }));
+  EXPECT_FALSE(stale->session());
+  EXPECT_EQ(notes_->sent.size(), 1);
+  EXPECT_TRUE(notes_->sent.front().startsWith(QStringLiteral("Modo juego terminado")));
+}
+
+TEST_F(GameWatcherTest, OverlappingLaunchesBeginOnceAndTheClosedAppsStillComeBack) {
+  workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
+  auto watcher = make();
+  watcher->setAuto(true);
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+  engine_.setSleep(QStringLiteral("game-mode-start"), 1);
+  // Three launches in a row, while the first look is still out.
+  workspace_->launched();
+  workspace_->launched();
+  workspace_->launched();
+  // By the time the waiting look runs, the engine reports the session begun.
+  ASSERT_TRUE(waitUntil([&] { return engine_.started().contains(QStringLiteral("game-mode-start")); }));
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}, sessionJson(4242, "Juego", startSecs)));
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
+  EXPECT_EQ(engine_.started().count(QStringLiteral("games")), 2);  // the first look and one that waited
+  EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 1);
+  EXPECT_EQ(watcher->closed(), std::vector<QString>{"/apps/org.app.Chat.desktop"});
+  // A second game does not switch; the game's exit ends game mode.
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}, {7, "Otro"}}, sessionJson(4242, "Juego", startSecs)));
+  workspace_->launched();
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
+  EXPECT_EQ(watcher->session()->game.pid, 4242);
+  EXPECT_EQ(workspace_->exitPid, 4242);
+  engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+  workspace_->exited();
+  ASSERT_TRUE(waitUntil([&] { return !watcher->session() && !watcher->isBusy(); }));
+  EXPECT_EQ(workspace_->opened, QStringList{"/apps/org.app.Chat.desktop"});
+  // Automatic mode off: no launch or exit watch.
+  watcher->setAuto(false);
+  EXPECT_FALSE(workspace_->launched);
+  EXPECT_FALSE(workspace_->exited);
+}
+
+TEST_F(GameWatcherTest, WithATestHomeGameModeQuitsNoRealApplication) {
+  workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
+  QTemporaryDir home(QStringLiteral("/tmp/gw-home-XXXXXX"));
+  qputenv("APP_HOME", home.path().toUtf8());
+  qputenv("APP_STORE", (home.path() + QStringLiteral("/Sorvel.store")).toUtf8());
+  auto watcher = make();
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+  watcher->refresh(true);
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
+  EXPECT_TRUE(watcher->session());
+  EXPECT_TRUE(workspace_->quitRequests.isEmpty());
+  qunsetenv("APP_HOME");
+  qunsetenv("APP_STORE");
+}
+
+TEST_F(GameWatcherTest, CandidatesAreOtherRegularAppsWithAnEntrySortedByNameStably) {
+  workspace_->apps = {app(1, "sorvel", "Sorvel"),           app(2, "com.apple.finder", "Finder"),
+                      app(3, "org.app.Tool", "Zeta", false), app(4, "org.app.NoUrl", "Beta", true, false),
+                      app(5, "org.app.Two", "Alfa"),         app(6, "org.app.One", "Alfa"),
+                      app(7, nullptr, "alfa")};
+  auto watcher = make();
+  std::vector<std::int32_t> pids;
+  for (const WorkspaceApp& a : watcher->candidates()) pids.push_back(a.pid);
+  EXPECT_EQ(pids, (std::vector<std::int32_t>{5, 6, 7}));
+  // Without an own id, an app without one is this application's likeness.
+  workspace_->own = std::nullopt;
+  pids.clear();
+  for (const WorkspaceApp& a : watcher->candidates()) pids.push_back(a.pid);
+  EXPECT_EQ(pids, (std::vector<std::int32_t>{5, 6, 1}));
+}
+
+}  // namespace
+}  // namespace sorvel::kit

@@ -1,0 +1,199 @@
+// Game mode's desktop on Linux, on a hand-made /proc and applications
+// folder: which processes are which applications, which are launches, the
+// Exec= splitter, a real child's end through its pidfd, and notifications
+// sent to a stand-in notification service on a private bus.
+#include "kit/automation/linux/linux_app_workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "fake_engine.h"
+#include "kit/automation/linux/desktop_notifier.h"
+
+namespace sorvel::kit {
+namespace {
+
+using testing::waitUntil;
+
+constexpr uid_t me = 1000;
+
+class Fixture {
+ public:
+  Fixture() {
+    QDir(dir_.path()).mkpath(QStringLiteral("proc"));
+    QDir(dir_.path()).mkpath(QStringLiteral("apps"));
+  }
+  QString proc() const { return dir_.filePath(QStringLiteral("proc")); }
+  QString apps() const { return dir_.filePath(QStringLiteral("apps")); }
+  void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {}) {
+    const QString d = proc() + QLatin1Char('/') + QString::number(pid);
+    QDir().mkpath(d);
+    put(d + QStringLiteral("/status"), "Name:\tx\nUid:\t" + QByteArray::number(uid) + "\t" +
+                                           QByteArray::number(uid) + "\t0\t0\n");
+    put(d + QStringLiteral("/stat"), QByteArray::number(pid) + " (some (odd) name) S " + QByteArray::number(parent) +
+                                         " 1 1 0\n");
+    put(d + QStringLiteral("/cgroup"), "0::" + cgroup + "\n");
+    if (!exe.isEmpty()) QFile::link(exe, d + QStringLiteral("/exe"));
+  }
+  void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
+  LinuxAppWorkspace workspace(pid_t own = 1) const {
+    LinuxAppWorkspace::Options o;
+    o.procRoot = proc();
+    o.applicationDirs = {apps()};
+    o.uid = me;
+    o.ownPid = own;
+    o.ownId = QStringLiteral("sorvel");
+    o.pollMs = 20;
+    return LinuxAppWorkspace(o);
+  }
+
+ private:
+  static void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QTemporaryDir dir_;
+};
+
+TEST(LinuxAppWorkspace, ProcessesAreGroupedByUnitElseMatchedByTheirExecutable) {
+  Fixture f;
+  f.entry(QStringLiteral("org.app.Chat.desktop"), "[Desktop Entry]\nType=Application\nName=Chat\nIcon=chat\nExec=chat\n");
+  f.entry(QStringLiteral("org.app.Notes.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Notas\nExec=/opt/notes/bin/notes %U\n");
+  f.entry(QStringLiteral("org.app.Tray.desktop"), "[Desktop Entry]\nType=Application\nName=Tray\nNoDisplay=true\n"
+                                                  "TryExec=traybin\nExec=sh -c traybin\n");
+  const QByteArray chat = "/user.slice/app.slice/app-gnome-org.app.Chat-100.scope";
+  f.process(100, 1, me, chat);
+  f.process(101, 100, me, chat);  // the same instance's helper
+  f.process(102, 1, me, "/user.slice/app.slice/app-gnome-org.app.Chat-102.scope");  // a second instance
+  f.process(200, 1, me, "/user.slice/session-2.scope", QStringLiteral("/opt/notes/bin/notes"));
+  f.process(201, 200, me, "/user.slice/session-2.scope", QStringLiteral("/opt/notes/bin/notes"));
+  f.process(300, 1, me, "/user.slice/session-2.scope", QStringLiteral("/usr/bin/traybin"));
+  f.process(400, 1, 1001, chat);  // another user's
+  f.process(500, 1, me, "/user.slice/session-2.scope", QStringLiteral("/usr/bin/unknown"));
+  LinuxAppWorkspace workspace = f.workspace();
+  const std::vector<WorkspaceApp> apps = workspace.runningApps();
+  ASSERT_EQ(apps.size(), 4u);
+  EXPECT_EQ(apps[0].pid, 100);
+  EXPECT_EQ(apps[0].id, QStringLiteral("org.app.Chat"));
+  EXPECT_EQ(apps[0].name, QStringLiteral("Chat"));
+  EXPECT_EQ(apps[0].icon, QStringLiteral("chat"));
+  EXPECT_EQ(apps[0].url, f.apps() + QStringLiteral("/org.app.Chat.desktop"));
+  EXPECT_TRUE(apps[0].regular);
+  EXPECT_EQ(apps[1].pid, 102);
+  EXPECT_EQ(apps[2].pid, 200);
+  EXPECT_EQ(apps[2].id, QStringLiteral("org.app.Notes"));
+  EXPECT_EQ(apps[3].pid, 300);
+  EXPECT_FALSE(apps[3].regular);
+}
+
+TEST(LinuxAppWorkspace, ALaunchIsANewProcessOfThisUserNotStartedByUs) {
+  Fixture f;
+  f.process(10, 1, me, "/user.slice/session-2.scope");
+  f.process(50, 1, me, "/user.slice/session-2.scope");  // this application
+  LinuxAppWorkspace workspace = f.workspace(50);
+  int launches = 0;
+  workspace.watchLaunches([&] { ++launches; });
+  f.process(51, 50, me, "/user.slice/session-2.scope");  // our engine
+  f.process(52, 51, me, "/user.slice/session-2.scope");  // and its child
+  f.process(60, 1, 1001, "/user.slice/session-2.scope");  // someone else's
+  waitUntil([] { return false; }, 120);
+  EXPECT_EQ(launches, 0);
+  f.process(70, 1, me, "/user.slice/session-2.scope");
+  f.process(71, 70, me, "/user.slice/session-2.scope");
+  ASSERT_TRUE(waitUntil([&] { return launches > 0; }));
+  waitUntil([] { return false; }, 120);
+  EXPECT_EQ(launches, 1);  // one per look, however many processes
+  workspace.watchLaunches({});
+  f.process(80, 1, me, "/user.slice/session-2.scope");
+  waitUntil([] { return false; }, 120);
+  EXPECT_EQ(launches, 1);
+}
+
+TEST(LinuxAppWorkspace, TheEndOfARealChildIsSeenAndAMadeUpPidIsNotWatched) {
+  Fixture f;
+  LinuxAppWorkspace workspace = f.workspace();
+  QProcess child;
+  child.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+  ASSERT_TRUE(child.waitForStarted());
+  bool ended = false;
+  workspace.watchExit(static_cast<std::int32_t>(child.processId()), [&] { ended = true; });
+  ASSERT_TRUE(waitUntil([&] { return ended; }));
+  bool never = false;
+  workspace.watchExit(2000000000, [&] { never = true; });
+  waitUntil([] { return false; }, 50);
+  EXPECT_FALSE(never);
+}
+
+TEST(DesktopEntries, ExecLinesSplitIntoArgumentVectors) {
+  const struct {
+    const char* exec;
+    std::optional<QStringList> args;
+  } cases[] = {
+      {"gedit %U", QStringList{"gedit"}},
+      {"/usr/bin/app --new-window %f", QStringList{"/usr/bin/app", "--new-window"}},
+      {R"("/opt/My App/run" --name "a \"b\" \$c \\d")", QStringList{"/opt/My App/run", "--name", R"(a "b" $c \d)"}},
+      {"app --ratio 100%% %i %c %k", QStringList{"app", "--ratio", "100%"}},
+      {"app \"\" x", QStringList{"app", "", "x"}},
+      {"app; rm -rf ~", QStringList{"app;", "rm", "-rf", "~"}},  // no shell: just words
+      {"", std::nullopt},
+      {"  %U ", std::nullopt},
+      {"\"unclosed", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DesktopUnits::splitExec(QString::fromUtf8(c.exec)), c.args) << c.exec;
+}
+
+// A stand-in for the desktop's notification service that keeps what it is sent.
+class NotificationStandIn : public QDBusVirtualObject {
+ public:
+  QStringList calls;
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != QLatin1String("Notify")) return false;
+    const QList<QVariant> a = message.arguments();
+    calls << a.value(0).toString() + QStringLiteral("|") + a.value(3).toString() + QStringLiteral("|") +
+                 a.value(4).toString();
+    connection.send(message.createReply(QVariant::fromValue(1u)));
+    return true;
+  }
+};
+
+TEST(DesktopNotifier, SendsTitleAndEscapedBodyToTheNotificationService) {
+  const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+  if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  QProcess bus;
+  bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+  ASSERT_TRUE(bus.waitForStarted());
+  ASSERT_TRUE(waitUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(50); }));
+  const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+  {
+    QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("gw-server"));
+    QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("gw-client"));
+    ASSERT_TRUE(server.isConnected());
+    NotificationStandIn standIn;
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &standIn));
+    DesktopNotifier notifier(client);
+    notifier.notify(QStringLiteral("Modo juego activado"), QStringLiteral("Disfruta de <Rock & Roll>."));
+    ASSERT_TRUE(waitUntil([&] { return !standIn.calls.isEmpty(); }));
+    EXPECT_EQ(standIn.calls,
+              QStringList{"Sorvel|Modo juego activado|Disfruta de &lt;Rock &amp; Roll&gt;."});
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("gw-server"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("gw-client"));
+  bus.kill();
+  bus.waitForFinished();
+}
+
+}  // namespace
+}  // namespace sorvel::kit

@@ -1,0 +1,197 @@
+#include "kit/core/history.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include "fake_engine.h"
+#include "test_env.h"
+
+namespace sorvel::kit {
+namespace {
+
+using testing::EnvVar;
+
+TEST(CleanupRecord, FreedBytesAboveTheSignedMaximumAreClamped) {
+  const QDateTime before = QDateTime::currentDateTimeUtc();
+  const CleanupRecord r = CleanupRecord::make(18446744073709551615ULL, 3, {"apps"});
+  EXPECT_EQ(r.freedBytes, 9223372036854775807LL);
+  EXPECT_EQ(CleanupRecord::make(9223372036854775807ULL, 0, {}).freedBytes, 9223372036854775807LL);
+  EXPECT_EQ(CleanupRecord::make(42, 0, {}).freedBytes, 42);
+  EXPECT_GE(r.date, before);
+  EXPECT_EQ(r.removed, 3);
+}
+
+TEST(Store, OverridesAndTestHome) {
+  QTemporaryDir tmp;  // under /tmp in the test runs
+  ASSERT_TRUE(tmp.path().startsWith(QLatin1String("/tmp/"))) << "TMPDIR must be /tmp for this test";
+  QTemporaryDir outside(QDir::homePath() + QStringLiteral("/.sorvel-test-XXXXXX"));
+  QDir(tmp.path()).mkdir(QStringLiteral("home"));
+  QFile::link(QDir::homePath(), tmp.filePath(QStringLiteral("out")));
+  QFile::link(tmp.filePath(QStringLiteral("home")), tmp.filePath(QStringLiteral("in")));
+  QFile::link(tmp.filePath(QStringLiteral("nowhere")), tmp.filePath(QStringLiteral("dangling")));
+  const QByteArray t = tmp.path().toUtf8();
+
+  struct Case {
+    QByteArray store;
+    QByteArray home;
+    std::optional<QString> testHome;
+  };
+  const Case cases[] = {
+      {t + "/s.store", t + "/home", tmp.filePath(QStringLiteral("home"))},
+      {t + "/s.store", "/private/tmp/h", QStringLiteral("/private/tmp/h")},  // either prefix, lexically when absent
+      {"/private/tmp/s.store", t + "/home", tmp.filePath(QStringLiteral("home"))},
+      {t + "/s.store", t + "/in", tmp.filePath(QStringLiteral("home"))},  // the resolved home
+      {t + "/s.store", t + "/./home/../home", tmp.filePath(QStringLiteral("home"))},
+      {t + "/s.store", {}, std::nullopt},
+      {{}, t + "/home", std::nullopt},
+      {"", t + "/home", std::nullopt},
+      {outside.filePath(QStringLiteral("s.store")).toUtf8(), t + "/home", std::nullopt},
+      {t + "/s.store", "/tmpdata/home", std::nullopt},
+      {t + "/s.store", "/tmp", std::nullopt},
+      {t + "/s.store", t + "/../../etc", std::nullopt},
+      {t + "/s.store", t + "/out", std::nullopt},         // a link out of /tmp
+      {t + "/out/s.store", t + "/home", std::nullopt},    // the store through a link out
+      {t + "/s.store", t + "/dangling/x", std::nullopt},  // a link to nowhere
+      // Relative paths, even from a working folder in /tmp.
+      {t + "/s.store", "tmp/relative", std::nullopt},
+      {t + "/s.store", "home", std::nullopt},
+      {"s.store", t + "/home", std::nullopt},
+  };
+  const QString workingFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("APP_STORE=" + c.store.toStdString() + " APP_HOME=" + c.home.toStdString());
+    EnvVar store("APP_STORE", c.store);
+    EnvVar home("APP_HOME", c.home);
+    EXPECT_EQ(Store::testHome(), c.testHome);
+    EXPECT_EQ(Store::isOverridden(), !c.store.isEmpty());
+    if (!c.store.isEmpty()) {
+      EXPECT_EQ(Store::url(), QString::fromUtf8(c.store));
+    }
+  }
+  QDir::setCurrent(workingFolder);
+}
+
+TEST(Store, TheDefaultStoreIsUnderXdgDataHome) {
+  QTemporaryDir data;
+  EnvVar store("APP_STORE", "");
+  EnvVar xdg("XDG_DATA_HOME", data.path().toUtf8());
+  EXPECT_EQ(Store::url(), data.filePath(QStringLiteral("Sorvel/Sorvel.store")));
+  EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("Sorvel"))).isDir());
+}
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  QString path() const { return dir.filePath(QStringLiteral("Sorvel.store")); }
+  QStringList kept() const { return QDir(dir.path()).entryList({QStringLiteral("Sorvel.store.*.damaged")}); }
+  // Runs SQL on the store file through a connection of its own.
+  bool sql(const QString& statement) const {
+    bool ok = false;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-side"));
+      db.setDatabaseName(path());
+      if (db.open()) {
+        QSqlQuery q(db);
+        ok = q.exec(statement);
+        lastRow.clear();
+        while (q.next()) {
+          for (int i = 0; i < q.record().count(); ++i) lastRow << q.value(i).toString();
+        }
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-side"));
+    return ok;
+  }
+  QTemporaryDir dir;
+  mutable QStringList lastRow;
+};
+
+TEST_F(HistoryTest, RecordsAreSavedWithTheirTypesAndListedNewestFirst) {
+  {
+    auto store = HistoryStore::open(path());
+    ASSERT_TRUE(store);
+    QSignalSpy changed(store.get(), &HistoryStore::changed);
+    CleanupRecord older = CleanupRecord::make(10, 1, {"apps"});
+    older.date = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    store->insert(older);
+    store->insert(CleanupRecord::make(18446744073709551615ULL, 7, {"xcode_derived", "npm_cache"}));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(store->pendingCount(), 0);
+  }
+  ASSERT_TRUE(
+      sql(QStringLiteral("SELECT typeof(\"date\"), typeof(\"freedBytes\"), \"freedBytes\", \"ruleIDs\" "
+                         "FROM CleanupRecord ORDER BY \"date\" DESC LIMIT 1")));
+  EXPECT_EQ(lastRow, (QStringList{"real", "integer", "9223372036854775807", R"(["xcode_derived","npm_cache"])"}));
+
+  auto again = HistoryStore::open(path());
+  ASSERT_TRUE(again);
+  const auto records = again->records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].ruleIDs, (QStringList{"xcode_derived", "npm_cache"}));
+  EXPECT_EQ(records[0].removed, 7);
+  EXPECT_EQ(records[1].date, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+  EXPECT_EQ(records[1].freedBytes, 10);
+}
+
+TEST_F(HistoryTest, AFailedSaveStaysPendingForTheNext) {
+  auto store = HistoryStore::open(path());
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(sql(QStringLiteral("ALTER TABLE CleanupRecord RENAME TO Elsewhere")));
+  store->insert(CleanupRecord::make(1, 1, {"clutter"}));
+  EXPECT_FALSE(store->save());
+  EXPECT_EQ(store->pendingCount(), 1);
+  EXPECT_EQ(store->records().size(), 1u);  // still listed
+  ASSERT_TRUE(sql(QStringLiteral("ALTER TABLE Elsewhere RENAME TO CleanupRecord")));
+  store->insert(CleanupRecord::make(2, 1, {"cloud"}));
+  EXPECT_TRUE(store->save());
+  EXPECT_EQ(store->pendingCount(), 0);
+  ASSERT_TRUE(sql(QStringLiteral("SELECT count(*) FROM CleanupRecord")));
+  EXPECT_EQ(lastRow, QStringList{"2"});
+}
+
+TEST_F(HistoryTest, AStoreThatIsNotAHistoryIsKeptAsideAndAFreshOneOpened) {
+  const QByteArray garbage = "this is not a database, but someone's history might be in it";
+  for (const bool wrongSchema : {false, true}) {
+    SCOPED_TRACE(wrongSchema ? "a table without the columns" : "not a database");
+    for (const QString& k : kept()) QFile::remove(dir.filePath(k));
+    QFile::remove(path());
+    if (wrongSchema) {
+      ASSERT_TRUE(sql(QStringLiteral("CREATE TABLE CleanupRecord (something TEXT)")));
+    } else {
+      testing::writeFile(path(), garbage);
+    }
+    EnvVar storeVar("APP_STORE", path().toUtf8());
+    QString failure;
+    auto store = Store::makeContainer(&failure);
+    ASSERT_TRUE(store) << failure.toStdString();
+    EXPECT_EQ(kept().size(), 1);
+    if (!wrongSchema) {
+      EXPECT_EQ(testing::readFile(dir.filePath(kept().value(0))), garbage);
+    }
+    store->insert(CleanupRecord::make(5, 1, {"apps"}));
+    EXPECT_TRUE(store->save());
+  }
+}
+
+TEST_F(HistoryTest, AStoreThatCannotBeReachedIsNotKeptAside) {
+  QDir(dir.path()).mkdir(QStringLiteral("Sorvel.store"));  // a folder in its place
+  EnvVar storeVar("APP_STORE", path().toUtf8());
+  QString failure;
+  EXPECT_FALSE(Store::makeContainer(&failure));
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not open the database at ") + path() + QStringLiteral(": ")))
+      << failure.toStdString();
+  EXPECT_TRUE(kept().isEmpty());
+  EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+}  // namespace
+}  // namespace sorvel::kit

@@ -1,0 +1,280 @@
+#include "kit/shell/app_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "fake_engine.h"
+#include "fake_permissions.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "test_env.h"
+
+namespace sorvel::kit {
+namespace {
+
+using testing::EnvVar;
+using testing::FakeEngine;
+using testing::resultLine;
+using testing::waitUntil;
+
+class AppModelTest : public ::testing::Test {
+ protected:
+  AppModelTest() {
+    fake.setStdout(QStringLiteral("rules"), resultLine(QStringLiteral("rules")));
+    fake.setStdout(QStringLiteral("scan"), resultLine(QStringLiteral("scan_report")));
+    fake.setStdout(QStringLiteral("clean"), resultLine(QStringLiteral("clean_report")));
+    fake.setStdout(QStringLiteral("system"), resultLine(QStringLiteral("system")));
+  }
+  QString settingsPath() const { return dir.filePath(QStringLiteral("settings.json")); }
+  std::unique_ptr<AppModel> makeModel(const QByteArray& settingsJson = "{}") {
+    testing::writeFile(settingsPath(), settingsJson);
+    settings = std::make_unique<Settings>(settingsPath());
+    feedback = std::make_unique<Feedback>(*settings, sounds);
+    AppServices services{settings.get(), feedback.get(), permissions};
+    return std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))), fake.client(),
+                                      services);
+  }
+  void scanToResults(AppModel& model) {
+    model.session().scan();
+    ASSERT_TRUE(waitUntil([&] { return model.session().phase().is(CleanupPhase::Kind::results); }));
+  }
+
+  FakeEngine fake;
+  QTemporaryDir dir;
+  std::unique_ptr<Settings> settings;
+  std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>();
+  std::unique_ptr<Feedback> feedback;
+  std::shared_ptr<testing::FakePermissions> permissions = std::make_shared<testing::FakePermissions>();
+};
+
+TEST_F(AppModelTest, CreationStartsEverythingIdleAndRunsNoEngine) {
+  permissions->fullDiskAccess = true;
+  auto model = makeModel();
+  EXPECT_EQ(model->module(), Module::tuneup);
+  EXPECT_EQ(model->stepDirection().value, 1.0);
+  EXPECT_FALSE(model->confirmingClean());
+  EXPECT_FALSE(model->confirmUninstall());
+  EXPECT_FALSE(model->onboarding().has_value());
+  EXPECT_FALSE(model->onboardingIsSingle());
+  EXPECT_TRUE(model->permissions().fullDiskAccess());
+  EXPECT_EQ(model->permissions().notifications(), NotificationStatus::notDetermined);
+  EXPECT_TRUE(model->session().phase().is(CleanupPhase::Kind::idle));
+  EXPECT_TRUE(model->maintenance().phase().is(MaintenancePhaseKind::idle));
+  EXPECT_TRUE(model->spaceMap().phase().is(SpaceMapPhaseKind::idle));
+  EXPECT_TRUE(model->clutter().phase().is(ClutterPhaseKind::idle));
+  EXPECT_TRUE(model->apps().phase().is(AppsPhaseKind::idle));
+  EXPECT_TRUE(model->protection().phase().is(ProtectionPhaseKind::idle));
+  EXPECT_TRUE(model->cloud().phase().is(CloudPhaseKind::idle));
+  EXPECT_TRUE(model->automation().phase().is(AutomationPhaseKind::idle));
+  EXPECT_EQ(model->cloud().homeFolder(), QDir::homePath());
+  EXPECT_EQ(model->session().engine(), fake.client());
+  EXPECT_EQ(model->apps().engine(), fake.client());
+  EXPECT_EQ(model->gameWatcher().engine(), fake.client());
+  EXPECT_FALSE(model->gameWatcher().isAuto());
+  EXPECT_TRUE(model->gameWatcher().reopen());
+  // The sessions are children of the model in their creation order.
+  QStringList order;
+  for (QObject* child : model->children())
+    order << QString::fromLatin1(child->metaObject()->className()).section(QLatin1String("::"), -1);
+  EXPECT_EQ(order, (QStringList{"PermissionCenter", "WriteQueue", "CleanupSession", "MaintenanceSession",
+                                "SpaceMapSession", "ClutterSession", "AppsSession", "ProtectionSession", "CloudSession",
+                                "AutomationSession", "GameWatcher"}));
+  waitUntil([] { return false; }, 100);
+  EXPECT_FALSE(fake.ran());
+}
+
+TEST_F(AppModelTest, TheSettingsTabComesFromItsExactText) {
+  const std::pair<QByteArray, SettingsTab> cases[] = {
+      {R"({"settings.tab": "permissions"})", SettingsTab::permissions},
+      {R"({"settings.tab": "Permissions"})", SettingsTab::general},
+      {R"({"settings.tab": "general"})", SettingsTab::general},
+      {R"({"settings.tab": true})", SettingsTab::general},
+      {"{}", SettingsTab::general},
+  };
+  for (const auto& [json, tab] : cases) {
+    SCOPED_TRACE(json.toStdString());
+    EXPECT_EQ(makeModel(json)->settingsTab(), tab);
+  }
+  EXPECT_EQ(settings_tab::fromRawValue(QStringLiteral("Permissions")), std::nullopt);
+  EXPECT_EQ(settings_tab::title(SettingsTab::permissions), QStringLiteral("Permisos"));
+}
+
+TEST_F(AppModelTest, ModuleChangesSetTheStepDirection) {
+  auto model = makeModel();
+  QSignalSpy changed(model.get(), &AppModel::moduleChanged);
+  const std::pair<Module, double> steps[] = {
+      {Module::cloud, 1}, {Module::tuneup, -1}, {Module::tuneup, 1}, {Module::activity, 1}, {Module::tools, -1}};
+  for (const auto& [module, direction] : steps) {
+    model->setModule(module);
+    EXPECT_EQ(model->stepDirection().value, direction) << modules::rawValue(module).toStdString();
+  }
+  EXPECT_EQ(changed.count(), 4);
+}
+
+TEST_F(AppModelTest, RequestCleanAsksFirstUnlessConfirmCleanIsFalse) {
+  struct Case {
+    QByteArray settings;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"{}", true},
+      {R"({"confirmClean": "no"})", true},
+      {R"({"confirmClean": true})", true},
+      {R"({"confirmClean": false})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.toStdString());
+    auto model = makeModel(c.settings);
+    model->requestClean();  // no results yet
+    EXPECT_FALSE(model->confirmingClean());
+    scanToResults(*model);
+    model->requestClean();
+    EXPECT_EQ(model->confirmingClean(), c.asks);
+    if (!c.asks) {
+      ASSERT_TRUE(waitUntil([&] { return model->session().phase().is(CleanupPhase::Kind::done); }));
+      EXPECT_EQ(model->container().records().size(), 1u);
+    }
+  }
+
+  auto model = makeModel(R"({"confirmClean": false})");
+  scanToResults(*model);
+  model->session().setSelection({});
+  model->requestClean();  // nothing selected
+  waitUntil([] { return false; }, 100);
+  EXPECT_TRUE(model->session().phase().is(CleanupPhase::Kind::results));
+}
+
+TEST_F(AppModelTest, ThePrimaryActionFollowsTheCleanupPhase) {
+  auto model = makeModel(R"({"confirmClean": false})");
+  CleanupSession& session = model->session();
+  model->primaryAction();  // idle: scan
+  EXPECT_TRUE(session.phase().is(CleanupPhase::Kind::scanning));
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(CleanupPhase::Kind::results); }));
+  model->primaryAction();  // results: clean
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(CleanupPhase::Kind::done); }));
+  const int scans = fake.started().count(QStringLiteral("scan"));
+  model->primaryAction();  // done: back to the start, no scan
+  EXPECT_TRUE(session.phase().is(CleanupPhase::Kind::idle));
+  EXPECT_FALSE(session.cleanReport().has_value());
+  EXPECT_EQ(session.progress(), 0.0);
+  waitUntil([] { return false; }, 100);
+  EXPECT_EQ(fake.started().count(QStringLiteral("scan")), scans);
+
+  fake.setSleep(QStringLiteral("scan"), 10);
+  model->primaryAction();  // idle: scan again
+  ASSERT_TRUE(waitUntil([&] { return fake.started().count(QStringLiteral("scan")) == scans + 1; }));
+  model->primaryAction();  // scanning: cancel
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(CleanupPhase::Kind::idle); }));
+
+  // After a failed clean the action scans again; it does not retry the clean.
+  fake.clearSleep(QStringLiteral("scan"));
+  scanToResults(*model);
+  fake.setStatus(QStringLiteral("clean"), "1");
+  model->primaryAction();
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(CleanupPhase::Kind::failed); }));
+  const int cleans = fake.started().count(QStringLiteral("clean"));
+  model->primaryAction();
+  EXPECT_TRUE(session.phase().is(CleanupPhase::Kind::scanning));
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(CleanupPhase::Kind::results); }));
+  EXPECT_EQ(fake.started().count(QStringLiteral("clean")), cleans);
+}
+
+TEST_F(AppModelTest, OnboardingWalksTheFirstRunAndMarksItDone) {
+  struct Case {
+    const char* name;
+    std::optional<OnboardingStep> from;
+    bool isSingle;  // the card is shown alone
+    bool single;    // the argument of advanceOnboarding
+    std::optional<OnboardingStep> to;
+    bool marksDone;
+  };
+  using S = OnboardingStep;
+  const Case cases[] = {
+      {"nothing shown", std::nullopt, false, false, std::nullopt, false},
+      {"welcome to disk access", S::welcome, false, false, S::diskAccess, false},
+      {"disk access to notifications", S::diskAccess, false, false, S::notifications, false},
+      {"notifications to menu bar", S::notifications, false, false, S::menuBar, false},
+      {"menu bar finishes", S::menuBar, false, false, std::nullopt, true},
+      {"a single card closes", S::welcome, true, true, std::nullopt, false},
+      {"accessibility stays", S::accessibility, false, false, S::accessibility, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto model = makeModel();
+    if (c.from) {
+      if (c.isSingle)
+        model->showPermission(*c.from);
+      else
+        model->setOnboarding(c.from);
+    }
+    EXPECT_EQ(model->onboardingIsSingle(), c.isSingle);
+    model->advanceOnboarding(c.single);
+    EXPECT_EQ(model->onboarding(), c.to);
+    EXPECT_EQ(Settings(settingsPath()).onboardingDone(), c.marksDone);
+  }
+
+  auto model = makeModel(R"({"onboarding.done": true})");
+  model->startOnboardingIfNeeded();
+  EXPECT_FALSE(model->onboarding().has_value());
+  model = makeModel(R"({"onboarding.done": "yes"})");
+  model->startOnboardingIfNeeded();
+  EXPECT_EQ(model->onboarding(), OnboardingStep::welcome);
+  EXPECT_FALSE(model->onboardingIsSingle());
+  model->restartPermissionFlow();
+  EXPECT_EQ(model->onboarding(), OnboardingStep::diskAccess);
+}
+
+TEST_F(AppModelTest, WithATestStoreTheTabAndTheOnboardingFlagAreNeverWritten) {
+  const QByteArray original = R"({"settings.tab": "general"})";
+  {
+    auto model = makeModel(original);
+    EnvVar store("APP_STORE", dir.filePath(QStringLiteral("Sorvel.store")).toUtf8());
+    model->setSettingsTab(SettingsTab::permissions);
+    EXPECT_EQ(model->settingsTab(), SettingsTab::permissions);
+    model->setOnboarding(OnboardingStep::menuBar);
+    model->advanceOnboarding(false);
+    model->gameWatcher().setAuto(true);
+    EXPECT_EQ(testing::readFile(settingsPath()), original);
+  }
+  auto model = makeModel(original);
+  model->setSettingsTab(SettingsTab::permissions);
+  model->setOnboarding(OnboardingStep::menuBar);
+  model->advanceOnboarding(false);
+  const Settings written(settingsPath());
+  EXPECT_EQ(written.text(SettingsKey::settingsTab), QStringLiteral("permissions"));
+  EXPECT_TRUE(written.onboardingDone());
+}
+
+TEST_F(AppModelTest, ReviewFocusesTheCategorysFirstVisibleRule) {
+  auto model = makeModel();
+  model->review(RuleCategory::systemJunk);  // before any scan
+  EXPECT_EQ(model->module(), Module::cleanup);
+  EXPECT_FALSE(model->session().focusedRuleID().has_value());
+  scanToResults(*model);
+  model->session().setFocusedRuleID(QStringLiteral("x"));
+  model->review(RuleCategory::ai);  // no rule of it in the report
+  EXPECT_FALSE(model->session().focusedRuleID().has_value());
+  model->review(RuleCategory::browser);  // found nothing, but could not read a folder
+  EXPECT_EQ(model->session().focusedRuleID(), QStringLiteral("chrome_cache"));
+  model->review(RuleCategory::systemJunk);
+  EXPECT_EQ(model->session().focusedRuleID(), QStringLiteral("thumbnails"));
+}
+
+TEST_F(AppModelTest, RecordWritesOneRow) {
+  auto model = makeModel();
+  QSignalSpy changed(&model->container(), &HistoryStore::changed);
+  model->record(18446744073709551615ULL, 4, {QStringLiteral("apps")});
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model->container().pendingCount(), 0);
+  const auto records = model->container().records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].freedBytes, 9223372036854775807LL);
+  EXPECT_EQ(records[0].removed, 4);
+  EXPECT_EQ(records[0].ruleIDs, QStringList{"apps"});
+}
+
+}  // namespace
+}  // namespace sorvel::kit
