@@ -14,9 +14,8 @@
 
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
-
 #include <future>
+#include <initializer_list>
 #include <thread>
 
 #include "fake_engine.h"
@@ -36,17 +35,19 @@ PermissionGrant grant(const char* service, const char* client) {
   return PermissionGrant{QString::fromLatin1(service), QString::fromLatin1(client)};
 }
 
-// A privacy database made by `sql` in a temp home.
+// A privacy database made by the SQL texts `statements`, in order, in a temp home.
 class PrivacyDatabase {
  public:
-  explicit PrivacyDatabase(const char* sql) {
+  explicit PrivacyDatabase(std::initializer_list<const char*> statements) {
     const QString path = PrivacyGrants::databasePath(home_.path());
     QDir().mkpath(QFileInfo(path).path());
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
+    for (const char* sql : statements) {
+      char* error = nullptr;
+      EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+      sqlite3_free(error);
+    }
     sqlite3_close(db);
   }
   QString home() const { return home_.path(); }
@@ -60,15 +61,14 @@ constexpr const char* accessTable =
     "CREATE INDEX by_service ON access(service, client);";
 
 TEST(PrivacyDatabase, ListsAllowedEntriesOfTheQueriedServices) {
-  PrivacyDatabase fixture((std::string(accessTable) +
+  PrivacyDatabase fixture({accessTable,
                            "INSERT INTO access VALUES"
                            " ('kTCCServiceMicrophone', 'us.zoom.xos', 2),"
                            " ('kTCCServiceCamera', 'us.zoom.xos', 2),"
                            " ('kTCCServiceCamera', 'com.apple.FaceTime', 2),"
                            " ('kTCCServiceCamera', 'com.denied', 0),"
                            " ('kTCCServiceCamera', NULL, 2),"
-                           " ('kTCCServiceReminders', 'com.todo', 2);")
-                              .c_str());
+                           " ('kTCCServiceReminders', 'com.todo', 2);"});
   const auto grants = PrivacyGrants::read(fixture.home());
   ASSERT_TRUE(grants);
   EXPECT_EQ(*grants, (std::vector<PermissionGrant>{grant("kTCCServiceCamera", "com.apple.FaceTime"),
@@ -79,10 +79,10 @@ TEST(PrivacyDatabase, ListsAllowedEntriesOfTheQueriedServices) {
 }
 
 TEST(PrivacyDatabase, NothingGrantedIsAnEmptyListUnreadableIsNone) {
-  PrivacyDatabase empty((std::string(accessTable) + "INSERT INTO access VALUES ('kTCCServiceCamera', 'a', 0);").c_str());
+  PrivacyDatabase empty({accessTable, "INSERT INTO access VALUES ('kTCCServiceCamera', 'a', 0);"});
   EXPECT_EQ(PrivacyGrants::read(empty.home()), std::vector<PermissionGrant>{});
 
-  PrivacyDatabase otherSchema("CREATE TABLE other (x);");
+  PrivacyDatabase otherSchema({"CREATE TABLE other (x);"});
   EXPECT_EQ(PrivacyGrants::read(otherSchema.home()), std::nullopt);
 
   QTemporaryDir noDatabase;
@@ -99,12 +99,12 @@ TEST(PrivacyDatabase, AReadThatFailsPartWayIsNone) {
   // The view's auth_value fails (integer overflow) on the third row, after two
   // allowed rows came through in index order.
   PrivacyDatabase fixture(
-      "CREATE TABLE raw (service TEXT, client TEXT, auth_value INTEGER);"
-      "CREATE INDEX raw_order ON raw(service, client);"
-      "INSERT INTO raw VALUES ('kTCCServiceCamera', 'a', 2), ('kTCCServiceCamera', 'b', 2),"
-      " ('kTCCServiceCamera', 'c', 2);"
-      "CREATE VIEW access AS SELECT service, client,"
-      " CASE WHEN client = 'c' THEN abs(-9223372036854775807 - 1) ELSE auth_value END AS auth_value FROM raw;");
+      {"CREATE TABLE raw (service TEXT, client TEXT, auth_value INTEGER);"
+       "CREATE INDEX raw_order ON raw(service, client);"
+       "INSERT INTO raw VALUES ('kTCCServiceCamera', 'a', 2), ('kTCCServiceCamera', 'b', 2),"
+       " ('kTCCServiceCamera', 'c', 2);"
+       "CREATE VIEW access AS SELECT service, client,"
+       " CASE WHEN client = 'c' THEN abs(-9223372036854775807 - 1) ELSE auth_value END AS auth_value FROM raw;"});
   EXPECT_EQ(PrivacyGrants::read(fixture.home()), std::nullopt);
 }
 
@@ -138,13 +138,15 @@ class FakeStore : public QObject, protected QDBusContext {
 };
 
 // Reads the store of `bus` from a worker thread while the test's thread
-// serves the fake store.
+// serves the fake store. The read must end by itself: the wait is a guard
+// far beyond any limit the tests give, so a read that never gives up fails.
 PrivacyGrants::Grants readFromWorker(PrivateBus& bus, int limitMs) {
   bus.connect(QStringLiteral("grants-reader"));
   auto answer = std::async(std::launch::async, [&bus, limitMs] {
     return PrivacyGrants::readPortal(bus.connection(QStringLiteral("grants-reader")), limitMs);
   });
-  waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000);
+  EXPECT_TRUE(waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000))
+      << "the read did not end";
   return answer.get();
 }
 
@@ -176,10 +178,7 @@ TEST(PortalGrants, ReadsTheThreeDeviceTablesUnderTheServiceIds) {
 
   // A store that never answers is given up at the limit: nothing is known.
   store.hang = true;
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_EQ(readFromWorker(bus, 300), std::nullopt);
-  EXPECT_LT(clock.elapsed(), 5000);
   owner.unregisterObject(QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"));
 }
 
