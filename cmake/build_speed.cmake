@@ -1,0 +1,118 @@
+# What makes a build of Sorvel fast. Most of a translation unit's time goes
+# to parsing and instantiating the same standard, JSON, Qt and GoogleTest
+# templates, so each target is compiled
+#  - in unity batches: its sources are compiled SORVEL_UNITY_BATCH at a time,
+#    each batch as one translation unit, so what they share is parsed,
+#    instantiated and optimised once per batch instead of once per file;
+#  - with a precompiled header of the common third-party headers of its
+#    family of targets, made by one target and reused by the others
+#    (REUSE_FROM).
+#
+# Unity batches: the files of a batch see each other's file-local names, so
+# two files of one target that define the same name in an anonymous
+# namespace (or a `using` alias, or `using namespace` at file scope) cannot
+# share a batch. Such a file is named SEPARATE where its target is declared
+# and compiled on its own; prefer a distinct name when writing new code.
+#
+# Precompiled headers: GCC takes one only where the macros defined when it
+# was made are defined alike and the position-independence flags agree, so
+# the families follow those flags:
+#   engine        the engine's libraries and programs (no Qt);
+#   engine_tests  the engine's test programs (GoogleTest);
+#   kit           the app's kit (Qt Core, Concurrent, Sql, DBus; -fPIC as Qt asks);
+#   kit_tests     the kit's test programs;
+#   ui            the widget libraries and programs (Qt Widgets, Gui, Svg, OpenGL);
+#   ui_tests      the widget test programs.
+# The test families are made by a small target of their own, which carries
+# none of the per-program definitions (SORVEL_TEST_DATA and the like), so that
+# every test program can reuse them. Only third-party and standard headers are
+# listed: a change in the project's own headers never rebuilds them. Qt Test's
+# headers stay out, as they read definitions that differ from folder to folder.
+#
+# SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
+# precompiled header: the way to check that every file includes what it uses.
+option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
+set(SORVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+option(SORVEL_PRECOMPILE "Precompile the common third-party headers of each family of targets" ON)
+
+set(SORVEL_PCH_STD
+  <algorithm> <any> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <deque> <filesystem>
+  <functional> <map> <memory> <mutex> <optional> <set> <stdexcept> <string> <string_view>
+  <system_error> <type_traits> <unordered_map> <utility> <variant> <vector>
+  <fcntl.h> <sys/stat.h> <sys/types.h> <unistd.h>
+  <nlohmann/json.hpp>)
+set(SORVEL_PCH_TESTS <gtest/gtest.h> <fstream> <sstream> <thread>)
+set(SORVEL_PCH_QT_CORE
+  <QByteArray> <QCoreApplication> <QDBusConnection> <QDBusMessage> <QDBusVariant> <QDateTime>
+  <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonObject> <QJsonValue> <QObject> <QPointer>
+  <QProcess> <QSet> <QStandardPaths> <QString> <QStringList> <QThreadPool> <QTimer> <QVariant>)
+set(SORVEL_PCH_QT_WIDGETS
+  <QAbstractButton> <QAccessible> <QApplication> <QColor> <QEvent> <QFont> <QFontMetricsF>
+  <QGraphicsEffect> <QHBoxLayout> <QImage> <QLabel> <QLinearGradient> <QPainter> <QPainterPath>
+  <QScrollArea> <QScrollBar> <QVBoxLayout> <QWidget>)
+
+set(SORVEL_PCH_engine ${SORVEL_PCH_STD})
+set(SORVEL_PCH_engine_tests ${SORVEL_PCH_STD} ${SORVEL_PCH_TESTS} <sys/wait.h>)
+set(SORVEL_PCH_kit ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE})
+set(SORVEL_PCH_kit_tests ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE} ${SORVEL_PCH_TESTS}
+  <QDeadlineTimer> <QElapsedTimer> <QEventLoop> <QTemporaryDir> <QThread>)
+set(SORVEL_PCH_ui ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE} ${SORVEL_PCH_QT_WIDGETS})
+set(SORVEL_PCH_ui_tests ${SORVEL_PCH_ui} ${SORVEL_PCH_TESTS} <QTemporaryDir>)
+
+# Test programs run once per build, yet their code is where the compiler
+# spends the most: in Release they are optimised lightly (-O1), while the
+# code they test keeps the full optimisation.
+function(sorvel_family_options target family)
+  if(family MATCHES "_tests$")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
+endfunction()
+
+# sorvel_speed_up(TARGET FAMILY [SEPARATE source…]): TARGET is compiled in
+# unity batches (but for the SEPARATE sources, relative to the current source
+# folder) and with FAMILY's precompiled header, which it makes when it is the
+# first of its family and reuses otherwise.
+function(sorvel_speed_up target family)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SEPARATE")
+  sorvel_family_options(${target} ${family})
+  if(SORVEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SORVEL_UNITY_BATCH})
+    foreach(source IN LISTS arg_SEPARATE)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+        message(FATAL_ERROR "sorvel_speed_up(${target}): no ${source} here")
+      endif()
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+  if(NOT SORVEL_PRECOMPILE)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY SORVEL_PCH_OWNER_${family})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    set_property(GLOBAL PROPERTY SORVEL_PCH_OWNER_${family} ${target})
+    target_precompile_headers(${target} PRIVATE ${SORVEL_PCH_${family}})
+  endif()
+endfunction()
+
+# sorvel_precompile_for_tests(FAMILY LIBRARY…): a target of its own makes the
+# test family's precompiled header with the usage requirements of LIBRARY… alone.
+function(sorvel_precompile_for_tests family)
+  if(NOT SORVEL_PRECOMPILE)
+    return()
+  endif()
+  set(anchor sorvel_pch_${family})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${anchor}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Makes the precompiled header of ${family}.\n")
+  add_library(${anchor} OBJECT ${source})
+  set_target_properties(${anchor} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${anchor} PRIVATE ${ARGN})
+  target_compile_options(${anchor} PRIVATE ${SORVEL_WARNINGS})
+  sorvel_family_options(${anchor} ${family})
+  get_property(owner GLOBAL PROPERTY SORVEL_PCH_OWNER_${family})
+  if(NOT owner)
+    set_property(GLOBAL PROPERTY SORVEL_PCH_OWNER_${family} ${anchor})
+    target_precompile_headers(${anchor} PRIVATE ${SORVEL_PCH_${family}})
+  endif()
+endfunction()
