@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: release (everything), asan
-# (the engine and its tests under the sanitizers) or fuzz (the engine's core
-# and its fuzz targets, with clang's libFuzzer and the sanitizers).
+# Builds one configuration, configuring it only when its build folder is new
+# (afterwards Ninja re-runs CMake by itself when a CMake file changes):
+#   release  everything, or only the TARGETs given (./run.sh asks for the two programs);
+#   asan     the engine, the app's kit and their tests under AddressSanitizer and
+#            UndefinedBehaviorSanitizer (no widgets);
+#   fuzz     the engine's core and its fuzz targets, with clang's libFuzzer and the sanitizers.
+# Usage: build.sh release|asan|fuzz [TARGET…]; JOBS=n limits the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
 jobs=${JOBS:-$(nproc)}
+dir=build/$kind
+
+configure() {
+  if [ ! -f "$dir/build.ninja" ]; then
+    "$@" >/dev/null
+  fi
+}
+
 case "$kind" in
   release)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build/release -j "$jobs"
+    configure cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
     ;;
   asan)
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVEL_SANITIZE=ON -DSORVEL_BUILD_APP=OFF >/dev/null
-    cmake --build build/asan -j "$jobs"
+    configure cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVEL_SANITIZE=ON -DSORVEL_BUILD_UI=OFF
     ;;
   fuzz)
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    configure env CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-      -DSORVEL_FUZZ=ON -DSORVEL_BUILD_APP=OFF >/dev/null
-    cmake --build build/fuzz -j "$jobs"
+      -DSORVEL_FUZZ=ON -DSORVEL_BUILD_APP=OFF
     ;;
   *)
-    echo "usage: build.sh release|asan|fuzz" >&2
+    echo "usage: build.sh release|asan|fuzz [TARGET…]" >&2
     exit 2
     ;;
 esac
+exec ninja -C "$dir" -j "$jobs" "$@"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# apt-get update runs at most once, and only when something has to be installed.
+# One dpkg-query call tells which are there, so a machine that has them all
+# pays a few milliseconds; apt-get update runs at most once, and only when
+# something has to be installed.
 set -euo pipefail
 
 packages=(
@@ -8,16 +10,20 @@ packages=(
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libcli11-dev libtbb-dev libplist-dev liburing-dev libicu-dev libsqlite3-dev
   librust-blake3-dev
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite libgl-dev
+  qt6-base-dev libqt6opengl6-dev qt6-svg-dev libqt6sql6-sqlite
   fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop libxcb1-dev
-  xvfb xauth b3sum dbus dbus-daemon
+  xvfb xauth b3sum dbus-daemon
 )
 
+# dpkg-query names every package it knows with its status, and complains on
+# standard error about those it has never heard of: both kinds may be missing.
+declare -A present=()
+while read -r status name; do
+  if [ "$status" = ii ]; then present[$name]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  if [ -z "${present[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
