@@ -102,11 +102,6 @@ class AppIcon : public QWidget {
   QIcon icon_;
 };
 
-bool opensAsLink(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  return url.isValid() && !url.scheme().isEmpty();
-}
-
 QWidget* textColumn(QWidget* parent, std::initializer_list<QWidget*> lines) {
   auto* column = new QWidget(parent);
   auto* layout = new QVBoxLayout(column);
@@ -162,7 +157,7 @@ void DefensesCard::refresh() {
     layout->addWidget(textColumn(row, {kitLabel(item.title, KitType::label, Ink::textPrimary),
                                        kitLabel(item.detail, KitType::meta, Ink::textTertiary, true)}),
                       1, Qt::AlignTop);
-    if (item.state == State::warning && item.settingsURL && opensAsLink(*item.settingsURL)) {
+    if (item.state == State::warning && item.settingsURL && actions_.leadsTo(*item.settingsURL)) {
       layout->addSpacing(8);
       auto* open = new design::LinkButton(QStringLiteral("Abrir Ajustes"), row);
       const QString url = *item.settingsURL;
@@ -298,6 +293,12 @@ PermissionsCard::PermissionsCard(kit::ProtectionSession& session, ProtectionActi
 void PermissionsCard::refresh() {
   clearContent();
   const auto& grants = session_.grants();
+  if (!grants && !actions_.askDiskAccess) {
+    // Nothing the user could grant would let them be read.
+    setTrailing(QString());
+    addContent(new AllClear(unreadableText, State::unknown, this));
+    return;
+  }
   if (!grants) {
     setTrailing(QString());
     auto* block = new QWidget(this);
@@ -306,9 +307,7 @@ void PermissionsCard::refresh() {
     column->setSpacing(12);
     column->addWidget(kitLabel(needsAccessText, KitType::meta, Ink::textSecondary, true, block));
     auto* ask = new design::PillButton(QStringLiteral("Dar acceso"), design::WorldPalette::protection, block);
-    connect(ask, &QAbstractButton::clicked, this, [this] {
-      if (actions_.askDiskAccess) actions_.askDiskAccess();
-    });
+    connect(ask, &QAbstractButton::clicked, this, [this] { actions_.askDiskAccess(); });
     column->addWidget(ask, 0, Qt::AlignLeft);
     addContent(block);
     return;
@@ -361,12 +360,12 @@ PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, Protectio
     ++iconCount_;
   }
   layout->addWidget(strip, 0, Qt::AlignVCenter);
-  auto* review = new design::LinkButton(QStringLiteral("Revisar"), this);
   const QString url = first.settingsURL();
-  connect(review, &QAbstractButton::clicked, this, [actions, url] {
-    if (opensAsLink(url) && actions.openLink) actions.openLink(url);
-  });
-  layout->addWidget(review, 0, Qt::AlignVCenter);
+  if (actions.leadsTo(url)) {
+    auto* review = new design::LinkButton(QStringLiteral("Revisar"), this);
+    connect(review, &QAbstractButton::clicked, this, [actions, url] { actions.openLink(url); });
+    layout->addWidget(review, 0, Qt::AlignVCenter);
+  }
 }
 
 void PermissionRow::enterEvent(QEnterEvent* event) {

@@ -15,7 +15,7 @@
 namespace sorvel::protection {
 
 // "Defensas de macOS": one row per defence; "Abrir Ajustes" on a warning
-// that has a settings link. Trailing: active (ok) of all, "N de M activas".
+// whose settings link leads to a page here. Trailing: active (ok) of all, "N de M activas".
 class DefensesCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -66,8 +66,9 @@ class AppsCard : public ProtectionCard {
 };
 
 // "Permisos sensibles": one row per service that has grants, by service id;
-// a line when nothing is granted; the disk-access request when the grants
-// could not be read.
+// a line when nothing is granted. When the grants could not be read: the
+// disk-access request where disk access lets them be read (the actions ask
+// for it), else a line that says they could not be read.
 class PermissionsCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -75,6 +76,8 @@ class PermissionsCard : public ProtectionCard {
   static inline const QString needsAccessText = QStringLiteral(
       "Para ver qué apps pueden usar tu cámara, tu micrófono o grabar tu pantalla, Sorvel necesita Acceso total al "
       "disco.");
+  static inline const QString unreadableText =
+      QStringLiteral("No se pudo leer qué apps pueden usar tu cámara, tu micrófono o grabar tu pantalla.");
 
   PermissionsCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
   void refresh();
@@ -85,8 +88,8 @@ class PermissionsCard : public ProtectionCard {
 };
 
 // One service's grants: its title, the applications' names, up to four of
-// their icons overlapping, and "Revisar" to its settings; the surface lights
-// up under the pointer.
+// their icons overlapping, and "Revisar" to its settings where the system has
+// that page; the surface lights up under the pointer.
 class PermissionRow : public design::SurfaceFrame {
   Q_OBJECT
  public:

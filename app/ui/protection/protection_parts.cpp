@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QUrl>
 
 #include "kit/core/file_reveal.h"
+#include "kit/protection/privacy_grants.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
@@ -20,9 +22,17 @@ ProtectionActions ProtectionActions::of(kit::AppModel& model) {
   ProtectionActions actions;
   kit::PermissionCenter* permissions = &model.permissions();
   actions.openLink = [permissions](const QString& url) { permissions->platform().openUrl(url); };
+  actions.opensLink = [permissions](const QString& url) { return permissions->platform().opensUrl(url); };
   actions.reveal = [](const QString& path) { kit::FileRevealer::shared().reveal(path); };
-  actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
+  if (kit::PrivacyGrants::diskAccessReadsGrants())
+    actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
   return actions;
+}
+
+bool ProtectionActions::leadsTo(const QString& url) const {
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.scheme().isEmpty()) return false;
+  return openLink && opensLink && opensLink(url);
 }
 
 QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {

@@ -22,12 +22,19 @@ namespace sorvel::protection {
 
 struct ProtectionActions {
   std::function<void(const QString& url)> openLink;    // a System Settings link
+  std::function<bool(const QString& url)> opensLink;   // whether that link leads to a page here
   std::function<void(const QString& path)> reveal;     // selects the file, never opens it
-  std::function<void()> askDiskAccess;                 // the disk-access card, alone
+  // The disk-access card, alone; none where disk access would not let the
+  // privacy grants be read.
+  std::function<void()> askDiskAccess;
 
   // The application's: links through the permission centre's platform,
   // files shown by the file manager, the disk-access card of `model`.
   static ProtectionActions of(kit::AppModel& model);
+
+  // Whether a button for `url` leads anywhere: it parses as a link and the
+  // system has its page. Without that no button is shown.
+  bool leadsTo(const QString& url) const;
 };
 
 // A plain-text label in a kit style; `wraps` lets it take as many lines as

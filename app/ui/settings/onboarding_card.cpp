@@ -267,7 +267,7 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   auto* buttonsColumn = new QVBoxLayout(buttons);
   buttonsColumn->setContentsMargins(0, 8, 0, 0);
   buttonsColumn->setSpacing(8);
-  primary_ = new design::PillButton(logic_.primary().label, world_, buttons);
+  primary_ = new design::PillButton(QString(), world_, buttons);
   buttonsColumn->addWidget(primary_, 0, Qt::AlignHCenter);
   secondary_ = new design::LinkButton(QString(), buttons);
   buttonsColumn->addWidget(secondary_, 0, Qt::AlignHCenter);
@@ -395,7 +395,10 @@ QWidget* OnboardingCard::buildMenuBar() {
 void OnboardingCard::refresh() {
   const bool granted = logic_.granted();
   hero_->setMode(granted ? design::HeroArt::Mode::done : design::HeroArt::Mode::idle);
-  primary_->setText(logic_.primary().label);
+  // Without a target here the main button is not shown at all.
+  const auto main = logic_.primary();
+  primary_->setVisible(main.has_value());
+  if (main) primary_->setText(main->label);
   const auto link = logic_.secondary();
   secondary_->setVisible(link.has_value());
   if (link) secondary_->setText(link->label);
@@ -404,7 +407,9 @@ void OnboardingCard::refresh() {
   if (loginSwitch_) loginSwitch_->setOn(logic_.openAtLogin());
 }
 
-void OnboardingCard::pressPrimary() { perform(logic_.primary().action); }
+void OnboardingCard::pressPrimary() {
+  if (const auto main = logic_.primary()) perform(main->action);
+}
 
 void OnboardingCard::perform(kit::OnboardingAction action) { logic_.perform(action); }
 

@@ -226,15 +226,19 @@ QWidget* SettingsWindow::buildPermissions() {
   QWidget* content = pageContent();
   auto* column = static_cast<QVBoxLayout*>(content->layout());
 
-  QWidget* disk = valueRow(QStringLiteral("Acceso total al disco"), diskValue_);
-  auto* openRow = new QWidget;
-  auto* openLine = new QHBoxLayout(openRow);
-  openLine->setContentsMargins(4, 8, 12, 8);
-  auto* open = new design::LinkButton(QStringLiteral("Abrir Privacidad y seguridad…"), openRow);
-  openLine->addWidget(open);
-  openLine->addStretch();
-  connect(open, &QAbstractButton::clicked, this, [] { kit::Permissions::openFullDiskAccess(); });
-  column->addWidget(section({}, {disk, openRow},
+  std::vector<QWidget*> diskRows{valueRow(QStringLiteral("Acceso total al disco"), diskValue_)};
+  // The settings button only where the system has that page.
+  if (model_.permissions().opensFullDiskAccess()) {
+    auto* openRow = new QWidget;
+    auto* openLine = new QHBoxLayout(openRow);
+    openLine->setContentsMargins(4, 8, 12, 8);
+    auto* open = new design::LinkButton(QStringLiteral("Abrir Privacidad y seguridad…"), openRow);
+    openLine->addWidget(open);
+    openLine->addStretch();
+    connect(open, &QAbstractButton::clicked, this, [this] { model_.permissions().openFullDiskAccess(); });
+    diskRows.push_back(openRow);
+  }
+  column->addWidget(section({}, diskRows,
                             QStringLiteral("Sorvel lo necesita para vaciar la Papelera y ver algunas cachés "
                                            "protegidas. Puedes quitarlo cuando quieras en Ajustes del Sistema."),
                             content));

@@ -51,6 +51,7 @@ class ProtectionPageTest : public ::testing::Test {
         feedback(settings, std::make_shared<kit::SoundLog>()),
         session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback) {
     actions.openLink = [this](const QString& url) { opened << url; };
+    actions.opensLink = [](const QString&) { return true; };
     actions.reveal = [this](const QString& path) { revealed << path; };
     actions.askDiskAccess = [this] { ++askedForAccess; };
   }
@@ -276,18 +277,43 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   EXPECT_EQ(page.art()->mode(), design::HeroArt::Mode::done);
 }
 
-TEST_F(ProtectionPageTest, TheApplicationsActionsGoToTheModel) {
+// On this desktop: a settings button only where the system has the page, and
+// no request for disk access, which would not let the portal's store be read.
+TEST_F(ProtectionPageTest, TheApplicationsActionsLeadOnlyWhereThereIsAPage) {
+  const QString camera = kit::PermissionGrant{QStringLiteral("kTCCServiceCamera"), {}}.settingsURL();
   auto permissions = std::make_shared<kit::testing::FakePermissions>();
+  permissions->opensEveryLink = false;
+  permissions->openable = {camera};
   kit::AppModel model(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                       kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))),
                       kit::AppServices{&settings, &feedback, permissions});
   const ProtectionActions app = ProtectionActions::of(model);
-  app.askDiskAccess();
-  EXPECT_EQ(model.onboarding(), kit::OnboardingStep::diskAccess);
-  EXPECT_TRUE(model.onboardingIsSingle());
-  app.openLink(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Camera"));
-  EXPECT_TRUE(permissions->calls.contains(
-      QStringLiteral("open x-apple.systempreferences:com.apple.preference.security?Privacy_Camera")));
+  EXPECT_FALSE(app.askDiskAccess);
+
+  PermissionsCard card(session, app);
+  card.show();
+  grabAt(card, {520, 300});
+  QStringList texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(PermissionsCard::unreadableText));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Sin datos")));
+  EXPECT_FALSE(texts.contains(PermissionsCard::needsAccessText));
+  EXPECT_TRUE(buttons(card, QStringLiteral("Dar acceso")).isEmpty());
+
+  session.setGrants(std::vector<kit::PermissionGrant>{{"kTCCServiceMicrophone", "org.gnome.Cheese"},
+                                                      {"kTCCServiceCamera", "org.gnome.Cheese"}});
+  grabAt(card, {520, 300});
+  const auto review = buttons(card, QStringLiteral("Revisar"));
+  ASSERT_EQ(review.size(), 1);
+  EXPECT_TRUE(card.findChild<PermissionRow*>(QStringLiteral("kTCCServiceCamera"))->isAncestorOf(review[0]));
+  review[0]->click();
+  EXPECT_EQ(permissions->calls, QStringList{QStringLiteral("open ") + camera});
+
+  // A defence in warning whose settings the desktop does not have.
+  session.setSecurity({defence("firewall", State::warning, *kit::SecurityCheck::parseFirewall({}).settingsURL)});
+  DefensesCard defences(session, app);
+  defences.show();
+  grabAt(defences, {520, 200});
+  EXPECT_TRUE(buttons(defences, QStringLiteral("Abrir Ajustes")).isEmpty());
 }
 
 }  // namespace

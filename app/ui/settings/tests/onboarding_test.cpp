@@ -188,6 +188,32 @@ TEST_F(OnboardingGrab, TheAccessibilityCardClosesThenStartsScreenCleaning) {
   EXPECT_EQ(started[0], std::make_pair(false, false));
 }
 
+TEST_F(OnboardingGrab, WithoutTheSystemsSettingsPageTheCardOffersNoButtonThatLeadsNowhere) {
+  rig.permissions().opensEveryLink = false;  // a desktop with no page for accessibility or disk access
+  rig.permissions().trusted = false;
+  rig.permissions().fullDiskAccess = false;
+  refresh();
+  std::vector<bool> started;
+  overlay().setScreenCleaning([&](bool lock) { started.push_back(lock); });
+  for (OnboardingStep step : {OnboardingStep::accessibility, OnboardingStep::diskAccess}) {
+    SCOPED_TRACE(kit::onboarding::rawValue(step).toStdString());
+    model().showPermission(step);
+    shot(QStringLiteral("onboarding-no-page-") + kit::onboarding::rawValue(step));
+    ASSERT_TRUE(overlay().card());
+    EXPECT_FALSE(card().primaryButton()->isVisible());
+    EXPECT_FALSE(rectOf(window(), QStringLiteral("Abrir Ajustes del Sistema")));
+    // Return has nothing to press: the card stays, nothing is asked.
+    pressKey(window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(model().onboarding(), step);
+    // The way on is still there.
+    EXPECT_TRUE(card().secondaryButton()->isVisible());
+  }
+  EXPECT_TRUE(started.empty());
+  EXPECT_FALSE(rig.permissions().calls.contains(QStringLiteral("prompt")));
+  EXPECT_TRUE(rig.permissions().calls.filter(QStringLiteral("open ")).isEmpty());
+}
+
 TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {
   const auto row = rectOf(window(), QStringLiteral("Limpieza"));
   ASSERT_TRUE(row);

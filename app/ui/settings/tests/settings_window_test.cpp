@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -113,6 +114,17 @@ TEST_F(StoredPermissionsTab, OpensThereAndFollowsTheCentre) {
   settle();
   EXPECT_TRUE(login->isChecked());
   EXPECT_EQ(rig.permissions().calls.count(QStringLiteral("register")), 2);
+}
+
+TEST_F(StoredPermissionsTab, NoSettingsButtonWhereTheSystemHasNoSuchPage) {
+  rig.permissions().opensEveryLink = false;  // a desktop without a full-disk-access page
+  SettingsWindow& window = open();
+  grab(window, QStringLiteral("settings-permissions-no-page"));
+  const QStringList texts = textsOf(window);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Acceso total al disco")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Abrir Privacidad y seguridad…")));
+  for (auto* button : window.findChildren<QAbstractButton*>())
+    EXPECT_NE(button->text(), QStringLiteral("Abrir Privacidad y seguridad…"));
 }
 
 TEST_F(SettingsGrab, ATallPageIsCappedAndScrolls) {
