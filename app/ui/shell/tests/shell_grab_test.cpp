@@ -152,6 +152,19 @@ TEST_F(ShellGrab, AFailureShowsItsNoticeAndOffersARetry) {
   EXPECT_TRUE(rectOf(window(), QStringLiteral("Reintentar")));
 }
 
+TEST_F(ShellGrab, AnOrbThatMustNotBePressedIsDisabledWithItsRing) {
+  model().setModule(Module::automation);
+  model().automation().setPhase(kit::AutomationPhaseKind::applying);
+  shot(QStringLiteral("automation-applying"));
+  shell::ModuleOrb& orb = *window().orb();
+  EXPECT_FALSE(orb.isEnabled());
+  EXPECT_EQ(orb.spec().label, QStringLiteral("Espera"));
+  EXPECT_EQ(orb.spec().progress, -1.0);
+  EXPECT_FALSE(orb.press());
+  pressKey(window(), Qt::Key_Return);
+  EXPECT_TRUE(model().automation().phase().is(kit::AutomationPhaseKind::applying));
+}
+
 TEST_F(ShellGrab, PagesWithoutAnOrb) {
   model().automation().setPhase(kit::AutomationPhaseKind::ready);
   model().automation().setTab(kit::AutomationTab::backups);
