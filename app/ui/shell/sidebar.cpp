@@ -1,5 +1,6 @@
 #include "ui/shell/sidebar.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -271,6 +272,20 @@ void Sidebar::changeEvent(QEvent* event) {
     update();
   }
   QWidget::changeEvent(event);
+}
+
+QRect Sidebar::headerRect() { return QRect(0, 0, width, firstRowY - itemSpacing); }
+
+void Sidebar::contextMenuEvent(QContextMenuEvent* event) {
+  const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  if (!headerMenu_ || (!fromKeyboard && !headerRect().contains(event->pos()))) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  // From the keyboard, under the application's name.
+  const QPoint at = fromKeyboard ? mapToGlobal(QPoint(columnPadding + 12, brandTop + brandSize)) : event->globalPos();
+  headerMenu_->popup(at);
+  event->accept();
 }
 
 bool Sidebar::event(QEvent* event) {

@@ -127,6 +127,10 @@ void SorvelApp::prepareApplication() {
   pal.setColor(QPalette::Button, QColor(0x1A, 0x1F, 0x33));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
     pal.setColor(role, Qt::white);
+  // A disabled command reads dimmed, not etched brighter than the others.
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    pal.setColor(QPalette::Disabled, role, QColor(255, 255, 255, 102));
+  pal.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
   pal.setColor(QPalette::Highlight, design::WorldPalette::tuneup.from);
   pal.setColor(QPalette::HighlightedText, Qt::white);
   pal.setColor(QPalette::ToolTipBase, design::Palette::night900);

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "grab.h"
 #include "kit/core/motion_preference.h"
@@ -379,6 +383,59 @@ TEST(ShellCommandsMenu, SettingsAndPermissionsOpenTheirWindowAndCards) {
   rig.mainWindow()->commands()->permissions()->trigger();
   EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
   EXPECT_FALSE(rig.model().onboardingIsSingle());
+}
+
+// A desktop without a global menu (and perhaps without a tray): the app
+// menu's commands are a right click away on the sidebar's header, each with
+// its shortcut written beside it.
+TEST(ShellCommandsMenu, WithoutAGlobalMenuTheSidebarsHeaderOffersTheAppMenu) {
+  GrabSetup setup;
+  setup.stall(QStringLiteral("system"), 5);
+  ShellRig rig(setup);
+  MainWindow& window = *rig.mainWindow();
+  grab(window, QStringLiteral("header-menu"));
+  shell::Sidebar& sidebar = *window.sidebar();
+  QMenu* menu = sidebar.headerMenu();
+  ASSERT_TRUE(menu);  // offscreen there is no global menu
+  const auto rightClick = [&](QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, sidebar.mapToGlobal(at));
+    QApplication::sendEvent(&sidebar, &event);
+    settle();
+  };
+  rightClick(sidebar.row(Module::cleanup)->geometry().center());
+  EXPECT_FALSE(menu->isVisible());  // a row offers nothing
+  QLabel* name = nullptr;
+  for (QLabel* label : sidebar.findChildren<QLabel*>())
+    if (label->text() == QLatin1String("Sorvel")) name = label;
+  ASSERT_TRUE(name);
+  const QPoint onName = name->geometry().center();
+  ASSERT_TRUE(shell::Sidebar::headerRect().contains(onName)) << onName.x() << "," << onName.y();
+  rightClick(onName);
+  ASSERT_TRUE(menu->isVisible());
+
+  QStringList titles;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"Ajustes…", "Permisos…", "Analizar", "Limpiar…", "Detener", "Salir de Sorvel"}));
+  // The shortcut is drawn in the right half of its row; "Permisos…" has none.
+  const QImage image = menu->grab().toImage();
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    SCOPED_TRACE(a->text().toStdString());
+    const QRect row = menu->actionGeometry(a);
+    const QColor blank = colorAt(image, QPoint(row.right() - 2, row.center().y()));
+    int inked = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.center().x(); x < row.right() - 2; ++x)
+        if (distance(colorAt(image, {x, y}), blank) > 60) ++inked;
+    EXPECT_EQ(inked > 0, !a->shortcut().isEmpty()) << inked;
+  }
+
+  const shell::ShellCommands& commands = *window.commands();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(commands.permissions()).center());
+  settle();
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
 }
 
 }  // namespace
