@@ -8,6 +8,7 @@
 // selection, the health and the badges, and hears `selected` when the user
 // picks a module.
 #include <QHash>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -42,7 +43,8 @@ class HealthPill : public QWidget, public design::KitAccessible {
   std::optional<kit::HealthStatus> status_;
 };
 
-// One module row.
+// One module row: the module's artwork at 28 with its badge on the icon's
+// corner, then the title.
 class SidebarRow : public design::KitButton {
   Q_OBJECT
  public:
@@ -69,9 +71,14 @@ class SidebarRow : public design::KitButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Room around the icon for the artwork's overhang and glow.
+  static constexpr double artMargin = 8;
+
   kit::Module module_;
   bool selected_ = false;
   std::optional<kit::SidebarBadge> badge_;
+  QImage art_;  // the module's artwork as drawn, kept between repaints
+  qint64 artKey_ = 0;
 };
 
 class Sidebar : public QWidget {
