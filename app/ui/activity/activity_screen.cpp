@@ -37,7 +37,10 @@ ActivityCard::ActivityCard(QWidget* parent) : SurfaceFrame(28, parent) {
   content_ = new QVBoxLayout(this);
   content_->setContentsMargins(24, 24, 24, 24);
   content_->setSpacing(12);
-  content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // Only kept at the top: a layout aligned to the left takes its size hint's
+  // width, and a wrapped sentence alone in a card would shrink to a narrow
+  // column cut at top and bottom.
+  content_->setAlignment(Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

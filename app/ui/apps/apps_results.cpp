@@ -19,6 +19,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
 
 namespace sorvel::apps {
@@ -272,10 +273,8 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       auto* texts = new QVBoxLayout();
       texts->setSpacing(2);
       texts->addWidget(kitLabel(leftover.kind, KitType::label, Ink::textPrimary, list));
-      auto* path = kitLabel(leftover.path, KitType::meta, Ink::textTertiary, list);
-      path->setMinimumWidth(0);
-      path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      texts->addWidget(path);
+      // A long path loses its middle, never the folder's own name at its end.
+      texts->addWidget(new design::LineText(leftover.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, list));
       if (!leftover.isCertain())
         texts->addWidget(kitLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
       row->addLayout(texts, 1);

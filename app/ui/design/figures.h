@@ -116,19 +116,24 @@ class WorldProgressBar : public QWidget, public KitAccessible {
   AnimatedValue fraction_;
 };
 
-// A notice: the warning glyph and a line of text in the `meta` style, both
-// in one tint. The text is plain text, cut with an ellipsis where the line
-// is narrower than it; its accessible text is the whole text.
+// A notice: the warning glyph and the text in the `meta` style, both in one
+// tint. The text is plain text and wraps within the notice's width (its
+// maximum width at most) onto as many lines as it needs, breaking inside a
+// word only when the word alone is wider than the line; the glyph stands
+// beside the first line. Its accessible text is the whole text.
 class NoticeLine : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
   NoticeLine(QString text, QColor tint, QWidget* parent = nullptr);
   void setText(const QString& text);
   const QString& text() const { return text_; }
-  // The text as drawn at the current width.
-  QString shownText() const;
+  // The lines as drawn at the current width.
+  QStringList shownLines() const;
 
+  // One line, or the lines it takes at its maximum width.
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text_; }
 
@@ -139,6 +144,8 @@ class NoticeLine : public QWidget, public KitAccessible {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  class Lines;
+
   QString text_;
   QColor tint_;
 };

@@ -10,6 +10,7 @@
 // it the application menu, offered by a right click (or the menu key) on the
 // header, the mark and name above the rows.
 #include <QHash>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -46,7 +47,8 @@ class HealthPill : public QWidget, public design::KitAccessible {
   std::optional<kit::HealthStatus> status_;
 };
 
-// One module row.
+// One module row: the module's artwork at 28 with its badge on the icon's
+// corner, then the title.
 class SidebarRow : public design::KitButton {
   Q_OBJECT
  public:
@@ -73,9 +75,14 @@ class SidebarRow : public design::KitButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Room around the icon for the artwork's overhang and glow.
+  static constexpr double artMargin = 8;
+
   kit::Module module_;
   bool selected_ = false;
   std::optional<kit::SidebarBadge> badge_;
+  QImage art_;  // the module's artwork as drawn, kept between repaints
+  qint64 artKey_ = 0;
 };
 
 class Sidebar : public QWidget {

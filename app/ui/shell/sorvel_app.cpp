@@ -119,7 +119,10 @@ void SorvelApp::prepareApplication() {
   QFont font(design::kitFamily());
   font.setPixelSize(13);
   QApplication::setFont(font);
-  // A dark palette for what the platform draws (message boxes, menus).
+  QApplication::setPalette(startPalette());
+}
+
+QPalette SorvelApp::startPalette() {
   QPalette pal;
   pal.setColor(QPalette::Window, design::Palette::night900);
   pal.setColor(QPalette::Base, design::Palette::night950);
@@ -135,7 +138,7 @@ void SorvelApp::prepareApplication() {
   pal.setColor(QPalette::HighlightedText, Qt::white);
   pal.setColor(QPalette::ToolTipBase, design::Palette::night900);
   pal.setColor(QPalette::ToolTipText, Qt::white);
-  QApplication::setPalette(pal);
+  return pal;
 }
 
 }  // namespace sorvel::shell

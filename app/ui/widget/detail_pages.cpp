@@ -370,35 +370,52 @@ void DiskDetail::refreshFolders() {
 
 // DevicesDetail
 
-namespace {
-
-QWidget* volumeCard(const kit::VolumeStats& volume, kit::WidgetModel& widget, QWidget* parent) {
-  QVBoxLayout* column = nullptr;
-  auto* frame = card(parent, column);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(
-      new design::IconTile(design::KitIcon::feature(QStringLiteral("externaldrive")), WorldPalette::cloud, 28, frame));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* name = kitLabel(volume.name, KitType::label, Ink::textPrimary, frame);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  texts->addWidget(name);
-  texts->addWidget(kitLabel(
-      kit::ByteFormat::string(volume.available) + QStringLiteral(" libres de ") + kit::ByteFormat::string(volume.total),
-      KitType::meta, Ink::textTertiary, frame));
-  row->addLayout(texts, 1);
-  if (volume.isEjectable) {
-    auto* eject = new TileButton(QStringLiteral("Expulsar"), Ink::textPrimary, frame);
-    QObject::connect(eject, &QAbstractButton::clicked, frame, [&widget, volume] { widget.eject(volume); });
-    row->addWidget(eject);
+// One external volume: its name, free space and eject button over its bar.
+// The card stays with its volume while the figures change.
+class DevicesDetail::VolumeCard : public design::SurfaceFrame {
+ public:
+  VolumeCard(kit::WidgetModel& widget, const kit::VolumeStats& volume, QWidget* parent)
+      : SurfaceFrame(16, parent), volume_(volume) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(
+        new design::IconTile(design::KitIcon::feature(QStringLiteral("externaldrive")), WorldPalette::cloud, 28, this));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    name_ = kitLabel(QString(), KitType::label, Ink::textPrimary, this);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(name_);
+    space_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
+    texts->addWidget(space_);
+    row->addLayout(texts, 1);
+    eject_ = new TileButton(QStringLiteral("Expulsar"), Ink::textPrimary, this);
+    connect(eject_, &QAbstractButton::clicked, this, [this, &widget] { widget.eject(volume_); });
+    row->addWidget(eject_);
+    column->addLayout(row);
+    bar_ = new LevelBar(volume.usedFraction(), WorldPalette::cloud.from, 6, this);
+    column->addWidget(bar_);
+    set(volume);
   }
-  column->addLayout(row);
-  column->addWidget(new LevelBar(volume.usedFraction(), WorldPalette::cloud.from, 6, frame));
-  return frame;
-}
+  const kit::VolumeStats& volume() const { return volume_; }
+  void set(const kit::VolumeStats& volume) {
+    volume_ = volume;
+    name_->setText(volume.name);
+    space_->setText(kit::ByteFormat::string(volume.available) + QStringLiteral(" libres de ") +
+                    kit::ByteFormat::string(volume.total));
+    eject_->setVisible(volume.isEjectable);
+    bar_->setFraction(volume.usedFraction());
+  }
 
-}  // namespace
+ private:
+  kit::VolumeStats volume_;
+  QLabel* name_;
+  QLabel* space_;
+  TileButton* eject_;
+  LevelBar* bar_;
+};
 
 DevicesDetail::DevicesDetail(kit::WidgetModel& widget, QWidget* parent)
     : DetailPage(widget, QStringLiteral("Dispositivos"), parent) {
@@ -424,24 +441,26 @@ DevicesDetail::DevicesDetail(kit::WidgetModel& widget, QWidget* parent)
   refresh();
 }
 
+std::vector<QWidget*> DevicesDetail::cards() const { return {cards_.begin(), cards_.end()}; }
+
 void DevicesDetail::refresh() {
   const auto& snapshot = widget_.snapshot();
   const std::vector<kit::VolumeStats> volumes = snapshot ? snapshot->external : std::vector<kit::VolumeStats>{};
   header_->setTrailing(WT::connectedCount(volumes.size()));
   empty_->setVisible(volumes.empty());
   list_->setVisible(!volumes.empty());
-  if (volumes != shown_) {
-    for (QWidget* c : cards_) delete c;
-    cards_.clear();
-    for (std::size_t i = 0; i < volumes.size(); ++i) {
-      QWidget* c = volumeCard(volumes[i], widget_, list_);
-      listLayout_->addWidget(c);
-      c->show();
-      design::staggerIn(c, static_cast<int>(i));
-      cards_.push_back(c);
-    }
-    shown_ = volumes;
-  }
+  // A card is kept by its volume's identity: free space that changes while
+  // a disk is written to updates its figures, and only a newly connected
+  // volume enters.
+  cards_ = keepByIdentity(
+      listLayout_, std::move(cards_), volumes, volumes.size(),
+      [](const VolumeCard* card, const kit::VolumeStats& volume) { return card->volume().id() == volume.id(); },
+      [&](std::size_t i) {
+        auto* card = new VolumeCard(widget_, volumes[i], list_);
+        design::staggerIn(card, static_cast<int>(i));
+        return card;
+      },
+      [&](VolumeCard* card, std::size_t i) { card->set(volumes[i]); });
   refreshNotice(!volumes.empty());
 }
 

@@ -2,8 +2,9 @@
 // The widget's four detail pages: memory and processor (figure card,
 // history, the memory bar and the busiest applications), disk (free space,
 // the big home folders, "Liberar espacio con Sorvel") and devices (one card
-// per external volume with "Expulsar"). Each reads the widget model on
-// every change and keeps no state of its own.
+// per external volume with "Expulsar"). Each reads the widget model on every
+// change; rows and cards stay with their process or volume from sample to
+// sample, so only what is new enters.
 #include <QWidget>
 
 #include "kit/monitor/widget_model.h"
@@ -123,15 +124,16 @@ class DevicesDetail : public DetailPage {
  public:
   DevicesDetail(kit::WidgetModel& widget, QWidget* parent = nullptr);
   void refresh() override;
-  std::vector<QWidget*> cards() const { return cards_; }
+  // The volume cards, in the list's order.
+  std::vector<QWidget*> cards() const;
   QWidget* emptyState() const { return empty_; }
 
  private:
+  class VolumeCard;
   QWidget* empty_;
   QWidget* list_;
   QVBoxLayout* listLayout_;
-  std::vector<QWidget*> cards_;
-  std::vector<kit::VolumeStats> shown_;
+  std::vector<VolumeCard*> cards_;
 };
 
 }  // namespace sorvel::widget

@@ -571,32 +571,20 @@ void ProcessList::setProcesses(const std::vector<kit::ProcessUsage>& processes) 
   const std::size_t count = std::min<std::size_t>(processes.size(), 6);
   waiting_->setVisible(count == 0);
   card_->setVisible(count != 0);
-  if (count == 0) {
-    for (ProcessRow* row : rows_) delete row;
-    rows_.clear();
-    ids_.clear();
-    return;
-  }
-  std::vector<QString> ids;
-  for (std::size_t i = 0; i < count; ++i) ids.push_back(processes[i].id);
-  const kit::ProcessUsage& top = processes.front();
-  if (ids != ids_) {
-    for (ProcessRow* row : rows_) delete row;
-    rows_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      auto* row =
-          new ProcessRow(processes[i], measure_(processes[i], top), tint_, widget_.offersQuit(processes[i]), card_);
-      connect(row, &ProcessRow::quitClicked, this, [this](const kit::ProcessUsage& p) { widget_.quit(p); });
-      cardLayout_->addWidget(row);
-      row->show();
-      design::staggerIn(row, static_cast<int>(i) + 2);
-      rows_.push_back(row);
-    }
-    ids_ = std::move(ids);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i)
-    rows_[i]->update(processes[i], measure_(processes[i], top), widget_.offersQuit(processes[i]));
+  // Rows are kept by their process: a sample that only reorders the list
+  // moves them (a "Salir" under the pointer stays), and only a process new
+  // to the list enters.
+  const auto figure = [&](std::size_t i) { return measure_(processes[i], processes.front()); };
+  rows_ = keepByIdentity(
+      cardLayout_, std::move(rows_), processes, count,
+      [](const ProcessRow* row, const kit::ProcessUsage& process) { return row->process().id == process.id; },
+      [&](std::size_t i) {
+        auto* row = new ProcessRow(processes[i], figure(i), tint_, widget_.offersQuit(processes[i]), card_);
+        connect(row, &ProcessRow::quitClicked, this, [this](const kit::ProcessUsage& p) { widget_.quit(p); });
+        design::staggerIn(row, static_cast<int>(i) + 2);
+        return row;
+      },
+      [&](ProcessRow* row, std::size_t i) { row->update(processes[i], figure(i), widget_.offersQuit(processes[i])); });
 }
 
 }  // namespace sorvel::widget

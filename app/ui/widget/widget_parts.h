@@ -6,15 +6,20 @@
 //
 // Every text they paint is also their accessible name, so a screen reader
 // (and a test) finds it. Labels show plain text only.
+#include <QBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "kit/monitor/widget_model.h"
 #include "kit/monitor/widget_texts.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/choreography.h"
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
@@ -232,6 +237,7 @@ class ProcessRow : public QWidget {
   ProcessRow(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, QColor tint, bool offersQuit,
              QWidget* parent = nullptr);
   void update(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, bool offersQuit);
+  const kit::ProcessUsage& process() const { return process_; }
   TileButton* quitButton() const { return quit_; }
   QWidget* quitArea() const { return quitArea_; }
   LevelBar* bar() const { return bar_; }
@@ -250,7 +256,39 @@ class ProcessRow : public QWidget {
   TileButton* quit_ = nullptr;
 };
 
-// The busiest-process card: up to six rows, or the waiting line.
+// Shows the first `count` of `items` as the first widgets of `layout`, one
+// widget each, kept by identity from call to call: a widget shown for an
+// item that is still there (`same`) is updated (`update`, with the item's
+// place) and moved to that place; an item new to the list gets a widget
+// from `make` (which starts its entrance); the widgets of items that left
+// are retired. Returns the widgets in the items' order.
+template <class Widget, class Item, class Same, class Make, class Update>
+std::vector<Widget*> keepByIdentity(QBoxLayout* layout, std::vector<Widget*> shown, const std::vector<Item>& items,
+                                    std::size_t count, Same same, Make make, Update update) {
+  std::vector<Widget*> kept;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto found = std::find_if(shown.begin(), shown.end(), [&](Widget* w) { return w && same(w, items[i]); });
+    Widget* widget = nullptr;
+    if (found != shown.end()) {
+      widget = std::exchange(*found, nullptr);
+      update(widget, i);
+    } else {
+      widget = make(i);
+    }
+    if (layout->indexOf(widget) != static_cast<int>(i)) {
+      layout->removeWidget(widget);
+      layout->insertWidget(static_cast<int>(i), widget);
+    }
+    widget->show();
+    kept.push_back(widget);
+  }
+  for (Widget* gone : shown)
+    if (gone) design::retire(gone);
+  return kept;
+}
+
+// The busiest-process card: up to six rows, or the waiting line. A row
+// stays with its process from sample to sample, moving to its new place.
 class ProcessList : public QWidget {
   Q_OBJECT
  public:
@@ -267,8 +305,7 @@ class ProcessList : public QWidget {
   design::SurfaceFrame* card_;
   QVBoxLayout* cardLayout_;
   QWidget* waiting_;
-  std::vector<ProcessRow*> rows_;
-  std::vector<QString> ids_;
+  std::vector<ProcessRow*> rows_;  // in the list's order
 };
 
 }  // namespace sorvel::widget

@@ -64,6 +64,18 @@ TEST_F(ActivityGrab, EmptyHistoryAndNoHealthYet) {
   ASSERT_EQ(page->freed()->chart()->weeks().size(), 8u);
   for (const auto& week : page->freed()->chart()->weeks()) EXPECT_EQ(week.bytes, 0u);
   EXPECT_EQ(page->history()->emptyText(), QStringLiteral("Cuando limpies, verás aquí cuánto liberaste y cuándo."));
+  // The sentence is shown whole, across the card's width: its rectangle
+  // spans the card inside its padding and is tall enough for its lines.
+  const QLabel* empty = page->history()->emptyLine();
+  const QRect card = page->history()->rect();
+  EXPECT_EQ(empty->width(), card.width() - 2 * 24);
+  const QRect shown(empty->mapTo(page->history(), QPoint(0, 0)), empty->size());
+  EXPECT_TRUE(card.adjusted(24, 24, -24, -24).contains(shown));
+  const QRect needed =
+      empty->fontMetrics().boundingRect(QRect(0, 0, empty->width(), 1000), Qt::TextWordWrap, empty->text());
+  EXPECT_LE(needed.width(), empty->width());
+  EXPECT_GE(empty->height(), needed.height());
+  EXPECT_LE(needed.height(), 2 * empty->fontMetrics().lineSpacing());
   const auto& items = page->recommendations()->items();
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items[0].title, QStringLiteral("Haz una puesta a punto"));

@@ -17,6 +17,7 @@
 #include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
@@ -96,6 +97,24 @@ TEST_F(ShellGrab, TuneupIdleShowsCanvasRowsGreyPillOrbAndWindowButtons) {
   const QStringList texts = textsOf(window());
   EXPECT_TRUE(texts.contains(kit::modules::subtitle(Module::tuneup)));
   EXPECT_EQ(window().focusWidget(), nullptr);  // no control focused
+}
+
+// Each row shows its module's own artwork at 28, not an icon tile: the
+// middle of the icon is the module's picture, pixel for pixel.
+TEST_F(ShellGrab, EachSidebarRowShowsItsModulesArtwork) {
+  const QImage image = shot(QStringLiteral("sidebar-art"));
+  constexpr int room = 20;  // around the picture's frame, for its overhang and glow
+  for (Module m : kit::modules::allCases) {
+    const shell::SidebarRow* row = window().sidebar()->row(m);
+    const QImage art = design::artIconPicture(design::Art::module(m), design::world(m), shell::SidebarRow::iconSize,
+                                              QSizeF(row->iconRect().size()) + QSizeF(2 * room, 2 * room), 1);
+    const QPoint origin = row->mapTo(&window(), row->iconRect().topLeft().toPoint());
+    int worst = 0;
+    for (int y = 8; y < 20; ++y)
+      for (int x = 8; x < 20; ++x)
+        worst = std::max(worst, distance(colorAt(image, origin + QPoint(x, y)), art.pixelColor(room + x, room + y)));
+    EXPECT_LE(worst, 2) << kit::modules::rawValue(m).toStdString();
+  }
 }
 
 TEST_F(ShellGrab, WindowButtonsReturnToTheirPlacesAfterAResize) {
