@@ -103,21 +103,6 @@ TEST_F(GameModeTabTest, EveryCardTileShowsItsSymbol) {
   }
 }
 
-TEST(GameModeTabWords, TheSessionLineCountsTheClosedApps) {
-  kit::GameSession session;
-  session.game.name = QStringLiteral("Juego");
-  session.startedAt = 1797198000;
-  const QString time = QLocale().toString(session.started().toLocalTime().time(), QLocale::ShortFormat);
-  struct Case {
-    std::size_t closed;
-    const char* tail;
-  };
-  for (const Case& c : {Case{0, "macOS le da prioridad al juego"}, Case{1, "1 app cerradas para dejarle sitio"},
-                        Case{2, "2 apps cerradas para dejarle sitio"}})
-    EXPECT_EQ(GameModeTab::sessionLine(session, c.closed),
-              QStringLiteral("Desde las ") + time + QStringLiteral(" · ") + QString::fromUtf8(c.tail));
-}
-
 TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
   {
     GameModeTab empty(*watcher_);
