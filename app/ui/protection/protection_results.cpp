@@ -98,7 +98,10 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
     cardsLayout->insertWidget(cardsLayout->count() - 1, card);
   }
   columnLayout->addWidget(scroller_, 1);
-  row->addWidget(column, 1, Qt::AlignLeft);
+  // As wide as the room left, up to 560, at its leading edge.
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  row->addWidget(column, 1);
+  row->addStretch(0);
 
   design::staggerIn(header_, 0);
   design::staggerIn(defenses_, 1);

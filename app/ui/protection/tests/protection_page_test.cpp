@@ -247,11 +247,20 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   page.show();
   const QImage shot = grabAt(page, {1100, 720});
   if (qEnvironmentVariableIsSet("PROTECTION_SHOT")) shot.save(qEnvironmentVariable("PROTECTION_SHOT"));
-  // The artwork's frame, 48 px, then a column of at most 560 px.
+  // The artwork's frame, 48 px, then a column as wide as the room left, up
+  // to 560 px: here 632 px are left.
   EXPECT_EQ(page.art()->parentWidget()->width(), 420);
   const QRect column(page.header()->mapTo(&page, QPoint()), page.header()->size());
   EXPECT_EQ(column.left(), 420 + 48);
-  EXPECT_LE(page.scroller()->width(), 560);
+  EXPECT_EQ(column.width(), 560);
+  EXPECT_EQ(page.scroller()->width(), 560);
+  EXPECT_EQ(page.defenses()->width(), 560);
+  for (const auto& [pageWidth, columnWidth] : {std::pair{1300, 560}, std::pair{980, 512}}) {
+    grabAt(page, {pageWidth, 720});
+    EXPECT_EQ(page.header()->mapTo(&page, QPoint()).x(), 420 + 48) << pageWidth;
+    EXPECT_EQ(page.defenses()->width(), columnWidth) << pageWidth;
+  }
+  grabAt(page, {1100, 720});
   // The sample: the firewall off, two risky login items, one unsigned app.
   EXPECT_EQ(page.header()->titleText(), QStringLiteral("4 cosas que revisar"));
   // The cards scroll below the header, without scroll bars.
