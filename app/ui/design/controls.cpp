@@ -91,11 +91,17 @@ void RoundCheckbox::checkStateSet() {
   announceChange(this);
 }
 
+void RoundCheckbox::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void RoundCheckbox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
-  paintFaded(p, isEnabled() ? 1.0 : 0.4, [&](QPainter& layer) {
+  paintFaded(p, (isEnabled() ? 1.0 : 0.4) * opacity_, [&](QPainter& layer) {
     layer.setPen(QPen(Ink::textTertiary, 1.5));
     layer.setBrush(Qt::NoBrush);
     layer.drawEllipse(mark.adjusted(0.75, 0.75, -0.75, -0.75));
@@ -110,6 +116,7 @@ void RoundCheckbox::paintEvent(QPaintEvent*) {
   });
   if (!text().isEmpty()) {
     const KitText label(text(), KitType::body);
+    p.setOpacity(opacity_);
     p.setPen(Ink::textPrimary);
     const double top = (height() - label.height()) / 2;
     label.draw(p, QPointF(markSize + spacing, top + label.ascent()));

@@ -47,6 +47,10 @@ class RoundCheckbox : public KitButton {
  public:
   explicit RoundCheckbox(const QString& label, const WorldColors& world, QWidget* parent = nullptr);
   void setWorld(const WorldColors& world);
+  // Draws the whole control at this opacity (a row shown faded), on top
+  // of the dimming of a disabled one.
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
   QString accessibleValue() const override;
@@ -60,6 +64,7 @@ class RoundCheckbox : public KitButton {
 
  private:
   WorldColors world_;
+  double opacity_ = 1;
 };
 
 // A quiet capsule link: label-style text, 12 px either side, 28 px high.
