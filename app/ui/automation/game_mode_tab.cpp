@@ -102,7 +102,7 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
     lines->addStretch(1);
     row->addLayout(lines, 1);
     endNow_ = new design::PillButton(QStringLiteral("Terminar ahora"), design::WorldPalette::automation, sessionCard_);
-    row->addWidget(endNow_);
+    design::addPill(row, endNow_, Qt::AlignVCenter);
     connect(endNow_, &QAbstractButton::clicked, this, [this] { watcher_.end(); });
   }
   column->addWidget(sessionCard_);
