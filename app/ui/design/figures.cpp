@@ -342,6 +342,7 @@ class SurfaceFrame::Stroke : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.setOpacity(frame_->opacity_);
     paintSurfaceStroke(p, rect(), frame_->selected_, frame_->radius_);
   }
 
@@ -367,8 +368,16 @@ void SurfaceFrame::setHovering(bool hovering) {
   animateOrJump(hover_, hovering ? 1 : 0, Motion::hover);
 }
 
+void SurfaceFrame::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+  stroke_->update();
+}
+
 void SurfaceFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  p.setOpacity(opacity_);
   paintSurfaceFill(p, rect(), selected_, hover_.value(), radius_);
 }
 

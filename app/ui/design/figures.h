@@ -170,6 +170,10 @@ class SurfaceFrame : public QWidget {
   void setHovering(bool hovering);
   bool selected() const { return selected_; }
   bool hovering() const { return hovering_; }
+  // Draws the fill and the stroke at this opacity (a card shown faded;
+  // its content fades itself).
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -180,6 +184,7 @@ class SurfaceFrame : public QWidget {
   double radius_;
   bool selected_ = false;
   bool hovering_ = false;
+  double opacity_ = 1;
   AnimatedValue hover_;  // 0 at rest, 1 hovered
   Stroke* stroke_ = nullptr;
 };

@@ -301,15 +301,12 @@ void PermissionsCard::refresh() {
   }
   if (!grants) {
     setTrailing(QString());
-    auto* block = new QWidget(this);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(kitLabel(needsAccessText, KitType::meta, Ink::textSecondary, true, block));
-    auto* ask = new design::PillButton(QStringLiteral("Dar acceso"), design::WorldPalette::protection, block);
-    connect(ask, &QAbstractButton::clicked, this, [this] { actions_.askDiskAccess(); });
-    column->addWidget(ask, 0, Qt::AlignLeft);
-    addContent(block);
+    addContent(kitLabel(needsAccessText, KitType::meta, Ink::textSecondary, true, this));
+    auto* ask = new design::PillButton(QStringLiteral("Dar acceso"), design::WorldPalette::protection, this);
+    connect(ask, &QAbstractButton::clicked, this, [this] {
+      if (actions_.askDiskAccess) actions_.askDiskAccess();
+    });
+    addPill(ask);
     return;
   }
   QSet<QString> clients;

@@ -41,7 +41,11 @@ QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wr
   label->setWordWrap(wraps);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (wraps) {
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // As tall as its lines at the width it is given: the policy keeps the
+    // height-for-width that word wrap set.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
   }
   return label;
 }
@@ -135,6 +139,11 @@ void ProtectionCard::addContent(QWidget* widget) {
   content_->addWidget(widget);
   // Shown now, not on the layout's next turn, so a rebuilt card reads whole at once.
   widget->show();
+}
+
+void ProtectionCard::addPill(design::PillButton* pill) {
+  design::addPill(content_, pill);
+  pill->show();
 }
 
 }  // namespace sorvel::protection

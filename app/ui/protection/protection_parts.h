@@ -11,6 +11,7 @@
 
 #include "kit/protection/protection.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 
@@ -89,6 +90,9 @@ class ProtectionCard : public design::SurfaceFrame {
   // Removes every content widget, for a card that builds its rows anew.
   void clearContent();
   void addContent(QWidget* widget);
+  // Adds a pill button at the content's leading edge, 12 below what is
+  // above it; its shadow reaches past its box.
+  void addPill(design::PillButton* pill);
 
  private:
   QLabel* title_;

@@ -27,6 +27,9 @@ class ProtectionHeader : public QWidget {
   static QString title(int warnings);
   // The score × 100, halves away from zero.
   static int scoreNumber(double score);
+  // The room the header keeps around its ring for the ring's glow, on the
+  // sides where the ring meets its edges.
+  static QMargins glowRoom();
 
   design::ScoreRing* ring() const { return ring_; }
   QString number() const { return number_->text(); }

@@ -69,6 +69,18 @@ class AutomationPage : public ::testing::Test {
   kit::GameWatcher watcher;
 };
 
+// The label under `widget` saying `text`, its rectangle in `widget`.
+QRect labelRect(QWidget& widget, const QString& text) {
+  for (QLabel* label : widget.findChildren<QLabel*>())
+    if (label->text() == text && label->isVisibleTo(&widget)) return {label->mapTo(&widget, QPoint()), label->size()};
+  return {};
+}
+
+// Where a pill itself stands in `widget`.
+QRect pillBox(QWidget& widget, const design::PillButton* pill) {
+  return {pill->mapTo(&widget, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize()};
+}
+
 TweakRow* rowOf(LazyColumn& column, const QString& id) {
   for (QWidget* built : column.builtRows())
     if (auto* row = qobject_cast<TweakRow*>(built); row && row->tweak().id == id) return row;
@@ -176,6 +188,17 @@ TEST_F(AutomationPage, BackupsFollowTheWorkUnderWay) {
   EXPECT_TRUE(shown.contains(BackupsView::journalNote));
   ASSERT_TRUE(backups.undoAll());
   EXPECT_TRUE(backups.undoAll()->isEnabled());
+  // The pills stand at the cards' inner edge, 8 + 12 below what is above
+  // them and 12 above the note under them: their shadows count for nothing.
+  const QRect undoAll = pillBox(backups, backups.undoAll());
+  const QRect journalNote = labelRect(backups, BackupsView::journalNote);
+  EXPECT_EQ(undoAll.left(), 16);
+  EXPECT_EQ(journalNote.top() - undoAll.bottom() - 1, 12);
+  const QRect createNow = pillBox(backups, backups.createNow());
+  const QRect pointsNote = labelRect(backups, BackupsView::pointsNote);
+  EXPECT_EQ(createNow.left(), pointsNote.left());
+  EXPECT_EQ(pointsNote.top() - createNow.bottom() - 1, 12);
+  EXPECT_EQ(undoAll.size(), QSize(220, 44));
 
   backups.undoAll()->click();
   ASSERT_TRUE(session.working().contains(kit::AutomationSession::undoAllKey));
@@ -202,6 +225,14 @@ TEST_F(AutomationPage, BackupsWithoutJournalOrRestorePoints) {
   EXPECT_TRUE(shown.contains(BackupsView::pointsNote));
   EXPECT_FALSE(shown.contains(QStringLiteral("Deshacer todo")));
   EXPECT_FALSE(backups.undoAll());
+  // The empty journal's two texts stand 12 apart, each as tall as its lines.
+  const QRect empty = labelRect(backups, BackupsView::emptyJournal);
+  const QRect note = labelRect(backups, BackupsView::journalNote);
+  EXPECT_EQ(note.top() - empty.bottom() - 1, 12);
+  for (QLabel* label : backups.findChildren<QLabel*>()) {
+    if (!label->wordWrap()) continue;
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
 }
 
 TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
@@ -241,6 +272,14 @@ TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
   EXPECT_FALSE(lighten.removeButton()->isEnabled());
   EXPECT_TRUE(lighten.removeSpinner());
   grabAt(lighten, {900, 1000});
+  // The footer's pill stands at the card's inner edges, its spinner 12 after it.
+  design::PillButton* remove = lighten.removeButton();
+  QWidget* card = remove->parentWidget()->parentWidget();
+  const QRect box = pillBox(*card, remove);
+  EXPECT_EQ(box.left(), 16);
+  EXPECT_EQ(card->height() - box.bottom() - 1, 16);
+  const QWidget* spinner = lighten.removeSpinner();
+  EXPECT_EQ(spinner->mapTo(card, QPoint()).x() - box.right() - 1, 12);
 
   session.setAppSelection({});
   ASSERT_TRUE(lighten.removeButton());

@@ -3,6 +3,9 @@
 // with a cut list, the Trash out of reach, and a link that found nothing.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "grab.h"
@@ -266,6 +269,27 @@ TEST_F(CleanupGrab, ACutListEndsWithTheRemainderAndLateRowsEnterTogether) {
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(page->panel()->remainder(), QStringLiteral("Y 220 elementos más pequeños."));
   for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n]->entrance(), std::min<int>(int(n), 12)) << n;
+  {
+    // Scrolled to its end, the list shows the remainder centred under the
+    // rows, and its bar is the kit's thin one.
+    QLabel* remainder = nullptr;
+    for (QLabel* label : page->panel()->findChildren<QLabel*>())
+      if (label->text() == page->panel()->remainder()) remainder = label;
+    ASSERT_TRUE(remainder);
+    auto* list = qobject_cast<QScrollArea*>(remainder->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->verticalScrollBar()->width(), 10);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const QImage shot = grab(window(), QStringLiteral("cleanup-cut-list-end"));
+    const QRect box(remainder->mapTo(&window(), QPoint()), remainder->size());
+    const QRect row(rows[0]->mapTo(&window(), QPoint()), rows[0]->size());
+    int left = box.right(), right = box.left();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (colorAt(shot, {x, y}).lightness() > 100) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_LT(left, right);
+    EXPECT_NEAR((left + right) / 2.0, row.center().x(), 3);
+  }
   // Ticking one item of the unselected rule selects it with that item alone.
   rows[4]->checkbox()->click();
   settle();

@@ -96,9 +96,11 @@ TEST_F(ProtectionPageTest, HeaderFollowsScoreAndWarnings) {
   EXPECT_DOUBLE_EQ(header.ring()->shown(), 0.75);
   EXPECT_TRUE(accessibleTexts(header).contains(QStringLiteral("Salud 75 %")));
   // The arc ends at nine o'clock in the warning colour; the last quarter is the bare track.
-  const QPoint end = header.ring()->mapTo(&header, QPoint(4, 32));
+  const QPoint corner = header.ring()->ringRect().topLeft().toPoint();
+  EXPECT_EQ(header.ring()->ringRect().size(), QSizeF(64, 64));
+  const QPoint end = header.ring()->mapTo(&header, corner + QPoint(4, 32));
   EXPECT_LT(design::testing::distance(shot.pixelColor(end), design::Ink::warning), 40);
-  const QPoint track = header.ring()->mapTo(&header, QPoint(10, 12));
+  const QPoint track = header.ring()->mapTo(&header, corner + QPoint(10, 12));
   EXPECT_GT(design::testing::distance(shot.pixelColor(track), design::Ink::warning), 60);
 }
 
@@ -204,6 +206,20 @@ TEST_F(ProtectionPageTest, PermissionsCardStates) {
   EXPECT_TRUE(texts.contains(PermissionsCard::needsAccessText));
   const auto ask = buttons(card, QStringLiteral("Dar acceso"));
   ASSERT_EQ(ask.size(), 1);
+  // At the card's own height, the pill stands 12 under the explanation, on
+  // its leading edge.
+  grabAt(card, {520, card.heightForWidth(520)});
+  const auto* pill = qobject_cast<design::PillButton*>(ask[0]);
+  ASSERT_TRUE(pill);
+  const QLabel* why = nullptr;
+  for (const QLabel* label : card.findChildren<QLabel*>())
+    if (label->text() == PermissionsCard::needsAccessText) why = label;
+  ASSERT_TRUE(why);
+  const QRect box(pill->mapTo(&card, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize());
+  const QRect text(why->mapTo(&card, QPoint()), why->size());
+  EXPECT_EQ(text.height(), why->heightForWidth(why->width()));
+  EXPECT_EQ(box.top() - text.bottom() - 1, 12);
+  EXPECT_EQ(box.left(), text.left());
   ask[0]->click();
   EXPECT_EQ(askedForAccess, 1);
 
@@ -248,15 +264,32 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   page.show();
   const QImage shot = grabAt(page, {1100, 720});
   if (qEnvironmentVariableIsSet("PROTECTION_SHOT")) shot.save(qEnvironmentVariable("PROTECTION_SHOT"));
-  // The artwork's frame, 48 px, then a column of at most 560 px.
+  // The artwork's frame, 48 px, then a column as wide as the room left, up
+  // to 560 px: here 632 px are left.
   EXPECT_EQ(page.art()->parentWidget()->width(), 420);
   const QRect column(page.header()->mapTo(&page, QPoint()), page.header()->size());
-  EXPECT_EQ(column.left(), 420 + 48);
-  EXPECT_LE(page.scroller()->width(), 560);
+  const QRect cards(page.scroller()->mapTo(&page, QPoint()), page.scroller()->size());
+  EXPECT_EQ(cards.left(), 420 + 48);
+  EXPECT_EQ(cards.width(), 560);
+  EXPECT_EQ(page.defenses()->width(), 560);
+  // The header's ring stands on the same edge, its glow spreading past it.
+  const auto ringLeft = [&] {
+    design::ScoreRing* ring = page.header()->ring();
+    return ring->mapTo(&page, ring->ringRect().topLeft().toPoint()).x();
+  };
+  EXPECT_EQ(ringLeft(), 420 + 48);
+  EXPECT_EQ(column.left(), 420 + 48 - design::ScoreRing::glowRoom);
+  for (const auto& [pageWidth, columnWidth] : {std::pair{1300, 560}, std::pair{980, 512}}) {
+    grabAt(page, {pageWidth, 720});
+    EXPECT_EQ(page.scroller()->mapTo(&page, QPoint()).x(), 420 + 48) << pageWidth;
+    EXPECT_EQ(ringLeft(), 420 + 48) << pageWidth;
+    EXPECT_EQ(page.defenses()->width(), columnWidth) << pageWidth;
+  }
+  grabAt(page, {1100, 720});
   // The sample: the firewall off, two risky login items, one unsigned app.
   EXPECT_EQ(page.header()->titleText(), QStringLiteral("4 cosas que revisar"));
   // The cards scroll below the header, without scroll bars.
-  EXPECT_GT(page.scroller()->mapTo(&page, QPoint()).y(), column.bottom());
+  EXPECT_GT(cards.top(), column.bottom() - design::ScoreRing::glowRoom);
   EXPECT_EQ(page.scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   // Something is drawn on both sides.
   const auto inked = [&](QRect area) {
