@@ -260,6 +260,11 @@ TEST_F(CloudPageTest, AChosenProviderSpringsTheCardsAcross) {
   }
   const QImage partWay = design::testing::grabPartWay(page).copy(strip);
 
+  // Left to run, the spring ends on its own and nothing ticks after it.
+  design::testing::advance(1.0);
+  EXPECT_EQ(cards[2]->selectedLook(), 1);
+  EXPECT_EQ(cards[0]->selectedLook(), 0);
+  EXPECT_TRUE(design::Animator::instance().idle());
   const QImage settled = grabAt(page, pageSize).copy(strip);
   EXPECT_LT(qGray(before.pixel(fill)), qGray(partWay.pixel(fill)));
   EXPECT_LT(qGray(partWay.pixel(fill)), qGray(settled.pixel(fill)));
