@@ -278,18 +278,26 @@ std::vector<RestorePoint> AutomationWords::shownRestorePoints(const std::optiona
 
 // ---- After an apply --------------------------------------------------------
 
+std::size_t AutomationWords::appliedCount(const std::optional<TweakReport>& report) {
+  if (!report) return 0;
+  return static_cast<std::size_t>(std::count_if(report->outcomes.begin(), report->outcomes.end(), [](const auto& o) {
+    return o.status == TweakOutcome::Status::applied;
+  }));
+}
+
+QString AutomationWords::appliedHeadline(std::size_t applied) {
+  return applied == 1 ? QStringLiteral("1 ajuste aplicado") : QStringLiteral("%1 ajustes aplicados").arg(applied);
+}
+
 AutomationWords::DoneWords AutomationWords::doneWords(const std::optional<TweakReport>& report) {
   using Status = TweakOutcome::Status;
   DoneWords words;
-  std::size_t applied = 0;
   std::vector<const TweakOutcome*> failures;
   if (report)
     for (const TweakOutcome& outcome : report->outcomes) {
-      if (outcome.status == Status::applied) ++applied;
-      else if (outcome.status != Status::alreadyApplied) failures.push_back(&outcome);
+      if (outcome.status != Status::applied && outcome.status != Status::alreadyApplied) failures.push_back(&outcome);
     }
-  words.headline =
-      applied == 1 ? QStringLiteral("1 ajuste aplicado") : QStringLiteral("%1 ajustes aplicados").arg(applied);
+  words.headline = appliedHeadline(appliedCount(report));
 
   words.restorePoint = QStringLiteral("No se pudo crear la instantánea. Los cambios se pueden deshacer igualmente.");
   if (report && report->restorePoint) {

@@ -138,6 +138,10 @@ struct DoneWords {
   bool operator==(const DoneWords&) const = default;
 };
 DoneWords doneWords(const std::optional<TweakReport>& report);
+// The tweaks the report says were applied (0 without a report), and the
+// headline of that count: "1 ajuste aplicado", else "<n> ajustes aplicados".
+std::size_t appliedCount(const std::optional<TweakReport>& report);
+QString appliedHeadline(std::size_t applied);
 inline const QString doneClosing = QStringLiteral("Puedes deshacer cualquiera desde Ajustes o Copias.");
 
 // ---- Lighten ---------------------------------------------------------------

@@ -327,6 +327,10 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
           AppRow::height, 4, 16, [this](QWidget* viewport) { return new AppRow(session_, viewport); },
           [this](QWidget* row, int index) { static_cast<AppRow*>(row)->setApp(apps_[std::size_t(index)]); }, this)) {
   column_->setEntrance(14);
+  // The figure of the title rolls to each new selection.
+  picked_ = new design::RollingFigure(title_, double(session_.selectedBytes()),
+                                      [this] { title_->setText(titleText(design::figureBytes(picked_->value()))); });
+  title_->setText(titleText(session_.selectedBytes()));
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(spacing);
@@ -378,7 +382,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
 }
 
 void AppsResults::refresh() {
-  title_->setText(titleText(session_.selectedBytes()));
+  picked_->rollTo(double(session_.selectedBytes()), design::Motion::figureRoll);
   summary_->setText(summaryText(session_.report()));
   column_->follow(apps_, session_.visibleApps());
   for (const auto& [index, row] : column_->rowsInView()) row->update();

@@ -14,13 +14,6 @@
 namespace sorvel::design {
 
 namespace {
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 

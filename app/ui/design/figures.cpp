@@ -1,6 +1,7 @@
 #include "ui/design/figures.h"
 
 #include <QChildEvent>
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTextLayout>
@@ -43,6 +44,41 @@ std::uint64_t figureBytes(double value) {
   return static_cast<std::uint64_t>(rounded);
 }
 
+// RollingFigure
+
+RollingFigure::RollingFigure(QWidget* host, double value, std::function<void()> changed)
+    : QObject(host), host_(host), value_(value, std::move(changed)) {}
+
+bool RollingFigure::still() { return reduceMotion() || kit::RunSwitches::snapshotRequested(); }
+
+void RollingFigure::jumpTo(double value) { value_.jumpTo(value); }
+
+void RollingFigure::rollTo(double value, const Animation& animation) {
+  // A count-up still running turns towards the new number from where it is.
+  if (still() || !host_->isVisible())
+    value_.jumpTo(value);
+  else if (value != value_.target())
+    value_.animateTo(value, animation);
+}
+
+void RollingFigure::countUpOnShow(const Animation& animation) {
+  if (countUp_) return;
+  countUp_ = animation;
+  host_->installEventFilter(this);
+}
+
+bool RollingFigure::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Show) {
+    host_->removeEventFilter(this);
+    const double figure = value_.target();
+    if (figure != 0 && !still()) {
+      value_.jumpTo(0);
+      value_.animateTo(figure, countUp_->delayed(countUp_->delay + entranceDelay(host_)));
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 // BigNumber
 
 BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString caption, bool countsUp,
@@ -51,14 +87,14 @@ BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString
       bytes_(bytes),
       prefix_(std::move(prefix)),
       caption_(std::move(caption)),
-      countsUp_(countsUp),
-      figure_(static_cast<double>(bytes), [this] { figureChanged(); }) {
+      figure_(new RollingFigure(this, static_cast<double>(bytes), [this] { figureChanged(); })) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
+  if (countsUp) figure_->countUpOnShow(Motion::countUp);
 }
 
-QString BigNumber::numberText() const { return kit::ByteFormat::parts(figureBytes(figure_.value())).value; }
-QString BigNumber::unitText() const { return kit::ByteFormat::parts(figureBytes(figure_.value())).unit; }
+QString BigNumber::numberText() const { return kit::ByteFormat::parts(figureBytes(figure_->value())).value; }
+QString BigNumber::unitText() const { return kit::ByteFormat::parts(figureBytes(figure_->value())).unit; }
 
 void BigNumber::figureChanged() {
   update();
@@ -68,22 +104,8 @@ void BigNumber::figureChanged() {
 void BigNumber::setBytes(std::uint64_t bytes) {
   if (bytes == bytes_) return;
   bytes_ = bytes;
-  // After any change the figure follows the bytes; a count-up still running
-  // turns towards the new count from where it is.
-  if (reduceMotion() || !isVisible())
-    figure_.jumpTo(static_cast<double>(bytes));
-  else
-    figure_.animateTo(static_cast<double>(bytes), Motion::easeOut(0.35));
+  figure_->rollTo(static_cast<double>(bytes), Motion::figureRoll);
   updateGeometry();
-}
-
-void BigNumber::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (appeared_) return;
-  appeared_ = true;
-  if (!countsUp_ || bytes_ == 0 || reduceMotion() || kit::RunSwitches::snapshotRequested()) return;
-  figure_.jumpTo(0);
-  figure_.animateTo(static_cast<double>(bytes_), Motion::easeOut(0.9).delayed(entranceDelay(this)));
 }
 
 QSize BigNumber::sizeHint() const {
@@ -311,23 +333,18 @@ QWidget* hairline(QWidget* parent) {
   return line;
 }
 
-void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, double hover, double radius) {
-  QColor fill = Ink::surfaceSelected;
-  if (!selected) {
-    const double t = std::clamp(hover, 0.0, 1.0);
-    fill = Ink::surface;
-    fill.setAlphaF(static_cast<float>(Ink::surface.alphaF() + (Ink::surfaceHover.alphaF() - Ink::surface.alphaF()) * t));
-  }
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, double selected, double hover, double radius) {
+  const QColor fill = mix(mix(Ink::surface, Ink::surfaceHover, hover), Ink::surfaceSelected, selected);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillPath(continuousRect(rect, radius), fill);
   painter.restore();
 }
 
-void paintSurfaceStroke(QPainter& painter, const QRectF& rect, bool selected, double radius) {
+void paintSurfaceStroke(QPainter& painter, const QRectF& rect, double selected, double radius) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  strokeInside(painter, rect, radius, selected ? Ink::strokeStrong : Ink::stroke, 1);
+  strokeInside(painter, rect, radius, mix(Ink::stroke, Ink::strokeStrong, selected), 1);
   painter.restore();
 }
 

@@ -5,8 +5,11 @@
 // actions go to the session (removing a login item) or to the page's
 // `ProtectionActions`.
 #include <QLabel>
+#include <QSet>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/protection/protection_session.h"
@@ -30,7 +33,9 @@ class DefensesCard : public ProtectionCard {
 // "Se abre al iniciar sesión": the risky login items, each with "Quitar"
 // (removable), "Mostrar" (has a file) or nothing; a line in place of the
 // rows when nothing is risky, or when the login items could not be read;
-// the last removal's notice under them.
+// the last removal's notice under them. While the card is shown, a row
+// whose item joins the list comes in from the leading edge and one whose
+// item left (a removal) goes out to it, fading, on the removal's spring.
 class StartupCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -40,12 +45,22 @@ class StartupCard : public ProtectionCard {
 
   StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
   void refresh();
+  // The rows' widgets in order, those going out included; each is named
+  // after its item's id.
+  QList<QWidget*> rows() const;
 
  private:
+  class Rows;
   QWidget* row(const kit::ProtectionSession::Risky& risky);
 
   kit::ProtectionSession& session_;
   ProtectionActions actions_;
+  AllClear* unreadable_;
+  AllClear* allClear_;
+  Rows* rows_;
+  design::NoticeLine* notice_;
+  // What the rows show, to build them again only when it changes.
+  std::optional<std::pair<std::vector<kit::ProtectionSession::Risky>, QSet<QString>>> shown_;
 };
 
 // "Apps": each application whose code is not what its maker shipped, with

@@ -33,6 +33,9 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   stack->addWidget(ring_, 0, 0);
   number_ = kitLabel(QString(), KitType::headline, Ink::textPrimary, false, square);
   number_->setAlignment(Qt::AlignCenter);
+  score_ = new design::RollingFigure(number_, scoreNumber(session_.score()),
+                                     [this] { number_->setText(QString::number(std::lround(score_->value()))); });
+  number_->setText(QString::number(scoreNumber(session_.score())));
   stack->addWidget(number_, 0, 0, Qt::AlignCenter);
   design::addBleeding(row, square, design::ScoreRing::glowMargins(), 0, Qt::AlignVCenter);
 
@@ -44,6 +47,15 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
   connect(&session_, &kit::ProtectionSession::changed, this, &ProtectionHeader::refresh);
+  // The session signals a removal just after the change it made: the
+  // number then rolls from where it stood.
+  connect(&session_, &kit::ProtectionSession::riskyRemoved, this, [this] {
+    if (!changedFrom_) return;
+    const double to = score_->target();
+    score_->jumpTo(*changedFrom_);
+    score_->rollTo(to, ProtectionCard::removalSpring);
+    changedFrom_.reset();
+  });
   refresh();
 }
 
@@ -64,7 +76,13 @@ void ProtectionHeader::refresh() {
   const int warnings = session_.warnings();
   ring_->setColor(warnings > 0 ? Ink::warning : design::Palette::healthExcellent);
   ring_->setValue(session_.score());
-  number_->setText(QString::number(scoreNumber(session_.score())));
+  const int number = scoreNumber(session_.score());
+  if (number == score_->target()) {
+    changedFrom_.reset();
+  } else {
+    changedFrom_ = score_->value();
+    score_->jumpTo(number);
+  }
   title_->setText(title(warnings));
   subtitle_->setText(QStringLiteral("Defensas de macOS, inicio de sesión, ") +
                      kit::ByteFormat::count(session_.appsChecked()) +

@@ -286,6 +286,7 @@ TEST(DoneWords, HeadlineRestorePointRebootAndFailures) {
   for (const auto& row : rows) {
     const DoneWords words = doneWords(row.report);
     EXPECT_EQ(s(words.headline), s(row.words.headline));
+    EXPECT_EQ(s(appliedHeadline(appliedCount(row.report))), s(words.headline));  // where a count-up ends
     EXPECT_EQ(s(words.restorePoint), s(row.words.restorePoint));
     EXPECT_EQ(words.rebootNote, row.words.rebootNote);
     EXPECT_EQ(words.failureLine, row.words.failureLine);

@@ -22,6 +22,7 @@
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
+#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/small_spinner.h"
@@ -350,6 +351,20 @@ TEST_F(AutomationPage, APillChoosesTheTabAndANoticeShowsUnderIt) {
   session.setNotice(std::nullopt);
   grabAt(page, {1000, 640});
   EXPECT_FALSE(page.showsNotice());
+
+  // An undo's notice fades in on its spring; the others stand at once.
+  session.setNotice(QStringLiteral("Ajuste deshecho: el valor de antes está de vuelta."), true);
+  design::testing::advance(0.05);
+  auto* fading = qobject_cast<design::StepEffect*>(page.notice()->graphicsEffect());
+  ASSERT_NE(fading, nullptr);
+  EXPECT_GT(fading->look().opacity, 0.02);
+  EXPECT_LT(fading->look().opacity, 0.98);
+  grabAt(page, {1000, 640});
+  EXPECT_EQ(page.notice()->graphicsEffect(), nullptr);
+  session.setNotice(std::nullopt);
+  session.setNotice(QStringLiteral("Instantánea creada."));
+  EXPECT_TRUE(page.showsNotice());
+  EXPECT_EQ(page.notice()->graphicsEffect(), nullptr);
 }
 
 TEST_F(AutomationPage, AGameModeSessionMarksItsPillOnly) {

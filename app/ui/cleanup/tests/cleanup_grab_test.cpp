@@ -3,6 +3,7 @@
 // with a cut list, the Trash out of reach, and a link that found nothing.
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -205,6 +206,59 @@ TEST_F(CleanupGrab, RevisarFocusesTheCategorysFirstRuleAndKeepsTheSelection) {
   ASSERT_TRUE(results);
   ASSERT_TRUE(results->panel());
   EXPECT_EQ(results->panel()->rule().ruleId, QStringLiteral("xcode"));
+}
+
+// The kit's manual clock (the tests' clock) moved on by `seconds`, and the
+// running animations stepped to it.
+void advance(double seconds) {
+  const_cast<design::ManualKitClock&>(dynamic_cast<const design::ManualKitClock&>(design::kitClock()))
+      .advance(seconds);
+  design::Animator::instance().tick();
+}
+
+// The pointer comes over `widget`, or leaves it.
+void pointer(QWidget& widget, bool over) {
+  if (over) {
+    QEnterEvent enter(QPointF(4, 4), widget.mapToGlobal(QPointF(4, 4)), widget.mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(&widget, &enter);
+  } else {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leave);
+  }
+}
+
+// Under the pointer a card's "Revisar" eases from the secondary ink to the
+// primary one: part way it is between the two; settled, it is drawn as a
+// button given the primary ink at once.
+TEST_F(CleanupGrab, RevisarEasesToThePrimaryInkUnderThePointer) {
+  auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-hover"));
+  ASSERT_TRUE(page);
+  cleanup::UnderlinedButton* review = page->cards()[0]->review();
+  EXPECT_EQ(review->shownColor(), Ink::textSecondary);
+  const QImage resting = review->grab().toImage();
+
+  pointer(*review->parentWidget(), true);
+  advance(0.04);
+  const QColor between = review->shownColor();
+  EXPECT_GT(between.alphaF(), Ink::textSecondary.alphaF() + 0.02);
+  EXPECT_LT(between.alphaF(), Ink::textPrimary.alphaF() - 0.02);
+  const QImage partWay = review->grab().toImage();
+
+  design::Animator::instance().finishAll();
+  const QImage settled = review->grab().toImage();
+  EXPECT_EQ(review->shownColor(), Ink::textPrimary);
+  EXPECT_NE(partWay, resting);
+  EXPECT_NE(partWay, settled);
+  cleanup::UnderlinedButton still(QStringLiteral("Revisar"), design::KitType::meta);
+  still.setColor(Ink::textPrimary);
+  still.resize(review->size());
+  EXPECT_EQ(still.grab().toImage(), settled);
+
+  pointer(*review->parentWidget(), false);
+  advance(0.04);
+  EXPECT_GT(review->shownColor().alphaF(), Ink::textSecondary.alphaF() + 0.02);
+  design::Animator::instance().finishAll();
+  EXPECT_EQ(review->shownColor(), Ink::textSecondary);
 }
 
 TEST_F(CleanupGrab, CleanupCardsAndTheFocusedRulesDetails) {

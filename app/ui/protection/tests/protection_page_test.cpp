@@ -11,6 +11,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "kit/shell/app_model.h"
+#include "ui/design/choreography.h"
 #include "ui/protection/protection_results.h"
 
 namespace sorvel::protection {
@@ -104,6 +105,40 @@ TEST_F(ProtectionPageTest, HeaderFollowsScoreAndWarnings) {
   EXPECT_GT(design::testing::distance(shot.pixelColor(track), design::Ink::warning), 60);
 }
 
+// The number rolls to a score a removal changed, on the removal's spring;
+// any other change shows the new number at once. Settled, the header is
+// the one a page opened on that score shows.
+TEST_F(ProtectionPageTest, TheScoreRollsAfterARemovalOnly) {
+  session.setSecurity({defence("sip", State::ok), defence("gatekeeper", State::ok)});
+  session.setRisky({risky("a", true, {})});
+  ProtectionHeader header(session);
+  header.show();
+  grabAt(header, {560, 80});
+  EXPECT_EQ(header.number(), QStringLiteral("75"));  // 2 + 0 + 1 of 4
+
+  session.setSecurity(
+      {defence("sip", State::ok), defence("gatekeeper", State::ok), defence("firewall", State::warning)});
+  EXPECT_EQ(header.number(), QStringLiteral("60"));  // at once
+  session.setRisky({risky("a", true, {}), risky("b", true, {})});
+  emit session.riskyRemoved(QStringLiteral("c"));  // a removal that left the score as it was
+  EXPECT_EQ(header.number(), QStringLiteral("60"));
+
+  session.setRisky({});
+  emit session.riskyRemoved(QStringLiteral("a"));
+  design::testing::advance(0.05);
+  const int partWay = header.number().toInt();
+  EXPECT_GT(partWay, 60);
+  EXPECT_LT(partWay, 80);
+  const QImage rolling = design::testing::grabPartWay(header);
+
+  const QImage settled = grabAt(header, {560, 80});
+  EXPECT_EQ(header.number(), QStringLiteral("80"));
+  EXPECT_NE(rolling, settled);
+  ProtectionHeader still(session);
+  still.show();
+  EXPECT_EQ(grabAt(still, {560, 80}), settled);
+}
+
 TEST_F(ProtectionPageTest, DefencesShowOneLinkOnlyForAWarningWithSettings) {
   const QString link = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Security");
   session.setSecurity({defence("sip", State::ok), defence("gatekeeper", State::ok, link),
@@ -172,6 +207,71 @@ TEST_F(ProtectionPageTest, LoginItemsCardRowsActionsAndLines) {
   EXPECT_TRUE(texts.contains(StartupCard::unreadableText));
   EXPECT_TRUE(texts.contains(QStringLiteral("Sin datos")));
   EXPECT_FALSE(texts.contains(StartupCard::allClearText));
+}
+
+// While the card is shown, a row whose item left goes out to the leading
+// edge, fading, where it stood, and one whose item joined comes in from it;
+// the rows that stay stand still. Settled, the card is the one built on
+// the new list.
+TEST_F(ProtectionPageTest, LoginRowsSlideOutAndIn) {
+  session.setRisky({risky("a", true, {}), risky("b", true, {})});
+  StartupCard card(session, actions);
+  card.show();
+  grabAt(card, {520, 300});
+  ASSERT_EQ(card.rows().size(), 2);
+  EXPECT_EQ(card.rows()[0]->graphicsEffect(), nullptr);  // the first build stands still
+
+  session.setRisky({risky("b", true, {}), risky("c", true, {})});
+  design::testing::advance(0.05);
+  QStringList names;
+  for (QWidget* row : card.rows()) names << row->objectName();
+  EXPECT_EQ(names, (QStringList{"a", "b", "c"}));
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(names[i].toStdString());
+    auto* effect = qobject_cast<design::StepEffect*>(card.rows()[i]->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_LT(effect->look().offsetX, -1);
+    EXPECT_GT(effect->look().opacity, 0.02);
+    EXPECT_LT(effect->look().opacity, 0.98);
+  }
+  EXPECT_EQ(card.rows()[1]->graphicsEffect(), nullptr);
+  const QImage partWay = design::testing::grabPartWay(card);
+
+  design::Animator::instance().finishAll();
+  QCoreApplication::processEvents();
+  // Laid out again at its size before the grab, as a page would have it.
+  const auto laidOut = [](StartupCard& c) {
+    c.resize(520, 300);
+    QCoreApplication::processEvents();
+    return grabAt(c);
+  };
+  const QImage settled = laidOut(card);
+  names.clear();
+  for (QWidget* row : card.rows()) names << row->objectName();
+  EXPECT_EQ(names, (QStringList{"b", "c"}));
+  EXPECT_NE(partWay, settled);
+  StartupCard still(session, actions);
+  still.show();
+  EXPECT_EQ(laidOut(still), settled);
+
+  // The last row going leaves the all-clear line, with no room kept for it.
+  session.setRisky({});
+  design::Animator::instance().finishAll();
+  QCoreApplication::processEvents();
+  const QImage clear = laidOut(card);
+  EXPECT_TRUE(card.rows().isEmpty());
+  StartupCard empty(session, actions);
+  empty.show();
+  EXPECT_EQ(laidOut(empty), clear);
+  // At the height it asks for, the line ends the card: 16 px of inset below.
+  card.resize(520, card.hasHeightForWidth() ? card.heightForWidth(520) : card.sizeHint().height());
+  QCoreApplication::processEvents();
+  const AllClear* line = nullptr;
+  for (const AllClear* each : card.findChildren<AllClear*>())
+    if (each->isVisible()) line = each;
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), StartupCard::allClearText);
+  EXPECT_EQ(line->mapTo(&card, QPoint(0, line->height())).y(), card.height() - 16);
 }
 
 TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {
