@@ -310,6 +310,12 @@ void slideOut(QWidget* content, const Animation& animation, std::function<void()
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
 }
 
+void glideFrom(QWidget* content, QPointF from, const Animation& animation) {
+  if (reduceMotion() || from.isNull()) return;
+  LookAnimation::cancelOn(content);
+  new LookAnimation(content, StepLook{from.y(), 0, 1, from.x()}, StepLook{}, animation, false, {});
+}
+
 void staggerIn(QWidget* element, int index) {
   if (element->property(enteredKey).toBool()) return;
   if (element->findChild<StaggerIn*>(QStringLiteral("sorvelStaggerIn"), Qt::FindDirectChildrenOnly)) return;
