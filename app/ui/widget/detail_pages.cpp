@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/motion_preference.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
+#include "ui/widget/content_motion.h"
 #include "ui/widget/menu_bar_popover.h"
 
 namespace sorvel::widget {
@@ -20,8 +20,6 @@ namespace WorldPalette = design::WorldPalette;
 namespace WT = kit::WidgetTexts;
 
 namespace {
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 // A card: the surface with 12 px padding around a column of 8 px spacing.
 design::SurfaceFrame* card(QWidget* parent, QVBoxLayout*& column) {
@@ -129,7 +127,7 @@ void MemoryBar::setMemory(const kit::MemoryStats& memory) {
   for (std::size_t i = 0; i < 4; ++i) from_[i] = from_[i] + (to_[i] - from_[i]) * t;
   to_ = std::move(target);
   kinds_ = std::move(kinds);
-  if (reduceMotion() || !isVisible()) {
+  if (instantMotion() || !isVisible()) {
     progress_.jumpTo(1);
     update();
   } else {
