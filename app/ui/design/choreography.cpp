@@ -349,6 +349,12 @@ void followRows(QBoxLayout* layout, const QStringList& keys, const std::function
   }
 }
 
+void glideFrom(QWidget* content, QPointF from, const Animation& animation) {
+  if (reduceMotion() || from.isNull()) return;
+  LookAnimation::cancelOn(content);
+  new LookAnimation(content, StepLook{from.y(), 0, 1, from.x()}, StepLook{}, animation, false, {});
+}
+
 void staggerIn(QWidget* element, int index) {
   if (element->property(enteredKey).toBool()) return;
   if (element->findChild<StaggerIn*>(QStringLiteral("sorvelStaggerIn"), Qt::FindDirectChildrenOnly)) return;

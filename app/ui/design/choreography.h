@@ -142,6 +142,11 @@ void slideOut(QWidget* content, const Animation& animation, std::function<void()
 void followRows(QBoxLayout* layout, const QStringList& keys, const std::function<QWidget*(int index)>& make,
                 bool animate, const Animation& animation);
 
+// Content that moved to another place (a row of a list sorted anew): it is
+// drawn where it stood, `from` px away, and glides to its new place. Under
+// reduced motion it stands in its new place at once.
+void glideFrom(QWidget* content, QPointF from, const Animation& animation);
+
 // Takes content that is replaced off the screen and out of its parent's
 // layout at once, and deletes it on the next turn of the event loop (it may
 // be the button whose click is being handled). Content only deleted later

@@ -439,10 +439,16 @@ TEST_F(PopoverTest, AProcessRowSurvivesAReorderAndOnlyANewProcessEnters) {
   const std::vector<ProcessRow*> after = page->list()->rows();
   ASSERT_EQ(after.size(), 6u);
   const std::vector<ProcessRow*> moved = {before[1], before[0], before[2], before[3], before[4]};
-  for (std::size_t i = 0; i < moved.size(); ++i) {
-    EXPECT_EQ(after[i], moved[i]) << i;
-    EXPECT_EQ(after[i]->graphicsEffect(), nullptr) << i;  // no entrance replayed
-  }
+  for (std::size_t i = 0; i < moved.size(); ++i) EXPECT_EQ(after[i], moved[i]) << i;
+  // No entrance is replayed: processes 2 and 1 swapped places and glide
+  // there from where they stood, fully shown; the rows that kept their
+  // places stay as they are.
+  auto glide = [&](std::size_t i) { return qobject_cast<design::StepEffect*>(after[i]->graphicsEffect()); };
+  ASSERT_NE(glide(0), nullptr);
+  ASSERT_NE(glide(1), nullptr);
+  EXPECT_EQ(glide(0)->look(), (design::StepLook{double(after[1]->y() - after[0]->y()), 0, 1, 0}));
+  EXPECT_EQ(glide(1)->look(), (design::StepLook{double(after[0]->y() - after[1]->y()), 0, 1, 0}));
+  for (std::size_t i = 2; i < moved.size(); ++i) EXPECT_EQ(after[i]->graphicsEffect(), nullptr) << i;
   EXPECT_EQ(after[1]->quitButton(), quit.data());
   EXPECT_EQ(after[5]->process().id, QStringLiteral("pid:10"));
   EXPECT_NE(after[5]->graphicsEffect(), nullptr);  // the newcomer enters
