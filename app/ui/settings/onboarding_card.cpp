@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
@@ -30,22 +29,6 @@ namespace sorvel::settings {
 using kit::OnboardingStep;
 
 namespace {
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
-
-void animate(design::AnimatedValue& value, double target, const design::Animation& animation) {
-  if (reduceMotion())
-    value.jumpTo(target);
-  else
-    value.animateTo(target, animation);
-}
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
@@ -94,7 +77,7 @@ void StatusChip::setChip(const kit::OnboardingChip& chip) {
   if (first || !isVisible())
     granted_.jumpTo(chip.granted ? 1 : 0);
   else
-    animate(granted_, chip.granted ? 1 : 0, chipSpring);
+    design::animateOrJump(granted_, chip.granted ? 1 : 0, chipSpring);
   updateGeometry();
   update();
   design::announceChange(this);
@@ -110,10 +93,10 @@ void StatusChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const double g = std::clamp(granted_.value(), 0.0, 1.0);
   const QRectF box = QRectF(rect());
-  p.fillPath(design::capsule(box), mix(design::Ink::surface, withAlpha(design::Palette::healthGood, 0.16), g));
+  p.fillPath(design::capsule(box), design::mix(design::Ink::surface, withAlpha(design::Palette::healthGood, 0.16), g));
   design::strokeInside(p, box, box.height() / 2,
-                       mix(design::Ink::stroke, withAlpha(design::Palette::healthGood, 0.5), g), 1);
-  const QColor ink = mix(design::Ink::textSecondary, design::Palette::healthGood, g);
+                       design::mix(design::Ink::stroke, withAlpha(design::Palette::healthGood, 0.5), g), 1);
+  const QColor ink = design::mix(design::Ink::textSecondary, design::Palette::healthGood, g);
   const double glyph = 11 * 1.2;
   const auto mark = chip_.granted ? design::KitIcon::Mark::check : design::KitIcon::Mark::lock;
   design::paintGlyph(p, QRectF(12, (height() - glyph) / 2, glyph, glyph), design::KitIcon::mark(mark).symbol(), 11,
@@ -196,7 +179,7 @@ StepDots::StepDots(int count, int current, int previous, QWidget* parent)
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(sizeHint());
-  if (previous != current) animate(position_, current, stepSpring);
+  if (previous != current) design::animateOrJump(position_, current, stepSpring);
 }
 
 QSize StepDots::sizeHint() const { return {count_ * 8 + 12 + (count_ - 1) * 8, 8}; }
@@ -219,7 +202,7 @@ void StepDots::paintEvent(QPaintEvent*) {
   int i = 0;
   for (const QRectF& dot : dots()) {
     const double nearness = std::max(0.0, 1.0 - std::abs(position_.value() - i++));
-    p.fillPath(design::capsule(dot), mix(design::Ink::surfaceSelected, design::Ink::textPrimary, nearness));
+    p.fillPath(design::capsule(dot), design::mix(design::Ink::surfaceSelected, design::Ink::textPrimary, nearness));
   }
 }
 

@@ -163,13 +163,6 @@ bool instantMotion() {
   return kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested();
 }
 
-QColor mixColor(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 void easeHover(design::AnimatedValue& amount, bool hovering) {
   design::animateOrJump(amount, hovering ? 1 : 0, design::Motion::hover);
 }

@@ -30,9 +30,6 @@ inline const design::Animation figureSpring = design::Motion::spring(0.35, 0.85)
 // The home folders' sizes coming in, and their final sorting.
 inline const design::Animation folderSpring = design::Motion::spring(0.5, 0.85);
 
-// a + (b − a) × t, channel by channel.
-QColor mixColor(const QColor& a, const QColor& b, double t);
-
 // Eases a hover amount to 1 or 0 with `Motion::hover` (at once when motion
 // is reduced).
 void easeHover(design::AnimatedValue& amount, bool hovering);

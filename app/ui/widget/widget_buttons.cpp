@@ -13,7 +13,7 @@ namespace {
 
 // The fill of a small button: pressed wins over hover.
 QColor fillFor(bool pressed, double hover) {
-  return pressed ? design::Ink::surfaceSelected : mixColor(design::Ink::surface, design::Ink::surfaceHover, hover);
+  return pressed ? design::Ink::surfaceSelected : design::mix(design::Ink::surface, design::Ink::surfaceHover, hover);
 }
 
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
@@ -90,7 +90,7 @@ void GlyphButton::paintEvent(QPaintEvent*) {
   p.drawEllipse(circle);
   design::strokeInside(p, circle, side / 2, design::Ink::stroke, 1);
   design::paintGlyph(p, circle, icon_.symbol(), glyphSize_, weight_,
-                     mixColor(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
+                     design::mix(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
 }
 
 // OpenAppButton
@@ -132,7 +132,7 @@ void OpenAppButton::paintEvent(QPaintEvent*) {
   const QRectF iconBox(linkPadding, shape.center().y() - iconSide / 2, iconSide, iconSide);
   if (!icon_.isNull()) icon_.paint(&p, iconBox.toRect());
   const design::KitText label(text(), design::KitType::label);
-  p.setPen(mixColor(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
+  p.setPen(design::mix(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
   label.draw(p, QPointF(iconBox.right() + iconGap, shape.top() + (linkHeight - label.height()) / 2 + label.ascent()));
 }
 

@@ -246,7 +246,7 @@ void ChevronButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   design::paintGlyph(p, QRectF(rect()), design::KitIcon::mark(design::KitIcon::Mark::chevron).symbol(), 10,
-                     QFont::DemiBold, mixColor(Ink::textTertiary, Ink::textPrimary, tileHover_));
+                     QFont::DemiBold, design::mix(Ink::textTertiary, Ink::textPrimary, tileHover_));
 }
 
 // WidgetTile
