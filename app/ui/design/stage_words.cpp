@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kit/core/byte_format.h"
+#include "kit/core/run_switches.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
@@ -333,22 +334,38 @@ ModuleStage::ModuleStage(kit::Module module, kit::StagePhase phase, QWidget* wor
       module_(module),
       phase_(phase),
       art_(new HeroArt(Art::module(module), world(module), artMode(phase), artSize(phase), this)),
-      words_(words) {
+      words_(words),
+      glide_(1, [this] { place(); }) {
   setAttribute(Qt::WA_TranslucentBackground);
   words_->setParent(this);
   art_->lower();
   place();
 }
 
+Animation ModuleStage::glideAnimation(bool reduceMotion) {
+  return reduceMotion ? Motion::easeInOut(0.15) : Motion::heroGlide;
+}
+
 void ModuleStage::setPhase(kit::StagePhase phase, QWidget* words) {
   QWidget* old = words_;
   const bool changed = phase != phase_;
+  const bool glides = changed && isVisible() && !kit::RunSwitches::snapshotRequested();
+  if (changed) {
+    // A glide that is under way sets off again from where the art is now.
+    fromCentre_ = shownCentre_;
+    fromSize_ = shownSize_;
+  }
   phase_ = phase;
   art_->setMode(artMode(phase));
-  art_->setSize(artSize(phase));
   words_ = words;
   words_->setParent(this);
   words_->show();
+  if (glides) {
+    glide_.jumpTo(0);
+    glide_.animateTo(1, glideAnimation(LiveClock::reduceMotion()));
+  } else if (changed) {
+    glide_.jumpTo(1);
+  }
   place();
   if (changed && isVisible()) {
     phaseOut(old, [old] { old->deleteLater(); });
@@ -371,18 +388,23 @@ void ModuleStage::resizeEvent(QResizeEvent* event) {
 }
 
 void ModuleStage::place() {
+  // On its way the art is drawn at the larger of its two sizes and scaled
+  // down to the size it has reached, so it never shows enlarged pixels; at
+  // rest it is drawn at its own size.
+  const double g = glide_.value();
+  const bool resting = g == 1;
+  const double size = artSize(phase_);
+  art_->setSize(resting ? size : std::max(fromSize_, size));
   // The art's widget covers all it draws (a prism is larger than its frame),
   // centred where its frame goes.
   const int extent = art_->paintExtent();
-  const QSize hero(extent, extent);
+  QPointF centre;
   if (phase_ == kit::StagePhase::busy) {
     // A column: the art framed 200 high, 24 below it the words, centred.
     const int wordsHeight = words_->hasHeightForWidth() ? words_->heightForWidth(width()) : words_->sizeHint().height();
     const double total = busyArt + busyGap + wordsHeight;
     const double top = std::max(0.0, (height() - total) / 2);
-    const double slotCentre = top + busyArt / 2;
-    art_->setGeometry(static_cast<int>(std::lround(width() / 2.0 - hero.width() / 2.0)),
-                      static_cast<int>(std::lround(slotCentre - hero.height() / 2.0)), hero.width(), hero.height());
+    centre = {width() / 2.0, top + busyArt / 2};
     words_->setGeometry(0, static_cast<int>(std::lround(top + busyArt + busyGap)), width(), wordsHeight);
   } else {
     // A row: the art in a 420 wide slot, 48 to its right the words, both
@@ -391,10 +413,24 @@ void ModuleStage::place() {
     const int wordsWidth = std::max(0, width() - wordsLeft);
     const int wordsHeight =
         std::min(height(), words_->hasHeightForWidth() ? words_->heightForWidth(wordsWidth) : words_->sizeHint().height());
-    art_->setGeometry(static_cast<int>(std::lround(artSlot / 2 - hero.width() / 2.0)),
-                      static_cast<int>(std::lround(height() / 2.0 - hero.height() / 2.0)), hero.width(), hero.height());
+    centre = {artSlot / 2, height() / 2.0};
     words_->setGeometry(wordsLeft, static_cast<int>(std::lround((height() - wordsHeight) / 2.0)), wordsWidth,
                         wordsHeight);
+  }
+  shownCentre_ = resting ? centre : fromCentre_ + (centre - fromCentre_) * g;
+  shownSize_ = resting ? size : fromSize_ + (size - fromSize_) * g;
+  art_->setGeometry(static_cast<int>(std::lround(shownCentre_.x() - extent / 2.0)),
+                    static_cast<int>(std::lround(shownCentre_.y() - extent / 2.0)), extent, extent);
+  const double scale = shownSize_ / art_->artSize();
+  auto* effect = qobject_cast<ScaleEffect*>(art_->graphicsEffect());
+  if (scale == 1) {
+    if (effect) art_->setGraphicsEffect(nullptr);
+  } else if (effect || !art_->graphicsEffect()) {
+    if (!effect) {
+      effect = new ScaleEffect(art_);
+      art_->setGraphicsEffect(effect);
+    }
+    effect->setScale(scale);
   }
 }
 

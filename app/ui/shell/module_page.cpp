@@ -66,11 +66,17 @@ void ModulePage::followBusyWords() {
   busy_ = now;
 }
 
-QWidget* ModulePage::build(kit::StagePhase stage) {
-  if (QWidget* words = makeStageWords(model_, module_, stage)) {
-    if (stage == kit::StagePhase::busy) busy_ = kit::PageStage::busyWords(model_, module_);
-    if (auto* title = words->findChild<QWidget*>(QStringLiteral("intro-title")))
-      LayoutProbes::gridProbe(title, QStringLiteral("intro-title"));
+QWidget* ModulePage::words(kit::StagePhase stage) {
+  QWidget* words = makeStageWords(model_, module_, stage);
+  if (!words) return nullptr;
+  if (stage == kit::StagePhase::busy) busy_ = kit::PageStage::busyWords(model_, module_);
+  if (auto* title = words->findChild<QWidget*>(QStringLiteral("intro-title")))
+    LayoutProbes::gridProbe(title, QStringLiteral("intro-title"));
+  return words;
+}
+
+QWidget* ModulePage::build(kit::StagePhase stage, QWidget* words) {
+  if (words) {
     stage_ = new design::ModuleStage(module_, stage, words, this);
     return stage_;
   }
@@ -112,11 +118,18 @@ QWidget* ModulePage::build(kit::StagePhase stage) {
 }
 
 void ModulePage::showStage(kit::StagePhase stage) {
+  // From words to words the stage stays: only the words change, and the
+  // art glides to its place for the new stage.
+  QWidget* words = this->words(stage);
+  if (words && stage_ && stage_ == content_) {
+    stage_->setPhase(stage, words);
+    return;
+  }
   if (QWidget* old = content_) {
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     design::phaseOut(old, [old] { old->deleteLater(); });
   }
-  content_ = build(stage);
+  content_ = build(stage, words);
   content_->setGeometry(contentRect());
   content_->show();
   design::phaseIn(content_);

@@ -1,9 +1,11 @@
 #pragma once
 // The page of one module: its stage words (intro, progress, outcome, or the
 // failure notice) on the hero art while it is idle, failed, busy or done,
-// and the module's own screen when it has results. A finished job's
-// progress words stay `StageHold::holdSeconds` longer before the results or
-// the outcome replace them (at once under reduce motion or a snapshot run).
+// and the module's own screen when it has results. From one stage with
+// words to another the page keeps its stage, whose art glides to its new
+// place while only the words change. A finished job's progress words stay
+// `StageHold::holdSeconds` longer before the results or the outcome replace
+// them (at once under reduce motion or a snapshot run).
 //
 // A page lives as long as its module stays selected: the main window makes
 // a new one for every module change.
@@ -54,7 +56,10 @@ class ModulePage : public QWidget {
 
  private:
   void showStage(kit::StagePhase stage);
-  QWidget* build(kit::StagePhase stage);
+  // The stage's words for `stage`, or none where the module shows its screen.
+  QWidget* words(kit::StagePhase stage);
+  // The new content: a stage holding `words`, or without them the screen.
+  QWidget* build(kit::StagePhase stage, QWidget* words);
   // Brings the busy words up to the session's.
   void followBusyWords();
   QRect contentRect() const;

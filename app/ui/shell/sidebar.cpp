@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kit/core/motion_preference.h"
+#include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
@@ -31,6 +32,34 @@ bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 QString statusWord(std::optional<kit::HealthStatus> status) {
   return status ? kit::title(*status) : QStringLiteral("…");
 }
+
+// The badge's arc easing to a new progress.
+const design::Animation arcEase = design::Motion::easeOut(0.25);
+// A mark growing in from (and shrinking away to) this share of its size.
+constexpr double badgeFromScale = 0.4;
+
+// Over the rows and transparent to the pointer: the rows' badges, which
+// reach past a row's top edge into the space above it.
+class BadgeLayer : public QWidget {
+ public:
+  BadgeLayer(const std::vector<SidebarRow*>& rows, QWidget* parent) : QWidget(parent), rows_(rows) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const SidebarRow* row : rows_) {
+      if (!row->drawsBadge()) continue;
+      p.setOpacity(row->isEnabled() ? 1.0 : 0.4);
+      row->paintBadge(p, QPointF(row->pos()) + row->iconRect().topRight());
+    }
+  }
+
+ private:
+  const std::vector<SidebarRow*>& rows_;
+};
 
 }  // namespace
 
@@ -81,7 +110,16 @@ void HealthPill::paintEvent(QPaintEvent*) {
 
 // ---- Row ------------------------------------------------------------------
 
-SidebarRow::SidebarRow(kit::Module module, QWidget* parent) : KitButton(parent), module_(module) {
+SidebarRow::SidebarRow(kit::Module module, QWidget* parent)
+    : KitButton(parent),
+      module_(module),
+      presence_(0,
+                [this] {
+                  // A mark that has gone is forgotten.
+                  if (!badge_ && !presence_.running() && presence_.value() <= 0) drawn_.reset();
+                  emit badgeRedraw();
+                }),
+      arc_(0, [this] { emit badgeRedraw(); }) {
   setText(kit::modules::title(module));
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(rowHeight);
@@ -97,9 +135,26 @@ void SidebarRow::setSelectedRow(bool selected) {
 
 void SidebarRow::setBadge(std::optional<kit::SidebarBadge> badge) {
   if (badge == badge_) return;
+  const bool hadProgress = drawsBadge() && drawn_->progress;
   badge_ = badge;
-  update();
+  if (badge) {
+    drawn_ = badge;
+    // Only a progress that changes eases; a new mark or the spinner shows its arc at once.
+    if (hadProgress && badge->progress)
+      moveTo(arc_, badgeArc(*badge), arcEase);
+    else
+      arc_.jumpTo(badgeArc(*badge));
+  }
+  moveTo(presence_, badge ? 1 : 0, design::Motion::press);
+  emit badgeRedraw();
   design::announceChange(this);
+}
+
+void SidebarRow::moveTo(design::AnimatedValue& value, double target, const design::Animation& animation) {
+  if (kit::RunSwitches::snapshotRequested())
+    value.jumpTo(target);
+  else
+    design::animateIfShown(value, target, animation, this);
 }
 
 QRectF SidebarRow::iconRect() const { return {8, (rowHeight - iconSize) / 2.0, iconSize, iconSize}; }
@@ -147,30 +202,39 @@ void SidebarRow::paintEvent(QPaintEvent*) {
   p.setPen(selected_ ? design::Ink::textPrimary : design::Ink::textSecondary);
   const QRectF textRect(icon.right() + 12, 0, width() - icon.right() - 12 - 8, rowHeight);
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+}
 
-  if (!badge_) return;
-  const QPointF corner = icon.topRight();
-  if (badge_->kind == kit::SidebarBadge::Kind::ready) {
+void SidebarRow::paintBadge(QPainter& p, QPointF corner) const {
+  if (!drawsBadge()) return;
+  const double presence = presence_.value();
+  p.save();
+  p.setOpacity(p.opacity() * std::clamp(presence, 0.0, 1.0));
+  p.translate(corner);
+  const double scale = badgeFromScale + (1 - badgeFromScale) * presence;
+  p.scale(scale, scale);
+  if (drawn_->kind == kit::SidebarBadge::Kind::ready) {
     QPainterPath dot;
-    dot.addEllipse(corner, 4, 4);
-    design::paintBlurredShape(p, dot, world.glow, 4, {});
+    dot.addEllipse(QPointF(0, 0), 4, 4);
+    design::paintBlurredShape(p, dot, design::world(module_).glow, 4, {});
     p.fillPath(dot, Qt::white);
+    p.restore();
     return;
   }
+  const double r = badgeDisc / 2;
   QColor deep = design::Ink::canvasDeep;
   deep.setAlphaF(0.8f);
   p.setPen(Qt::NoPen);
   p.setBrush(deep);
-  p.drawEllipse(corner, 6, 6);
+  p.drawEllipse(QPointF(0, 0), r, r);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(design::white(0.25), 2));
-  p.drawEllipse(corner, 5, 5);
-  const double arc = badgeArc(*badge_);
-  const double start = badge_->progress ? 0 : spinnerAngle(design::kitClock().wallSeconds());
-  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-  const QRectF ring(corner.x() - 5, corner.y() - 5, 10, 10);
+  p.setPen(QPen(design::white(0.25), badgeLine));
+  p.drawEllipse(QPointF(0, 0), r, r);
+  const double start = drawn_->progress ? 0 : spinnerAngle(design::kitClock().wallSeconds());
+  p.setPen(QPen(Qt::white, badgeLine, Qt::SolidLine, Qt::RoundCap));
   // Qt's angles run counter-clockwise from three o'clock; ours clockwise from the top.
-  p.drawArc(ring, static_cast<int>((90 - start) * 16), static_cast<int>(-arc * 360 * 16));
+  p.drawArc(QRectF(-r, -r, 2 * r, 2 * r), static_cast<int>((90 - start) * 16),
+            static_cast<int>(-arc_.value() * 360 * 16));
+  p.restore();
 }
 
 // ---- Column ---------------------------------------------------------------
@@ -187,6 +251,9 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [thi
     rows_.push_back(row);
   }
   rows_.front()->setSelectedRow(true);
+  badges_ = new BadgeLayer(rows_, this);
+  for (SidebarRow* row : rows_)
+    connect(row, &SidebarRow::badgeRedraw, this, [this, row] { badges_->update(badgeBounds(row)); });
   pill_ = new HealthPill(this);
   auto* brand = new QLabel(QStringLiteral("Sorvel"), this);
   design::styleLabel(brand, design::KitType::headline, design::Ink::textPrimary);
@@ -195,8 +262,18 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [thi
   spinner_.setInterval(1000 / spinnerFps);
   connect(&spinner_, &QTimer::timeout, this, [this] {
     for (SidebarRow* row : rows_)
-      if (row->badge() && row->badge()->kind == kit::SidebarBadge::Kind::busy && !row->badge()->progress) row->update();
+      if (row->badge() && row->badge()->kind == kit::SidebarBadge::Kind::busy && !row->badge()->progress)
+        badges_->update(badgeBounds(row));
   });
+  badges_->raise();
+}
+
+QRect Sidebar::badgeBounds(const SidebarRow* row) const {
+  // The disc with its stroke, or the dot with its glow, and room for the
+  // spring's overshoot.
+  const QPointF corner = QPointF(row->pos()) + row->iconRect().topRight();
+  constexpr double reach = 16;
+  return QRectF(corner - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
 }
 
 SidebarRow* Sidebar::row(kit::Module module) const { return rows_[kit::modules::position(module)]; }
@@ -299,6 +376,7 @@ void Sidebar::contextMenuEvent(QContextMenuEvent* event) {
 
 bool Sidebar::event(QEvent* event) {
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+    if (badges_) badges_->setGeometry(rect());
     pill_->adjustSize();
     pill_->move(columnPadding + 12, height() - pillBelow - HealthPill::height);
   }

@@ -49,6 +49,12 @@ class HealthPill : public QWidget, public design::KitAccessible {
 
 // One module row: the module's artwork at 28 with its badge on the icon's
 // corner, then the title.
+//
+// The badge comes in growing from 0.4 of its size while it fades in, and
+// leaves the same way, on `Motion::press`; a busy badge's arc eases to a new
+// progress over 0.25 s. Both happen at once under reduced motion, in a
+// snapshot run and while the row is hidden. The mark reaches past the row's
+// top, so the sidebar draws it over the rows (`paintBadge`).
 class SidebarRow : public design::KitButton {
   Q_OBJECT
  public:
@@ -68,8 +74,25 @@ class SidebarRow : public design::KitButton {
   QString accessibleText() const override { return text(); }
   QString accessibleValue() const override;
 
+  // The mark as drawn now: 0 gone … 1 shown (its opacity, and its scale
+  // from 0.4), and the arc of a busy mark on its way to the progress.
+  double badgePresence() const { return presence_.value(); }
+  double shownArc() const { return arc_.value(); }
+  // Whether a mark is drawn (one that leaves is drawn until it has gone).
+  bool drawsBadge() const { return drawn_.has_value() && presence_.value() > 0; }
+  // Draws the mark centred on `corner` (the icon's corner where the painter
+  // is).
+  void paintBadge(QPainter& painter, QPointF corner) const;
+
   static constexpr int rowHeight = 40;
   static constexpr int iconSize = 28;
+  // The busy mark's disc; its ring and arc stroke the disc's own outline.
+  static constexpr double badgeDisc = 12;
+  static constexpr double badgeLine = 2;
+
+ signals:
+  // The mark's look changed: it has to be drawn again.
+  void badgeRedraw();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -78,9 +101,15 @@ class SidebarRow : public design::KitButton {
   // Room around the icon for the artwork's overhang and glow.
   static constexpr double artMargin = 8;
 
+  // Animates, or jumps where nothing may be seen moving.
+  void moveTo(design::AnimatedValue& value, double target, const design::Animation& animation);
+
   kit::Module module_;
   bool selected_ = false;
   std::optional<kit::SidebarBadge> badge_;
+  std::optional<kit::SidebarBadge> drawn_;  // the mark drawn: the last badge while it leaves
+  design::AnimatedValue presence_;
+  design::AnimatedValue arc_;
   QImage art_;  // the module's artwork as drawn, kept between repaints
   qint64 artKey_ = 0;
 };
@@ -125,9 +154,12 @@ class Sidebar : public QWidget {
  private:
   void updateSpinner();
   double highlightTarget() const;
+  // The part of the sidebar a row's badge may draw in.
+  QRect badgeBounds(const SidebarRow* row) const;
 
   kit::Module selection_ = kit::Module::tuneup;
   std::vector<SidebarRow*> rows_;
+  QWidget* badges_ = nullptr;  // over the rows: where their marks are drawn
   HealthPill* pill_;
   design::AnimatedValue highlightY_;
   QTimer spinner_;

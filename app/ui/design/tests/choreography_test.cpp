@@ -9,6 +9,7 @@ namespace sorvel::design {
 namespace {
 
 using testing::grabAt;
+using testing::ReducedMotion;
 
 ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
 
@@ -18,18 +19,6 @@ void advance(double seconds) {
 }
 
 StepEffect* effectOf(QWidget& w) { return qobject_cast<StepEffect*>(w.graphicsEffect()); }
-
-class ReducedMotion {
- public:
-  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), fixed_(reduce) {
-    kit::MotionPreference::install(&fixed_);
-  }
-  ~ReducedMotion() { kit::MotionPreference::install(before_); }
-
- private:
-  kit::MotionPreference* before_;
-  kit::FixedMotionPreference fixed_;
-};
 
 TEST(Choreography, StepLooksByDirectionAndReducedMotion) {
   struct Row {

@@ -15,21 +15,9 @@ namespace {
 using testing::accessibleTexts;
 using testing::distance;
 using testing::grabAt;
+using testing::ReducedMotion;
 
 ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
-
-// Installs a reduce-motion answer for one scope.
-class ReducedMotion {
- public:
-  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), fixed_(reduce) {
-    kit::MotionPreference::install(&fixed_);
-  }
-  ~ReducedMotion() { kit::MotionPreference::install(before_); }
-
- private:
-  kit::MotionPreference* before_;
-  kit::FixedMotionPreference fixed_;
-};
 
 TEST(Figures, ValuesThatCannotBeCountsNeverFail) {
   struct Row {

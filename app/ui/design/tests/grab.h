@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <ostream>
 
+#include "kit/core/motion_preference.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 
@@ -66,6 +67,21 @@ inline void unhover(QWidget& widget) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&widget, &leave);
 }
+
+// Installs a reduce-motion answer for one scope.
+class ReducedMotion {
+ public:
+  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), fixed_(reduce) {
+    kit::MotionPreference::install(&fixed_);
+  }
+  ~ReducedMotion() { kit::MotionPreference::install(before_); }
+  ReducedMotion(const ReducedMotion&) = delete;
+  ReducedMotion& operator=(const ReducedMotion&) = delete;
+
+ private:
+  kit::MotionPreference* before_;
+  kit::FixedMotionPreference fixed_;
+};
 
 // How close two colours are, channel by channel (0 = equal).
 inline int distance(QColor a, QColor b) {

@@ -15,7 +15,10 @@ namespace sorvel::design {
 namespace {
 
 using testing::accessibleTexts;
+using testing::advance;
 using testing::grabAt;
+using testing::grabPartWay;
+using testing::ReducedMotion;
 
 kit::CleanReport report(std::int64_t removed, int failures, std::vector<std::optional<QString>> skipped = {}) {
   kit::CleanReport r;
@@ -207,6 +210,85 @@ TEST(ModuleStage, BusyStacksSmallArtAboveOtherwiseLargeArtBeside) {
   EXPECT_EQ(stage.art()->mode(), HeroArt::Mode::idle);
   stage.setPhase(kit::StagePhase::done, new ModuleDoneWords(1, QStringLiteral("x"), 0, std::nullopt));
   EXPECT_EQ(stage.art()->mode(), HeroArt::Mode::done);
+}
+
+// A phase change keeps the stage and its one art, which glides from its
+// place in the old arrangement to its place in the new one, resizing on
+// the way, while only the words are swapped. Part-way the art stands
+// between the two places at a size between the two; settled, the stage is
+// drawn exactly as one made in the new phase. Under reduced motion the way
+// is a 0.15 s ease-in-out, so half the time is half the way.
+TEST(ModuleStage, TheArtGlidesBetweenArrangementsAndSettlesAsAStillStage) {
+  using P = kit::StagePhase;
+  const auto wordsFor = [](P phase) -> QWidget* {
+    if (phase == P::busy)
+      return new ProgressWords(WorldPalette::cleanup, QStringLiteral("Analizando…"), QStringLiteral("Cachés"), 0.3,
+                               std::nullopt);
+    return new IntroWords(kit::Module::cleanup, std::nullopt);
+  };
+  struct Case {
+    const char* name;
+    P from, to;
+    bool reduce;
+    double partWay;  // seconds into the glide
+  };
+  for (const Case& c : {Case{"a scan starts", P::idle, P::busy, false, 0.12},
+                        Case{"a scan is stopped", P::busy, P::idle, false, 0.12},
+                        Case{"less motion", P::idle, P::busy, true, 0.075}}) {
+    SCOPED_TRACE(c.name);
+    ReducedMotion motion(c.reduce);
+    const QSize size(1000, 700);
+    ModuleStage still(kit::Module::cleanup, c.to, wordsFor(c.to));
+    ModuleStage stage(kit::Module::cleanup, c.from, wordsFor(c.from));
+    for (ModuleStage* s : {&still, &stage}) {
+      s->resize(size);
+      s->show();
+      grabAt(*s);
+    }
+    HeroArt* art = stage.art();
+    const QWidget* words = stage.words();
+    const QPointF from = stage.artCentre(), to = still.artCentre();
+    const double fromSize = stage.shownArtSize(), toSize = still.shownArtSize();
+    ASSERT_NE(from, to);
+    const QImage before = grabPartWay(stage);
+
+    stage.setPhase(c.to, wordsFor(c.to));
+    ASSERT_TRUE(stage.gliding());
+    EXPECT_EQ(stage.artCentre(), from);  // it sets off from where it stood
+    EXPECT_EQ(stage.shownArtSize(), fromSize);
+    advance(c.partWay);
+    ASSERT_TRUE(stage.gliding());
+    const QPointF at = stage.artCentre();
+    const double share = (at.y() - from.y()) / (to.y() - from.y());
+    EXPECT_GT(share, 0.05);
+    EXPECT_LT(share, 0.95);
+    // On the straight way between the two places, at the size reached as far.
+    EXPECT_NEAR(at.x(), from.x() + share * (to.x() - from.x()), 0.5);
+    EXPECT_NEAR(stage.shownArtSize(), fromSize + share * (toSize - fromSize), 0.5);
+    if (c.reduce) {
+      EXPECT_NEAR(share, 0.5, 1e-6);
+    }
+    EXPECT_NEAR(QRectF(art->geometry()).center().x(), at.x(), 1);
+    EXPECT_NEAR(QRectF(art->geometry()).center().y(), at.y(), 1);
+    EXPECT_EQ(stage.art(), art);  // the same art: it never leaves and comes back
+    EXPECT_NE(stage.words(), words);
+    const QImage partWay = grabPartWay(stage);
+    EXPECT_NE(partWay, before);
+    EXPECT_NE(partWay, grabPartWay(still));
+    // New words for the same phase (a bar that appears) leave the art on its way.
+    stage.setPhase(c.to, wordsFor(c.to));
+    EXPECT_TRUE(stage.gliding());
+    EXPECT_EQ(stage.artCentre(), at);
+
+    advance(c.reduce ? 0.075 : 3);
+    EXPECT_FALSE(stage.gliding());
+    EXPECT_EQ(stage.artCentre(), to);
+    EXPECT_EQ(stage.shownArtSize(), toSize);
+    EXPECT_EQ(art->geometry(), still.art()->geometry());
+    EXPECT_EQ(art->graphicsEffect(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(grabAt(stage) == grabAt(still));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/stage_words.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
@@ -35,6 +36,13 @@ namespace {
 
 using kit::Module;
 using shell::MainWindow;
+
+// Moves the tests' manual kit clock on and steps every running animation to
+// that moment, leaving them part-way.
+void advance(double seconds) {
+  const_cast<kit::ManualKitClock&>(dynamic_cast<const kit::ManualKitClock&>(kit::kitClock())).advance(seconds);
+  design::Animator::instance().tick();
+}
 
 class ShellGrab : public ::testing::Test {
  protected:
@@ -144,10 +152,45 @@ TEST_F(ShellGrab, ScanningBadgesBothCleaningRowsAndShowsProgressWords) {
   // The figure and its words are one line to assistive technology.
   EXPECT_TRUE(texts.contains(QStringLiteral("1,2 GB encontrados hasta ahora")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Detener")));
-  // The badge's arc starts at the top of the cleanup row's icon corner: white there.
+  // The badge's arc starts at the top of the cleanup row's icon corner, on
+  // the outline of the mark's 12 px disc: white there, just above the row.
   const auto row = window().sidebar()->row(Module::cleanup);
   const QPoint corner = row->mapTo(&window(), row->iconRect().topRight().toPoint());
-  EXPECT_GT(colorAt(image, corner + QPoint(0, -5)).lightness(), 180);
+  EXPECT_GT(colorAt(image, corner + QPoint(0, -7)).lightness(), 180);
+}
+
+// A scan that starts keeps the page's stage: the same art glides from its
+// place beside the intro words to the hero's place above the progress
+// words, shrinking on the way, while only the words change.
+TEST_F(ShellGrab, AScanStartingGlidesTheOneArtToTheHerosPlace) {
+  shot(QStringLiteral("glide-intro"));
+  auto* stage = qobject_cast<design::ModuleStage*>(window().page()->content());
+  ASSERT_TRUE(stage);
+  const design::HeroArt* art = stage->art();
+  const QPointF intro = stage->artCentre();
+  Phases::scanning(model(), 0.2);
+  QCoreApplication::processEvents();  // the window's refresh, without jumping anything to its end
+  ASSERT_EQ(window().page()->content(), stage);
+  ASSERT_TRUE(stage->gliding());
+  advance(0.12);
+  const QPointF partWay = stage->artCentre();
+  const double partSize = stage->shownArtSize();
+  grabPartWay(window(), QStringLiteral("glide-part-way"));
+  settle();
+  shot(QStringLiteral("glide-hero"));
+  EXPECT_EQ(window().page()->content(), stage);
+  EXPECT_EQ(stage->art(), art);
+  EXPECT_EQ(art->artSize(), 200);
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Analizando…")));
+  const QPointF hero = stage->artCentre();
+  EXPECT_GT(hero.x(), intro.x());  // from the left of the words to their middle
+  EXPECT_LT(hero.y(), intro.y());  // and up above them
+  EXPECT_GT(partWay.x(), intro.x());
+  EXPECT_LT(partWay.x(), hero.x());
+  EXPECT_LT(partWay.y(), intro.y());
+  EXPECT_GT(partWay.y(), hero.y());
+  EXPECT_GT(partSize, 200);
+  EXPECT_LT(partSize, 340);
 }
 
 TEST_F(ShellGrab, ResultsReplaceTheProgressAfterTheHold) {

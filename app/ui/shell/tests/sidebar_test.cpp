@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "grab.h"
+#include "kit/core/motion_preference.h"
+#include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/window_chrome.h"
@@ -16,6 +18,100 @@ TEST(SidebarBadge, BusyArcIsClampedAndTheSpinnerTurns300DegreesASecond) {
   EXPECT_DOUBLE_EQ(SidebarRow::badgeArc(kit::SidebarBadge::busy()), 0.3);
   EXPECT_DOUBLE_EQ(SidebarRow::spinnerAngle(0.5), 150.0);
   EXPECT_LE(Sidebar::spinnerFps, 30);
+}
+
+// Moves the tests' manual kit clock on and steps every running animation.
+void advance(double seconds) {
+  const_cast<kit::ManualKitClock&>(dynamic_cast<const kit::ManualKitClock&>(kit::kitClock())).advance(seconds);
+  design::Animator::instance().tick();
+}
+
+// The apps row's mark and the space around it, as drawn now.
+QImage markOf(Sidebar& sidebar) {
+  const SidebarRow* row = sidebar.row(kit::Module::apps);
+  const QPoint corner = row->pos() + row->iconRect().topRight().toPoint();
+  return sidebar.grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(QRect(corner - QPoint(14, 14), QSize(28, 28)));
+}
+
+// A badge that comes grows from 0.4 of its size while it fades in, one that
+// goes shrinks and fades away the same way, and a busy badge's arc eases to
+// a new progress. Part-way the mark is drawn between its two looks; at rest
+// it is drawn exactly as a badge given to a hidden sidebar, and nothing is
+// left running. With less motion every change shows at once.
+TEST(SidebarBadge, BadgesGrowInShrinkAwayAndTheirArcEases) {
+  using B = kit::SidebarBadge;
+  struct Case {
+    const char* name;
+    std::optional<B> before, after;
+    bool reduce;
+  };
+  for (const Case& c : {Case{"one comes", std::nullopt, B::ready(), false},
+                        Case{"one goes", B::busy(0.5), std::nullopt, false},
+                        Case{"the progress moves on", B::busy(0.2), B::busy(0.6), false},
+                        Case{"less motion", std::nullopt, B::busy(0.3), true}}) {
+    SCOPED_TRACE(c.name);
+    kit::FixedMotionPreference preference(c.reduce);
+    kit::MotionPreference& before = kit::MotionPreference::current();
+    kit::MotionPreference::install(&preference);
+    const auto badges = [](std::optional<B> b) {
+      return b ? QHash<kit::Module, B>{{kit::Module::apps, *b}} : QHash<kit::Module, B>{};
+    };
+    Sidebar still;
+    still.resize(Sidebar::width, 700);
+    still.setBadges(badges(c.after));
+    still.show();
+
+    Sidebar sidebar;
+    sidebar.resize(Sidebar::width, 700);
+    sidebar.show();
+    sidebar.setBadges(badges(c.before));
+    design::Animator::instance().finishAll();
+    const SidebarRow* row = sidebar.row(kit::Module::apps);
+    const QImage start = markOf(sidebar);
+
+    sidebar.setBadges(badges(c.after));
+    advance(0.06);
+    const QImage partWay = markOf(sidebar);
+    if (c.reduce) {
+      EXPECT_TRUE(design::Animator::instance().idle());
+      EXPECT_EQ(partWay, markOf(still));
+    } else if (c.before && c.after) {
+      EXPECT_EQ(row->badgePresence(), 1);
+      EXPECT_GT(row->shownArc(), 0.2 + 0.02);
+      EXPECT_LT(row->shownArc(), 0.6 - 0.02);
+    } else {
+      EXPECT_GT(row->badgePresence(), 0.05);
+      EXPECT_LT(row->badgePresence(), 0.95);
+      EXPECT_TRUE(row->drawsBadge());
+    }
+    if (!c.reduce) {
+      EXPECT_NE(partWay, start);
+      EXPECT_NE(partWay, markOf(still));
+    }
+
+    advance(1);
+    EXPECT_TRUE(design::Animator::instance().idle());
+    EXPECT_EQ(row->drawsBadge(), c.after.has_value());
+    EXPECT_EQ(markOf(sidebar), markOf(still));
+    kit::MotionPreference::install(&before);
+  }
+}
+
+// The busy mark's ring and arc stroke its 12 px disc's own outline: a full
+// arc is white 6 px from the icon's corner all round (reaching above the
+// row), the disc inside is dark and nothing is drawn past the stroke.
+TEST(SidebarBadge, TheBusyRingStrokesTheDiscsOutline) {
+  Sidebar sidebar;
+  sidebar.resize(Sidebar::width, 700);
+  sidebar.setBadges({{kit::Module::apps, kit::SidebarBadge::busy(1.0)}});
+  sidebar.show();
+  const QImage mark = markOf(sidebar);
+  const QPoint corner(14, 14);
+  // Pixel centres half a pixel from these points lie 6.5 px from the corner.
+  for (QPoint onRing : {QPoint(0, -7), QPoint(-1, 6), QPoint(-7, -1), QPoint(6, 0)})
+    EXPECT_GT(mark.pixelColor(corner + onRing).lightness(), 180) << onRing.x() << "," << onRing.y();
+  EXPECT_LT(mark.pixelColor(corner + QPoint(0, -3)).lightness(), 90);  // the dark disc
+  for (QPoint past : {QPoint(0, -9), QPoint(5, -9)}) EXPECT_LT(mark.pixelColor(corner + past).alpha(), 60);
 }
 
 TEST(SidebarBadge, TheSpinnerStandsStillInABackgroundWindow) {

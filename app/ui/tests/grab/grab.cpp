@@ -201,6 +201,10 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 QImage grab(QWidget& window, const QString& name) {
   if (!window.isVisible()) window.show();
   settle();
+  return grabPartWay(window, name);
+}
+
+QImage grabPartWay(QWidget& window, const QString& name) {
   QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(image.devicePixelRatio(), 1.0);
   if (const QString dir = qEnvironmentVariable("SORVEL_GRAB_DIR"); !dir.isEmpty()) {

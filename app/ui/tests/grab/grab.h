@@ -124,6 +124,8 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 // Shows `window` (a top-level) at its default size if it is hidden, settles,
 // and returns its picture at pixel ratio 1; written to $SORVEL_GRAB_DIR/<name>.png.
 QImage grab(QWidget& window, const QString& name);
+// The same picture of a shown window as it is now, motion left part-way.
+QImage grabPartWay(QWidget& window, const QString& name);
 
 QColor colorAt(const QImage& image, QPoint at);
 // Channel by channel, the largest difference (0 = equal).
