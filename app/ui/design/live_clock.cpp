@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <QWidget>
 #include <algorithm>
+#include <numeric>
 
 #include "kit/core/kit_clock.h"
 #include "kit/core/motion_preference.h"
@@ -28,11 +29,27 @@ class LiveTicker : public QObject {
   }
   void add(LiveClock* clock) {
     if (std::find(clocks_.begin(), clocks_.end(), clock) == clocks_.end()) clocks_.push_back(clock);
+    restride();
     if (!timer_.isActive()) timer_.start();
   }
   void remove(LiveClock* clock) {
     std::erase(clocks_, clock);
-    if (clocks_.empty()) timer_.stop();
+    if (clocks_.empty())
+      timer_.stop();
+    else
+      restride();
+  }
+  // The timer wakes only as often as some clock acts: every `stride` ticks,
+  // the greatest common divisor of the moving clocks' steps (a window at
+  // rest wakes ten times a second, not thirty).
+  void restride() {
+    int stride = 0;
+    for (const LiveClock* c : clocks_) stride = std::gcd(stride, c->step_);
+    stride = std::max(stride, 1);
+    if (stride == stride_) return;
+    stride_ = stride;
+    ticks_ += (stride - ticks_ % stride) % stride;  // the clocks of a step keep acting together
+    timer_.setInterval(LiveClock::tickMilliseconds * stride);
   }
   int count() const { return static_cast<int>(clocks_.size()); }
   // Every clock looks again at whether it moves (the active window or the
@@ -42,15 +59,42 @@ class LiveTicker : public QObject {
   }
   void track(LiveClock* clock) { all_.push_back(clock); }
   void untrack(LiveClock* clock) { std::erase(all_, clock); }
+  bool inPass() const { return inPass_; }
+  const std::vector<QPointer<QWidget>>& ticked() const { return ticked_; }
 
  private:
+  // One tick: the clocks due move together, and their windows are painted
+  // before it returns, apart from any other change.
+  void pass() {
+    ticks_ += static_cast<unsigned long long>(stride_);
+    std::vector<QPointer<LiveClock>> due;
+    std::vector<QPointer<QWidget>> windows;
+    for (LiveClock* c : clocks_) {
+      if (ticks_ % c->step_ != 0) continue;
+      due.emplace_back(c);
+      QWidget* window = c->host_->window();
+      if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
+    }
+    if (due.empty()) return;
+    paint(windows);  // what changed since the last pass, on its own
+    inPass_ = true;
+    for (const QPointer<LiveClock>& c : due) {
+      if (!c || std::find(clocks_.begin(), clocks_.end(), c.data()) == clocks_.end()) continue;
+      ticked_.emplace_back(c->host_);
+      c->tick();
+    }
+    paint(windows);
+    inPass_ = false;
+    ticked_.clear();
+  }
+  static void paint(const std::vector<QPointer<QWidget>>& windows) {
+    for (const QPointer<QWidget>& window : windows)
+      if (window) QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+  }
+
   LiveTicker() {
     timer_.setInterval(LiveClock::tickMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      ++ticks_;
-      for (LiveClock* c : std::vector<LiveClock*>(clocks_))
-        if (std::find(clocks_.begin(), clocks_.end(), c) != clocks_.end() && ticks_ % c->step_ == 0) c->tick();
-    });
+    connect(&timer_, &QTimer::timeout, this, [this] { pass(); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       connect(app, &QGuiApplication::focusWindowChanged, this, [this] { resyncAll(); });
   }
@@ -58,6 +102,9 @@ class LiveTicker : public QObject {
   std::vector<LiveClock*> all_;
   QTimer timer_;
   unsigned long long ticks_ = 0;
+  int stride_ = 1;
+  bool inPass_ = false;
+  std::vector<QPointer<QWidget>> ticked_;
 };
 
 LiveClock::LiveClock(QWidget* host) : QObject(host), host_(host) {
@@ -85,6 +132,17 @@ void LiveClock::setActiveOverride(std::optional<bool> active) {
 }
 
 int LiveClock::movingCount() { return LiveTicker::instance().count(); }
+
+bool LiveClock::inTickPass() { return LiveTicker::instance().inPass(); }
+
+const std::vector<QPointer<QWidget>>& LiveClock::tickedHosts() { return LiveTicker::instance().ticked(); }
+
+void LiveClock::setTickStep(int step) {
+  step = std::max(step, 1);
+  if (step == step_) return;
+  step_ = step;
+  if (moving_) LiveTicker::instance().restride();
+}
 
 void LiveClock::setWanted(bool wanted) {
   if (wanted == wanted_) return;

@@ -13,6 +13,12 @@
 // clock. Whether a window is active is the window system's answer, unless a
 // test fixes it with `setActiveOverride`.
 //
+// A tick is one pass: the ticker first paints whatever else changed in the
+// windows of the clocks due, then ticks them, then paints their windows at
+// once. While a pass paints, nothing but the ticked hosts has changed, which
+// is what lets a `StillLayer` show its kept picture of everything else. A
+// tick therefore repaints its own host only.
+//
 // Main thread only.
 #include <QObject>
 #include <QPointer>
@@ -31,6 +37,11 @@ class LiveClock : public QObject {
  public:
   // Ticks at most thirty times a second.
   static constexpr int tickMilliseconds = 34;
+  // The step of a picture that drifts slowly (the mesh, a bobbing hero, a
+  // resting aura): ten frames a second move it a pixel or less each, which
+  // the eye does not tell from thirty. Fast motion (a spinner, rings flying
+  // out) takes every tick.
+  static constexpr int calmStep = 3;
 
   // Repaints `host` at every tick while it moves.
   explicit LiveClock(QWidget* host);
@@ -42,7 +53,7 @@ class LiveClock : public QObject {
   // Acts on every `step`-th tick only (counted on the shared ticker, so
   // clocks with one step move in the same pass and their pictures are
   // redrawn together): a step of 2 is about fifteen frames a second.
-  void setTickStep(int step) { step_ = std::max(step, 1); }
+  void setTickStep(int step);
   // Whether the host wants its picture to move (true at creation).
   void setWanted(bool wanted);
   // The picture moves now: shown, active window, motion not reduced, wanted.
@@ -61,6 +72,10 @@ class LiveClock : public QObject {
   static void setActiveOverride(std::optional<bool> active);
   // How many clocks the ticker drives now.
   static int movingCount();
+  // Inside a tick pass: the hosts ticked in it, for the painting it does
+  // (nothing outside a pass).
+  static bool inTickPass();
+  static const std::vector<QPointer<QWidget>>& tickedHosts();
 
  signals:
   // The clock started or stopped moving.

@@ -3,8 +3,8 @@
 // cancels or confirms the module's work. The page decides its label, action,
 // whether it is enabled and how far the work has come; this button draws it:
 //
-// - the aura behind it (`OrbAura`: live, still in a snapshot run, or the
-//   `Aurora` fallback), left out entirely while disabled;
+// - the aura behind it (`OrbAura`: live, or still in a snapshot run), left
+//   out entirely while disabled;
 // - a 116 px disc in the world's gradient with a gloss, a hairline rim and a
 //   coloured shadow;
 // - a ring when progress is given: a spinning 22 % arc (one turn per 1.5 s)
@@ -104,6 +104,7 @@ class OrbButton : public QAbstractButton {
   QPointF centre() const;
   void setHovering(bool hovering);
   void stateMaybeChanged();
+  void followPace();
   void paintDisc(QPainter& painter);
   void paintRing(QPainter& painter);
   void paintLabel(QPainter& painter, const QString& text, double opacity);

@@ -100,15 +100,5 @@ TEST(AuraStill, ARingOfValidPremultipliedLightThatNeverChanges) {
             QByteArray(reinterpret_cast<const char*>(still.constBits()), still.sizeInBytes()));
 }
 
-TEST(Aurora, BreathesAndTurnsUnlessMotionIsReduced) {
-  EXPECT_NEAR(auroraLook(0, false).opacity, 0.7, 1e-12);
-  EXPECT_NEAR(auroraLook(4.2 / 4, false).opacity, 0.85, 1e-12);
-  EXPECT_NEAR(auroraLook(3 * 4.2 / 4, false).opacity, 0.55, 1e-12);
-  EXPECT_NEAR(auroraLook(4.5, false).degrees, 90, 1e-9);
-  EXPECT_NEAR(auroraLook(18 * 1000 + 9, false).degrees, 180, 1e-6);
-  EXPECT_EQ(auroraLook(4.5, true).opacity, 0.7);
-  EXPECT_EQ(auroraLook(4.5, true).degrees, 0);
-}
-
 }  // namespace
 }  // namespace sorvel::design

@@ -16,14 +16,9 @@ using testing::grabAt;
 
 ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
 
-// The orb tests draw without a GPU unless they say otherwise.
 class OrbTest : public ::testing::Test {
  protected:
-  void SetUp() override { AuraRenderer::setAllowed(false); }
-  void TearDown() override {
-    AuraRenderer::setAllowed(true);
-    LiveClock::setActiveOverride(std::nullopt);
-  }
+  void TearDown() override { LiveClock::setActiveOverride(std::nullopt); }
 };
 
 // A point `radius` from the orb's centre, `degrees` clockwise from 12 o'clock.
@@ -117,13 +112,17 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   EXPECT_DOUBLE_EQ(orb.shownOpacity(), 0.4);
 }
 
-TEST_F(OrbTest, WithoutAGpuTheAuraIsTheTurningFallback) {
+TEST_F(OrbTest, TheLiveAuraLightsARingAroundTheDisc) {
+  LiveClock::setActiveOverride(true);
   OrbButton orb(WorldPalette::protection, std::nullopt);
-  EXPECT_EQ(orb.aura().kind(), OrbAura::Kind::aurora);
-  EXPECT_DOUBLE_EQ(orb.aura().side(), 164);
+  EXPECT_EQ(orb.aura().kind(), OrbAura::Kind::live);
+  EXPECT_NEAR(orb.aura().side(), 220.4, 1e-9);
   const QImage image = grabAt(orb, orb.sizeHint());
-  // Coloured light around the disc (inside 82 px), nothing far beyond it.
-  EXPECT_GT(distance(image.pixelColor(around(75, 90)), Palette::night950), 20);
+  // Coloured light just outside the disc all round, nothing far beyond it.
+  int lit = 0;
+  for (int degrees = 0; degrees < 360; degrees += 30)
+    if (distance(image.pixelColor(around(64, degrees)), Palette::night950) > 20) ++lit;
+  EXPECT_GE(lit, 8);
   EXPECT_LE(distance(image.pixelColor(around(128, 300)), Palette::night950), 2);
   // The disc: the world's gradient, light at the top-left, deep at the bottom-right.
   EXPECT_LT(distance(image.pixelColor(around(20, 90)), WorldPalette::protection.from), 90);
