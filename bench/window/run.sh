@@ -17,7 +17,10 @@
 # it is stopped. Never run by CI.
 #
 # Usage: bench/window/run.sh [SECONDS]      (20 by default)
-# APP_CPU and X_CPU (7 and 6 by default) pin the app and the X server.
+# APP_CPU and X_CPU (7 and 6 by default) pin the app and the X server;
+# SORVEL_APP names another build of the app to measure (one without the
+# timing messages shows when its window maps instead of its first frame,
+# and no page-switch times).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
@@ -35,7 +38,12 @@ if [ "${#need[@]}" -gt 0 ]; then
   echo "installing ${need[*]}" >&2
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
-cmake --build build/release --target Sorvel window-bench-portal >/dev/null
+app_binary=${SORVEL_APP:-$repo/build/release/bin/Sorvel}
+if [ -n "${SORVEL_APP:-}" ]; then
+  cmake --build build/release --target window-bench-portal >/dev/null
+else
+  cmake --build build/release --target Sorvel window-bench-portal >/dev/null
+fi
 
 work=$(mktemp -d /tmp/sorvel-window-bench-XXXXXX)
 pids=()
@@ -109,7 +117,7 @@ wait_logged() {
 }
 start_app() {
   : >"$work/app.log"
-  taskset -c "$app_cpu" build/release/bin/Sorvel >>"$work/app.log" 2>&1 &
+  taskset -c "$app_cpu" "$app_binary" >>"$work/app.log" 2>&1 &
   app=$!
 }
 stop_app() {
@@ -147,19 +155,38 @@ switch_to() {
   if [ -n "$stamp" ]; then echo $((stamp - t0)); else echo "-"; fi
 }
 
-echo "Time to the first window (ms from start to the first frame), three starts:"
+# Waits for the app's first frame (or, from a build that does not say, for
+# its window to map) and prints the ms since $1.
+first_window() {
+  local since=$1 stamp mapped=""
+  for _ in $(seq 400); do
+    stamp=$(logged_after "$since" "first frame")
+    if [ -n "$stamp" ]; then
+      echo "$((stamp - since)) ms to the first frame"
+      return
+    fi
+    if [ -z "$mapped" ] && xdotool search --onlyvisible --name '^Sorvel$' >/dev/null 2>&1; then mapped=$(now_ms); fi
+    if [ -n "$mapped" ] && [ $(($(now_ms) - mapped)) -gt 3000 ]; then
+      echo "$((mapped - since)) ms to the window mapping"
+      return
+    fi
+    sleep 0.02
+  done
+  echo "no window"
+}
+
+echo "Time to the first window, three starts:"
 for run in 1 2 3; do
   t0=$(now_ms)
   start_app
-  stamp=$(wait_logged "$t0" "first frame")
-  echo "  start $run: $((${stamp:-t0} - t0)) ms (load $(load))"
+  echo "  start $run: $(first_window "$t0") (load $(load))"
   sleep 2
   stop_app
   rm -f "$APP_STORE"
 done
 
 start_app
-wait_logged "$(now_ms)" "first frame" >/dev/null
+first_window "$(now_ms)" >/dev/null
 sleep 2
 # Keys go through one xdotool that stays running, so a key costs no start of
 # a program between the stamp and the key.

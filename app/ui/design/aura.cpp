@@ -318,7 +318,7 @@ void OrbAura::show(const QImage& picture, double ratio) {
 
 void OrbAura::renderFrame(double ratio) {
   key_ = earlier_ = drawKey(ratio);
-  sinceKey_ = 0;
+  sinceKey_ = restKeyTicks;  // a tick that mixes draws a second frame first
   show(key_, ratio);
 }
 

@@ -122,6 +122,8 @@ class OrbAura {
   // The square the aura covers: 1.9 × the orb.
   double side() const;
   const AuraMotion& motion() const { return motion_; }
+  // The live frame it paints (empty before the first).
+  const QImage& frame() const { return frame_; }
   bool settled() const { return motion_.settled(target_); }
 
   // Advances the live aura by one tick and shows its new frame. Once its

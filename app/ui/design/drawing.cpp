@@ -228,6 +228,20 @@ void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const 
   }
 }
 
+void drawInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw) {
+  const QTransform transform = painter.worldTransform();
+  const QRectF covered = transform.mapRect(area).adjusted(-1, -1, 1, 1);
+  const double band = 48 / painter.device()->devicePixelRatioF();
+  for (double y = covered.top(); y < covered.bottom(); y += band) {
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRect(QRectF(covered.left(), y, covered.width(), band), Qt::IntersectClip);
+    painter.setTransform(transform);
+    draw();
+    painter.restore();
+  }
+}
+
 QMarginsF shadowMargins(double radius, QPointF offset) {
   const double s = blurSpread(radius);
   return {std::max(0.0, s - offset.x()), std::max(0.0, s - offset.y()), std::max(0.0, s + offset.x()),

@@ -57,6 +57,12 @@ void paintFaded(QPainter& painter, double opacity, const std::function<void(QPai
 // more than they save.
 void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const QRegion& region = {});
 
+// Runs `draw` once per band of a few dozen rows of what it covers, `area`
+// (in the painter's coordinates), each time clipped to its band, for the
+// reason `drawImageInBands` gives: a large picture drawn turned or scaled
+// would go to Qt's thread pool. For drawings that cover no pixel twice.
+void drawInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
+
 // The margins a widget reserves around its frame for a shadow of `radius`
 // moved by `offset`.
 QMarginsF shadowMargins(double radius, QPointF offset);

@@ -93,7 +93,10 @@ void drawSoft(QPainter& painter, const Soft& white, const QColor& color, QPointF
   }
   painter.save();
   painter.setOpacity(painter.opacity() * color.alphaF());
-  painter.drawImage(at + white.offset, *it);
+  if (painter.worldTransform().type() <= QTransform::TxTranslate)
+    drawImageInBands(painter, at + white.offset, *it);
+  else
+    painter.drawImage(at + white.offset, *it);
   painter.restore();
 }
 
@@ -146,7 +149,7 @@ void paintHalo(QPainter& painter, double size, const WorldColors& world) {
   painter.save();
   painter.resetTransform();
   painter.scale(1 / ratio, 1 / ratio);
-  painter.drawImage(QPoint(whole.x() - reach, whole.y() - reach), *it);
+  drawImageInBands(painter, QPointF(whole.x() - reach, whole.y() - reach), *it);
   painter.restore();
 }
 
@@ -492,12 +495,14 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
     p.rotate(pose.degrees);
     p.scale(pose.scale, pose.scale);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (art.text(QStringLiteral("prism")).isEmpty()) {
-      p.drawImage(fitted(art.size(), QRectF(-s / 2, -s / 2, s, s)), art);
-    } else {
-      const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
-      p.drawImage(QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height()), art);
-    }
+    const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
+    const QRectF to = art.text(QStringLiteral("prism")).isEmpty()
+                          ? fitted(art.size(), QRectF(-s / 2, -s / 2, s, s))
+                          : QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height());
+    // The pictures' edges are clear, so their outline needs no smoothing:
+    // each band of rows is then one span a row (see `drawInBands`).
+    p.setRenderHint(QPainter::Antialiasing, false);
+    drawInBands(p, to, [&] { p.drawImage(to, art); });
     p.restore();
   }
 }

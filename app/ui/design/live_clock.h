@@ -54,6 +54,7 @@ class LiveClock : public QObject {
   // clocks with one step move in the same pass and their pictures are
   // redrawn together): a step of 2 is about fifteen frames a second.
   void setTickStep(int step);
+  int tickStep() const { return step_; }
   // Whether the host wants its picture to move (true at creation).
   void setWanted(bool wanted);
   // The picture moves now: shown, active window, motion not reduced, wanted.

@@ -34,17 +34,17 @@ class StillPicture : public QGraphicsEffect {
     const QSize pixels(static_cast<int>(std::ceil(layer_->width() * ratio)),
                        static_cast<int>(std::ceil(layer_->height() * ratio)));
     QRegion redraw;
-    if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio) {
-      picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-      picture_.setDevicePixelRatio(ratio);
-      picture_.fill(Qt::transparent);
+    if (layer_->picture_.size() != pixels || layer_->picture_.devicePixelRatio() != ratio) {
+      layer_->picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      layer_->picture_.setDevicePixelRatio(ratio);
+      layer_->picture_.fill(Qt::transparent);
       redraw = layer_->rect();
     } else {
       redraw = LiveClock::inTickPass() ? tickedRegion() & painted : painted;
     }
     if (!redraw.isEmpty()) redrawChildren(redraw);
     layer_->lastRedrawn_ = redraw;
-    drawImageInBands(*painter, QPointF(0, 0), picture_, painted);
+    drawImageInBands(*painter, QPointF(0, 0), layer_->picture_, painted);
   }
 
  private:
@@ -77,15 +77,14 @@ class StillPicture : public QGraphicsEffect {
 
   void redrawChildren(const QRegion& region) {
     {
-      QPainter clear(&picture_);
+      QPainter clear(&layer_->picture_);
       clear.setCompositionMode(QPainter::CompositionMode_Source);
       for (const QRect& r : region) clear.fillRect(r, Qt::transparent);
     }
-    layer_->render(&picture_, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    layer_->render(&layer_->picture_, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
   }
 
   StillLayer* layer_;
-  QImage picture_;
 };
 
 StillLayer::StillLayer(QWidget* parent) : QWidget(parent) {

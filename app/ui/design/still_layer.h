@@ -33,12 +33,15 @@ class StillLayer : public QWidget {
 
   // Whether the children are shown from the kept picture.
   bool keepsPicture() const;
+  // The kept picture of the children.
+  const QImage& picture() const { return picture_; }
   // The region (in the layer's coordinates) the last paint redrew from the
   // children; empty when it only showed the kept picture.
   const QRegion& lastRedrawn() const { return lastRedrawn_; }
 
  private:
   friend class StillPicture;
+  QImage picture_;
   QRegion lastRedrawn_;
 };
 
