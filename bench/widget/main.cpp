@@ -60,6 +60,7 @@ struct NoPermissions : kit::PermissionPlatform {
     answer(kit::NotificationStatus::authorized);
   }
   void requestNotifications(std::function<void()> answered) override { answered(); }
+  bool opensUrl(const QString&) override { return false; }
   void openUrl(const QString&) override {}
   void openNewInstance(std::function<void()> answered) override { answered(); }
   void quit() override {}

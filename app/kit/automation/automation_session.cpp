@@ -238,7 +238,8 @@ void AutomationSession::setSelection(QSet<QString> v) {
 void AutomationSession::setWorking(QSet<QString> v) {
   writeField(working_, std::move(v), &AutomationSession::workingChanged);
 }
-void AutomationSession::setNotice(std::optional<QString> v) {
+void AutomationSession::setNotice(std::optional<QString> v, bool springs) {
+  noticeSprings_ = springs && v.has_value();
   writeField(notice_, std::move(v), &AutomationSession::noticeChanged);
 }
 
@@ -369,7 +370,7 @@ void AutomationSession::undo(const std::optional<QString>& id) {
     const std::optional<TweakReport> report = result.ok() ? result.value : std::nullopt;
     refresh([this, key, one, report](const std::optional<EngineError>&) {
       endWork(key);
-      setNotice(undoNotice(report, one));
+      setNotice(undoNotice(report, one), true);
     });
   });
 }
@@ -405,11 +406,11 @@ void AutomationSession::toggleStartup(const StartupItem& item, bool on) {
       endWork(item.id);
       const QString name = displayName(item);
       if (!succeeded) {
-        setNotice(QStringLiteral("No se pudo cambiar ") + name + QStringLiteral("."));
+        setNotice(QStringLiteral("No se pudo cambiar ") + name + QStringLiteral("."), true);
       } else if (on) {
-        setNotice(name + QStringLiteral(" volverá a abrirse al iniciar sesión."));
+        setNotice(name + QStringLiteral(" volverá a abrirse al iniciar sesión."), true);
       } else {
-        setNotice(name + QStringLiteral(" no se abrirá la próxima vez; sigue instalado."));
+        setNotice(name + QStringLiteral(" no se abrirá la próxima vez; sigue instalado."), true);
       }
     });
   });

@@ -96,6 +96,9 @@ class AutomationSession : public ModuleSession {
   const QSet<QString>& selection() const { return selection_; }  // tweak ids
   const QSet<QString>& working() const { return working_; }
   const std::optional<QString>& notice() const { return notice_; }
+  // Whether the notice came on a spring (an undo's, a login item's switch)
+  // rather than at once (the others').
+  bool noticeSprings() const { return noticeSprings_; }
 
   // The listing's tweaks that are suggested, in listing order; empty
   // without a listing.
@@ -109,7 +112,7 @@ class AutomationSession : public ModuleSession {
   void setReport(std::optional<TweakReport> v);
   void setStatus(QString v);
   void setSelection(QSet<QString> v);
-  void setNotice(std::optional<QString> v);
+  void setNotice(std::optional<QString> v, bool springs = false);
 
   // Reads everything anew and selects the suggested tweaks; ignored while
   // loading or applying. Clears the notice.
@@ -207,6 +210,7 @@ class AutomationSession : public ModuleSession {
   QSet<QString> selection_;
   QSet<QString> working_;
   std::optional<QString> notice_;
+  bool noticeSprings_ = false;
 
   std::uint64_t refreshes_ = 0;  // refreshes started
   std::array<std::uint64_t, fieldCount> answeredBy_{};

@@ -211,6 +211,27 @@ QString AutomationWords::journalTitle(const QString& tweakId, const std::optiona
   return tweakId;
 }
 
+QString AutomationWords::shortTime(const QTime& time, const QLocale& locale) {
+  // Only the pattern's letters count: quoted text is kept as it is.
+  static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}"));
+  const QStringList parts = locale.timeFormat(QLocale::ShortFormat).split(QLatin1Char('\''));
+  QStringList kept;
+  for (qsizetype i = 0; i < parts.size(); ++i) kept << (i % 2 == 0 ? QString(parts[i]).remove(seconds) : parts[i]);
+  return locale.toString(time, kept.join(QLatin1Char('\'')).trimmed());
+}
+
+QString AutomationWords::gameSessionLine(const GameSession& session, std::size_t closedCount, const QLocale& locale,
+                                         const QTimeZone& zone) {
+  QString tail;
+  if (closedCount == 0)
+    tail = QStringLiteral("macOS le da prioridad al juego");
+  else
+    tail = (closedCount == 1 ? QStringLiteral("1 app") : QString::number(closedCount) + QStringLiteral(" apps")) +
+           QStringLiteral(" cerradas para dejarle sitio");
+  return QStringLiteral("Desde las ") + shortTime(session.started().toTimeZone(zone).time(), locale) +
+         QStringLiteral(" · ") + tail;
+}
+
 QString AutomationWords::appliedWhen(std::uint64_t appliedAt, const QDateTime& now) {
   // Seconds beyond what a date can hold are clamped to the largest that can.
   const auto seconds = static_cast<qint64>(std::min<std::uint64_t>(appliedAt, 253402300799ULL));
@@ -257,18 +278,26 @@ std::vector<RestorePoint> AutomationWords::shownRestorePoints(const std::optiona
 
 // ---- After an apply --------------------------------------------------------
 
+std::size_t AutomationWords::appliedCount(const std::optional<TweakReport>& report) {
+  if (!report) return 0;
+  return static_cast<std::size_t>(std::count_if(report->outcomes.begin(), report->outcomes.end(), [](const auto& o) {
+    return o.status == TweakOutcome::Status::applied;
+  }));
+}
+
+QString AutomationWords::appliedHeadline(std::size_t applied) {
+  return applied == 1 ? QStringLiteral("1 ajuste aplicado") : QStringLiteral("%1 ajustes aplicados").arg(applied);
+}
+
 AutomationWords::DoneWords AutomationWords::doneWords(const std::optional<TweakReport>& report) {
   using Status = TweakOutcome::Status;
   DoneWords words;
-  std::size_t applied = 0;
   std::vector<const TweakOutcome*> failures;
   if (report)
     for (const TweakOutcome& outcome : report->outcomes) {
-      if (outcome.status == Status::applied) ++applied;
-      else if (outcome.status != Status::alreadyApplied) failures.push_back(&outcome);
+      if (outcome.status != Status::applied && outcome.status != Status::alreadyApplied) failures.push_back(&outcome);
     }
-  words.headline =
-      applied == 1 ? QStringLiteral("1 ajuste aplicado") : QStringLiteral("%1 ajustes aplicados").arg(applied);
+  words.headline = appliedHeadline(appliedCount(report));
 
   words.restorePoint = QStringLiteral("No se pudo crear la instantánea. Los cambios se pueden deshacer igualmente.");
   if (report && report->restorePoint) {

@@ -2,9 +2,10 @@
 // What the automation page says, worked out from the session's records: the
 // machine card, the tab titles, the tweak rows' marks, chips and state
 // words, the settings list's groups, the backups tab's titles and dates,
-// the words after an apply, and the lighten tab's order, counts and
-// labels. Pure functions of their arguments (the clock and the zone are
-// arguments too), so the page only lays them out.
+// the running game's line, the words after an apply, and the lighten tab's
+// order, counts and labels. Pure functions of their arguments (the clock,
+// the zone and the locale are arguments too), so the page only lays them
+// out.
 //
 // Counts that the page shows as plain digits (tab titles, the headline after
 // an apply) are plain decimal integers without grouping.
@@ -115,6 +116,18 @@ QString restorePointLabel(const RestorePoint& point, const QTimeZone& zone = QTi
 // The last six points of the list, the last first; none without a list.
 std::vector<RestorePoint> shownRestorePoints(const std::optional<RestorePointList>& list);
 
+// ---- Game mode -------------------------------------------------------------
+
+// `time` with hours and minutes only, in `locale`'s short form ("12:50",
+// "12:50 PM"): the seconds that some locales (C among them) put in their
+// short form are left out.
+QString shortTime(const QTime& time, const QLocale& locale = QLocale());
+// The running-game card's second line: "Desde las <start time in zone> · "
+// and "macOS le da prioridad al juego", or the number of applications
+// closed for the game.
+QString gameSessionLine(const GameSession& session, std::size_t closedCount, const QLocale& locale = QLocale(),
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());
+
 // ---- After an apply ------------------------------------------------------
 
 struct DoneWords {
@@ -125,6 +138,10 @@ struct DoneWords {
   bool operator==(const DoneWords&) const = default;
 };
 DoneWords doneWords(const std::optional<TweakReport>& report);
+// The tweaks the report says were applied (0 without a report), and the
+// headline of that count: "1 ajuste aplicado", else "<n> ajustes aplicados".
+std::size_t appliedCount(const std::optional<TweakReport>& report);
+QString appliedHeadline(std::size_t applied);
 inline const QString doneClosing = QStringLiteral("Puedes deshacer cualquiera desde Ajustes o Copias.");
 
 // ---- Lighten ---------------------------------------------------------------

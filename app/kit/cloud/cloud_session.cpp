@@ -13,6 +13,27 @@
 #include "kit/samples/samples.h"
 
 namespace sorvel::kit {
+namespace {
+
+// Hands a worker's result to `done` on the main thread, always from the event
+// loop and never while the session is gone. QFuture::then with a context
+// object calls its continuation at once, on the calling thread, when the work
+// has already ended by then: a run could end before the call that started it
+// returned.
+template <class T, class F>
+void whenDone(QFuture<T> future, CloudSession* session, F done) {
+  const QPointer<CloudSession> self(session);
+  future.then([self, done](T result) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, done, result]() mutable {
+          if (self) done(std::move(result));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace
 
 CloudSession::CloudSession(QString homeFolder, const Feedback& feedback, std::shared_ptr<CloudFs> fs, QObject* parent)
     : ModuleSession(parent),
@@ -87,7 +108,7 @@ void CloudSession::scan() {
               Qt::QueuedConnection);
         });
   });
-  walk.then(this, [this, run, stop](CloudReport report) { scanEnded(run, stop->load(), std::move(report)); });
+  whenDone(walk, this, [this, run, stop](CloudReport report) { scanEnded(run, stop->load(), std::move(report)); });
 }
 
 void CloudSession::scanProgress(std::uint64_t run, const QString& text) {
@@ -139,7 +160,7 @@ void CloudSession::freeSelected(ModelContextProvider& recorder) {
   ModelContextProvider* history = &recorder;
   QFuture<CloudEvictResult> eviction =
       QtConcurrent::run([fs = fs_, taken = std::move(taken)] { return CloudScanner::evict(*fs, taken); });
-  eviction.then(this, [this, history](CloudEvictResult result) {
+  whenDone(eviction, this, [this, history](CloudEvictResult result) {
     history->record(result.freedBytes, static_cast<std::int64_t>(result.freed.size()), historyIDs());
     write(result_, std::optional<CloudEvictResult>(std::move(result)));
     write(selection_, QSet<QString>{});

@@ -185,6 +185,13 @@ QString url() {
 
 bool isOverridden() { return !qEnvironmentVariableIsEmpty("APP_STORE"); }
 
+bool isTemporary() {
+  const QString store = qEnvironmentVariable("APP_STORE");
+  if (store.isEmpty()) return false;
+  const std::optional<QString> resolved = resolvedPath(store);
+  return resolved && insideTmp(*resolved);
+}
+
 std::optional<QString> resolvedPath(const QString& path) {
   const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
   QString current = QStringLiteral("/");
@@ -229,12 +236,16 @@ QString openFailureMessage(const QString& path, const QString& failure) {
 
 std::unique_ptr<HistoryStore> makeContainer(QString* failure) {
   const QString path = url();
+  if (isTemporary()) {
+    // Its folder lies inside /tmp once resolved: making it touches nothing else.
+    if (const auto resolved = resolvedPath(path)) QDir().mkpath(QFileInfo(*resolved).path());
+  }
   QString why;
   bool damaged = false;
   if (auto store = HistoryStore::open(path, &why, &damaged)) return store;
   const QString message = openFailureMessage(path, why);
-  std::fprintf(stderr, "%s\n", qPrintable(message));
   if (damaged && keepStoreAside(path, why)) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
     if (auto fresh = HistoryStore::open(path, &why)) return fresh;
     if (failure) *failure = openFailureMessage(path, why);
     return nullptr;

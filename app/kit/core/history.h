@@ -94,6 +94,12 @@ QString url();
 // APP_STORE is set and not empty.
 bool isOverridden();
 
+// APP_STORE is set and, resolved as `resolvedPath` does, lies inside "/tmp/"
+// or "/private/tmp/": the only store a self-test or snapshot run may write
+// into. The text alone decides nothing: "/tmp/../x", a link in /tmp that
+// leads out and a sibling such as "/tmp-x" all lie outside.
+bool isTemporary();
+
 // The engine's test home: APP_HOME, resolved ("." and ".." removed, links
 // followed), only when both it and APP_STORE are absolute and resolve to
 // paths inside "/tmp/" or "/private/tmp/". None otherwise: the engine then
@@ -108,11 +114,13 @@ std::optional<QString> resolvedPath(const QString& path);
 // The message for a store that cannot be opened.
 QString openFailureMessage(const QString& path, const QString& failure);
 
-// Opens the history store at url(). A file there that is not a history store
-// is kept aside as "Sorvel.store.<UTC time>.damaged" and a fresh store is
-// opened in its place, with openFailureMessage on standard error. Returns
-// null only when no store could be opened; `failure` then holds the message
-// for the user (the application shows it and exits with status 1).
+// Opens the history store at url(); a temporary store's folder (see
+// isTemporary) is made first when missing. A file there that is not a
+// history store is kept aside as "Sorvel.store.<UTC time>.damaged" and a
+// fresh store is opened in its place, with openFailureMessage on standard
+// error. Returns null only when no store could be opened; `failure` then
+// holds the message for the user, which nothing here has printed (the
+// application says it and exits with status 1).
 std::unique_ptr<HistoryStore> makeContainer(QString* failure = nullptr);
 
 }  // namespace Store

@@ -154,8 +154,6 @@ bool hasFullDiskAccess() {
   return read;
 }
 
-void openFullDiskAccess() {}
-
 }  // namespace Permissions
 
 }  // namespace sorvel::kit

@@ -45,7 +45,7 @@ std::optional<OnboardingStep> fromRawValue(const QString& raw);
 //   accessibilityTrusted / promptAccessibility   AXIsProcessTrusted(WithOptions)
 //   notificationStatus / requestNotifications    UNUserNotificationCenter
 //   bundleIdentifier    the main bundle's identifier
-//   openUrl, openNewInstance, quit               the workspace and the application
+//   opensUrl, openUrl, openNewInstance, quit     the workspace and the application
 class PermissionPlatform {
  public:
   virtual ~PermissionPlatform() = default;
@@ -63,6 +63,10 @@ class PermissionPlatform {
   // Asks to post alerts, sounds and badges; calls `answered` once, later,
   // whatever the answer, possibly on another thread.
   virtual void requestNotifications(std::function<void()> answered) = 0;
+  // Whether `url` (a System Settings link) leads to a page here. A button
+  // that would open it is shown only then.
+  virtual bool opensUrl(const QString& url) = 0;
+  // Opens `url`; nothing when it leads nowhere.
   virtual void openUrl(const QString& url) = 0;
   // Starts a new instance of the application; calls `answered` once,
   // whatever the outcome, possibly on another thread.
@@ -76,6 +80,8 @@ class PermissionCenter : public QObject {
  public:
   static inline const QString accessibilityLink =
       QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+  static inline const QString fullDiskAccessLink =
+      QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
   static inline const QString loginRefusedPrefix = QStringLiteral("macOS no lo permitió: ");
 
   // Reads full disk access, the login item and accessibility at once;
@@ -103,6 +109,13 @@ class PermissionCenter : public QObject {
   // success, else "macOS no lo permitió: " and the system's text.
   std::optional<QString> setOpenAtLogin(bool on);
   void requestAccessibility();
+  // Whether requestAccessibility leads anywhere: the accessibility settings
+  // open here. Its button is shown only then.
+  bool asksAccessibility() const { return platform_->opensUrl(accessibilityLink); }
+  // The system's full-disk-access settings, and whether they open here (the
+  // button that opens them is shown only then).
+  bool opensFullDiskAccess() const { return platform_->opensUrl(fullDiskAccessLink); }
+  void openFullDiskAccess() { platform_->openUrl(fullDiskAccessLink); }
   // Starts a new instance, then quits this one (also when the start failed).
   void relaunch();
 
@@ -130,14 +143,12 @@ class PermissionCenter : public QObject {
   QTimer* timer_ = nullptr;
 };
 
-// Full disk access as the cleanup screens test and open it.
+// Full disk access as the cleanup screens test it (they open its settings
+// through the centre).
 namespace Permissions {
 // The Trash can be listed: the home Trash ("$XDG_DATA_HOME/Trash") does not
 // exist yet, or one entry of it can be read. No side effects.
 bool hasFullDiskAccess();
-// Opens the system's full-disk-access settings; the desktop has none, so
-// this does nothing here.
-void openFullDiskAccess();
 }  // namespace Permissions
 
 }  // namespace sorvel::kit

@@ -183,16 +183,6 @@ void Log::print(const QString& line) {
   if (sink_) sink_(line);
 }
 
-// ---- Gate ----------------------------------------------------------------------
-
-bool storeIsTemporary() {
-  const QString store = qEnvironmentVariable("APP_STORE");
-  if (store.isEmpty()) return false;
-  const std::optional<QString> resolved = Store::resolvedPath(store);
-  return resolved && (resolved->startsWith(QLatin1String("/tmp/")) ||
-                      resolved->startsWith(QLatin1String("/private/tmp/")));
-}
-
 // ---- Waits ---------------------------------------------------------------------
 
 void EventLoopPause::sleep(int ms) {
@@ -404,16 +394,23 @@ void checkSession(Context& c) {
   c.log->check(QStringLiteral("the cleanup is saved to history"), recordCount(c.history) == before + 1);
 }
 
+bool defencesReportAState(const std::vector<SecurityItem>& items) {
+  // A defence this machine does not have reports its true state, unknown;
+  // only one that is here and cannot be read fails.
+  for (std::size_t i = 0; i < std::min<std::size_t>(2, items.size()); ++i) {
+    if (items[i].state == SecurityItem::State::unknown && !items[i].facilityAbsent) return false;
+  }
+  return true;
+}
+
 void checkProtection(Context& c) {
   const std::vector<SecurityItem> items =
       c.defences ? c.defences() : offMainThread<std::vector<SecurityItem>>([] { return SecurityCheck::run(); });
   c.log->check(QStringLiteral("Protección runs six checks"), items.size() == 6);
   QStringList pairs;
   for (const SecurityItem& item : items) pairs << item.id + QLatin1Char('=') + stateName(item.state);
-  bool stated = true;
-  for (std::size_t i = 0; i < std::min<std::size_t>(2, items.size()); ++i)
-    stated = stated && items[i].state != SecurityItem::State::unknown;
-  c.log->check(QStringLiteral("SIP and Gatekeeper report a state"), stated, pairs.join(QLatin1Char(' ')));
+  c.log->check(QStringLiteral("SIP and Gatekeeper report a state"), defencesReportAState(items),
+               pairs.join(QLatin1Char(' ')));
   const QString home = c.home;
   const bool intact = c.signedApp ? c.signedApp(home)
                                   : offMainThread<bool>([home] { return packageCheckedEntryIsIntact(home); });

@@ -13,13 +13,14 @@
 // ("/tmp/Sorvel-selftest-home-XXXXXX"), removed at the end; every engine run
 // gets it as its test home, with the platform its fixtures are written for.
 // The run refuses to start unless the history store it adds one record to
-// (APP_STORE) lies under /tmp.
+// (APP_STORE) lies under /tmp (Store::isTemporary).
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kit/core/engine_client.h"
 
@@ -68,13 +69,6 @@ class Log {
   std::int64_t count_ = 0;
   std::int64_t failures_ = 0;
 };
-
-// ---- Gate ----------------------------------------------------------------------
-
-// The store a self-test or snapshot run may write into: APP_STORE set, and
-// resolved ("." and ".." removed, links followed) inside "/tmp/" or
-// "/private/tmp/".
-bool storeIsTemporary();
 
 // ---- Waits ---------------------------------------------------------------------
 
@@ -145,6 +139,10 @@ void checkMonitor(Context& c);
 void checkEngine(Context& c, const Files& files);
 void checkSession(Context& c);
 void checkProtection(Context& c);
+// "SIP and Gatekeeper report a state": each of the first two defences (fewer
+// in a shorter list) has a state other than unknown, or lacks its facility
+// on this machine, where unknown is the true answer.
+bool defencesReportAState(const std::vector<SecurityItem>& items);
 void checkCloud(Context& c);
 // The tweak checks, then the automation, game mode and lightening groups.
 void checkTweaks(Context& c);

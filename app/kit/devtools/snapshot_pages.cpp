@@ -5,7 +5,6 @@
 #include "kit/cleanup/cleanup_selection.h"
 #include "kit/core/history.h"
 #include "kit/core/wall_clock.h"
-#include "kit/devtools/self_test.h"
 #include "kit/samples/samples.h"
 #include "kit/shell/app_model.h"
 
@@ -114,7 +113,7 @@ void resetModules(AppModel& model) {
 
 void insertSampleHistory(AppModel& model) {
   // Never into a user's real history.
-  if (!SelfTest::storeIsTemporary()) return;
+  if (!Store::isTemporary()) return;
   HistoryStore& history = model.container();
   if (!history.records().empty()) return;
   struct Row {

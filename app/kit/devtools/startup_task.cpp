@@ -4,7 +4,6 @@
 
 #include "kit/core/history.h"
 #include "kit/core/run_switches.h"
-#include "kit/devtools/self_test.h"
 #include "kit/shell/app_model.h"
 
 namespace sorvel::kit {
@@ -22,13 +21,24 @@ StartupTask::StartupTask(QStringList arguments, Finish finish)
 
 bool StartupTask::selfTest() const { return RunSwitches::selfTest(arguments_); }
 
+std::optional<QString> StartupTask::refusal(const QStringList& arguments) {
+  if (!unattended(arguments) || Store::isTemporary()) return std::nullopt;
+  // A self-test run takes no snapshots: its exit status is the self-test's.
+  return RunSwitches::selfTest(arguments) ? selfTestRefusal : snapshotRefusal;
+}
+
+bool StartupTask::unattended(const QStringList& arguments) {
+  return RunSwitches::selfTest(arguments) || RunSwitches::snapshotRequested();
+}
+
 QStringList StartupTask::run(AppModel& model, const std::function<void()>& openSettings) {
   QStringList printed;
+  const std::optional<QString> refused = refusal(arguments_);
   if (selfTest() && !selfTestHandled_) {
     selfTestHandled_ = true;
-    if (!SelfTest::storeIsTemporary()) {
-      printed << selfTestRefusal;
-      say(selfTestRefusal);
+    if (refused) {
+      printed << *refused;
+      say(*refused);
       selfTestExitCode_ = 1;
       if (finish_) finish_(1);
     } else if (selfTestRun_) {
@@ -38,9 +48,9 @@ QStringList StartupTask::run(AppModel& model, const std::function<void()>& openS
   // A self-test run takes no snapshots: its exit status is the self-test's.
   if (!selfTest() && RunSwitches::snapshotRequested() && !snapshotHandled_) {
     snapshotHandled_ = true;
-    if (!SelfTest::storeIsTemporary()) {
-      printed << snapshotRefusal;
-      say(snapshotRefusal);
+    if (refused) {
+      printed << *refused;
+      say(*refused);
       if (finish_) finish_(1);
     } else if (snapshotRun_) {
       snapshotRun_(model, openSettings);

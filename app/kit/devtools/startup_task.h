@@ -5,15 +5,17 @@
 //
 // The hooks start their run at most once per process, however often the
 // window is shown again; each refuses, with one line on standard output and
-// status 1, unless the test store (APP_STORE) lies under /tmp: the run
-// writes history records into it. Under "--selftest" the snapshot hook does
-// nothing. The runs themselves are
-// installed by the developer tools through `setSelfTestRun` and
-// `setSnapshotRun`.
+// status 1, unless the test store (APP_STORE) lies under /tmp once resolved
+// (Store::isTemporary): the run writes history records into it. The
+// application asks `refusal` before it opens the store or shows a window, so
+// a refused run touches nothing. Under "--selftest" the snapshot hook does
+// nothing. The runs themselves are installed by the developer tools through
+// `setSelfTestRun` and `setSnapshotRun`.
 //
 // Main thread only.
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace sorvel::kit {
 
@@ -30,6 +32,14 @@ class StartupTask {
   static inline const QString snapshotRefusal = QStringLiteral("SNAPSHOT refused: set APP_STORE to a file in /tmp");
 
   StartupTask(QStringList arguments, Finish finish);
+
+  // The refusal line of a self-test or snapshot run started with `arguments`
+  // in this environment; none when it may run, or is no such run.
+  static std::optional<QString> refusal(const QStringList& arguments);
+  // A self-test or snapshot run: it must end on its own, so nothing in it
+  // waits for a user (a store that cannot be opened is said on standard
+  // error, never in a message box).
+  static bool unattended(const QStringList& arguments);
 
   void setSelfTestRun(SelfTestRun run) { selfTestRun_ = std::move(run); }
   void setSnapshotRun(SnapshotRun run) { snapshotRun_ = std::move(run); }

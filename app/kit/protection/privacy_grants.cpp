@@ -107,4 +107,12 @@ Grants readForSystem(const QString& home) {
 #endif
 }
 
+bool diskAccessReadsGrants() {
+#ifdef __APPLE__
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace sorvel::kit::PrivacyGrants

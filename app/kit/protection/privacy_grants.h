@@ -52,4 +52,9 @@ Grants readPortal(const QDBusConnection& bus, int limitMs = portalLimitMs);
 // macOS: the database of `home`; Linux: the session bus's store.
 Grants readForSystem(const QString& home);
 
+// Whether full disk access would let grants that could not be read be read:
+// on macOS the database is kept from applications without it; the portal's
+// store answers, or not, whatever the application may read.
+bool diskAccessReadsGrants();
+
 }  // namespace sorvel::kit::PrivacyGrants

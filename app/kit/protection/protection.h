@@ -34,6 +34,10 @@ struct SecurityItem {
   State state = State::unknown;
   // A System Settings link to the pane that changes the defence, when there is one.
   std::optional<QString> settingsURL;
+  // The facility this defence is read from (its tool, its switch, its
+  // database) is not on this machine: `unknown` is then the true answer, not
+  // a failure to read. Set by the live check only.
+  bool facilityAbsent = false;
 
   bool operator==(const SecurityItem&) const = default;
 };

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -122,6 +124,15 @@ std::optional<QString> nonEmpty(const QString& text) {
   return text;
 }
 
+bool onPath(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+
+bool anyExists(const QString& root, std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    if (QFileInfo::exists(under(root, path))) return true;
+  }
+  return false;
+}
+
 std::vector<SecurityItem> runLinux(const Sources& sources) {
   const auto tool = [&](const char* name, QStringList arguments) {
     return ToolRun{QString::fromLatin1(name), std::move(arguments), true, sources.toolLimitMs};
@@ -134,16 +145,27 @@ std::vector<SecurityItem> runLinux(const Sources& sources) {
       tool("apt-config", {QStringLiteral("dump")}),
   });
   const QString& root = sources.root;
-  return {
+  const char* apparmor = "/sys/module/apparmor/parameters/enabled";
+  const char* selinux = "/sys/fs/selinux/enforce";
+  const char* ufw = "/etc/ufw/ufw.conf";
+  std::vector<SecurityItem> items{
       parseSecureBoot(outputs[0].text()),
-      parseAccessControl(textFile(under(root, "/sys/module/apparmor/parameters/enabled")),
-                         textFile(under(root, "/sys/fs/selinux/enforce"))),
+      parseAccessControl(textFile(under(root, apparmor)), textFile(under(root, selinux))),
       parseDiskEncryption(outputs[1].text()),
-      parseLinuxFirewall(textFile(under(root, "/etc/ufw/ufw.conf")), nonEmpty(outputs[2].text()),
+      parseLinuxFirewall(textFile(under(root, ufw)), nonEmpty(outputs[2].text()),
                          nftablesInstalled(root) ? nonEmpty(outputs[3].text()) : std::nullopt),
       parseUnattendedUpgrades(outputs[4].text()),
       clamavItem(root),
   };
+  // What this machine does not have at all, as opposed to what it has and
+  // could not be read.
+  items[0].facilityAbsent = !onPath("mokutil");
+  items[1].facilityAbsent = !anyExists(root, {apparmor, selinux});
+  items[2].facilityAbsent = !onPath("lsblk");
+  items[3].facilityAbsent = !anyExists(root, {ufw}) && !onPath("firewall-cmd") && !nftablesInstalled(root);
+  items[4].facilityAbsent = !onPath("apt-config");
+  items[5].facilityAbsent = !anyExists(root, {"/var/lib/clamav/daily.cld", "/var/lib/clamav/daily.cvd"});
+  return items;
 }
 
 }  // namespace

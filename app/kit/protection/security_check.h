@@ -12,8 +12,10 @@
 //          ClamAV daily database
 //
 // The tools run at the same time, each within its time limit (one stopped
-// at the limit said nothing); files are read only when regular. Nothing is
-// written. `run` blocks until every source has answered: call it off the
+// at the limit said nothing); files are read only when regular. On Linux an
+// item whose every source is missing (its tool not on PATH, its files not
+// there) is marked `facilityAbsent`; the macOS facilities are part of the
+// system, so their items never are. Nothing is written. `run` blocks until every source has answered: call it off the
 // main thread.
 #include <QString>
 #include <QStringList>

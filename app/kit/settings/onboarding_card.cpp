@@ -64,25 +64,29 @@ bool OnboardingCardModel::granted() const {
   return false;
 }
 
-OnboardingButton OnboardingCardModel::primary() const {
+std::optional<OnboardingButton> OnboardingCardModel::primary() const {
   const bool ok = granted();
+  const PermissionCenter& centre = model_.permissions();
   switch (step_) {
-    case OnboardingStep::welcome: return {QStringLiteral("Empezar"), OnboardingAction::advance};
+    case OnboardingStep::welcome: return OnboardingButton{QStringLiteral("Empezar"), OnboardingAction::advance};
     case OnboardingStep::diskAccess:
-      if (ok) return {QStringLiteral("Continuar"), OnboardingAction::advance};
-      return {QStringLiteral("Abrir Ajustes del Sistema"), OnboardingAction::openFullDiskAccess};
+      if (ok) return OnboardingButton{QStringLiteral("Continuar"), OnboardingAction::advance};
+      if (!centre.opensFullDiskAccess()) return std::nullopt;
+      return OnboardingButton{QStringLiteral("Abrir Ajustes del Sistema"), OnboardingAction::openFullDiskAccess};
     case OnboardingStep::notifications:
       // A user who said no is not asked again: the system would not show its prompt.
       if (ok || model_.permissions().notifications() == NotificationStatus::denied)
-        return {QStringLiteral("Continuar"), OnboardingAction::advance};
-      return {QStringLiteral("Permitir avisos"), OnboardingAction::requestNotifications};
+        return OnboardingButton{QStringLiteral("Continuar"), OnboardingAction::advance};
+      return OnboardingButton{QStringLiteral("Permitir avisos"), OnboardingAction::requestNotifications};
     case OnboardingStep::menuBar:
-      return {single_ ? QStringLiteral("Listo") : QStringLiteral("Empezar a usar Sorvel"), OnboardingAction::advance};
+      return OnboardingButton{single_ ? QStringLiteral("Listo") : QStringLiteral("Empezar a usar Sorvel"),
+                              OnboardingAction::advance};
     case OnboardingStep::accessibility:
-      if (ok) return {QStringLiteral("Empezar a limpiar"), OnboardingAction::cleanScreenLocked};
-      return {QStringLiteral("Abrir Ajustes del Sistema"), OnboardingAction::requestAccessibility};
+      if (ok) return OnboardingButton{QStringLiteral("Empezar a limpiar"), OnboardingAction::cleanScreenLocked};
+      if (!centre.asksAccessibility()) return std::nullopt;
+      return OnboardingButton{QStringLiteral("Abrir Ajustes del Sistema"), OnboardingAction::requestAccessibility};
   }
-  return {QStringLiteral("Continuar"), OnboardingAction::advance};
+  return OnboardingButton{QStringLiteral("Continuar"), OnboardingAction::advance};
 }
 
 std::optional<OnboardingButton> OnboardingCardModel::secondary() const {
@@ -128,7 +132,7 @@ void OnboardingCardModel::perform(OnboardingAction action) {
   PermissionCenter& centre = model_.permissions();
   switch (action) {
     case OnboardingAction::advance: model_.advanceOnboarding(single_); return;
-    case OnboardingAction::openFullDiskAccess: Permissions::openFullDiskAccess(); return;
+    case OnboardingAction::openFullDiskAccess: centre.openFullDiskAccess(); return;
     case OnboardingAction::requestNotifications: centre.requestNotifications(); return;
     case OnboardingAction::requestAccessibility: centre.requestAccessibility(); return;
     case OnboardingAction::cleanScreenLocked:

@@ -64,7 +64,9 @@ class OnboardingCardModel {
   Module world() const;
   // Welcome and the menu bar never count as granted.
   bool granted() const;
-  OnboardingButton primary() const;
+  // The main button; none when what it would do leads nowhere here (a
+  // settings page the system does not have).
+  std::optional<OnboardingButton> primary() const;
   // The link under the primary button, when the card has one now.
   std::optional<OnboardingButton> secondary() const;
   // The chip of the disk-access, notifications and accessibility cards.

@@ -13,7 +13,9 @@ constexpr double endless = -1.0;
 
 OrbSpec analyze() { return spec("Analizar", OrbAction::start); }
 OrbSpec retry() { return spec("Reintentar", OrbAction::start); }
-OrbSpec waiting() { return spec("Espera", OrbAction::wait, true, endless); }
+// "Espera" with an endless ring; disabled where nothing about the work may be
+// pressed at all (an uninstall, automation loading or applying).
+OrbSpec waiting(bool enabled = true) { return spec("Espera", OrbAction::wait, enabled, endless); }
 OrbSpec stop() { return spec("Detener", OrbAction::cancel, true, endless); }
 OrbSpec finished() { return spec("Hecho", OrbAction::reset); }
 
@@ -64,7 +66,7 @@ OrbSpec OrbSpec::of(const AppModel& model, Module module) {
       switch (s.phase().kind) {
         case K::idle: return analyze();
         case K::loading:
-        case K::applying: return waiting();
+        case K::applying: return waiting(false);
         case K::ready: return spec("Aplicar", OrbAction::apply, !s.selection().isEmpty());
         case K::done: return finished();
         case K::failed: return retry();
@@ -78,7 +80,7 @@ OrbSpec OrbSpec::of(const AppModel& model, Module module) {
         case K::idle: return analyze();
         case K::scanning: return stop();
         case K::ready: return spec("Desinstalar", OrbAction::confirmUninstall, !s.selected().isEmpty());
-        case K::removing: return waiting();
+        case K::removing: return waiting(false);
         case K::done: return finished();
         case K::failed: return retry();
       }

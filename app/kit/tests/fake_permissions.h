@@ -15,6 +15,8 @@ class FakePermissions : public PermissionPlatform {
   bool trusted = false;
   std::optional<QString> bundle = QStringLiteral("sorvel");
   NotificationStatus status = NotificationStatus::authorized;
+  QStringList openable;  // the links that lead to a page (by default every link)
+  bool opensEveryLink = true;
 
   int statusAsked = 0;
   int refreshes = 0;  // reads of full disk access
@@ -42,6 +44,7 @@ class FakePermissions : public PermissionPlatform {
     calls << QStringLiteral("requestNotifications");
     answered();
   }
+  bool opensUrl(const QString& url) override { return opensEveryLink || openable.contains(url); }
   void openUrl(const QString& url) override { calls << QStringLiteral("open ") + url; }
   void openNewInstance(std::function<void()> answered) override {
     calls << QStringLiteral("newInstance");

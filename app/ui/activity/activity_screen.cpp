@@ -13,6 +13,7 @@
 #include "kit/shell/app_model.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
@@ -37,7 +38,10 @@ ActivityCard::ActivityCard(QWidget* parent) : SurfaceFrame(28, parent) {
   content_ = new QVBoxLayout(this);
   content_->setContentsMargins(24, 24, 24, 24);
   content_->setSpacing(12);
-  content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // Only kept at the top: a layout aligned to the left takes its size hint's
+  // width, and a wrapped sentence alone in a card would shrink to a narrow
+  // column cut at top and bottom.
+  content_->setAlignment(Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -54,8 +58,9 @@ StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(paren
   first->addLayout(texts);
   first->addStretch(1);
 
+  // 112 across, with room around for the ring's glow.
   auto* ringBox = new QWidget(this);
-  ringBox->setFixedSize(112, 112);
+  ringBox->setFixedSize(QSize(112, 112).grownBy(design::ScoreRing::glowMargins()));
   auto* stack = new QGridLayout(ringBox);
   stack->setContentsMargins(0, 0, 0, 0);
   ring_ = new design::ScoreRing(kit::Activity::scoreFraction(model_.session().health()),
@@ -65,7 +70,7 @@ StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(paren
                                      design::HeroArt::Mode::idle, 72, ringBox);
   device->setFixedSize(96, 96);
   stack->addWidget(device, 0, 0, Qt::AlignCenter);
-  first->addWidget(ringBox, 0, Qt::AlignVCenter);
+  design::addBleeding(first, ringBox, design::ScoreRing::glowMargins(), 0, Qt::AlignVCenter);
   content()->addLayout(first);
 
   disk_ = new QWidget(this);

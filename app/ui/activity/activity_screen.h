@@ -31,8 +31,9 @@ class FreedCard;
 class HistoryCard;
 class RecommendationsCard;
 
-// The chrome of the page's cards: the content stacked 12 apart, 24 inside a
-// resting surface of radius 28, stretched to the room it gets.
+// The chrome of the page's cards: the content stacked 12 apart from the top,
+// as wide as the card, 24 inside a resting surface of radius 28 that is
+// stretched to the room it gets.
 class ActivityCard : public design::SurfaceFrame {
   Q_OBJECT
  public:

@@ -81,6 +81,8 @@ class HistoryCard : public ActivityCard {
   };
   std::vector<RowTexts> rows() const;
   QString emptyText() const;
+  // The sentence shown while there is no cleanup.
+  QLabel* emptyLine() const { return empty_; }
 
  private:
   std::vector<QWidget*> rows_;

@@ -19,6 +19,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
 
 namespace sorvel::apps {
@@ -272,10 +273,8 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       auto* texts = new QVBoxLayout();
       texts->setSpacing(2);
       texts->addWidget(kitLabel(leftover.kind, KitType::label, Ink::textPrimary, list));
-      auto* path = kitLabel(leftover.path, KitType::meta, Ink::textTertiary, list);
-      path->setMinimumWidth(0);
-      path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      texts->addWidget(path);
+      // A long path loses its middle, never the folder's own name at its end.
+      texts->addWidget(new design::LineText(leftover.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, list));
       if (!leftover.isCertain())
         texts->addWidget(kitLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
       row->addLayout(texts, 1);
@@ -328,6 +327,10 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
           AppRow::height, 4, 16, [this](QWidget* viewport) { return new AppRow(session_, viewport); },
           [this](QWidget* row, int index) { static_cast<AppRow*>(row)->setApp(apps_[std::size_t(index)]); }, this)) {
   column_->setEntrance(14);
+  // The figure of the title rolls to each new selection.
+  picked_ = new design::RollingFigure(title_, double(session_.selectedBytes()),
+                                      [this] { title_->setText(titleText(design::figureBytes(picked_->value()))); });
+  title_->setText(titleText(session_.selectedBytes()));
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(spacing);
@@ -379,7 +382,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
 }
 
 void AppsResults::refresh() {
-  title_->setText(titleText(session_.selectedBytes()));
+  picked_->rollTo(double(session_.selectedBytes()), design::Motion::figureRoll);
   summary_->setText(summaryText(session_.report()));
   column_->follow(apps_, session_.visibleApps());
   for (const auto& [index, row] : column_->rowsInView()) row->update();

@@ -1,6 +1,7 @@
 #pragma once
 // The applications page: the list of installed applications with the bytes
-// picked for uninstalling and a search field, the detail pane of the
+// picked for uninstalling (the figure rolls to each new pick) and a search
+// field, the detail pane of the
 // focused application with its sizes and its leftovers, and, after an
 // uninstall, the words of each application's outcome. Reads the apps
 // session and changes only its picks, chosen leftovers, focus and query;
@@ -125,6 +126,7 @@ class AppsResults : public QWidget {
   kit::AppsSession& session_;
   AppsActions actions_;
   QLabel* title_;
+  design::RollingFigure* picked_;
   QLabel* summary_;
   QLineEdit* search_;
   design::VirtualColumn* column_;

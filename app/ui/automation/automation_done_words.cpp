@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
@@ -27,6 +29,12 @@ AutomationDoneWords::AutomationDoneWords(const kit::AutomationSession& session, 
   topColumn->setContentsMargins(0, 0, 0, 0);
   topColumn->setSpacing(4);
   headline_ = textLabel(words.headline, KitType::display, Ink::textPrimary, top);
+  applied_ = new design::RollingFigure(headline_, double(kit::AutomationWords::appliedCount(session.report())), [this] {
+    const auto shown = static_cast<std::size_t>(std::lround(std::max(0.0, applied_->value())));
+    headline_->setText(kit::AutomationWords::appliedHeadline(shown));
+  });
+  applied_->countUpOnShow(design::Motion::countUp);
+
   restorePoint_ = textLabel(words.restorePoint, KitType::body, Ink::textSecondary, top, true);
   topColumn->addWidget(headline_);
   topColumn->addWidget(restorePoint_);

@@ -2,7 +2,8 @@
 // What the automation page says when an apply has finished: how many tweaks
 // were applied, what became of the restore point asked for first, what
 // still needs a relaunch, a log-off or a restart, which tweaks failed, and
-// that everything can be undone. Reads the session's last report.
+// that everything can be undone. Reads the session's last report. The
+// headline counts up to the tweaks applied as it enters.
 #include <QLabel>
 #include <QWidget>
 
@@ -10,7 +11,8 @@
 
 namespace sorvel::design {
 class NoticeLine;
-}
+class RollingFigure;
+}  // namespace sorvel::design
 
 namespace sorvel::automation {
 
@@ -27,6 +29,7 @@ class AutomationDoneWords : public QWidget {
 
  private:
   QLabel* headline_;
+  design::RollingFigure* applied_;
   QLabel* restorePoint_;
   QLabel* rebootNote_ = nullptr;
   design::NoticeLine* failureLine_ = nullptr;

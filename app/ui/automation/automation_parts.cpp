@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kit/automation/automation_words.h"
+#include "ui/design/bleed.h"
 #include "ui/design/drawing.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
@@ -35,10 +36,9 @@ QColor faded(QColor color, bool fade) {
 QLabel* textLabel(const QString& text, KitType type, const QColor& color, QWidget* parent, bool wrap) {
   auto* label = new QLabel(text, parent);
   design::styleLabel(label, type, color);
-  if (wrap) {
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  }
+  // A wrapping label is as tall as its lines at the width it is given
+  // (its size policy says so): taller, it would centre them in the room.
+  if (wrap) label->setWordWrap(true);
   return label;
 }
 
@@ -152,9 +152,14 @@ void TitledCard::setTrailing(const QString& text) {
   trailing_->setVisible(true);
 }
 
-void TitledCard::addRow(QWidget* row) {
+void TitledCard::addRow(QWidget* row, QMargins bleed) {
   row->setParent(this);
-  column_->addWidget(row);
+  if (bleed.isNull()) {
+    column_->addWidget(row);
+  } else {
+    design::addBleeding(column_, row, bleed);
+    row->lower();
+  }
   row->show();
   rows_.push_back(row);
 }

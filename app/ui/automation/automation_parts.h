@@ -122,8 +122,9 @@ class TitledCard : public design::SurfaceFrame {
   // Shows a trailing text at the heading's end (LightenCard's count).
   void setTrailing(const QString& text);
   QLabel* trailing() const { return trailing_; }
-  // Appends a row; `stretch` rows take the leftover height.
-  void addRow(QWidget* row);
+  // Appends a row. A row that keeps room around what it shows (a pill's
+  // shadow) reaches `bleed` past its box and lies under the other rows.
+  void addRow(QWidget* row, QMargins bleed = {});
   // Removes every row (not the heading).
   void clearRows();
   QVBoxLayout* column() const { return column_; }

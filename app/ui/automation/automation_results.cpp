@@ -72,7 +72,8 @@ class LookMove : public QObject {
 };
 
 const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
-const design::Animation noticeFade = design::Motion::easeOut(0.2);
+// An undo's or a login item's notice fades in on this spring.
+const design::Animation noticeSpring = design::Motion::spring(0.4, 0.85);
 
 }  // namespace
 
@@ -175,22 +176,22 @@ void AutomationResults::followTitles() {
 
 void AutomationResults::followNotice() {
   const auto& notice = session_.notice();
-  // A notice still fading in or out starts its fade again.
+  // A notice still fading in is stopped where it is: a new one on the
+  // spring fades in again from nothing, any other stands at once.
   const bool fading = notice_->graphicsEffect() != nullptr;
   LookMove::cancelOn(notice_);
-  if (notice) {
-    notice_->setText(*notice);
-    if (notice_->isHidden() || fading) {
-      notice_->show();
-      new LookMove(notice_, {0, 0, 0}, {}, noticeFade, {});
-    }
-    return;
-  }
-  if (notice_->isHidden()) return;
-  new LookMove(notice_, {}, {0, 0, 0}, noticeFade, [this] {
+  if (!notice) {
     notice_->setGraphicsEffect(nullptr);
     notice_->hide();
-  });
+    return;
+  }
+  notice_->setText(*notice);
+  if (!notice_->isHidden() && !fading) return;
+  notice_->show();
+  if (session_.noticeSprings())
+    new LookMove(notice_, {0, 0, 0}, {}, noticeSpring, {});
+  else
+    notice_->setGraphicsEffect(nullptr);
 }
 
 }  // namespace sorvel::automation

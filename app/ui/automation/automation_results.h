@@ -4,6 +4,8 @@
 // small action. Choosing a pill only sets the session's tab; a tab change
 // asks the engine for nothing. Each change of tab replaces the tab's view:
 // the new one fades in rising 8 px while the old one fades out sinking 8 px.
+// The notice of an undo or of a login item switched fades in on a spring;
+// every other notice shows, and every notice goes, at once.
 //
 // The tabs: recommended tweaks, all settings, game mode (its own widget),
 // lightening and backups.

@@ -25,23 +25,6 @@ const QString BackupsView::noPoints =
 const QString BackupsView::pointsNote = QStringLiteral(
     "Para volver a una instantánea, arranca en Recuperación y elige Restaurar desde Time Machine.");
 
-namespace {
-
-// A pill button with 8 px above it, alone or with what follows it.
-QWidget* pillRow(QWidget* parent, std::initializer_list<QWidget*> parts) {
-  auto* holder = new QWidget(parent);
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 8, 0, 0);
-  row->setSpacing(12);
-  for (QWidget* part : parts) {
-    part->setParent(holder);
-    row->addWidget(part, 0, Qt::AlignVCenter);
-  }
-  row->addStretch(1);
-  return holder;
-}
-
-}  // namespace
 
 BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
     : QWidget(parent),
@@ -101,7 +84,7 @@ void BackupsView::rebuildJournal() {
     undoAll_ = new design::PillButton(QStringLiteral("Deshacer todo"), design::WorldPalette::automation);
     undoAll_->setEnabled(!session_.working().contains(kit::AutomationSession::undoAllKey));
     connect(undoAll_, &QAbstractButton::clicked, this, [this] { session_.undo(std::nullopt); });
-    journal_->addRow(pillRow(journal_, {undoAll_}));
+    journal_->addRow(design::pillRow(undoAll_, {}, 8, journal_), design::PillButton::room());
   }
   journal_->addRow(textLabel(journalNote, KitType::meta, Ink::textTertiary, journal_, true));
 }
@@ -129,7 +112,7 @@ void BackupsView::rebuildPoints() {
                    1, Qt::AlignVCenter);
     points_->addRow(line);
   }
-  points_->addRow(pillRow(points_, {create_, createSpinner_}));
+  points_->addRow(design::pillRow(create_, {createSpinner_}, 8, points_), design::PillButton::room());
   create_->show();
   points_->addRow(textLabel(pointsNote, KitType::meta, Ink::textTertiary, points_, true));
   followWork();

@@ -5,10 +5,10 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/login_switch.h"
 #include "ui/design/choreography.h"
@@ -102,7 +102,7 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
     lines->addStretch(1);
     row->addLayout(lines, 1);
     endNow_ = new design::PillButton(QStringLiteral("Terminar ahora"), design::WorldPalette::automation, sessionCard_);
-    row->addWidget(endNow_);
+    design::addPill(row, endNow_, Qt::AlignVCenter);
     connect(endNow_, &QAbstractButton::clicked, this, [this] { watcher_.end(); });
   }
   column->addWidget(sessionCard_);
@@ -165,17 +165,6 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
   connect(&watcher_, &kit::GameWatcher::changed, this, &GameModeTab::followWatcher);
 }
 
-QString GameModeTab::sessionLine(const kit::GameSession& session, std::size_t closedCount) {
-  const QString time = QLocale().toString(session.started().toLocalTime().time(), QLocale::ShortFormat);
-  QString tail;
-  if (closedCount == 0)
-    tail = QStringLiteral("macOS le da prioridad al juego");
-  else
-    tail = (closedCount == 1 ? QStringLiteral("1 app") : QString::number(closedCount) + QStringLiteral(" apps")) +
-           QStringLiteral(" cerradas para dejarle sitio");
-  return QStringLiteral("Desde las ") + time + QStringLiteral(" · ") + tail;
-}
-
 QString GameModeTab::title() const { return title_->text(); }
 QString GameModeTab::subtitle() const { return subtitle_->text(); }
 
@@ -186,7 +175,7 @@ void GameModeTab::followWatcher() {
                                                          : QStringLiteral("moon.zzz")));
   if (session) {
     title_->setText(QStringLiteral("Jugando a ") + session->game.name);
-    subtitle_->setText(sessionLine(*session, watcher_.closed().size()));
+    subtitle_->setText(kit::AutomationWords::gameSessionLine(*session, watcher_.closed().size()));
   } else {
     title_->setText(QStringLiteral("Ningún juego en marcha"));
     subtitle_->setText(watcher_.notice() ? *watcher_.notice()

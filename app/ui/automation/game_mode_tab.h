@@ -36,8 +36,6 @@ class GameModeTab : public QScrollArea {
   // The running-game card's two lines.
   QString title() const;
   QString subtitle() const;
-  // The subtitle while a game-mode session runs.
-  static QString sessionLine(const kit::GameSession& session, std::size_t closedCount);
   // The applications listed now (pids, in their order).
   std::vector<std::int32_t> listedApps() const;
   // The grid's columns now.

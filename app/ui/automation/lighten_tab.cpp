@@ -172,20 +172,13 @@ void LightenTab::rebuildApps() {
     apps_->addRow(line);
   }
 
-  auto* footer = new QWidget(apps_);
-  QHBoxLayout* row = rowLayout(footer);
-  row->setContentsMargins(0, 4, 0, 0);
   const bool removing = session_.working().contains(kit::AutomationSession::appsKey);
-  remove_ = new design::PillButton(Words::removeLabel(apps, selection), design::WorldPalette::automation, footer);
+  remove_ = new design::PillButton(Words::removeLabel(apps, selection), design::WorldPalette::automation);
   remove_->setEnabled(!selection.isEmpty() && !removing);
   connect(remove_, &QAbstractButton::clicked, this, [this] { session_.setConfirmingRemoval(true); });
-  row->addWidget(remove_);
-  if (removing) {
-    removeSpinner_ = new design::SmallSpinner(16, footer);
-    row->addWidget(removeSpinner_);
-  }
-  row->addStretch(1);
-  apps_->addRow(footer);
+  std::vector<QWidget*> beside;
+  if (removing) beside.push_back(removeSpinner_ = new design::SmallSpinner(16));
+  apps_->addRow(design::pillRow(remove_, beside, 4, apps_), design::PillButton::room());
 }
 
 void LightenTab::followConfirmation() {

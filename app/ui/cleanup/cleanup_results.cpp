@@ -37,7 +37,8 @@ class FocusArea : public QAbstractButton {
  public:
   explicit FocusArea(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its texts for the width it gets: a notice may take two lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   }
 
  protected:

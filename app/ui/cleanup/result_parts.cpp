@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "ui/design/drawing.h"
+#include "ui/design/motion.h"
+
 namespace sorvel::cleanup {
 
 NamedCheckbox::NamedCheckbox(QString name, const design::WorldColors& world, QWidget* parent)
@@ -25,17 +28,25 @@ void HoverCard::leaveEvent(QEvent* event) {
 }
 
 UnderlinedButton::UnderlinedButton(const QString& label, design::KitType type, QWidget* parent)
-    : KitButton(parent), type_(type), color_(design::Ink::textSecondary) {
+    : KitButton(parent),
+      type_(type),
+      from_(design::Ink::textSecondary),
+      to_(design::Ink::textSecondary),
+      towards_(1, [this] { update(); }) {
   setText(label);
   setFont(design::kitFont(type_));
   setCursor(Qt::PointingHandCursor);
 }
 
 void UnderlinedButton::setColor(const QColor& color) {
-  if (color == color_) return;
-  color_ = color;
-  update();
+  if (color == to_) return;
+  from_ = shownColor();
+  to_ = color;
+  towards_.jumpTo(0);
+  design::animateIfShown(towards_, 1, design::Motion::hover, this);
 }
+
+QColor UnderlinedButton::shownColor() const { return design::mix(from_, to_, towards_.value()); }
 
 QSize UnderlinedButton::sizeHint() const {
   const QFontMetrics metrics(font());
@@ -47,7 +58,7 @@ void UnderlinedButton::paintEvent(QPaintEvent*) {
   QFont underlined = font();
   underlined.setUnderline(true);
   p.setFont(underlined);
-  p.setPen(color_);
+  p.setPen(shownColor());
   p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -37,13 +37,17 @@ class HoverCard : public design::SurfaceFrame {
   void leaveEvent(QEvent* event) override;
 };
 
-// A text button drawn as underlined text in one style and colour.
+// A text button drawn as underlined text in one style and colour. A new
+// colour comes with the hover's ease (at once when motion is reduced or the
+// button is not shown).
 class UnderlinedButton : public design::KitButton {
   Q_OBJECT
  public:
   UnderlinedButton(const QString& label, design::KitType type, QWidget* parent = nullptr);
   void setColor(const QColor& color);
-  const QColor& color() const { return color_; }
+  // The colour set last, and the one drawn now (between the two while it eases).
+  const QColor& color() const { return to_; }
+  QColor shownColor() const;
   QSize sizeHint() const override;
 
  protected:
@@ -51,7 +55,9 @@ class UnderlinedButton : public design::KitButton {
 
  private:
   design::KitType type_;
-  QColor color_;
+  QColor from_;
+  QColor to_;
+  design::AnimatedValue towards_;  // 0 at `from_`, 1 at `to_`
 };
 
 

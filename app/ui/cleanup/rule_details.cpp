@@ -162,6 +162,7 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
     }
     if (const auto remainder = kit::CleanupTexts::remainderLine(rule_)) {
       remainder_ = kitLabel(*remainder, KitType::meta, Ink::textTertiary, list);
+      remainder_->setAlignment(Qt::AlignCenter);
       remainder_->setContentsMargins(0, 12, 0, 12);
       rows->addWidget(remainder_);
     }

@@ -30,12 +30,27 @@ constexpr double detailGap = 2;  // figure to detail
 
 ProviderCard::ProviderCard(QString name, QString symbol, std::uint64_t bytes, QString detail, bool selected,
                            QWidget* parent)
-    : KitButton(parent), name_(std::move(name)), symbol_(std::move(symbol)), bytes_(bytes), detail_(std::move(detail)) {
+    : KitButton(parent),
+      name_(std::move(name)),
+      symbol_(std::move(symbol)),
+      bytes_(bytes),
+      detail_(std::move(detail)),
+      selectedLook_(selected ? 1 : 0, [this] { update(); }) {
   setCheckable(true);
   setChecked(selected);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
 }
+
+const design::Animation ProviderStrip::choice = design::Motion::spring(0.35, 0.85);
+
+void ProviderCard::setSelected(bool selected) {
+  if (selected == isChecked()) return;
+  setChecked(selected);
+  design::animateIfShown(selectedLook_, selected ? 1 : 0, ProviderStrip::choice, this);
+}
+
+void ProviderCard::lookChanged() { design::animateOrJump(hover_, hovering() ? 1 : 0, design::Motion::hover); }
 
 void ProviderCard::setBytes(std::uint64_t bytes) {
   if (bytes_ == bytes) return;
@@ -66,7 +81,7 @@ void ProviderCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect());
-  design::paintSurfaceFill(p, card, selected(), hovering(), radius);
+  design::paintSurfaceFill(p, card, selectedLook_.value(), hover_.value(), radius);
   design::paintIconTile(p, QRectF(padding, padding, tileSize, tileSize), design::KitIcon::feature(symbol_),
                         design::WorldPalette::cloud);
   const double width = card.width() - 2 * padding;
@@ -81,7 +96,7 @@ void ProviderCard::paintEvent(QPaintEvent*) {
   y += figure.height() + detailGap;
   p.setPen(Ink::textTertiary);
   detail.draw(p, {padding, y + detail.ascent()});
-  design::paintSurfaceStroke(p, card, selected(), radius);
+  design::paintSurfaceStroke(p, card, selectedLook_.value(), radius);
 }
 
 ProviderStrip::ProviderStrip(kit::CloudSession& session, QWidget* parent) : QWidget(parent), session_(session) {

@@ -9,12 +9,15 @@
 
 #include "kit/cloud/cloud_session.h"
 #include "ui/design/controls.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::cloud {
 
 // A card button: the symbol on a tile, the name, the bytes and one detail
 // line, on the card surface. Checked while selected (assistive technology
-// reads it as selected); a click only reports itself.
+// reads it as selected); a click only reports itself. The surface eases to
+// its hovered look, and turns to its selected look, or back, on the strip's
+// spring (at once when motion is reduced, or for a card not shown).
 class ProviderCard : public design::KitButton {
   Q_OBJECT
  public:
@@ -22,8 +25,10 @@ class ProviderCard : public design::KitButton {
                QWidget* parent = nullptr);
   void setBytes(std::uint64_t bytes);
   void setDetail(QString detail);
-  void setSelected(bool selected) { setChecked(selected); }
+  void setSelected(bool selected);
   bool selected() const { return isChecked(); }
+  // How far the surface has come to the selected look: 0 resting, 1 selected.
+  double selectedLook() const { return selectedLook_.value(); }
   const QString& name() const { return name_; }
   const QString& symbol() const { return symbol_; }
 
@@ -39,12 +44,15 @@ class ProviderCard : public design::KitButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void nextCheckState() override {}  // the strip decides what is selected
+  void lookChanged() override;
 
  private:
   QString name_;
   QString symbol_;
   std::uint64_t bytes_;
   QString detail_;
+  design::AnimatedValue selectedLook_;
+  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
 };
 
 class ProviderStrip : public QWidget {
@@ -56,6 +64,8 @@ class ProviderStrip : public QWidget {
 
   static constexpr int spacing = 12;
   static constexpr std::size_t maxProviderCards = 4;
+  // How the strip follows a change of the chosen provider.
+  static const design::Animation choice;
 
   // "1 nube", "<n> nubes" (plain digits).
   static QString cloudCount(std::size_t providers);

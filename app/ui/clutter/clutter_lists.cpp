@@ -100,20 +100,23 @@ Chip::Chip(const QString& title, QWidget* parent) : KitButton(parent) {
 
 QSize Chip::sizeHint() const { return {ceilInt(KitText(text(), KitType::label).width() + 2 * padding), ceilInt(height)}; }
 
+const design::Animation Chip::tap = design::Motion::spring(0.5, 0.85);
+
 void Chip::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
-  update();
+  design::animateIfShown(look_, active ? 1 : 0, tap, this);
 }
 
 void Chip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF shape(0, (QWidget::height() - height) / 2, width(), height);
-  p.fillPath(design::capsule(shape), active_ ? Ink::surfaceSelected : Ink::surface);
-  design::strokeInside(p, shape, height / 2, active_ ? Ink::strokeStrong : Ink::stroke, 1);
+  const double look = look_.value();
+  p.fillPath(design::capsule(shape), design::mix(Ink::surface, Ink::surfaceSelected, look));
+  design::strokeInside(p, shape, height / 2, design::mix(Ink::stroke, Ink::strokeStrong, look), 1);
   const KitText label(text(), KitType::label);
-  p.setPen(active_ ? Ink::textPrimary : Ink::textSecondary);
+  p.setPen(design::mix(Ink::textSecondary, Ink::textPrimary, look));
   label.draw(p, {(width() - label.width()) / 2, shape.top() + (height - label.height()) / 2 + label.ascent()});
 }
 

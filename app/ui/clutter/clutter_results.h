@@ -38,24 +38,29 @@ class LabelledSwitch : public design::KitButton {
   design::WorldColors world_;
 };
 
-// A kind chip of the large list.
+// A kind chip of the large list. Its look turns to the active one, or back,
+// on a spring (at once when motion is reduced or the chip is not shown).
 class Chip : public design::KitButton {
   Q_OBJECT
  public:
   Chip(const QString& title, QWidget* parent = nullptr);
   void setActive(bool active);
   bool active() const { return active_; }
+  // How far the look has come to the active one: 0 resting, 1 active.
+  double activeLook() const { return look_.value(); }
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   bool accessibleSelected() const override { return active_; }
 
   static constexpr double height = 28, padding = 12;
+  static const design::Animation tap;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   bool active_ = false;
+  design::AnimatedValue look_{0, [this] { update(); }};
 };
 
 // One large file: tick, icon, name and when it was last opened (or its

@@ -1,5 +1,6 @@
 #include "ui/design/bleed.h"
 
+#include <QStyle>
 #include <QWidgetItem>
 #include <algorithm>
 
@@ -18,9 +19,19 @@ class BleedingItem : public QWidgetItem {
     const int h = QWidgetItem::heightForWidth(width + across());
     return h < 0 ? h : std::max(0, h - down());
   }
-  // The whole cell and the bleed: the widget fills it.
+  // The box in the cell, and the bleed around it.
   void setGeometry(const QRect& rect) override {
-    if (!isEmpty()) widget()->setGeometry(rect.marginsAdded(bleed_));
+    if (isEmpty()) return;
+    QRect box = rect;
+    const Qt::Alignment align = alignment();
+    if (align & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) {
+      const QSize hint = sizeHint();
+      QSize size = rect.size();
+      if (align & Qt::AlignHorizontal_Mask) size.setWidth(std::min(hint.width(), rect.width()));
+      if (align & Qt::AlignVertical_Mask) size.setHeight(std::min(hint.height(), rect.height()));
+      box = QStyle::alignedRect(widget()->layoutDirection(), align, size, rect);
+    }
+    widget()->setGeometry(box.marginsAdded(bleed_));
   }
   QRect geometry() const override { return widget()->geometry().marginsRemoved(bleed_); }
 
@@ -38,8 +49,10 @@ class BleedingItem : public QWidgetItem {
 
 }  // namespace
 
-void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch) {
-  layout->addItem(new BleedingItem(widget, bleed));
+void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch, Qt::Alignment alignment) {
+  auto* item = new BleedingItem(widget, bleed);
+  item->setAlignment(alignment);
+  layout->addItem(item);
   layout->setStretch(layout->count() - 1, stretch);
 }
 

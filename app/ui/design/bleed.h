@@ -10,9 +10,12 @@
 
 namespace sorvel::design {
 
-// Adds `widget` to `layout` like `addWidget` would, filling its cell and
-// reaching `bleed` past it on each side; its size hints are taken smaller by
-// as much. `widget` must be a child of the layout's widget.
-void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch = 0);
+// Adds `widget` to `layout` like `addWidget` would, reaching `bleed` past
+// its box on each side; its size hints are taken smaller by as much. The box
+// fills the cell, or, with an `alignment`, takes its size hint in that
+// direction and sits in the cell as aligned. `widget` must be a child of
+// the layout's widget.
+void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch = 0,
+                 Qt::Alignment alignment = {});
 
 }  // namespace sorvel::design

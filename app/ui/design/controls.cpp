@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kit/core/motion_preference.h"
+#include "ui/design/bleed.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
@@ -13,13 +14,6 @@
 namespace sorvel::design {
 
 namespace {
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 
@@ -91,11 +85,17 @@ void RoundCheckbox::checkStateSet() {
   announceChange(this);
 }
 
+void RoundCheckbox::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void RoundCheckbox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
-  paintFaded(p, isEnabled() ? 1.0 : 0.4, [&](QPainter& layer) {
+  paintFaded(p, (isEnabled() ? 1.0 : 0.4) * opacity_, [&](QPainter& layer) {
     layer.setPen(QPen(Ink::textTertiary, 1.5));
     layer.setBrush(Qt::NoBrush);
     layer.drawEllipse(mark.adjusted(0.75, 0.75, -0.75, -0.75));
@@ -110,6 +110,7 @@ void RoundCheckbox::paintEvent(QPaintEvent*) {
   });
   if (!text().isEmpty()) {
     const KitText label(text(), KitType::body);
+    p.setOpacity(opacity_);
     p.setPen(Ink::textPrimary);
     const double top = (height() - label.height()) / 2;
     label.draw(p, QPointF(markSize + spacing, top + label.ascent()));
@@ -170,6 +171,11 @@ PillButton::PillButton(const QString& label, const WorldColors& world, QWidget* 
 
 QMarginsF PillButton::margins() { return shadowMargins(hoverShadow, shadowOffset); }
 
+QMargins PillButton::room() {
+  const QMarginsF m = margins();
+  return {ceilInt(m.left()), ceilInt(m.top()), ceilInt(m.right()), ceilInt(m.bottom())};
+}
+
 void PillButton::setWorld(const WorldColors& world) {
   world_ = world;
   shadowRadius_ = -1;
@@ -177,12 +183,12 @@ void PillButton::setWorld(const WorldColors& world) {
 }
 
 QSize PillButton::sizeHint() const {
-  const QMarginsF m = margins();
+  const QMargins m = room();
   const double w = std::max(minWidth, KitText(text(), KitType::headline).width() + 2 * padding);
-  return {ceilInt(w + m.left() + m.right()), ceilInt(minHeight + m.top() + m.bottom())};
+  return {ceilInt(w) + m.left() + m.right(), ceilInt(minHeight) + m.top() + m.bottom()};
 }
 
-QRectF PillButton::pillRect() const { return QRectF(rect()).marginsRemoved(margins()); }
+QRectF PillButton::pillRect() const { return QRectF(rect()).marginsRemoved(QMarginsF(room())); }
 
 bool PillButton::hitButton(const QPoint& pos) const {
   return capsule(pillRect()).contains(QPointF(pos) + QPointF(0.5, 0.5));
@@ -257,6 +263,27 @@ void PillButton::paintPill(QPainter& p) {
   p.setPen(Qt::white);
   label.draw(p,
              QPointF(pill.center().x() - label.width() / 2, pill.center().y() - label.height() / 2 + label.ascent()));
+}
+
+void addPill(QBoxLayout* layout, PillButton* pill, Qt::Alignment alignment) {
+  addBleeding(layout, pill, PillButton::room(), 0, alignment);
+  pill->lower();
+}
+
+QWidget* pillRow(PillButton* pill, const std::vector<QWidget*>& beside, int top, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(PillButton::room() + QMargins(0, top, 0, 0));
+  line->setSpacing(12);
+  pill->setParent(row);
+  addPill(line, pill);
+  for (QWidget* part : beside) {
+    part->setParent(row);
+    line->addWidget(part, 0, Qt::AlignVCenter);
+  }
+  line->addStretch(1);
+  row->lower();
+  return row;
 }
 
 }  // namespace sorvel::design

@@ -9,7 +9,10 @@
 // hover that changes their looks are the painted shape, not the rectangle.
 // Labels are plain text.
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QImage>
+#include <QMargins>
+#include <vector>
 
 #include "ui/design/accessibility.h"
 #include "ui/design/motion.h"
@@ -47,6 +50,10 @@ class RoundCheckbox : public KitButton {
  public:
   explicit RoundCheckbox(const QString& label, const WorldColors& world, QWidget* parent = nullptr);
   void setWorld(const WorldColors& world);
+  // Draws the whole control at this opacity (a row shown faded), on top
+  // of the dimming of a disabled one.
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
   QString accessibleValue() const override;
@@ -60,6 +67,7 @@ class RoundCheckbox : public KitButton {
 
  private:
   WorldColors world_;
+  double opacity_ = 1;
 };
 
 // A quiet capsule link: label-style text, 12 px either side, 28 px high.
@@ -87,8 +95,10 @@ class LinkButton : public KitButton {
 
 // The primary action: a gradient capsule at least 220 × 44 with a white
 // headline label, a sheen, a border and a coloured shadow. The widget keeps
-// margins around the pill for its shadow and its hover growth: `pillRect()`
-// is the pill itself.
+// `room()` around the pill for its shadow and its hover growth: `pillRect()`
+// is the pill itself. Placed with `addPill` (or in a `pillRow`), a layout
+// sees the pill alone and the room reaches past its box, so pills line up
+// with their neighbours and keep the spacing around them.
 class PillButton : public KitButton {
   Q_OBJECT
  public:
@@ -104,6 +114,8 @@ class PillButton : public KitButton {
   static constexpr double minHeight = 44;
   static constexpr double padding = 24;
   static QMarginsF margins();
+  // The margins in whole pixels: what the widget keeps around the pill.
+  static QMargins room();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -122,5 +134,18 @@ class PillButton : public KitButton {
   double shadowRadius_ = -1;
   QSizeF shadowSize_;
 };
+
+// Adds `pill` to `layout` so that the layout places the pill itself, at its
+// size hint where `alignment` says, and its room reaches past that box into
+// what the layout's widget keeps around it. The pill lies under the widgets
+// beside it, which keep their clicks where its room covers them.
+void addPill(QBoxLayout* layout, PillButton* pill, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// A row under `parent` for a pill and what stands beside it: `pill` at its
+// leading edge, then `beside` 12 after it, centred on the pill, all with
+// `top` above them. The row keeps the pill's room around itself: place it
+// with `addBleeding(layout, row, PillButton::room())`. Like the pill, it lies
+// under its neighbours.
+QWidget* pillRow(PillButton* pill, const std::vector<QWidget*>& beside, int top, QWidget* parent);
 
 }  // namespace sorvel::design

@@ -248,4 +248,11 @@ QMarginsF shadowMargins(double radius, QPointF offset) {
           std::max(0.0, s + offset.y())};
 }
 
+QColor mix(const QColor& a, const QColor& b, double t) {
+  const double f = std::clamp(t, 0.0, 1.0);
+  const auto channel = [f](double from, double to) { return static_cast<float>(from + (to - from) * f); };
+  return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                          channel(a.blueF(), b.blueF()), channel(a.alphaF(), b.alphaF()));
+}
+
 }  // namespace sorvel::design

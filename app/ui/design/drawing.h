@@ -67,4 +67,9 @@ void drawInBands(QPainter& painter, const QRectF& area, const std::function<void
 // moved by `offset`.
 QMarginsF shadowMargins(double radius, QPointF offset);
 
+// `a` toward `b` by `t` (held to 0…1, so a spring's overshoot never passes
+// either colour), channel by channel with the alpha: the way a look part way
+// between two of the kit's inks is drawn.
+QColor mix(const QColor& a, const QColor& b, double t);
+
 }  // namespace sorvel::design

@@ -1,8 +1,10 @@
 #include "ui/design/figures.h"
 
 #include <QChildEvent>
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,6 +44,41 @@ std::uint64_t figureBytes(double value) {
   return static_cast<std::uint64_t>(rounded);
 }
 
+// RollingFigure
+
+RollingFigure::RollingFigure(QWidget* host, double value, std::function<void()> changed)
+    : QObject(host), host_(host), value_(value, std::move(changed)) {}
+
+bool RollingFigure::still() { return reduceMotion() || kit::RunSwitches::snapshotRequested(); }
+
+void RollingFigure::jumpTo(double value) { value_.jumpTo(value); }
+
+void RollingFigure::rollTo(double value, const Animation& animation) {
+  // A count-up still running turns towards the new number from where it is.
+  if (still() || !host_->isVisible())
+    value_.jumpTo(value);
+  else if (value != value_.target())
+    value_.animateTo(value, animation);
+}
+
+void RollingFigure::countUpOnShow(const Animation& animation) {
+  if (countUp_) return;
+  countUp_ = animation;
+  host_->installEventFilter(this);
+}
+
+bool RollingFigure::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Show) {
+    host_->removeEventFilter(this);
+    const double figure = value_.target();
+    if (figure != 0 && !still()) {
+      value_.jumpTo(0);
+      value_.animateTo(figure, countUp_->delayed(countUp_->delay + entranceDelay(host_)));
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 // BigNumber
 
 BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString caption, bool countsUp,
@@ -50,14 +87,14 @@ BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString
       bytes_(bytes),
       prefix_(std::move(prefix)),
       caption_(std::move(caption)),
-      countsUp_(countsUp),
-      figure_(static_cast<double>(bytes), [this] { figureChanged(); }) {
+      figure_(new RollingFigure(this, static_cast<double>(bytes), [this] { figureChanged(); })) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
+  if (countsUp) figure_->countUpOnShow(Motion::countUp);
 }
 
-QString BigNumber::numberText() const { return kit::ByteFormat::parts(figureBytes(figure_.value())).value; }
-QString BigNumber::unitText() const { return kit::ByteFormat::parts(figureBytes(figure_.value())).unit; }
+QString BigNumber::numberText() const { return kit::ByteFormat::parts(figureBytes(figure_->value())).value; }
+QString BigNumber::unitText() const { return kit::ByteFormat::parts(figureBytes(figure_->value())).unit; }
 
 void BigNumber::figureChanged() {
   update();
@@ -67,22 +104,8 @@ void BigNumber::figureChanged() {
 void BigNumber::setBytes(std::uint64_t bytes) {
   if (bytes == bytes_) return;
   bytes_ = bytes;
-  // After any change the figure follows the bytes; a count-up still running
-  // turns towards the new count from where it is.
-  if (reduceMotion() || !isVisible())
-    figure_.jumpTo(static_cast<double>(bytes));
-  else
-    figure_.animateTo(static_cast<double>(bytes), Motion::easeOut(0.35));
+  figure_->rollTo(static_cast<double>(bytes), Motion::figureRoll);
   updateGeometry();
-}
-
-void BigNumber::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (appeared_) return;
-  appeared_ = true;
-  if (!countsUp_ || bytes_ == 0 || reduceMotion() || kit::RunSwitches::snapshotRequested()) return;
-  figure_.jumpTo(0);
-  figure_.animateTo(static_cast<double>(bytes_), Motion::easeOut(0.9).delayed(entranceDelay(this)));
 }
 
 QSize BigNumber::sizeHint() const {
@@ -211,12 +234,62 @@ void WorldProgressBar::paintEvent(QPaintEvent*) {
 
 // NoticeLine
 
+// The notice's text laid out in lines for the width of the whole notice.
+class NoticeLine::Lines {
+ public:
+  Lines(const QString& text, double width) : layout_(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)) {
+    layout_.setFont(kitFont(KitType::meta));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_.setTextOption(option);
+    const double room = std::max(1.0, width - glyphBox() - spacing);
+    layout_.beginLayout();
+    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+      line.setLineWidth(room);
+      line.setPosition(QPointF(0, height_));
+      height_ += line.height();
+      if (layout_.lineCount() == 1) firstHeight_ = line.height();
+      natural_ = std::max(natural_, line.naturalTextWidth());
+    }
+    layout_.endLayout();
+  }
+  static double glyphBox() { return glyphSize * 1.2; }
+  // The notice's height: the lines, or the glyph when it is taller.
+  double height() const { return std::max(glyphBox(), height_); }
+  // The width the notice needs for its longest line.
+  double width() const { return glyphBox() + spacing + natural_; }
+  QStringList texts() const {
+    QStringList out;
+    for (int i = 0; i < layout_.lineCount(); ++i) {
+      const QTextLine line = layout_.lineAt(i);
+      out << layout_.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return out;
+  }
+  // The glyph beside the first line, the lines beside it, from `top`.
+  void draw(QPainter& p, double top, const QColor& tint) const {
+    const double box = glyphBox();
+    const double firstMiddle = top + std::max(box, firstHeight_) / 2;
+    paintGlyph(p, QRectF(0, firstMiddle - box / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(),
+               glyphSize, QFont::Normal, tint);
+    p.setPen(tint);
+    layout_.draw(&p, QPointF(box + spacing, firstMiddle - firstHeight_ / 2));
+  }
+
+ private:
+  QTextLayout layout_;
+  double height_ = 0;
+  double firstHeight_ = 0;
+  double natural_ = 0;
+};
+
 NoticeLine::NoticeLine(QString text, QColor tint, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
-  // One line: a column short of room scrolls rather than squeeze it.
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 void NoticeLine::setText(const QString& text) {
@@ -228,23 +301,24 @@ void NoticeLine::setText(const QString& text) {
 }
 
 QSize NoticeLine::sizeHint() const {
-  const KitText line(text_, KitType::meta);
-  return {ceilInt(glyphSize * 1.2 + spacing + line.width()), ceilInt(std::max(glyphSize * 1.2, line.height()))};
+  const double oneLine = Lines(text_, 1e6).width();
+  const int width = std::min(ceilInt(oneLine), maximumWidth());
+  return {width, heightForWidth(width)};
 }
 
-QString NoticeLine::shownText() const {
-  return QFontMetricsF(kitFont(KitType::meta)).elidedText(text_, Qt::ElideRight, width() - glyphSize * 1.2 - spacing);
+int NoticeLine::heightForWidth(int width) const {
+  // A layout may offer more than the notice's maximum width.
+  return ceilInt(Lines(text_, std::min(width, maximumWidth())).height());
 }
+
+QStringList NoticeLine::shownLines() const { return Lines(text_, width()).texts(); }
 
 void NoticeLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double box = glyphSize * 1.2;
-  paintGlyph(p, QRectF(0, (height() - box) / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(), glyphSize,
-             QFont::Normal, tint_);
-  const KitText line(shownText(), KitType::meta);
-  p.setPen(tint_);
-  line.draw(p, QPointF(box + spacing, (height() - line.height()) / 2 + line.ascent()));
+  const Lines lines(text_, width());
+  // Given more height than its lines need, the notice keeps them in the middle.
+  lines.draw(p, std::max(0.0, (height() - lines.height()) / 2), tint_);
 }
 
 // Surfaces
@@ -259,23 +333,18 @@ QWidget* hairline(QWidget* parent) {
   return line;
 }
 
-void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, double hover, double radius) {
-  QColor fill = Ink::surfaceSelected;
-  if (!selected) {
-    const double t = std::clamp(hover, 0.0, 1.0);
-    fill = Ink::surface;
-    fill.setAlphaF(static_cast<float>(Ink::surface.alphaF() + (Ink::surfaceHover.alphaF() - Ink::surface.alphaF()) * t));
-  }
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, double selected, double hover, double radius) {
+  const QColor fill = mix(mix(Ink::surface, Ink::surfaceHover, hover), Ink::surfaceSelected, selected);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillPath(continuousRect(rect, radius), fill);
   painter.restore();
 }
 
-void paintSurfaceStroke(QPainter& painter, const QRectF& rect, bool selected, double radius) {
+void paintSurfaceStroke(QPainter& painter, const QRectF& rect, double selected, double radius) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  strokeInside(painter, rect, radius, selected ? Ink::strokeStrong : Ink::stroke, 1);
+  strokeInside(painter, rect, radius, mix(Ink::stroke, Ink::strokeStrong, selected), 1);
   painter.restore();
 }
 
@@ -290,6 +359,7 @@ class SurfaceFrame::Stroke : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.setOpacity(frame_->opacity_);
     paintSurfaceStroke(p, rect(), frame_->selected_, frame_->radius_);
   }
 
@@ -315,8 +385,16 @@ void SurfaceFrame::setHovering(bool hovering) {
   animateOrJump(hover_, hovering ? 1 : 0, Motion::hover);
 }
 
+void SurfaceFrame::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+  stroke_->update();
+}
+
 void SurfaceFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  p.setOpacity(opacity_);
   paintSurfaceFill(p, rect(), selected_, hover_.value(), radius_);
 }
 

@@ -11,6 +11,7 @@
 // finite or is negative shows 0, one of 2^64 or more the largest count.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "ui/design/accessibility.h"
@@ -23,6 +24,40 @@ namespace sorvel::design {
 // A byte count to show for an animated (or any) value: rounded half away
 // from zero, clamped to what a count can hold.
 std::uint64_t figureBytes(double value);
+
+// The number a rolling figure shows: an animated value whose changes run
+// from the old number to the new one instead of jumping there, and which
+// may count up from zero when its widget first shows. It jumps instead
+// when the user asked for less motion, in a snapshot run, and while the
+// widget is not visible (nothing would be seen rolling). `changed` runs at
+// every step, to redraw or re-text the widget. Owned by the widget.
+class RollingFigure : public QObject {
+  Q_OBJECT
+ public:
+  RollingFigure(QWidget* host, double value, std::function<void()> changed);
+  // The number shown now, and the one it rolls to.
+  double value() const { return value_.value(); }
+  double target() const { return value_.target(); }
+  bool rolling() const { return value_.running(); }
+
+  void jumpTo(double value);
+  void rollTo(double value, const Animation& animation);
+  // The first time the widget shows, the figure runs from zero up to its
+  // number along `animation`, after the widget's inherited entrance delay;
+  // a figure of zero, or one that would jump, shows its number at once.
+  void countUpOnShow(const Animation& animation);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Whether figures jump now (less motion, or a snapshot run).
+  static bool still();
+
+  QWidget* host_;
+  AnimatedValue value_;
+  std::optional<Animation> countUp_;
+};
 
 // The big figure: an optional prefix, the number in the `number` style and
 // its unit in the `title` style on one baseline, a caption under them.
@@ -41,7 +76,7 @@ class BigNumber : public QWidget, public KitAccessible {
   // The texts drawn now (they roll while the figure counts).
   QString numberText() const;
   QString unitText() const;
-  bool counting() const { return figure_.running(); }
+  bool counting() const { return figure_->rolling(); }
 
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
@@ -50,7 +85,6 @@ class BigNumber : public QWidget, public KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void figureChanged();
@@ -58,9 +92,7 @@ class BigNumber : public QWidget, public KitAccessible {
   std::uint64_t bytes_;
   std::optional<QString> prefix_;
   QString caption_;
-  bool countsUp_;
-  bool appeared_ = false;
-  AnimatedValue figure_;
+  RollingFigure* figure_;
 };
 
 // A byte counter in one type style with equal-width digits ("340 MB").
@@ -116,19 +148,24 @@ class WorldProgressBar : public QWidget, public KitAccessible {
   AnimatedValue fraction_;
 };
 
-// A notice: the warning glyph and a line of text in the `meta` style, both
-// in one tint. The text is plain text, cut with an ellipsis where the line
-// is narrower than it; its accessible text is the whole text.
+// A notice: the warning glyph and the text in the `meta` style, both in one
+// tint. The text is plain text and wraps within the notice's width (its
+// maximum width at most) onto as many lines as it needs, breaking inside a
+// word only when the word alone is wider than the line; the glyph stands
+// beside the first line. Its accessible text is the whole text.
 class NoticeLine : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
   NoticeLine(QString text, QColor tint, QWidget* parent = nullptr);
   void setText(const QString& text);
   const QString& text() const { return text_; }
-  // The text as drawn at the current width.
-  QString shownText() const;
+  // The lines as drawn at the current width.
+  QStringList shownLines() const;
 
+  // One line, or the lines it takes at its maximum width.
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text_; }
 
@@ -139,6 +176,8 @@ class NoticeLine : public QWidget, public KitAccessible {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  class Lines;
+
   QString text_;
   QColor tint_;
 };
@@ -149,9 +188,10 @@ QWidget* hairline(QWidget* parent);
 // The card surface, for widgets that paint their own card: the fill behind
 // the content (selected, else as far from resting to hovered as `hover`
 // has come, 0 to 1) and the 1 px stroke over it (strong when selected;
-// hover leaves the stroke alone).
-void paintSurfaceFill(QPainter& painter, const QRectF& rect, bool selected, double hover, double radius);
-void paintSurfaceStroke(QPainter& painter, const QRectF& rect, bool selected, double radius);
+// hover leaves the stroke alone). `selected` runs from 0 to 1 too, for a
+// selection that moves: part way, the look is part way to the selected one.
+void paintSurfaceFill(QPainter& painter, const QRectF& rect, double selected, double hover, double radius);
+void paintSurfaceStroke(QPainter& painter, const QRectF& rect, double selected, double radius);
 
 // The card surface as a container: children sit on its fill, its stroke is
 // drawn over them.
@@ -163,6 +203,10 @@ class SurfaceFrame : public QWidget {
   void setHovering(bool hovering);
   bool selected() const { return selected_; }
   bool hovering() const { return hovering_; }
+  // Draws the fill and the stroke at this opacity (a card shown faded;
+  // its content fades itself).
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -173,6 +217,7 @@ class SurfaceFrame : public QWidget {
   double radius_;
   bool selected_ = false;
   bool hovering_ = false;
+  double opacity_ = 1;
   AnimatedValue hover_;  // 0 at rest, 1 hovered
   Stroke* stroke_ = nullptr;
 };

@@ -279,53 +279,50 @@ void ArtIcon::paintEvent(QPaintEvent*) {
   const qint64 art = ArtCache::image(art_.imageName()).cacheKey();
   if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio || art != pictureArt_) {
     pictureArt_ = art;
-    picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture_.setDevicePixelRatio(ratio);
-    picture_.fill(Qt::transparent);
-    QPainter p(&picture_);
-    paintPicture(p);
+    picture_ = artIconPicture(art_, world_, size_, QSizeF(size()), ratio);
   }
   QPainter p(this);
   p.drawImage(QPointF(0, 0), picture_);
 }
 
-void ArtIcon::paintPicture(QPainter& p) {
+QImage artIconPicture(const Art& art, const WorldColors& world, double size, QSizeF box, double ratio) {
+  QImage picture((box * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF frame(QRectF(rect()).center() - QPointF(size_ / 2, size_ / 2), QSizeF(size_, size_));
-  const QImage image = ArtCache::image(art_.imageName());
+  const QRectF frame(QRectF(QPointF(0, 0), box).center() - QPointF(size / 2, size / 2), QSizeF(size, size));
+  const QImage image = ArtCache::image(art.imageName());
   if (!image.isNull()) {
     // Enlarged by 1.25 about the centre, overhanging the frame by an eighth.
-    const QRectF box = fitted(image.size(), frame);
-    const QRectF grown(box.center() - QPointF(box.width() * 0.625, box.height() * 0.625), box.size() * 1.25);
-    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRectF fit = fitted(image.size(), frame);
+    const QRectF grown(fit.center() - QPointF(fit.width() * 0.625, fit.height() * 0.625), fit.size() * 1.25);
+    // The artwork is brought down to the pixels it covers first: its glow
+    // is blurred there, not over the full-sized picture.
+    const QSize pixels = (grown.size() * ratio).toSize().expandedTo(QSize(1, 1));
+    const QImage scaled = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int spread = static_cast<int>(std::ceil(blurSpread(4) * ratio));
+    QImage shadow(pixels + QSize(2, 2) * spread, QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);
     {
       QPainter s(&shadow);
-      s.drawImage(0, 0, image);
+      s.drawImage(spread, spread, scaled);
       s.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      s.fillRect(shadow.rect(), withAlpha(world_.glow, 0.35));
+      s.fillRect(shadow.rect(), withAlpha(world.glow, 0.35));
     }
-    // The shadow's blur, in the picture's own pixels.
-    const double perPixel = image.width() / std::max(1.0, grown.width());
-    const double spread = blurSpread(4) * perPixel;
-    QImage padded(shadow.size() + QSize(2, 2) * static_cast<int>(std::ceil(spread)), QImage::Format_ARGB32_Premultiplied);
-    padded.fill(Qt::transparent);
-    {
-      QPainter s(&padded);
-      s.drawImage(static_cast<int>(std::ceil(spread)), static_cast<int>(std::ceil(spread)), shadow);
-    }
-    gaussianBlur(padded, 4 * perPixel);
-    const double pad = std::ceil(spread) / perPixel;
-    p.drawImage(grown.adjusted(-pad, -pad, pad, pad), padded);
-    p.drawImage(grown, image);
-    return;
-  }
-  if (const auto module = art_.module()) {
-    const double tile = 0.86 * size_;
+    gaussianBlur(shadow, 4 * ratio);
+    const double pad = spread / ratio;
+    p.drawImage(grown.adjusted(-pad, -pad, pad, pad), shadow);
+    p.drawImage(grown, scaled);
+  } else if (const auto module = art.module()) {
+    const double tile = 0.86 * size;
     paintIconTile(p, QRectF(frame.center() - QPointF(tile / 2, tile / 2), QSizeF(tile, tile)), KitIcon::module(*module),
-                  world_);
+                  world);
   }
+  p.end();
+  return picture;
 }
 
 // HeroArt

@@ -115,14 +115,17 @@ class ArtIcon : public QWidget, public KitAccessible {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void paintPicture(QPainter& p);
-
   Art art_;
   WorldColors world_;
   double size_;
   QImage picture_;
   qint64 pictureArt_ = 0;  // the artwork the picture was drawn from
 };
+
+// The picture an `ArtIcon` of `size` draws, its frame centred in `box`, in
+// device pixels at `ratio`; for views that paint artwork among their own
+// drawing.
+QImage artIconPicture(const Art& art, const WorldColors& world, double size, QSizeF box, double ratio);
 
 class HeroArt : public QWidget, public KitAccessible {
   Q_OBJECT

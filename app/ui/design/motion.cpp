@@ -1,5 +1,6 @@
 #include "ui/design/motion.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -193,6 +194,13 @@ void animateOrJump(AnimatedValue& value, double target, const Animation& animati
     value.jumpTo(target);
   else
     value.animateTo(target, animation);
+}
+
+void animateIfShown(AnimatedValue& value, double target, const Animation& animation, const QWidget* widget) {
+  if (widget->isVisible())
+    animateOrJump(value, target, animation);
+  else
+    value.jumpTo(target);
 }
 
 }  // namespace sorvel::design

@@ -23,6 +23,8 @@
 #include "kit/core/kit_clock.h"
 #include "ui/design/tokens.h"
 
+class QWidget;
+
 namespace sorvel::design {
 
 // The kit's clock, under the names the design kit uses.
@@ -83,6 +85,9 @@ class AnimatedValue {
 // Animates `value` to `target`, or jumps there when the user asked for less
 // motion.
 void animateOrJump(AnimatedValue& value, double target, const Animation& animation);
+// The same, and a jump too while `widget` is not visible: nothing would be
+// seen moving, and a widget being built takes its first look at once.
+void animateIfShown(AnimatedValue& value, double target, const Animation& animation, const QWidget* widget);
 
 // The one animator: ticks every running value from the kit clock, about
 // sixty times a second and only while something runs.

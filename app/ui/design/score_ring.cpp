@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kit/core/motion_preference.h"
+#include "ui/design/drawing.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {
@@ -50,28 +51,63 @@ void ScoreRing::showEvent(QShowEvent* event) {
   }
 }
 
+QRectF ScoreRing::ringRect() const {
+  const QRectF inner = QRectF(rect()).marginsRemoved(QMarginsF(glowMargins()));
+  const double side = std::max(0.0, std::min(inner.width(), inner.height()));
+  return QRectF(inner.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+}
+
+void ScoreRing::paintArc(QPainter& painter, double fraction, const QColor& color) const {
+  const double inset = trackWidth / 2;
+  const QRectF ring = ringRect().adjusted(inset, inset, -inset, -inset);
+  // The gradient goes once round the circle clockwise from the top: Qt's
+  // conical gradient runs counter-clockwise, so its stops are mirrored.
+  QConicalGradient shade(ring.center(), 90);
+  QColor faint = color;
+  faint.setAlphaF(0.6f * color.alphaF());
+  shade.setColorAt(0, color);
+  shade.setColorAt(1, faint);
+  painter.setPen(QPen(QBrush(shade), trackWidth, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(fraction * 360 * 16)));
+}
+
+const QImage& ScoreRing::glow(double fraction, double ratio) {
+  const QSize size = (QSizeF(this->size()) * ratio).toSize();
+  if (glow_.size() == size && glowFraction_ == fraction && glowColor_ == color_) return glow_;
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter g(&image);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.scale(ratio, ratio);
+    paintArc(g, fraction, color_);
+    // The arc's own shading, in the colour at 60 %.
+    QColor tint = color_;
+    tint.setAlphaF(0.6f * color_.alphaF());
+    g.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    g.fillRect(QRectF(QPointF(0, 0), QSizeF(this->size())), tint);
+  }
+  gaussianBlur(image, glowRadius * ratio);
+  image.setDevicePixelRatio(ratio);
+  glow_ = image;
+  glowFraction_ = fraction;
+  glowColor_ = color_;
+  return glow_;
+}
+
 void ScoreRing::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double side = std::min(width(), height());
-  const QRectF ring(QPointF((width() - side) / 2 + trackWidth / 2, (height() - side) / 2 + trackWidth / 2),
-                    QSizeF(side - trackWidth, side - trackWidth));
+  const double inset = trackWidth / 2;
   p.setPen(QPen(Ink::surfaceSelected, trackWidth));
-  p.drawEllipse(ring);
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(ringRect().adjusted(inset, inset, -inset, -inset));
 
   const double fraction = std::clamp(shown_.value(), 0.0, 1.0);
   if (fraction <= 0) return;
-  // The gradient runs clockwise from the top: Qt's conical gradient runs
-  // counter-clockwise from three o'clock, so its stops are mirrored.
-  QConicalGradient shade(ring.center(), 90);
-  QColor faint = color_;
-  faint.setAlphaF(0.6f * color_.alphaF());
-  shade.setColorAt(0, faint);
-  shade.setColorAt(1 - fraction, color_);
-  shade.setColorAt(1, faint);
-  QPen arc(QBrush(shade), trackWidth, Qt::SolidLine, Qt::RoundCap);
-  p.setPen(arc);
-  p.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(fraction * 360 * 16)));
+  p.drawImage(QPointF(0, 0), glow(fraction, devicePixelRatioF()));
+  paintArc(p, fraction, color_);
 }
 
 }  // namespace sorvel::design

@@ -1,11 +1,103 @@
 #include "ui/design/scrolling.h"
 
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <algorithm>
+
+#include "ui/design/drawing.h"
+#include "ui/design/tokens.h"
+
 namespace sorvel::design {
+
+namespace {
+
+constexpr int barExtent = 10;
+constexpr int thumbInset = 2;
+constexpr int thumbMinimum = 24;
+
+// The kit's bar drawn over the application's style: its own geometry (no
+// arrow buttons, the whole bar a groove) serves both painting and clicks.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  ScrollBarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return barExtent;
+    if (metric == PM_ScrollBarSliderMin) return thumbMinimum;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(control, option, part, widget);
+    const bool across = bar->orientation == Qt::Horizontal;
+    const QRect all = bar->rect;
+    const int length = across ? all.width() : all.height();
+    const int range = bar->maximum - bar->minimum;
+    const int thumb = range <= 0 ? length
+                                 : std::clamp(static_cast<int>(static_cast<qint64>(length) * bar->pageStep /
+                                                               std::max(1, range + bar->pageStep)),
+                                              std::min(thumbMinimum, length), length);
+    const int start =
+        sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb, bar->upsideDown);
+    const auto span = [&](int from, int size) {
+      return across ? QRect(all.left() + from, all.top(), size, all.height())
+                    : QRect(all.left(), all.top() + from, all.width(), size);
+    };
+    switch (part) {
+      case SC_ScrollBarGroove: return all;
+      case SC_ScrollBarSlider: return span(start, thumb);
+      case SC_ScrollBarSubPage: return span(0, start);
+      case SC_ScrollBarAddPage: return span(start + thumb, length - start - thumb);
+      default: return {};  // no arrow buttons, no first and last
+    }
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (bar->maximum <= bar->minimum) return;
+    const bool onThumb = bar->activeSubControls & SC_ScrollBarSlider;
+    const bool strong = onThumb && (bar->state & (State_MouseOver | State_Sunken));
+    QColor thumb = bar->palette.color(QPalette::WindowText);
+    thumb.setAlphaF((strong ? Ink::textTertiary : Ink::strokeStrong).alphaF());
+    const QRectF shape =
+        QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget))
+            .adjusted(thumbInset, thumbInset, -thumbInset, -thumbInset);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(capsule(shape), thumb);
+    painter->restore();
+  }
+};
+
+QStyle* scrollBarStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new ScrollBarStyle();
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+}  // namespace
+
+void styleScrollBar(QScrollBar* bar) {
+  bar->setStyle(scrollBarStyle());
+  bar->setAttribute(Qt::WA_Hover);
+}
 
 void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(vertical);
+  if (vertical != Qt::ScrollBarAlwaysOff) styleScrollBar(area->verticalScrollBar());
   area->setWidgetResizable(true);
   area->viewport()->setAutoFillBackground(false);
 }

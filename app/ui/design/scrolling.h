@@ -2,14 +2,21 @@
 // Scrolled columns of cards over the page's artwork: no frame, nothing of
 // their own painted, so the page shows through between the cards.
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace sorvel::design {
 
 // Sets up `area`: no frame, no horizontal bar, a vertical bar as `vertical`
-// says (wheel and touchpad scroll either way), content as wide as the area,
-// a viewport that paints nothing.
+// says (wheel and touchpad scroll either way) in the kit's style, content
+// as wide as the area, a viewport that paints nothing.
 void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical = Qt::ScrollBarAlwaysOff);
+
+// The kit's scroll bar: 10 px across, no track and no arrow buttons, a
+// capsule thumb 6 px across in its palette's text colour at the stroke's
+// opacity (white on the dark pages), at the tertiary text's opacity under
+// the pointer or while dragged.
+void styleScrollBar(QScrollBar* bar);
 
 // Puts `content` in `area` with its background off: QScrollArea::setWidget
 // turns the content's background on, which would paint a dark box behind

@@ -113,6 +113,10 @@ inline const Animation phaseExit = easeIn(0.22);
 inline const Animation phaseEnter = spring(0.46, 0.84).delayed(0.18);
 inline const Animation heroGlide = spring(0.65, 0.82);
 inline const Animation selection = spring(0.38, 0.8);
+// A figure that changes rolls from the old number to the new one; one that
+// counts up when it first shows runs from zero.
+inline const Animation figureRoll = easeOut(0.35);
+inline const Animation countUp = easeOut(0.9);
 }  // namespace Motion
 
 // The look a control part shows.

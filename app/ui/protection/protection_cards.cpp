@@ -1,5 +1,6 @@
 #include "ui/protection/protection_cards.h"
 
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include "kit/core/desktop_entry.h"
 #include "kit/protection/app_name.h"
 #include "ui/design/bleed.h"
+#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/tokens.h"
 
@@ -102,11 +104,6 @@ class AppIcon : public QWidget {
   QIcon icon_;
 };
 
-bool opensAsLink(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  return url.isValid() && !url.scheme().isEmpty();
-}
-
 QWidget* textColumn(QWidget* parent, std::initializer_list<QWidget*> lines) {
   auto* column = new QWidget(parent);
   auto* layout = new QVBoxLayout(column);
@@ -162,7 +159,7 @@ void DefensesCard::refresh() {
     layout->addWidget(textColumn(row, {kitLabel(item.title, KitType::label, Ink::textPrimary),
                                        kitLabel(item.detail, KitType::meta, Ink::textTertiary, true)}),
                       1, Qt::AlignTop);
-    if (item.state == State::warning && item.settingsURL && opensAsLink(*item.settingsURL)) {
+    if (item.state == State::warning && item.settingsURL && actions_.leadsTo(*item.settingsURL)) {
       layout->addSpacing(8);
       auto* open = new design::LinkButton(QStringLiteral("Abrir Ajustes"), row);
       const QString url = *item.settingsURL;
@@ -178,18 +175,51 @@ void DefensesCard::refresh() {
 
 // ---- Login items --------------------------------------------------------------------
 
+// The block of risky rows. It gives up its place in the card once its last
+// row has gone out, so the lines after it close up.
+class StartupCard::Rows : public QWidget {
+ public:
+  explicit Rows(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(8);
+  }
+  QVBoxLayout* rowsLayout() const { return layout_; }
+
+ protected:
+  void childEvent(QChildEvent* event) override {
+    QWidget::childEvent(event);
+    if (event->removed() && layout_->isEmpty()) hide();
+  }
+
+ private:
+  QVBoxLayout* layout_;
+};
+
 StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
     : ProtectionCard(QStringLiteral("Se abre al iniciar sesión"), QStringLiteral("power"), parent),
       session_(session),
-      actions_(std::move(actions)) {
+      actions_(std::move(actions)),
+      unreadable_(new AllClear(unreadableText, State::unknown, this)),
+      allClear_(new AllClear(allClearText, this)),
+      rows_(new Rows(this)),
+      notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)) {
+  for (QWidget* part : {static_cast<QWidget*>(unreadable_), static_cast<QWidget*>(allClear_),
+                        static_cast<QWidget*>(rows_), static_cast<QWidget*>(notice_)})
+    addContent(part);
   connect(&session_, &kit::ProtectionSession::changed, this, &StartupCard::refresh);
   refresh();
 }
 
+QList<QWidget*> StartupCard::rows() const {
+  QList<QWidget*> out;
+  for (int i = 0; i < rows_->rowsLayout()->count(); ++i)
+    if (QWidget* w = rows_->rowsLayout()->itemAt(i)->widget()) out << w;
+  return out;
+}
+
 QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
   const kit::StartupItem& item = risky.item;
-  auto* row = new QWidget(this);
-  row->setObjectName(item.id);
+  auto* row = new QWidget(rows_);
   auto* layout = rowLayout(row);
   layout->addWidget(new StateMark(State::warning, row), 0, Qt::AlignTop);
   QStringList risks;
@@ -220,24 +250,28 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
 
 void StartupCard::refresh() {
   setTrailing(kit::ByteFormat::count(session_.startupChecked()) + QStringLiteral(" revisados"));
-  clearContent();
-  if (!session_.startupReadable()) {
-    addContent(new AllClear(unreadableText, State::unknown, this));
-  } else if (session_.risky().empty()) {
-    addContent(new AllClear(allClearText, this));
-  } else {
-    auto* rows = new QWidget(this);
-    auto* stack = new QVBoxLayout(rows);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
-    for (const auto& risky : session_.risky()) {
-      QWidget* r = row(risky);
-      r->setParent(rows);
-      stack->addWidget(r);
-    }
-    addContent(rows);
+  const bool readable = session_.startupReadable();
+  const auto& risky = session_.risky();
+  unreadable_->setVisible(!readable);
+  allClear_->setVisible(readable && risky.empty());
+
+  // Unreadable items show no rows at all; otherwise the rows follow the
+  // items, sliding only once the card has been built and while it is seen.
+  using Risky = kit::ProtectionSession::Risky;
+  const std::vector<Risky> items = readable ? risky : std::vector<Risky>{};
+  auto shown = std::make_pair(items, session_.removing());
+  if (shown_ != shown) {
+    const bool animate = shown_.has_value() && readable && isVisible();
+    QStringList ids;
+    for (const auto& r : items) ids << r.item.id;
+    design::followRows(rows_->rowsLayout(), ids, [&](int i) { return row(items[std::size_t(i)]); }, animate,
+                       ProtectionCard::removalSpring);
+    shown_ = std::move(shown);
   }
-  if (session_.notice()) addContent(new design::NoticeLine(*session_.notice(), design::Palette::healthGood, this));
+  rows_->setVisible(!rows_->rowsLayout()->isEmpty());
+
+  notice_->setText(session_.notice().value_or(QString()));
+  notice_->setVisible(session_.notice().has_value());
 }
 
 // ---- Applications ------------------------------------------------------------------------
@@ -298,19 +332,20 @@ PermissionsCard::PermissionsCard(kit::ProtectionSession& session, ProtectionActi
 void PermissionsCard::refresh() {
   clearContent();
   const auto& grants = session_.grants();
+  if (!grants && !actions_.askDiskAccess) {
+    // Nothing the user could grant would let them be read.
+    setTrailing(QString());
+    addContent(new AllClear(unreadableText, State::unknown, this));
+    return;
+  }
   if (!grants) {
     setTrailing(QString());
-    auto* block = new QWidget(this);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(kitLabel(needsAccessText, KitType::meta, Ink::textSecondary, true, block));
-    auto* ask = new design::PillButton(QStringLiteral("Dar acceso"), design::WorldPalette::protection, block);
+    addContent(kitLabel(needsAccessText, KitType::meta, Ink::textSecondary, true, this));
+    auto* ask = new design::PillButton(QStringLiteral("Dar acceso"), design::WorldPalette::protection, this);
     connect(ask, &QAbstractButton::clicked, this, [this] {
       if (actions_.askDiskAccess) actions_.askDiskAccess();
     });
-    column->addWidget(ask, 0, Qt::AlignLeft);
-    addContent(block);
+    addPill(ask);
     return;
   }
   QSet<QString> clients;
@@ -361,12 +396,12 @@ PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, Protectio
     ++iconCount_;
   }
   layout->addWidget(strip, 0, Qt::AlignVCenter);
-  auto* review = new design::LinkButton(QStringLiteral("Revisar"), this);
   const QString url = first.settingsURL();
-  connect(review, &QAbstractButton::clicked, this, [actions, url] {
-    if (opensAsLink(url) && actions.openLink) actions.openLink(url);
-  });
-  layout->addWidget(review, 0, Qt::AlignVCenter);
+  if (actions.leadsTo(url)) {
+    auto* review = new design::LinkButton(QStringLiteral("Revisar"), this);
+    connect(review, &QAbstractButton::clicked, this, [actions, url] { actions.openLink(url); });
+    layout->addWidget(review, 0, Qt::AlignVCenter);
+  }
 }
 
 void PermissionRow::enterEvent(QEnterEvent* event) {

@@ -5,8 +5,11 @@
 // actions go to the session (removing a login item) or to the page's
 // `ProtectionActions`.
 #include <QLabel>
+#include <QSet>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/protection/protection_session.h"
@@ -15,7 +18,7 @@
 namespace sorvel::protection {
 
 // "Defensas de macOS": one row per defence; "Abrir Ajustes" on a warning
-// that has a settings link. Trailing: active (ok) of all, "N de M activas".
+// whose settings link leads to a page here. Trailing: active (ok) of all, "N de M activas".
 class DefensesCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -30,7 +33,9 @@ class DefensesCard : public ProtectionCard {
 // "Se abre al iniciar sesión": the risky login items, each with "Quitar"
 // (removable), "Mostrar" (has a file) or nothing; a line in place of the
 // rows when nothing is risky, or when the login items could not be read;
-// the last removal's notice under them.
+// the last removal's notice under them. While the card is shown, a row
+// whose item joins the list comes in from the leading edge and one whose
+// item left (a removal) goes out to it, fading, on the removal's spring.
 class StartupCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -40,12 +45,22 @@ class StartupCard : public ProtectionCard {
 
   StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
   void refresh();
+  // The rows' widgets in order, those going out included; each is named
+  // after its item's id.
+  QList<QWidget*> rows() const;
 
  private:
+  class Rows;
   QWidget* row(const kit::ProtectionSession::Risky& risky);
 
   kit::ProtectionSession& session_;
   ProtectionActions actions_;
+  AllClear* unreadable_;
+  AllClear* allClear_;
+  Rows* rows_;
+  design::NoticeLine* notice_;
+  // What the rows show, to build them again only when it changes.
+  std::optional<std::pair<std::vector<kit::ProtectionSession::Risky>, QSet<QString>>> shown_;
 };
 
 // "Apps": each application whose code is not what its maker shipped, with
@@ -66,8 +81,9 @@ class AppsCard : public ProtectionCard {
 };
 
 // "Permisos sensibles": one row per service that has grants, by service id;
-// a line when nothing is granted; the disk-access request when the grants
-// could not be read.
+// a line when nothing is granted. When the grants could not be read: the
+// disk-access request where disk access lets them be read (the actions ask
+// for it), else a line that says they could not be read.
 class PermissionsCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -75,6 +91,8 @@ class PermissionsCard : public ProtectionCard {
   static inline const QString needsAccessText = QStringLiteral(
       "Para ver qué apps pueden usar tu cámara, tu micrófono o grabar tu pantalla, Sorvel necesita Acceso total al "
       "disco.");
+  static inline const QString unreadableText =
+      QStringLiteral("No se pudo leer qué apps pueden usar tu cámara, tu micrófono o grabar tu pantalla.");
 
   PermissionsCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent = nullptr);
   void refresh();
@@ -85,8 +103,8 @@ class PermissionsCard : public ProtectionCard {
 };
 
 // One service's grants: its title, the applications' names, up to four of
-// their icons overlapping, and "Revisar" to its settings; the surface lights
-// up under the pointer.
+// their icons overlapping, and "Revisar" to its settings where the system has
+// that page; the surface lights up under the pointer.
 class PermissionRow : public design::SurfaceFrame {
   Q_OBJECT
  public:

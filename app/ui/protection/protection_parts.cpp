@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QUrl>
 
 #include "kit/core/file_reveal.h"
+#include "kit/protection/privacy_grants.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
@@ -20,9 +22,17 @@ ProtectionActions ProtectionActions::of(kit::AppModel& model) {
   ProtectionActions actions;
   kit::PermissionCenter* permissions = &model.permissions();
   actions.openLink = [permissions](const QString& url) { permissions->platform().openUrl(url); };
+  actions.opensLink = [permissions](const QString& url) { return permissions->platform().opensUrl(url); };
   actions.reveal = [](const QString& path) { kit::FileRevealer::shared().reveal(path); };
-  actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
+  if (kit::PrivacyGrants::diskAccessReadsGrants())
+    actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
   return actions;
+}
+
+bool ProtectionActions::leadsTo(const QString& url) const {
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.scheme().isEmpty()) return false;
+  return openLink && opensLink && opensLink(url);
 }
 
 QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wraps, QWidget* parent) {
@@ -31,7 +41,11 @@ QLabel* kitLabel(const QString& text, KitType type, const QColor& color, bool wr
   label->setWordWrap(wraps);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (wraps) {
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // As tall as its lines at the width it is given: the policy keeps the
+    // height-for-width that word wrap set.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
   }
   return label;
 }
@@ -125,6 +139,11 @@ void ProtectionCard::addContent(QWidget* widget) {
   content_->addWidget(widget);
   // Shown now, not on the layout's next turn, so a rebuilt card reads whole at once.
   widget->show();
+}
+
+void ProtectionCard::addPill(design::PillButton* pill) {
+  design::addPill(content_, pill);
+  pill->show();
 }
 
 }  // namespace sorvel::protection

@@ -11,6 +11,7 @@
 
 #include "kit/protection/protection.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 
@@ -22,12 +23,19 @@ namespace sorvel::protection {
 
 struct ProtectionActions {
   std::function<void(const QString& url)> openLink;    // a System Settings link
+  std::function<bool(const QString& url)> opensLink;   // whether that link leads to a page here
   std::function<void(const QString& path)> reveal;     // selects the file, never opens it
-  std::function<void()> askDiskAccess;                 // the disk-access card, alone
+  // The disk-access card, alone; none where disk access would not let the
+  // privacy grants be read.
+  std::function<void()> askDiskAccess;
 
   // The application's: links through the permission centre's platform,
   // files shown by the file manager, the disk-access card of `model`.
   static ProtectionActions of(kit::AppModel& model);
+
+  // Whether a button for `url` leads anywhere: it parses as a link and the
+  // system has its page. Without that no button is shown.
+  bool leadsTo(const QString& url) const;
 };
 
 // A plain-text label in a kit style; `wraps` lets it take as many lines as
@@ -73,6 +81,10 @@ class AllClear : public QWidget {
 class ProtectionCard : public design::SurfaceFrame {
   Q_OBJECT
  public:
+  // A removal takes its login item out of the list on this spring: the
+  // row's way out, and the score's roll.
+  static inline const design::Animation removalSpring = design::Motion::spring(0.4, 0.85);
+
   ProtectionCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
   void setTrailing(const QString& text);
   QString trailing() const { return trailing_->text(); }
@@ -82,6 +94,9 @@ class ProtectionCard : public design::SurfaceFrame {
   // Removes every content widget, for a card that builds its rows anew.
   void clearContent();
   void addContent(QWidget* widget);
+  // Adds a pill button at the content's leading edge, 12 below what is
+  // above it; its shadow reaches past its box.
+  void addPill(design::PillButton* pill);
 
  private:
   QLabel* title_;

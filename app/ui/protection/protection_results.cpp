@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kit/core/byte_format.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
@@ -18,19 +19,25 @@ using design::KitType;
 
 ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
+  // The header keeps the ring's glow room on its leading, top and bottom
+  // edges (the page places it reaching past its box by as much).
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  const QMargins room = glowRoom();
+  row->setContentsMargins(room);
   row->setSpacing(16);
   auto* square = new QWidget(this);
-  square->setFixedSize(64, 64);
+  square->setFixedSize(QSize(64, 64).grownBy(design::ScoreRing::glowMargins()));
   auto* stack = new QGridLayout(square);
   stack->setContentsMargins(0, 0, 0, 0);
   ring_ = new design::ScoreRing(session_.score(), design::Palette::healthExcellent, square);
   stack->addWidget(ring_, 0, 0);
   number_ = kitLabel(QString(), KitType::headline, Ink::textPrimary, false, square);
   number_->setAlignment(Qt::AlignCenter);
+  score_ = new design::RollingFigure(number_, scoreNumber(session_.score()),
+                                     [this] { number_->setText(QString::number(std::lround(score_->value()))); });
+  number_->setText(QString::number(scoreNumber(session_.score())));
   stack->addWidget(number_, 0, 0, Qt::AlignCenter);
-  row->addWidget(square, 0, Qt::AlignVCenter);
+  design::addBleeding(row, square, design::ScoreRing::glowMargins(), 0, Qt::AlignVCenter);
 
   auto* texts = new QVBoxLayout();
   texts->setSpacing(4);
@@ -40,7 +47,21 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
   connect(&session_, &kit::ProtectionSession::changed, this, &ProtectionHeader::refresh);
+  // The session signals a removal just after the change it made: the
+  // number then rolls from where it stood.
+  connect(&session_, &kit::ProtectionSession::riskyRemoved, this, [this] {
+    if (!changedFrom_) return;
+    const double to = score_->target();
+    score_->jumpTo(*changedFrom_);
+    score_->rollTo(to, ProtectionCard::removalSpring);
+    changedFrom_.reset();
+  });
   refresh();
+}
+
+QMargins ProtectionHeader::glowRoom() {
+  const int r = design::ScoreRing::glowRoom;
+  return {r, r, 0, r};
 }
 
 QString ProtectionHeader::title(int warnings) {
@@ -55,7 +76,13 @@ void ProtectionHeader::refresh() {
   const int warnings = session_.warnings();
   ring_->setColor(warnings > 0 ? Ink::warning : design::Palette::healthExcellent);
   ring_->setValue(session_.score());
-  number_->setText(QString::number(scoreNumber(session_.score())));
+  const int number = scoreNumber(session_.score());
+  if (number == score_->target()) {
+    changedFrom_.reset();
+  } else {
+    changedFrom_ = score_->value();
+    score_->jumpTo(number);
+  }
   title_->setText(title(warnings));
   subtitle_->setText(QStringLiteral("Defensas de macOS, inicio de sesión, ") +
                      kit::ByteFormat::count(session_.appsChecked()) +
@@ -78,13 +105,17 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
   artLayout->addWidget(art_, 0, Qt::AlignCenter);
   row->addWidget(artFrame, 0, Qt::AlignVCenter);
 
+  // The column keeps room on its leading edge for the header's glow, and
+  // reaches past its box by as much. (At the top the glow meets the page's
+  // edge.)
+  const QMargins lead(ProtectionHeader::glowRoom().left(), 0, 0, 0);
   auto* column = new QWidget(this);
-  column->setMaximumWidth(560);
+  column->setMaximumWidth(560 + lead.left());
   auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setContentsMargins(lead);
   columnLayout->setSpacing(16);
   header_ = new ProtectionHeader(session_, column);
-  columnLayout->addWidget(header_);
+  design::addBleeding(columnLayout, header_, ProtectionHeader::glowRoom());
 
   QVBoxLayout* cardsLayout = nullptr;
   scroller_ = design::cardColumn(column, 12, cardsLayout);
@@ -98,7 +129,10 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
     cardsLayout->insertWidget(cardsLayout->count() - 1, card);
   }
   columnLayout->addWidget(scroller_, 1);
-  row->addWidget(column, 1, Qt::AlignLeft);
+  // As wide as the room left, up to 560, at its leading edge.
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  design::addBleeding(row, column, lead, 1);
+  row->addStretch(0);
 
   design::staggerIn(header_, 0);
   design::staggerIn(defenses_, 1);

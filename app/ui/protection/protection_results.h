@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <optional>
+
 #include "kit/protection/protection_session.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/score_ring.h"
@@ -16,7 +18,9 @@
 namespace sorvel::protection {
 
 // The score ring with the score as a whole number, the title by the count
-// of things to review, and what the check covered.
+// of things to review, and what the check covered. The ring always eases
+// to a new score; the number rolls to it when a removal changed it, and
+// changes at once otherwise.
 class ProtectionHeader : public QWidget {
   Q_OBJECT
  public:
@@ -27,6 +31,9 @@ class ProtectionHeader : public QWidget {
   static QString title(int warnings);
   // The score × 100, halves away from zero.
   static int scoreNumber(double score);
+  // The room the header keeps around its ring for the ring's glow, on the
+  // sides where the ring meets its edges.
+  static QMargins glowRoom();
 
   design::ScoreRing* ring() const { return ring_; }
   QString number() const { return number_->text(); }
@@ -37,6 +44,10 @@ class ProtectionHeader : public QWidget {
   kit::ProtectionSession& session_;
   design::ScoreRing* ring_;
   QLabel* number_;
+  design::RollingFigure* score_;
+  // The number shown before the last change of the score, until the
+  // session says whether a removal made it.
+  std::optional<double> changedFrom_;
   QLabel* title_;
   QLabel* subtitle_;
 };

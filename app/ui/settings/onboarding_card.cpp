@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
@@ -30,22 +29,6 @@ namespace sorvel::settings {
 using kit::OnboardingStep;
 
 namespace {
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
-
-void animate(design::AnimatedValue& value, double target, const design::Animation& animation) {
-  if (reduceMotion())
-    value.jumpTo(target);
-  else
-    value.animateTo(target, animation);
-}
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
@@ -94,7 +77,7 @@ void StatusChip::setChip(const kit::OnboardingChip& chip) {
   if (first || !isVisible())
     granted_.jumpTo(chip.granted ? 1 : 0);
   else
-    animate(granted_, chip.granted ? 1 : 0, chipSpring);
+    design::animateOrJump(granted_, chip.granted ? 1 : 0, chipSpring);
   updateGeometry();
   update();
   design::announceChange(this);
@@ -110,10 +93,10 @@ void StatusChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const double g = std::clamp(granted_.value(), 0.0, 1.0);
   const QRectF box = QRectF(rect());
-  p.fillPath(design::capsule(box), mix(design::Ink::surface, withAlpha(design::Palette::healthGood, 0.16), g));
+  p.fillPath(design::capsule(box), design::mix(design::Ink::surface, withAlpha(design::Palette::healthGood, 0.16), g));
   design::strokeInside(p, box, box.height() / 2,
-                       mix(design::Ink::stroke, withAlpha(design::Palette::healthGood, 0.5), g), 1);
-  const QColor ink = mix(design::Ink::textSecondary, design::Palette::healthGood, g);
+                       design::mix(design::Ink::stroke, withAlpha(design::Palette::healthGood, 0.5), g), 1);
+  const QColor ink = design::mix(design::Ink::textSecondary, design::Palette::healthGood, g);
   const double glyph = 11 * 1.2;
   const auto mark = chip_.granted ? design::KitIcon::Mark::check : design::KitIcon::Mark::lock;
   design::paintGlyph(p, QRectF(12, (height() - glyph) / 2, glyph, glyph), design::KitIcon::mark(mark).symbol(), 11,
@@ -196,7 +179,7 @@ StepDots::StepDots(int count, int current, int previous, QWidget* parent)
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(sizeHint());
-  if (previous != current) animate(position_, current, stepSpring);
+  if (previous != current) design::animateOrJump(position_, current, stepSpring);
 }
 
 QSize StepDots::sizeHint() const { return {count_ * 8 + 12 + (count_ - 1) * 8, 8}; }
@@ -219,7 +202,7 @@ void StepDots::paintEvent(QPaintEvent*) {
   int i = 0;
   for (const QRectF& dot : dots()) {
     const double nearness = std::max(0.0, 1.0 - std::abs(position_.value() - i++));
-    p.fillPath(design::capsule(dot), mix(design::Ink::surfaceSelected, design::Ink::textPrimary, nearness));
+    p.fillPath(design::capsule(dot), design::mix(design::Ink::surfaceSelected, design::Ink::textPrimary, nearness));
   }
 }
 
@@ -267,7 +250,7 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   auto* buttonsColumn = new QVBoxLayout(buttons);
   buttonsColumn->setContentsMargins(0, 8, 0, 0);
   buttonsColumn->setSpacing(8);
-  primary_ = new design::PillButton(logic_.primary().label, world_, buttons);
+  primary_ = new design::PillButton(QString(), world_, buttons);
   buttonsColumn->addWidget(primary_, 0, Qt::AlignHCenter);
   secondary_ = new design::LinkButton(QString(), buttons);
   buttonsColumn->addWidget(secondary_, 0, Qt::AlignHCenter);
@@ -395,7 +378,10 @@ QWidget* OnboardingCard::buildMenuBar() {
 void OnboardingCard::refresh() {
   const bool granted = logic_.granted();
   hero_->setMode(granted ? design::HeroArt::Mode::done : design::HeroArt::Mode::idle);
-  primary_->setText(logic_.primary().label);
+  // Without a target here the main button is not shown at all.
+  const auto main = logic_.primary();
+  primary_->setVisible(main.has_value());
+  if (main) primary_->setText(main->label);
   const auto link = logic_.secondary();
   secondary_->setVisible(link.has_value());
   if (link) secondary_->setText(link->label);
@@ -404,7 +390,9 @@ void OnboardingCard::refresh() {
   if (loginSwitch_) loginSwitch_->setOn(logic_.openAtLogin());
 }
 
-void OnboardingCard::pressPrimary() { perform(logic_.primary().action); }
+void OnboardingCard::pressPrimary() {
+  if (const auto main = logic_.primary()) perform(main->action);
+}
 
 void OnboardingCard::perform(kit::OnboardingAction action) { logic_.perform(action); }
 

@@ -22,6 +22,8 @@ constexpr double enterScale = 0.92;
 constexpr double leaveRise = 12;
 constexpr double shadowRadius = 40;
 constexpr QPointF shadowOffset{0, 20};
+// The overlay's own fade when a card comes over the window.
+const design::Animation overlayFade = design::Motion::easeInOut(0.3);
 
 }  // namespace
 
@@ -99,7 +101,13 @@ void OnboardingOverlay::sync() {
   const auto step = model_.onboarding();
   if (!step) {
     shownStep_.reset();
-    if (card_) card_->deleteLater();  // its own button may be what closed it
+    if (card_) {
+      // Hidden now, deleted later (its own button may be what closed it):
+      // a deletion still pending when the overlay shows again, as under a
+      // nested event loop, must not bring the old card back behind the new.
+      card_->hide();
+      card_->deleteLater();
+    }
     card_ = nullptr;
     entering_ = nullptr;
     leaving_ = QImage();
@@ -115,7 +123,7 @@ void OnboardingOverlay::sync() {
       fade_.jumpTo(1);
     else {
       fade_.jumpTo(0);
-      fade_.animateTo(1, design::Motion::worldFade);
+      fade_.animateTo(1, overlayFade);
     }
     show();
     raise();

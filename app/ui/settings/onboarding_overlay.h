@@ -1,7 +1,7 @@
 #pragma once
 // The onboarding over the main window while the app model holds a step:
 // a backdrop (black at 0.45 over a blurred copy of the window) and the
-// step's card centred on it. A new step replaces the card: the old one
+// step's card centred on it, fading in over 0.3 s. A new step replaces the card: the old one
 // moves 12 px up and fades, the new one grows from 0.92 and fades in (only
 // the fades when the user asked for less motion).
 //

@@ -8,13 +8,13 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "kit/core/permission_center.h"
 #include "kit/core/settings.h"
 #include "kit/settings/settings_page.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
-#include "ui/design/figures.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/scrolling.h"
@@ -68,9 +68,11 @@ class SettingsTabButton : public design::KitButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const FormInk form = FormInk::of(palette());
     const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-    if (isChecked() || hovering()) design::paintSurfaceFill(p, box, isChecked(), hovering(), 10);
-    const QColor ink = isChecked() ? design::Ink::textPrimary : design::Ink::textSecondary;
+    if (isChecked() || hovering())
+      p.fillPath(design::continuousRect(box, 10), isChecked() ? form.surfaceSelected : form.surfaceHover);
+    const QColor ink = isChecked() ? form.textPrimary : form.textSecondary;
     design::paintGlyph(p, QRectF(0, 8, width(), 20), kit::settings_tab::icon(tab_), 18, QFont::Medium, ink);
     const design::KitText title(text(), design::KitType::meta);
     p.setPen(ink);
@@ -87,54 +89,57 @@ namespace {
 
 constexpr double sectionRadius = 10;
 
-// A section of the grouped form: an optional header, its rows on the card
-// surface with rules between them, an optional footer.
-QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  if (!header.isEmpty()) {
-    auto* title = design::kitLabel(header, design::KitType::label, design::Ink::textSecondary, box);
-    title->setContentsMargins(12, 0, 0, 0);
-    column->addWidget(title);
-  }
-  auto* surface = new design::SurfaceFrame(sectionRadius, box);
-  auto* inner = new QVBoxLayout(surface);
-  inner->setContentsMargins(0, 0, 0, 0);
-  inner->setSpacing(0);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) inner->addWidget(design::hairline(surface));
-    rows[i]->setParent(surface);
-    inner->addWidget(rows[i]);
-  }
-  column->addWidget(surface);
-  if (!footer.isEmpty()) {
-    auto* note = design::kitLabel(footer, design::KitType::meta, design::Ink::textTertiary, box);
-    note->setWordWrap(true);
-    note->setContentsMargins(12, 0, 12, 0);
-    column->addWidget(note);
-  }
-  return box;
-}
+// A section's card: the form's surface with its stroke inside the edge.
+class FormSection : public QWidget {
+ public:
+  explicit FormSection(QWidget* parent) : QWidget(parent) {}
 
-// A row with a name on the left and a value on the right.
-QWidget* valueRow(const QString& name, QLabel*& value) {
-  auto* row = new QWidget;
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(12, 12, 12, 12);
-  line->addWidget(design::kitLabel(name, design::KitType::label, design::Ink::textPrimary, row), 1);
-  value = design::kitLabel(QString(), design::KitType::label, design::Ink::textSecondary, row);
-  line->addWidget(value);
-  return row;
-}
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const FormInk ink = FormInk::of(palette());
+    p.fillPath(design::continuousRect(QRectF(rect()), sectionRadius), ink.surface);
+    design::strokeInside(p, QRectF(rect()), sectionRadius, ink.stroke, 1);
+  }
+};
 
-void showValue(QLabel* label, const kit::settings_page::PermissionValue& value) {
-  label->setText(value.text);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, value.granted ? design::Palette::healthGood : design::Ink::textSecondary);
-  label->setPalette(pal);
-}
+// The 1 px rule between a section's rows.
+class FormRule : public QWidget {
+ public:
+  explicit FormRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FormInk::of(palette()).stroke); }
+};
+
+// A form's push button: the label in a capsule, brighter under the pointer.
+class FormButton : public design::KitButton {
+ public:
+  FormButton(const QString& label, QWidget* parent) : KitButton(parent) { setText(label); }
+  QSize sizeHint() const override {
+    const design::KitText label(text(), design::KitType::label);
+    return {static_cast<int>(std::ceil(label.width() + 2 * padding)), static_cast<int>(capsuleHeight)};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const FormInk ink = FormInk::of(palette());
+    const QRectF shape(0, (height() - capsuleHeight) / 2, width(), capsuleHeight);
+    p.fillPath(design::capsule(shape), isDown() ? ink.surfaceSelected : hovering() ? ink.surfaceHover : ink.surface);
+    design::strokeInside(p, shape, shape.height() / 2, ink.stroke, 1);
+    const design::KitText label(text(), design::KitType::label);
+    p.setPen(hovering() ? ink.textPrimary : ink.textSecondary);
+    label.draw(p, QPointF((width() - label.width()) / 2,
+                          shape.top() + (capsuleHeight - label.height()) / 2 + label.ascent()));
+  }
+
+ private:
+  static constexpr double capsuleHeight = 28;
+  static constexpr double padding = 12;
+};
 
 QWidget* pageContent() {
   auto* content = new QWidget;
@@ -146,13 +151,66 @@ QWidget* pageContent() {
 
 }  // namespace
 
+QLabel* SettingsWindow::formLabel(const QString& text, design::KitType type, QColor FormInk::*level, QWidget* parent) {
+  auto* label = design::kitLabel(text, type, (FormInk::of(palette()).*level), parent);
+  labels_.push_back({label, type, level});
+  return label;
+}
+
+QWidget* SettingsWindow::section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer,
+                                 QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  if (!header.isEmpty()) {
+    auto* title = formLabel(header, design::KitType::label, &FormInk::textSecondary, box);
+    title->setContentsMargins(12, 0, 0, 0);
+    column->addWidget(title);
+  }
+  auto* surface = new FormSection(box);
+  auto* inner = new QVBoxLayout(surface);
+  inner->setContentsMargins(0, 0, 0, 0);
+  inner->setSpacing(0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) inner->addWidget(new FormRule(surface));
+    rows[i]->setParent(surface);
+    inner->addWidget(rows[i]);
+  }
+  column->addWidget(surface);
+  if (!footer.isEmpty()) {
+    auto* note = formLabel(footer, design::KitType::meta, &FormInk::textTertiary, box);
+    note->setWordWrap(true);
+    note->setContentsMargins(12, 0, 12, 0);
+    column->addWidget(note);
+  }
+  return box;
+}
+
+QWidget* SettingsWindow::valueRow(const QString& name, QLabel*& value) {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(12, 12, 12, 12);
+  line->addWidget(formLabel(name, design::KitType::label, &FormInk::textPrimary, row), 1);
+  value = design::kitLabel(QString(), design::KitType::label, FormInk::of(palette()).textSecondary, row);
+  line->addWidget(value);
+  return row;
+}
+
+void SettingsWindow::showValue(QLabel* label, const kit::settings_page::PermissionValue& value) {
+  label->setText(value.text);
+  QPalette pal = label->palette();
+  const QColor ink = value.granted ? design::Palette::healthGood : FormInk::of(palette()).textSecondary;
+  pal.setColor(QPalette::WindowText, ink);
+  label->setPalette(pal);
+}
+
 // ---- Window --------------------------------------------------------------------
 
 SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("settings"));
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, design::Ink::canvasTop);
-  setPalette(pal);
+  // The background is the palette's window colour: the window follows the
+  // system appearance (see form_ink.h).
   setAutoFillBackground(true);
 
   auto* column = new QVBoxLayout(this);
@@ -206,6 +264,7 @@ QWidget* SettingsWindow::buildGeneral() {
   auto* column = static_cast<QVBoxLayout*>(content->layout());
   auto makeSwitch = [this](const QString& key, const QString& label) {
     auto* row = new SwitchRow(label, design::WorldPalette::tuneup);
+    row->setInk(FormInk::of(palette()));
     switches_.emplace_back(key, row);
     connect(row, &QAbstractButton::toggled, this, [this, key](bool on) { model_.settings().set(key, on); });
     return row;
@@ -226,21 +285,26 @@ QWidget* SettingsWindow::buildPermissions() {
   QWidget* content = pageContent();
   auto* column = static_cast<QVBoxLayout*>(content->layout());
 
-  QWidget* disk = valueRow(QStringLiteral("Acceso total al disco"), diskValue_);
-  auto* openRow = new QWidget;
-  auto* openLine = new QHBoxLayout(openRow);
-  openLine->setContentsMargins(4, 8, 12, 8);
-  auto* open = new design::LinkButton(QStringLiteral("Abrir Privacidad y seguridad…"), openRow);
-  openLine->addWidget(open);
-  openLine->addStretch();
-  connect(open, &QAbstractButton::clicked, this, [] { kit::Permissions::openFullDiskAccess(); });
-  column->addWidget(section({}, {disk, openRow},
+  std::vector<QWidget*> diskRows{valueRow(QStringLiteral("Acceso total al disco"), diskValue_)};
+  // The settings button only where the system has that page.
+  if (model_.permissions().opensFullDiskAccess()) {
+    auto* openRow = new QWidget;
+    auto* openLine = new QHBoxLayout(openRow);
+    openLine->setContentsMargins(4, 8, 12, 8);
+    auto* open = new FormButton(QStringLiteral("Abrir Privacidad y seguridad…"), openRow);
+    openLine->addWidget(open);
+    openLine->addStretch();
+    connect(open, &QAbstractButton::clicked, this, [this] { model_.permissions().openFullDiskAccess(); });
+    diskRows.push_back(openRow);
+  }
+  column->addWidget(section({}, diskRows,
                             QStringLiteral("Sorvel lo necesita para vaciar la Papelera y ver algunas cachés "
                                            "protegidas. Puedes quitarlo cuando quieras en Ajustes del Sistema."),
                             content));
 
   QWidget* notices = valueRow(QStringLiteral("Avisos"), noticesValue_);
   auto* login = new SwitchRow(QStringLiteral("Abrir Sorvel al iniciar sesión"), design::WorldPalette::tuneup);
+  login->setInk(FormInk::of(palette()));
   switches_.emplace_back(loginSwitchKey, login);
   connect(login, &QAbstractButton::toggled, this, [this, login](bool on) {
     // A refusal is not shown here; the centre has refreshed, and the switch
@@ -273,6 +337,19 @@ void SettingsWindow::tabChanged() {
   for (SettingsTab tab : kit::settings_tab::allCases) page(tab)->setVisible(tab == current);
   if (current == SettingsTab::permissions && isVisible()) model_.permissions().refresh();
   fitWindow();
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) followAppearance();
+}
+
+void SettingsWindow::followAppearance() {
+  const FormInk ink = FormInk::of(palette());
+  for (const InkedLabel& inked : labels_) design::styleLabel(inked.label, inked.type, ink.*inked.level);
+  for (const auto& [key, row] : switches_) row->setInk(ink);
+  if (diskValue_) readPermissions();
+  update();
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {

@@ -12,6 +12,9 @@
 // sees them, and opening at login; the centre is asked again whenever the
 // page comes on screen and whenever the application becomes active.
 //
+// The window follows the system appearance (the application's palette),
+// unlike the main window, which is dark by design.
+//
 // The application gives the window its no-initial-focus behaviour.
 #include <QScrollArea>
 #include <QWidget>
@@ -20,7 +23,10 @@
 #include <vector>
 
 #include "kit/settings/fits_content.h"
+#include "kit/settings/settings_page.h"
 #include "kit/shell/app_model.h"
+#include "ui/design/kit_type.h"
+#include "ui/settings/form_ink.h"
 
 class QLabel;
 
@@ -70,10 +76,28 @@ class SettingsWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // A label drawn at one level of the form's ink.
+  struct InkedLabel {
+    QLabel* label;
+    design::KitType type;
+    QColor FormInk::*level;
+  };
+
   QWidget* buildGeneral();
   QWidget* buildPermissions();
+  QLabel* formLabel(const QString& text, design::KitType type, QColor FormInk::*level, QWidget* parent);
+  // A section of the grouped form: an optional header, its rows on the
+  // form's surface with rules between them, an optional footer.
+  QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer,
+                   QWidget* parent);
+  // A row with a name on the left and a value on the right.
+  QWidget* valueRow(const QString& name, QLabel*& value);
+  void showValue(QLabel* label, const kit::settings_page::PermissionValue& value);
+  // Draws everything again in the ink of the palette now in force.
+  void followAppearance();
   void tabChanged();
   void fitWindow();
   void readPermissions();
@@ -83,6 +107,7 @@ class SettingsWindow : public QWidget {
   std::array<SettingsTabButton*, 2> tabs_{};
   std::array<FittingScrollArea*, 2> pages_{};
   std::vector<std::pair<QString, SwitchRow*>> switches_;
+  std::vector<InkedLabel> labels_;
   QLabel* diskValue_ = nullptr;
   QLabel* noticesValue_ = nullptr;
 };

@@ -23,6 +23,11 @@ void SwitchRow::setOn(bool on) {
   setChecked(on);
 }
 
+void SwitchRow::setInk(const FormInk& ink) {
+  ink_ = ink;
+  update();
+}
+
 void SwitchRow::checkStateSet() {
   KitButton::checkStateSet();
   followCheck();
@@ -62,16 +67,16 @@ void SwitchRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const design::KitText line(text(), design::KitType::label);
-  p.setPen(isEnabled() ? design::Ink::textPrimary : design::Ink::textTertiary);
+  p.setPen(isEnabled() ? ink_.textPrimary : ink_.textTertiary);
   line.draw(p, QPointF(padding, (height() - line.height()) / 2 + line.ascent()));
 
   const double t = std::clamp(knob_.value(), 0.0, 1.0);
   const QRectF track = trackRect();
   QColor on = world_.from;
   on.setAlphaF(static_cast<float>(t));
-  p.fillPath(design::capsule(track), design::Ink::surfaceSelected);
+  p.fillPath(design::capsule(track), ink_.surfaceSelected);
   p.fillPath(design::capsule(track), on);
-  design::strokeInside(p, track, track.height() / 2, design::Ink::stroke, 1);
+  design::strokeInside(p, track, track.height() / 2, ink_.stroke, 1);
   const double inset = 2;
   const double d = track.height() - 2 * inset;
   const QRectF knob(track.left() + inset + t * (track.width() - d - 2 * inset), track.top() + inset, d, d);

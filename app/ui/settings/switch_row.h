@@ -2,8 +2,10 @@
 // A labelled switch: the label on the left, filling the row, and a
 // switch-style toggle on the right, padded by 12 on every side. The whole
 // row is the button: a click anywhere on it flips the switch. The label is
-// plain text. Says "Activado" or "Desactivado".
+// plain text. Says "Activado" or "Desactivado". It draws in the kit's ink
+// unless given another (a form window's).
 #include "ui/design/controls.h"
+#include "ui/settings/form_ink.h"
 
 namespace sorvel::settings {
 
@@ -13,6 +15,7 @@ class SwitchRow : public design::KitButton {
   SwitchRow(const QString& label, const design::WorldColors& world, QWidget* parent = nullptr);
   // Shows `on` without announcing a toggle (the row follows a value kept elsewhere).
   void setOn(bool on);
+  void setInk(const FormInk& ink);
   // Where the knob is now: 0 off … 1 on.
   double knob() const { return knob_.value(); }
 
@@ -36,6 +39,7 @@ class SwitchRow : public design::KitButton {
  private:
   void followCheck();
   design::WorldColors world_;
+  FormInk ink_ = FormInk::kit();
   design::AnimatedValue knob_;
 };
 

@@ -14,6 +14,8 @@ ShellCommands::ShellCommands(kit::AppModel& model, std::function<void()> openSet
     auto* a = new QAction(title, this);
     a->setShortcut(keys);
     a->setShortcutContext(Qt::WindowShortcut);
+    // Some platforms leave shortcuts out of menus that are not a menu bar's.
+    a->setShortcutVisibleInContextMenu(true);
     return a;
   };
   analyze_ = action(QStringLiteral("Analizar"), QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -73,6 +75,16 @@ QMenuBar* ShellCommands::nativeMenuBar(QWidget* window) {
   cleaning->addAction(clean_);
   cleaning->addAction(stop_);
   return bar;
+}
+
+QMenu* ShellCommands::appMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->addActions({settings_, permissions_});
+  menu->addSeparator();
+  menu->addActions({analyze_, clean_, stop_});
+  menu->addSeparator();
+  menu->addAction(quit_);
+  return menu;
 }
 
 void ShellCommands::update() {

@@ -1,12 +1,14 @@
 #pragma once
 // The application's commands as actions, shared by the main window (where
 // their shortcuts live), the native menu bar of desktops that have a global
-// menu, and the tray icon's menu: "Analizar" (Ctrl+R), "Limpiar…"
-// (Ctrl+Shift+Backspace), "Detener" (Ctrl+.) on the cleanup session
-// whichever module is shown; "Ajustes…" (Ctrl+,) and "Permisos…"; and
+// menu, the sidebar header's menu of desktops that have none, and the tray
+// icon's menu: "Analizar" (Ctrl+R), "Limpiar…" (Ctrl+Shift+Backspace),
+// "Detener" (Ctrl+.) on the cleanup session whichever module is shown;
+// "Ajustes…" (Ctrl+,), "Permisos…" and "Salir de Sorvel" (Ctrl+Q); and
 // Ctrl+1 … Ctrl+9, Ctrl+0 choosing the modules. Their enabled states follow
-// the cleanup session as it changes.
+// the cleanup session as it changes; their shortcuts show in every menu.
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QObject>
 #include <functional>
@@ -39,6 +41,10 @@ class ShellCommands : public QObject {
   // A menu bar with "Sorvel" and "Limpieza", for desktops with a global
   // menu; none where the platform has no native menu bar.
   QMenuBar* nativeMenuBar(QWidget* window);
+  // The same commands in one menu, for where there is no global menu:
+  // "Ajustes…", "Permisos…"; "Analizar", "Limpiar…", "Detener"; "Salir de
+  // Sorvel".
+  QMenu* appMenu(QWidget* parent);
   // Re-reads the enabled states.
   void update();
 

@@ -6,13 +6,24 @@
 
 #include "kit/core/engine_client.h"
 #include "kit/core/history.h"
+#include "kit/devtools/self_test.h"
+#include "kit/devtools/startup_task.h"
 #include "ui/devtools/grid_overlay.h"
 #include "ui/devtools/self_test_run.h"
 #include "ui/devtools/snapshot_run.h"
 #include "ui/shell/sorvel_app.h"
 
 int main(int argc, char** argv) {
+  using sorvel::kit::StartupTask;
   using sorvel::shell::SorvelApp;
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // A self-test or snapshot run that may not write where its store is goes
+  // no further: no store opened, no window, nothing made anywhere.
+  if (const auto line = StartupTask::refusal(arguments)) {
+    std::fprintf(stdout, "%s\n", qPrintable(*line));
+    return 1;
+  }
   if (const auto line = SorvelApp::noDisplayLine()) {
     std::fprintf(stderr, "%s\n", qPrintable(*line));
     return 1;
@@ -23,7 +34,9 @@ int main(int argc, char** argv) {
   QString failure;
   auto container = sorvel::kit::Store::makeContainer(&failure);
   if (!container) {
-    std::fprintf(stderr, "%s\n", qPrintable(failure));
+    std::fprintf(stderr, "%s\n", qPrintable(sorvel::kit::SelfTest::oneLine(failure)));
+    // Nobody is there to close a message box in a self-test or snapshot run.
+    if (StartupTask::unattended(arguments)) return 1;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Sorvel"), failure);
     box.setTextFormat(Qt::PlainText);  // the text holds a path, never markup
     box.exec();

@@ -99,7 +99,9 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   new NoInitialFocus(this);
   commands_ = new ShellCommands(model_, openSettings_, this);
   commands_->install(this);
-  commands_->nativeMenuBar(this);
+  // Without a global menu the application menu's commands would be out of
+  // reach wherever there is no tray either: the sidebar's header offers them.
+  if (!commands_->nativeMenuBar(this)) sidebar_->setHeaderMenu(commands_->appMenu(sidebar_));
   confirmations_ = new Confirmations(model_, this);
   LayoutProbes::gridArea(pageArea_, QStringLiteral("page"), 32);
   if (lcTiming().isDebugEnabled()) frameTimes_ = new FrameTimes(canvas_, this);

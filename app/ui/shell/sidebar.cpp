@@ -1,5 +1,6 @@
 #include "ui/shell/sidebar.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -8,7 +9,7 @@
 
 #include "kit/core/motion_preference.h"
 #include "ui/design/drawing.h"
-#include "ui/design/icon_tile.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 
@@ -129,7 +130,16 @@ void SidebarRow::paintEvent(QPaintEvent*) {
 
   const design::WorldColors& world = design::world(module_);
   const QRectF icon = iconRect();
-  design::paintIconTile(p, icon, design::KitIcon::module(module_), world);
+  // The module's artwork, drawn once and kept; its glow reaches past the icon.
+  const double ratio = devicePixelRatioF();
+  const design::Art art = design::Art::module(module_);
+  const qint64 artKey = design::ArtCache::image(art.imageName()).cacheKey();
+  const QSizeF artBox = icon.size() + QSizeF(2, 2) * artMargin;
+  if (art_.isNull() || art_.devicePixelRatio() != ratio || artKey != artKey_) {
+    art_ = design::artIconPicture(art, world, iconSize, artBox, ratio);
+    artKey_ = artKey;
+  }
+  p.drawImage(QRectF(icon.center() - QPointF(artBox.width(), artBox.height()) / 2, artBox), art_);
 
   QFont font = design::kitFont(design::KitType::label);
   font.setWeight(selected_ ? QFont::DemiBold : QFont::Medium);
@@ -271,6 +281,20 @@ void Sidebar::changeEvent(QEvent* event) {
     update();
   }
   QWidget::changeEvent(event);
+}
+
+QRect Sidebar::headerRect() { return QRect(0, 0, width, firstRowY - itemSpacing); }
+
+void Sidebar::contextMenuEvent(QContextMenuEvent* event) {
+  const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  if (!headerMenu_ || (!fromKeyboard && !headerRect().contains(event->pos()))) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  // From the keyboard, under the application's name.
+  const QPoint at = fromKeyboard ? mapToGlobal(QPoint(columnPadding + 12, brandTop + brandSize)) : event->globalPos();
+  headerMenu_->popup(at);
+  event->accept();
 }
 
 bool Sidebar::event(QEvent* event) {

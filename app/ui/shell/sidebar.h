@@ -6,8 +6,13 @@
 //
 // It owns no state of the application: the main window tells it the
 // selection, the health and the badges, and hears `selected` when the user
-// picks a module.
+// picks a module. Where the desktop has no global menu the main window gives
+// it the application menu, offered by a right click (or the menu key) on the
+// header, the mark and name above the rows.
 #include <QHash>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -42,7 +47,8 @@ class HealthPill : public QWidget, public design::KitAccessible {
   std::optional<kit::HealthStatus> status_;
 };
 
-// One module row.
+// One module row: the module's artwork at 28 with its badge on the icon's
+// corner, then the title.
 class SidebarRow : public design::KitButton {
   Q_OBJECT
  public:
@@ -69,9 +75,14 @@ class SidebarRow : public design::KitButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Room around the icon for the artwork's overhang and glow.
+  static constexpr double artMargin = 8;
+
   kit::Module module_;
   bool selected_ = false;
   std::optional<kit::SidebarBadge> badge_;
+  QImage art_;  // the module's artwork as drawn, kept between repaints
+  qint64 artKey_ = 0;
 };
 
 class Sidebar : public QWidget {
@@ -88,6 +99,11 @@ class Sidebar : public QWidget {
 
   SidebarRow* row(kit::Module module) const;
   HealthPill* healthPill() const { return pill_; }
+  // The header's menu; none offers nothing.
+  void setHeaderMenu(QMenu* menu) { headerMenu_ = menu; }
+  QMenu* headerMenu() const { return headerMenu_; }
+  // The header: the column's width above the first row.
+  static QRect headerRect();
   // Whether the spinner's timer runs (a busy badge without progress, the
   // window active, motion not reduced).
   bool spinning() const { return spinner_.isActive(); }
@@ -103,6 +119,7 @@ class Sidebar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -114,6 +131,7 @@ class Sidebar : public QWidget {
   HealthPill* pill_;
   design::AnimatedValue highlightY_;
   QTimer spinner_;
+  QPointer<QMenu> headerMenu_;
 };
 
 }  // namespace sorvel::shell

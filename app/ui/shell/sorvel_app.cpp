@@ -119,7 +119,10 @@ void SorvelApp::prepareApplication() {
   QFont font(design::kitFamily());
   font.setPixelSize(13);
   QApplication::setFont(font);
-  // A dark palette for what the platform draws (message boxes, menus).
+  QApplication::setPalette(startPalette());
+}
+
+QPalette SorvelApp::startPalette() {
   QPalette pal;
   pal.setColor(QPalette::Window, design::Palette::night900);
   pal.setColor(QPalette::Base, design::Palette::night950);
@@ -127,11 +130,15 @@ void SorvelApp::prepareApplication() {
   pal.setColor(QPalette::Button, QColor(0x1A, 0x1F, 0x33));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
     pal.setColor(role, Qt::white);
+  // A disabled command reads dimmed, not etched brighter than the others.
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    pal.setColor(QPalette::Disabled, role, QColor(255, 255, 255, 102));
+  pal.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
   pal.setColor(QPalette::Highlight, design::WorldPalette::tuneup.from);
   pal.setColor(QPalette::HighlightedText, Qt::white);
   pal.setColor(QPalette::ToolTipBase, design::Palette::night900);
   pal.setColor(QPalette::ToolTipText, Qt::white);
-  QApplication::setPalette(pal);
+  return pal;
 }
 
 }  // namespace sorvel::shell

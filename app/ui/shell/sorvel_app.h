@@ -5,6 +5,7 @@
 // tray icon shows, else it quits. Under "--selftest" the process exits with
 // the self-test's status, whatever ends it.
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -46,6 +47,9 @@ class SorvelApp : public QObject {
   static std::optional<QString> noDisplayLine();
   // Application-wide look: name, icon, typeface, dark palette.
   static void prepareApplication();
+  // The dark palette the application starts with: what the platform draws
+  // (message boxes, menus) and the settings window follow it.
+  static QPalette startPalette();
 
  private:
   void mainWindowClosed();

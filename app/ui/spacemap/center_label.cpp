@@ -26,7 +26,8 @@ const Line lineStyles[] = {{KitType::headline, design::Ink::textPrimary},
                            {KitType::meta, design::Ink::textTertiary}};
 }  // namespace
 
-CenterLabel::CenterLabel(QWidget* parent) : QWidget(parent) {
+CenterLabel::CenterLabel(QWidget* parent)
+    : QWidget(parent), size_(new design::RollingFigure(this, 0, [this] { update(); })) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -35,8 +36,18 @@ CenterLabel::CenterLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading) {
+  const bool another = node.id() != nodeId_;
+  const bool rolls = another && !loading && !loading_ && !lines_.isEmpty();
+  nodeId_ = node.id();
   QStringList lines;
   if (!loading) {
+    const auto bytes = static_cast<double>(node.bytes);
+    // The pointer moving over one slice describes it again and again: a
+    // roll under way goes on.
+    if (rolls)
+      size_->rollTo(bytes, roll);
+    else if (loading_ || bytes != size_->target())
+      size_->jumpTo(bytes);
     lines << kit::ByteFormat::string(node.bytes);
     lines << (node.isOther() ? QStringLiteral("%1 elementos más")
                                    .arg(kit::ByteFormat::count(static_cast<std::int64_t>(*node.otherCount)))
@@ -54,6 +65,8 @@ void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading)
   update();
   design::announceChange(this);
 }
+
+QString CenterLabel::shownSize() const { return kit::ByteFormat::string(design::figureBytes(size_->value())); }
 
 QSize CenterLabel::sizeHint() const { return {static_cast<int>(nameWidth + 40), 80}; }
 
@@ -75,7 +88,7 @@ void CenterLabel::paintEvent(QPaintEvent*) {
   double height = 0;
   for (qsizetype i = 0; i < lines_.size(); ++i) {
     const Line& style = lineStyles[std::min<qsizetype>(i, 2)];
-    QString text = lines_[i];
+    QString text = i == 0 ? shownSize() : lines_[i];
     if (i == 1) {
       const QFontMetricsF metrics(design::kitFont(style.type));
       text = metrics.elidedText(text, Qt::ElideRight, nameWidth);

@@ -3,11 +3,16 @@
 // node hovered or shown ("<n> elementos más" for the folded rest), the hint
 // to go up below the root, or only a small spinner while a deeper folder
 // loads. It never takes the pointer: clicks reach the chart below it.
+//
+// When it comes to describe another node, the size rolls from the figure
+// shown to the new one (ease-out, 0.15 s); it jumps when motion is reduced,
+// and after the spinner.
 #include <QTimer>
 #include <QWidget>
 
 #include "kit/core/module_models.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/figures.h"
 
 namespace sorvel::spacemap {
 
@@ -17,13 +22,17 @@ class CenterLabel : public QWidget, public design::KitAccessible {
  public:
   static constexpr double nameWidth = 140;
   static constexpr double spacing = 2;
+  static inline const design::Animation roll = design::Motion::easeOut(0.15);
   static inline const QString upHint = QStringLiteral("Clic en el centro para subir");
 
   explicit CenterLabel(QWidget* parent = nullptr);
 
   void describe(const kit::LensNode& node, bool isRoot, bool loading);
-  // The lines drawn now, top to bottom; empty while loading.
+  // The lines, top to bottom, with the size as it ends its roll; empty
+  // while loading.
   const QStringList& lines() const { return lines_; }
+  // The size as drawn now.
+  QString shownSize() const;
   bool loading() const { return loading_; }
 
   QSize sizeHint() const override;
@@ -38,6 +47,8 @@ class CenterLabel : public QWidget, public design::KitAccessible {
  private:
   QStringList lines_;
   bool loading_ = false;
+  QString nodeId_;  // the node described
+  design::RollingFigure* size_;
   QTimer spin_;
 };
 

@@ -59,10 +59,15 @@ void SpaceMapResults::stackChanged() {
     return;
   }
   crumbs_->setStack(session_->stack());
-  // A new chart for every node shown, so each one unfolds afresh.
+  // A new chart for every node shown, so each one unfolds afresh; on a
+  // navigation it takes the place of the one before.
   if (!chart_ || chart_->node() != *current) {
-    delete chart_;
+    Sunburst* before = chart_;
     chart_ = new Sunburst(*current, this);
+    if (before) {
+      before->goOut(navigation);
+      chart_->comeIn(navigation);
+    }
     chart_->setSelection(session_->selection());
     connect(chart_, &Sunburst::hoveredChanged, this, [this](const kit::LensNode* node) {
       hovered_ = node ? std::optional<kit::LensNode>(*node) : std::nullopt;

@@ -4,6 +4,9 @@
 // children beside it. It shows the session's state and forwards every
 // action to it; nothing is shown while the session has no tree.
 //
+// On a navigation the new node's chart comes in while the old one goes out
+// (`Sunburst`), on the navigation's spring.
+//
 // The chart's glow reaches beyond its square: the screen keeps the glow's
 // margin free on its left and at its bottom, so the chart's square starts
 // `glowMargin()` in from the screen's left edge.
@@ -11,6 +14,7 @@
 #include <optional>
 
 #include "kit/core/module_models.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::kit {
 class SpaceMapSession;
@@ -28,6 +32,8 @@ class SpaceMapResults : public QWidget {
  public:
   static constexpr int spacing = 16;       // crumbs to chart
   static constexpr int chartSpacing = 32;  // chart to list
+  // How the chart of one node gives way to the next.
+  static inline const design::Animation navigation = design::Motion::spring(0.55, 0.86);
   static double glowMargin();
 
   explicit SpaceMapResults(kit::SpaceMapSession& session, QWidget* parent = nullptr);

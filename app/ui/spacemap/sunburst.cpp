@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPolygonF>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -58,7 +59,8 @@ Sunburst::Sunburst(kit::LensNode node, QWidget* parent)
       node_(std::make_shared<const kit::LensNode>(std::move(node))),
       layout_(std::make_shared<const kit::SunburstLayout>(*node_)),
       settled_(kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested()),
-      unfolding_(0, [this] { tick(); }) {
+      unfolding_(0, [this] { tick(); }),
+      presence_(1, [this] { presenceChanged(); }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
@@ -111,6 +113,34 @@ void Sunburst::settleIfDue() {
   if (!over) return;
   settled_ = true;
   unfolding_.jumpTo(1);
+}
+
+// ---- Coming and going -----------------------------------------------------------
+
+void Sunburst::comeIn(const design::Animation& animation) {
+  if (kit::RunSwitches::snapshotRequested()) return;
+  presence_.jumpTo(0);
+  presence_.animateTo(1, animation);
+}
+
+void Sunburst::goOut(const design::Animation& animation) {
+  goingOut_ = true;
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  disconnect(this, &Sunburst::hoveredChanged, nullptr, nullptr);
+  if (kit::RunSwitches::snapshotRequested())
+    presence_.jumpTo(0);
+  else
+    presence_.animateTo(0, animation);
+  presenceChanged();
+}
+
+void Sunburst::presenceChanged() {
+  if (goingOut_ && !presence_.running()) {
+    hide();
+    deleteLater();
+    return;
+  }
+  update();
 }
 
 // ---- Drawing ----------------------------------------------------------------------
@@ -275,6 +305,18 @@ void Sunburst::paintEvent(QPaintEvent*) {
   requestFrame();
   if (!frame_) return;
   QPainter p(this);
+  const double shown = presence_.value();
+  if (shown != 1) {
+    p.setOpacity(std::clamp(shown, 0.0, 1.0));
+    if (!kit::MotionPreference::current().reduceMotion()) {
+      const double scale = awayScale + (1 - awayScale) * shown;
+      const QPointF c = QRectF(rect()).center();
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.translate(c);
+      p.scale(scale, scale);
+      p.translate(-c);
+    }
+  }
   p.drawImage(QPointF(0, 0), frame_->picture);
 }
 

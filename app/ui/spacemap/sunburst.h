@@ -10,6 +10,11 @@
 // takes the pointer. Every navigation gets a new chart, so each one unfolds
 // again. With reduce motion, or in a snapshot run, it is whole at once.
 //
+// On a navigation the new chart comes in and the old one goes out: they
+// fade while growing from, or shrinking to, 0.9 of their size about their
+// centre. With reduce motion only the fade remains; in a snapshot run the
+// change is at once.
+//
 // The widget is larger than the chart by its glow's margins on every side:
 // `chartRect()` is the chart's own square.
 #include <QImage>
@@ -46,6 +51,15 @@ class Sunburst : public QWidget, public design::KitAccessible {
   // How far it has unfolded now (1 once settled).
   double progress() const;
   bool settled() const { return settled_; }
+
+  static constexpr double awayScale = 0.9;
+  // Comes in along `animation`, from nothing.
+  void comeIn(const design::Animation& animation);
+  // Goes out along `animation`, no longer taking the pointer nor telling
+  // of it, then deletes itself.
+  void goOut(const design::Animation& animation);
+  // How far in it is now: 0 away, 1 in.
+  double presence() const { return presence_.value(); }
 
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
@@ -98,6 +112,7 @@ class Sunburst : public QWidget, public design::KitAccessible {
   bool takesPointer(QPointF at) const;
   void tick();
   void settleIfDue();
+  void presenceChanged();
   FrameInput wantedFrame() const;
   void requestFrame();
   void frameDrawn(Frame frame);
@@ -114,6 +129,8 @@ class Sunburst : public QWidget, public design::KitAccessible {
   // tick and settles the chart when it ends (also when motion is jumped to
   // its end).
   design::AnimatedValue unfolding_;
+  design::AnimatedValue presence_;
+  bool goingOut_ = false;
 
   std::optional<Frame> frame_;  // the frame shown
   bool drawing_ = false;        // a worker draws the next one

@@ -158,9 +158,11 @@ void TaskCard::refresh() {
     mark_->setIcon(design::KitIcon::mark(ok ? design::KitIcon::Mark::check : design::KitIcon::Mark::warning));
     mark_->setColor(ok ? design::Palette::healthGood : Ink::warning);
   }
-  // Faded by hand: a graphics effect here would nest inside the page's
-  // entrance effects.
+  // The whole card fades, its surface too; by hand: a graphics effect here
+  // would nest inside the page's entrance effects.
   const double opacity = dimmed() ? dimmedOpacity : 1.0;
+  setOpacity(opacity);
+  if (checkbox_) checkbox_->setOpacity(opacity);
   static_cast<TaskTile*>(tile_)->setOpacity(opacity);
   design::styleLabel(title_, KitType::label, faded(Ink::textPrimary, opacity));
   design::styleLabel(detail_, KitType::meta, faded(Ink::textTertiary, opacity));

@@ -32,7 +32,6 @@ design::LineText* elided(const QString& text, KitType type, const QColor& color,
   return line;
 }
 
-constexpr const char* leavingKey = "sorvelRowLeaving";
 const design::Animation rowMotion = design::Motion::spring(0.5, 1.0);
 
 }  // namespace
@@ -76,7 +75,6 @@ QList<QWidget*> StartupSection::rows() const {
 
 QWidget* StartupSection::row(const kit::StartupItem& item) {
   auto* row = new QWidget(rows_);
-  row->setObjectName(item.id);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(12);
@@ -121,43 +119,11 @@ void StartupSection::refresh() {
 }
 
 void StartupSection::rebuildRows(const std::vector<kit::StartupItem>& items) {
-  // Rows are rebuilt whole (a list of login items is short), known by the
-  // item's id: a row whose item is new slides in, one whose item went slides
-  // out where it stood, then gives up its place.
-  QSet<QString> ids;
-  for (const kit::StartupItem& item : items) ids.insert(item.id);
-  QSet<QString> before;
-  std::vector<std::pair<int, QWidget*>> leaving;  // with the place it had
-  for (int place = 0; QLayoutItem* old = rowsLayout_->takeAt(0); ++place) {
-    QWidget* w = old->widget();
-    delete old;
-    if (!w) continue;
-    if (w->property(leavingKey).toBool()) {
-      leaving.emplace_back(place, w);
-      continue;
-    }
-    before.insert(w->objectName());
-    if (built_ && !ids.contains(w->objectName()))
-      leaving.emplace_back(place, w);
-    else
-      design::retire(w);
-  }
-  int at = 0;
-  for (const kit::StartupItem& item : items) {
-    QWidget* r = row(item);
-    rowsLayout_->insertWidget(at++, r);
-    r->show();
-    if (built_ && !before.contains(item.id)) design::slideIn(r, rowMotion);
-  }
-  for (const auto& [place, w] : leaving) {
-    rowsLayout_->insertWidget(std::min(place, rowsLayout_->count()), w);
-    if (w->property(leavingKey).toBool()) continue;
-    w->setProperty(leavingKey, true);
-    design::slideOut(w, rowMotion, [this, w] {
-      rowsLayout_->removeWidget(w);
-      w->deleteLater();
-    });
-  }
+  // A list of login items is short: its rows are built whole, known by the
+  // item's id.
+  QStringList ids;
+  for (const kit::StartupItem& item : items) ids << item.id;
+  design::followRows(rowsLayout_, ids, [&](int i) { return row(items[std::size_t(i)]); }, built_, rowMotion);
 }
 
 }  // namespace sorvel::speed

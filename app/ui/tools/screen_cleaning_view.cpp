@@ -14,8 +14,15 @@ namespace {
 
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
 
+// The locked hint names the chord that ends the mode on this system: a Linux
+// keyboard has no ⌘, and Ctrl + Esc is the exit here (Super + Esc works too).
 QString hintText(bool locked) {
-  return locked ? QStringLiteral("El teclado está bloqueado. Pulsa ⌘ + Esc para salir.")
+#ifdef __APPLE__
+  const QString exit = QStringLiteral("El teclado está bloqueado. Pulsa ⌘ + Esc para salir.");
+#else
+  const QString exit = QStringLiteral("El teclado está bloqueado. Pulsa Ctrl + Esc para salir.");
+#endif
+  return locked ? exit
                 : QStringLiteral("Pulsa Esc para salir. Activa Accesibilidad para bloquear también el teclado.");
 }
 

@@ -252,15 +252,16 @@ ToolsScreen::ToolsScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent
 
   auto* header = new QHBoxLayout();
   header->setSpacing(16);
-  title_ = new QWidget(this);
-  auto* titles = new QVBoxLayout(title_);
+  heading_ = new QWidget(this);
+  auto* titles = new QVBoxLayout(heading_);
   titles->setContentsMargins(0, 0, 0, 0);
   titles->setSpacing(8);
-  titles->addWidget(design::kitLabel(QStringLiteral("Herramientas"), KitType::display, Ink::textPrimary, title_));
+  title_ = design::kitLabel(QStringLiteral("Herramientas"), KitType::display, Ink::textPrimary, heading_);
+  titles->addWidget(title_, 0, Qt::AlignLeft);
   titles->addWidget(design::wrappingLabel(
       QStringLiteral("Utilidades rápidas para tareas concretas, sin pasar por un análisis completo."), KitType::body,
-      Ink::textSecondary, title_));
-  header->addWidget(title_, 1, Qt::AlignTop);
+      Ink::textSecondary, heading_));
+  header->addWidget(heading_, 1, Qt::AlignTop);
 
   auto* field = new SearchSurface(this);
   field->setFixedSize(260, 36);
@@ -301,7 +302,7 @@ ToolsScreen::ToolsScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent
   noMatch_->setAlignment(Qt::AlignCenter);
   noMatch_->hide();
 
-  design::staggerIn(title_, 0);
+  design::staggerIn(heading_, 0);
   design::staggerIn(field, 1);
   refresh(false);
   int position = 0;

@@ -122,6 +122,7 @@ class ToolsScreen : public QWidget {
  public:
   explicit ToolsScreen(kit::AppModel& model, QWidget* parent = nullptr);
 
+  // The title "Herramientas" alone (its subtitle stands under it).
   QWidget* title() const { return title_; }
   QLineEdit* search() const { return search_; }
   ToolsGrid* grid() const { return grid_; }
@@ -138,6 +139,7 @@ class ToolsScreen : public QWidget {
 
   kit::AppModel& model_;
   QWidget* title_;
+  QWidget* heading_;  // the title and its subtitle
   QLineEdit* search_;
   QScrollArea* scroller_;
   ToolsGrid* grid_;

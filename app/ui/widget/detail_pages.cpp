@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/motion_preference.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
+#include "ui/widget/content_motion.h"
 #include "ui/widget/menu_bar_popover.h"
 
 namespace sorvel::widget {
@@ -21,8 +21,6 @@ namespace WT = kit::WidgetTexts;
 
 namespace {
 
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
-
 // A card: the surface with 12 px padding around a column of 8 px spacing.
 design::SurfaceFrame* card(QWidget* parent, QVBoxLayout*& column) {
   auto* frame = new design::SurfaceFrame(16, parent);
@@ -32,11 +30,11 @@ design::SurfaceFrame* card(QWidget* parent, QVBoxLayout*& column) {
   return frame;
 }
 
-// A figure and its caption on one baseline.
-QHBoxLayout* figureRow(QLabel*& figure, QLabel*& caption, QWidget* parent) {
+// A figure and its caption on one baseline. The figure rolls on the page's spring.
+QHBoxLayout* figureRow(RollingLabel*& figure, QLabel*& caption, QWidget* parent) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  figure = kitLabel(QString(), KitType::title, Ink::textPrimary, parent);
+  figure = new RollingLabel(KitType::title, Ink::textPrimary, figureSpring, parent);
   caption = kitLabel(QString(), KitType::label, Ink::textSecondary, parent);
   row->addWidget(figure, 0, Qt::AlignBaseline);
   row->addWidget(caption, 0, Qt::AlignBaseline);
@@ -129,7 +127,7 @@ void MemoryBar::setMemory(const kit::MemoryStats& memory) {
   for (std::size_t i = 0; i < 4; ++i) from_[i] = from_[i] + (to_[i] - from_[i]) * t;
   to_ = std::move(target);
   kinds_ = std::move(kinds);
-  if (reduceMotion() || !isVisible()) {
+  if (instantMotion() || !isVisible()) {
     progress_.jumpTo(1);
     update();
   } else {
@@ -184,7 +182,7 @@ void MemoryDetail::refresh() {
   header_->setTrailing(snapshot ? std::optional(WT::pressureWords(snapshot->memory.pressure)) : std::nullopt);
   card_->setVisible(snapshot.has_value());
   if (snapshot) {
-    figure_->setText(kit::ByteFormat::memory(snapshot->memory.used()));
+    figure_->roll(kit::ByteFormat::memory(snapshot->memory.used()), double(snapshot->memory.used()));
     of_->setText(QStringLiteral("en uso de ") + kit::ByteFormat::memory(snapshot->memory.total));
     bar_->setMemory(snapshot->memory);
     line_->setValues(widget_.memoryHistory());
@@ -228,7 +226,7 @@ void CPUDetail::refresh() {
                                 : std::nullopt);
   card_->setVisible(snapshot.has_value());
   if (snapshot) {
-    figure_->setText(WT::percent(snapshot->cpu.load));
+    figure_->roll(WT::percent(snapshot->cpu.load), snapshot->cpu.load);
     thermal_->setText(WT::thermalWords(snapshot->cpu.thermal));
     design::styleLabel(thermal_, KitType::meta, toneColor(WT::thermalTone(snapshot->cpu.thermal)));
     line_->setValues(widget_.cpuHistory());
@@ -239,11 +237,10 @@ void CPUDetail::refresh() {
 
 // DiskDetail
 
-namespace {
-
 // One home folder: its name, then its bar and size, or a spinner while it
-// is being measured.
-class FolderRow : public QWidget {
+// is being measured. The row stays with its folder; a size that comes in
+// rolls into place and its bar springs, on the folder list's spring.
+class DiskDetail::FolderRow : public QWidget {
  public:
   explicit FolderRow(QWidget* parent) : QWidget(parent) {
     setFixedHeight(20);
@@ -253,7 +250,8 @@ class FolderRow : public QWidget {
     name_ = kitLabel(QString(), KitType::label, Ink::textPrimary, this);
     name_->setFixedWidth(92);
     bar_ = new LevelBar(0, WorldPalette::spacemap.glow, 4, this);
-    size_ = kitLabel(QString(), KitType::meta, Ink::textSecondary, this);
+    bar_->setSpring(folderSpring.response, folderSpring.damping);
+    size_ = new RollingLabel(KitType::meta, Ink::textSecondary, folderSpring, this);
     size_->setFixedWidth(64);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spinner_ = new Spinner(12, this);
@@ -263,7 +261,9 @@ class FolderRow : public QWidget {
     row->addStretch(0);
     row->addWidget(spinner_);
   }
+  const QString& path() const { return path_; }
   void set(const kit::WidgetModel::Folder& folder, double fraction, bool measuring) {
+    path_ = folder.path;
     name_->setText(folder.name);
     const bool sized = folder.bytes.has_value();
     bar_->setVisible(sized);
@@ -271,19 +271,17 @@ class FolderRow : public QWidget {
     spinner_->setVisible(!sized && measuring);
     if (sized) {
       bar_->setFraction(fraction);
-      size_->setText(kit::ByteFormat::string(*folder.bytes));
+      size_->roll(kit::ByteFormat::string(*folder.bytes), double(*folder.bytes));
     }
   }
-  Spinner* spinner() const { return spinner_; }
 
  private:
+  QString path_;
   QLabel* name_;
   LevelBar* bar_;
-  QLabel* size_;
+  RollingLabel* size_;
   Spinner* spinner_;
 };
-
-}  // namespace
 
 DiskDetail::DiskDetail(kit::WidgetModel& widget, QWidget* parent)
     : DetailPage(widget, QStringLiteral("Disco"), parent) {
@@ -334,71 +332,84 @@ void DiskDetail::refresh() {
   header_->setTitle(boot ? snapshot->boot->name : QStringLiteral("Disco"));
   card_->setVisible(boot);
   if (boot) {
-    available_->setText(kit::ByteFormat::string(snapshot->boot->available));
+    available_->roll(kit::ByteFormat::string(snapshot->boot->available), double(snapshot->boot->available));
     total_->setText(QStringLiteral("libres de ") + kit::ByteFormat::string(snapshot->boot->total));
     bar_->setFraction(snapshot->boot->usedFraction());
   }
   refreshFolders();
 }
 
+std::vector<QWidget*> DiskDetail::folderRows() const { return {rows_.begin(), rows_.end()}; }
+
 void DiskDetail::refreshFolders() {
   const auto& folders = widget_.folders();
   invitation_->setVisible(folders.empty());
   measure_->setVisible(WT::offersMeasure(folders, widget_.measuringFolders()));
-  std::vector<QString> paths;
-  for (const auto& f : folders) paths.push_back(f.path);
-  if (paths != rowPaths_) {
-    // A new list, or the final reordering: rows follow the list's order.
-    while (rows_.size() > folders.size()) {
-      delete rows_.back();
-      rows_.pop_back();
-    }
-    while (rows_.size() < folders.size()) {
-      auto* row = new FolderRow(folders_);
-      folderLayout_->insertWidget(static_cast<int>(rows_.size()), row);
-      row->show();
-      rows_.push_back(row);
-    }
-    rowPaths_ = std::move(paths);
-  }
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    const auto& f = folders[i];
-    static_cast<FolderRow*>(rows_[i])->set(f, WT::folderFraction(f.bytes.value_or(0), folders),
-                                           widget_.measuringFolders());
-  }
+  const bool measuring = widget_.measuringFolders();
+  const auto fill = [&](FolderRow* row, std::size_t i) {
+    row->set(folders[i], WT::folderFraction(folders[i].bytes.value_or(0), folders), measuring);
+  };
+  // Rows are kept by their folder, so the final sorting glides each one to
+  // its place rather than rewriting every row.
+  rows_ = keepByIdentity(
+      folderLayout_, std::move(rows_), folders, folders.size(),
+      [](const FolderRow* row, const kit::WidgetModel::Folder& folder) { return row->path() == folder.path; },
+      [&](std::size_t i) {
+        auto* row = new FolderRow(folders_);
+        fill(row, i);
+        return row;
+      },
+      fill, folderSpring);
 }
 
 // DevicesDetail
 
-namespace {
-
-QWidget* volumeCard(const kit::VolumeStats& volume, kit::WidgetModel& widget, QWidget* parent) {
-  QVBoxLayout* column = nullptr;
-  auto* frame = card(parent, column);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(
-      new design::IconTile(design::KitIcon::feature(QStringLiteral("externaldrive")), WorldPalette::cloud, 28, frame));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* name = kitLabel(volume.name, KitType::label, Ink::textPrimary, frame);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  texts->addWidget(name);
-  texts->addWidget(kitLabel(
-      kit::ByteFormat::string(volume.available) + QStringLiteral(" libres de ") + kit::ByteFormat::string(volume.total),
-      KitType::meta, Ink::textTertiary, frame));
-  row->addLayout(texts, 1);
-  if (volume.isEjectable) {
-    auto* eject = new TileButton(QStringLiteral("Expulsar"), Ink::textPrimary, frame);
-    QObject::connect(eject, &QAbstractButton::clicked, frame, [&widget, volume] { widget.eject(volume); });
-    row->addWidget(eject);
+// One external volume: its name, free space and eject button over its bar.
+// The card stays with its volume while the figures change.
+class DevicesDetail::VolumeCard : public design::SurfaceFrame {
+ public:
+  VolumeCard(kit::WidgetModel& widget, const kit::VolumeStats& volume, QWidget* parent)
+      : SurfaceFrame(16, parent), volume_(volume) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(
+        new design::IconTile(design::KitIcon::feature(QStringLiteral("externaldrive")), WorldPalette::cloud, 28, this));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    name_ = kitLabel(QString(), KitType::label, Ink::textPrimary, this);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(name_);
+    space_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
+    texts->addWidget(space_);
+    row->addLayout(texts, 1);
+    eject_ = new TileButton(QStringLiteral("Expulsar"), Ink::textPrimary, this);
+    connect(eject_, &QAbstractButton::clicked, this, [this, &widget] { widget.eject(volume_); });
+    row->addWidget(eject_);
+    column->addLayout(row);
+    bar_ = new LevelBar(volume.usedFraction(), WorldPalette::cloud.from, 6, this);
+    column->addWidget(bar_);
+    set(volume);
   }
-  column->addLayout(row);
-  column->addWidget(new LevelBar(volume.usedFraction(), WorldPalette::cloud.from, 6, frame));
-  return frame;
-}
+  const kit::VolumeStats& volume() const { return volume_; }
+  void set(const kit::VolumeStats& volume) {
+    volume_ = volume;
+    name_->setText(volume.name);
+    space_->setText(kit::ByteFormat::string(volume.available) + QStringLiteral(" libres de ") +
+                    kit::ByteFormat::string(volume.total));
+    eject_->setVisible(volume.isEjectable);
+    bar_->setFraction(volume.usedFraction());
+  }
 
-}  // namespace
+ private:
+  kit::VolumeStats volume_;
+  QLabel* name_;
+  QLabel* space_;
+  TileButton* eject_;
+  LevelBar* bar_;
+};
 
 DevicesDetail::DevicesDetail(kit::WidgetModel& widget, QWidget* parent)
     : DetailPage(widget, QStringLiteral("Dispositivos"), parent) {
@@ -424,24 +435,26 @@ DevicesDetail::DevicesDetail(kit::WidgetModel& widget, QWidget* parent)
   refresh();
 }
 
+std::vector<QWidget*> DevicesDetail::cards() const { return {cards_.begin(), cards_.end()}; }
+
 void DevicesDetail::refresh() {
   const auto& snapshot = widget_.snapshot();
   const std::vector<kit::VolumeStats> volumes = snapshot ? snapshot->external : std::vector<kit::VolumeStats>{};
   header_->setTrailing(WT::connectedCount(volumes.size()));
   empty_->setVisible(volumes.empty());
   list_->setVisible(!volumes.empty());
-  if (volumes != shown_) {
-    for (QWidget* c : cards_) delete c;
-    cards_.clear();
-    for (std::size_t i = 0; i < volumes.size(); ++i) {
-      QWidget* c = volumeCard(volumes[i], widget_, list_);
-      listLayout_->addWidget(c);
-      c->show();
-      design::staggerIn(c, static_cast<int>(i));
-      cards_.push_back(c);
-    }
-    shown_ = volumes;
-  }
+  // A card is kept by its volume's identity: free space that changes while
+  // a disk is written to updates its figures, and only a newly connected
+  // volume enters.
+  cards_ = keepByIdentity(
+      listLayout_, std::move(cards_), volumes, volumes.size(),
+      [](const VolumeCard* card, const kit::VolumeStats& volume) { return card->volume().id() == volume.id(); },
+      [&](std::size_t i) {
+        auto* card = new VolumeCard(widget_, volumes[i], list_);
+        design::staggerIn(card, static_cast<int>(i));
+        return card;
+      },
+      [&](VolumeCard* card, std::size_t i) { card->set(volumes[i]); });
   refreshNotice(!volumes.empty());
 }
 

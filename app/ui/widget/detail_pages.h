@@ -2,8 +2,15 @@
 // The widget's four detail pages: memory and processor (figure card,
 // history, the memory bar and the busiest applications), disk (free space,
 // the big home folders, "Liberar espacio con Sorvel") and devices (one card
-// per external volume with "Expulsar"). Each reads the widget model on
-// every change and keeps no state of its own.
+// per external volume with "Expulsar"). Each reads the widget model on every
+// change; rows and cards stay with their process, folder or volume from
+// sample to sample, so only what is new enters.
+//
+// A sample moves the memory and processor pages on one spring: the figure
+// rolls, the process rows' figures roll and their bars spring, and a row
+// whose process changed place glides there. On the disk page the free space
+// rolls, and the home folders' sizes roll in as they are measured, their
+// bars spring and the rows glide into their final order on a softer spring.
 #include <QWidget>
 
 #include "kit/monitor/widget_model.h"
@@ -64,10 +71,11 @@ class MemoryDetail : public DetailPage {
   MemoryDetail(kit::WidgetModel& widget, QWidget* parent = nullptr);
   void refresh() override;
   ProcessList* list() const { return list_; }
+  RollingLabel* figure() const { return figure_; }
 
  private:
   QWidget* card_;
-  QLabel* figure_;
+  RollingLabel* figure_;
   QLabel* of_;
   MemoryBar* bar_;
   Sparkline* line_;
@@ -83,7 +91,7 @@ class CPUDetail : public DetailPage {
 
  private:
   QWidget* card_;
-  QLabel* figure_;
+  RollingLabel* figure_;
   QLabel* thermal_;
   Sparkline* line_;
   ProcessList* list_;
@@ -95,7 +103,7 @@ class DiskDetail : public DetailPage {
   DiskDetail(kit::WidgetModel& widget, QWidget* parent = nullptr);
   void refresh() override;
   // The folder rows shown now, in order.
-  std::vector<QWidget*> folderRows() const { return rows_; }
+  std::vector<QWidget*> folderRows() const;
   TileButton* measureButton() const { return measure_; }
   design::PillButton* freeButton() const { return free_; }
 
@@ -103,18 +111,18 @@ class DiskDetail : public DetailPage {
   void freeSpace();
 
  private:
+  class FolderRow;
   void refreshFolders();
 
   QWidget* card_;
-  QLabel* available_;
+  RollingLabel* available_;
   QLabel* total_;
   LevelBar* bar_;
   design::SurfaceFrame* folders_;
   QVBoxLayout* folderLayout_;
   QLabel* invitation_;
   TileButton* measure_;
-  std::vector<QWidget*> rows_;
-  std::vector<QString> rowPaths_;
+  std::vector<FolderRow*> rows_;  // in the list's order
   design::PillButton* free_;
 };
 
@@ -123,15 +131,16 @@ class DevicesDetail : public DetailPage {
  public:
   DevicesDetail(kit::WidgetModel& widget, QWidget* parent = nullptr);
   void refresh() override;
-  std::vector<QWidget*> cards() const { return cards_; }
+  // The volume cards, in the list's order.
+  std::vector<QWidget*> cards() const;
   QWidget* emptyState() const { return empty_; }
 
  private:
+  class VolumeCard;
   QWidget* empty_;
   QWidget* list_;
   QVBoxLayout* listLayout_;
-  std::vector<QWidget*> cards_;
-  std::vector<kit::VolumeStats> shown_;
+  std::vector<VolumeCard*> cards_;
 };
 
 }  // namespace sorvel::widget

@@ -7,15 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/core/motion_preference.h"
 #include "kit/monitor/widget_texts.h"
 #include "ui/design/drawing.h"
+#include "ui/widget/content_motion.h"
 
 namespace sorvel::widget {
 
 namespace {
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
@@ -125,7 +123,7 @@ void Sparkline::setValues(std::vector<double> values) {
   values_ = std::move(values);
   update();
   // The first values are where the chart starts; only later ones scroll.
-  if (first || !isVisible() || reduceMotion()) return;
+  if (first || !isVisible() || instantMotion()) return;
   shift_.jumpTo(sparkStep(width(), values_.size()));
   shift_.animateTo(0, design::Motion::linear(2));
 }
@@ -216,7 +214,7 @@ void LevelBar::setFraction(double fraction) {
   const QString before = accessibleValue();
   fraction_ = fraction;
   const double target = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-  if (reduceMotion() || !isVisible())
+  if (instantMotion() || !isVisible())
     drawn_.jumpTo(target);
   else
     drawn_.animateTo(target, spring_);
@@ -283,7 +281,7 @@ void HealthRing::set(kit::HealthStatus status, int score) {
   if (!statusChanged && score == score_) return;
   status_ = status;
   score_ = score;
-  if (reduceMotion() || !isVisible())
+  if (instantMotion() || !isVisible())
     drawn_.jumpTo(score);
   else
     drawn_.animateTo(score, design::Motion::spring(0.8, 0.8));

@@ -9,8 +9,9 @@
 // cut by their own frame: the gauge proper is `gaugeRect()`. The sparkline
 // is clipped to its rectangle, as a chart strip should be.
 //
-// Springs and the slide are skipped when the user asked for less motion,
-// and jump to their end when the gauge is hidden: nothing moves unseen.
+// Springs and the slide are skipped when the user asked for less motion or
+// in a snapshot run, and jump to their end when the gauge is hidden:
+// nothing moves unseen.
 #include <QImage>
 #include <QPainterPath>
 #include <QWidget>

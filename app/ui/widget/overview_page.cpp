@@ -28,6 +28,7 @@ QWidget* barRow(QWidget* parent, LevelBar*& bar, QColor tint, TileButton** butto
   // The bar itself lines up with the texts above it; its glow reaches past.
   const int glow = static_cast<int>(LevelBar::glowMargins().left());
   bar = new LevelBar(0, std::move(tint), 6, row);
+  bar->setSpring(figureSpring.response, figureSpring.damping);  // the tile's spring
   design::addBleeding(layout, bar, QMargins(glow, 0, glow, 0), 1);
   if (button) {
     *button = new TileButton(label, Ink::textPrimary, row);
@@ -147,6 +148,7 @@ QWidget* OverviewPage::makeTiles() {
     row->setSpacing(8);
     const int glow = static_cast<int>(LevelBar::glowMargins().left());
     batteryBar_ = new LevelBar(0, WorldPalette::cleanup.from, 6, batteryFoot_);
+    batteryBar_->setSpring(figureSpring.response, figureSpring.damping);
     batteryHealth_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, batteryFoot_);
     design::addBleeding(row, batteryBar_, QMargins(glow, 0, glow, 0), 1);
     row->addWidget(batteryHealth_);

@@ -3,31 +3,17 @@
 #include <QPainter>
 #include <cmath>
 
-#include "kit/core/motion_preference.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_type.h"
+#include "ui/widget/content_motion.h"
 
 namespace sorvel::widget {
 
 namespace {
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-void animateHover(design::AnimatedValue& value, bool hovering) {
-  if (kit::MotionPreference::current().reduceMotion())
-    value.jumpTo(hovering ? 1 : 0);
-  else
-    value.animateTo(hovering ? 1 : 0, design::Motion::hover);
-}
-
 // The fill of a small button: pressed wins over hover.
 QColor fillFor(bool pressed, double hover) {
-  return pressed ? design::Ink::surfaceSelected : mix(design::Ink::surface, design::Ink::surfaceHover, hover);
+  return pressed ? design::Ink::surfaceSelected : design::mix(design::Ink::surface, design::Ink::surfaceHover, hover);
 }
 
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
@@ -53,7 +39,7 @@ bool TileButton::hitButton(const QPoint& pos) const {
 }
 
 void TileButton::lookChanged() {
-  animateHover(hover_, hovering());
+  easeHover(hover_, hovering());
   update();
 }
 
@@ -90,7 +76,7 @@ bool GlyphButton::hitButton(const QPoint& pos) const {
 }
 
 void GlyphButton::lookChanged() {
-  animateHover(hover_, hovering());
+  easeHover(hover_, hovering());
   update();
 }
 
@@ -104,7 +90,7 @@ void GlyphButton::paintEvent(QPaintEvent*) {
   p.drawEllipse(circle);
   design::strokeInside(p, circle, side / 2, design::Ink::stroke, 1);
   design::paintGlyph(p, circle, icon_.symbol(), glyphSize_, weight_,
-                     mix(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
+                     design::mix(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
 }
 
 // OpenAppButton
@@ -133,7 +119,7 @@ bool OpenAppButton::hitButton(const QPoint& pos) const {
 }
 
 void OpenAppButton::lookChanged() {
-  animateHover(hover_, hovering());
+  easeHover(hover_, hovering());
   update();
 }
 
@@ -146,7 +132,7 @@ void OpenAppButton::paintEvent(QPaintEvent*) {
   const QRectF iconBox(linkPadding, shape.center().y() - iconSide / 2, iconSide, iconSide);
   if (!icon_.isNull()) icon_.paint(&p, iconBox.toRect());
   const design::KitText label(text(), design::KitType::label);
-  p.setPen(mix(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
+  p.setPen(design::mix(design::Ink::textSecondary, design::Ink::textPrimary, hover_.value()));
   label.draw(p, QPointF(iconBox.right() + iconGap, shape.top() + (linkHeight - label.height()) / 2 + label.ascent()));
 }
 

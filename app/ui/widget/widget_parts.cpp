@@ -69,14 +69,14 @@ void FitText::roll(const QString& text, double numeric) {
   if (text == text_) return;
   const QString old = text_;
   setText(text);
-  if (numeric == before || !isVisible() || kit::MotionPreference::current().reduceMotion()) {
+  if (numeric == before || !isVisible() || instantMotion()) {
     roll_.jumpTo(1);
     return;
   }
   previous_ = old;
   direction_ = numeric > before ? 1 : -1;
   roll_.jumpTo(0);
-  roll_.animateTo(1, design::Motion::spring(0.35, 0.85));
+  roll_.animateTo(1, figureSpring);
 }
 
 void FitText::hideEvent(QHideEvent*) { roll_.finish(); }
@@ -146,11 +146,18 @@ double GlowText::margin() { return design::blurSpread(statusGlow); }
 void GlowText::set(const QString& text, const QColor& color) {
   if (text == text_ && color == color_) return;
   const bool wordChanged = text != text_;
-  text_ = text;
-  color_ = color;
-  updateGeometry();
-  update();
-  if (wordChanged) design::announceChange(this);
+  const auto apply = [&] {
+    text_ = text;
+    color_ = color;
+    updateGeometry();
+    update();
+  };
+  if (!wordChanged) {
+    apply();
+    return;
+  }
+  fadeChange(this, contentFade, apply);
+  design::announceChange(this);
 }
 
 QSize GlowText::sizeHint() const {
@@ -229,9 +236,9 @@ void ChevronButton::setTileTitle(const QString& title) {
   setToolTip(WT::openTooltip(title));
 }
 
-void ChevronButton::setTileHovering(bool hovering) {
-  if (hovering == tileHovering_) return;
-  tileHovering_ = hovering;
+void ChevronButton::setTileHover(double amount) {
+  if (amount == tileHover_) return;
+  tileHover_ = amount;
   update();
 }
 
@@ -239,13 +246,16 @@ void ChevronButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   design::paintGlyph(p, QRectF(rect()), design::KitIcon::mark(design::KitIcon::Mark::chevron).symbol(), 10,
-                     QFont::DemiBold, tileHovering_ ? Ink::textPrimary : Ink::textTertiary);
+                     QFont::DemiBold, design::mix(Ink::textTertiary, Ink::textPrimary, tileHover_));
 }
 
 // WidgetTile
 
 WidgetTile::WidgetTile(const WT::Tile& tile, QWidget* footer, QWidget* parent)
-    : QWidget(parent), tile_(tile), footer_(footer) {
+    : QWidget(parent), tile_(tile), footer_(footer), hover_(0, [this] {
+        open_->setTileHover(hover_.value());
+        update();
+      }) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedHeight(fixedHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -288,30 +298,31 @@ void WidgetTile::setTile(const WT::Tile& tile) {
     resizeEvent(nullptr);
   }
   value_->roll(tile.value, tile.numeric);
-  detail_->setText(tile.detail);
-  if (tile.detailTone != tile_.detailTone) design::styleLabel(detail_, KitType::meta, toneColor(tile.detailTone));
+  if (tile.detail != tile_.detail || tile.detailTone != tile_.detailTone)
+    fadeChange(detail_, figureSpring, [&] {
+      detail_->setText(tile.detail);
+      design::styleLabel(detail_, KitType::meta, toneColor(tile.detailTone));
+    });
   tile_ = tile;
 }
 
 void WidgetTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  surface_.paint(painter, *this, {hovering_ ? 1.0 : 0.0}, [this](QPainter& p) {
-    design::paintSurfaceFill(p, QRectF(rect()), false, hovering_, 16);
+  surface_.paint(painter, *this, {hover_.value()}, [this](QPainter& p) {
+    design::paintSurfaceFill(p, QRectF(rect()), false, hover_.value(), 16);
     design::paintSurfaceStroke(p, QRectF(rect()), false, 16);
   });
 }
 
 void WidgetTile::enterEvent(QEnterEvent* event) {
   hovering_ = true;
-  open_->setTileHovering(true);
-  update();
+  easeHover(hover_, true);
   QWidget::enterEvent(event);
 }
 
 void WidgetTile::leaveEvent(QEvent* event) {
   hovering_ = false;
-  open_->setTileHovering(false);
-  update();
+  easeHover(hover_, false);
   QWidget::leaveEvent(event);
 }
 
@@ -352,12 +363,19 @@ void TipCard::setTip(const WT::Tip& tip) {
   if (built_ && tip == tip_) return;
   const bool replace =
       !built_ || tip.title != tip_.title || tip.art != tip_.art || tip.world != tip_.world || tip.action != tip_.action;
-  tip_ = tip;
-  title_->setText(tip.title);
-  body_->setText(tip.body);
-  if (replace) rebuild();
+  const auto apply = [&] {
+    tip_ = tip;
+    title_->setText(tip.title);
+    body_->setText(tip.body);
+    if (replace) rebuild();
+    update();
+  };
+  // Another title is another tip: it takes the card's place with a fade.
+  if (built_ && tip.title != tip_.title)
+    fadeChange(this, contentFade, apply);
+  else
+    apply();
   built_ = true;
-  update();
 }
 
 void TipCard::rebuild() {
@@ -505,7 +523,7 @@ ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& fi
   line->setSpacing(8);
   name_ = kitLabel(process.name, KitType::label, Ink::textPrimary, this);
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  value_ = kitLabel(figure.value, KitType::label, Ink::textSecondary, this);
+  value_ = new RollingLabel(KitType::label, Ink::textSecondary, figureSpring, this);
   value_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   line->addWidget(name_, 1);
   line->addWidget(value_);
@@ -513,7 +531,7 @@ ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& fi
   column->addLayout(line);
   column->addSpacing(2);
   bar_ = new LevelBar(figure.fraction, std::move(tint), 4, this);
-  bar_->setSpring(0.35, 0.85);
+  bar_->setSpring(figureSpring.response, figureSpring.damping);
   // The bar itself lines up with the line above; its glow reaches past.
   const QMarginsF glow = LevelBar::glowMargins();
   design::addBleeding(column, bar_, glow.toMargins());
@@ -531,7 +549,7 @@ void ProcessRow::update(const kit::ProcessUsage& process, const WT::RowFigure& f
   if (process.appPath != process_.appPath) static_cast<RowIcon*>(icon_)->setIcon(processIcon(process));
   process_ = process;
   name_->setText(process.name);
-  value_->setText(figure.value);
+  value_->roll(figure.value, figure.fraction);
   bar_->setFraction(figure.fraction);
   if (offersQuit && !quit_) {
     quit_ = new TileButton(QStringLiteral("Salir"), Ink::textPrimary, quitArea_);
@@ -571,32 +589,21 @@ void ProcessList::setProcesses(const std::vector<kit::ProcessUsage>& processes) 
   const std::size_t count = std::min<std::size_t>(processes.size(), 6);
   waiting_->setVisible(count == 0);
   card_->setVisible(count != 0);
-  if (count == 0) {
-    for (ProcessRow* row : rows_) delete row;
-    rows_.clear();
-    ids_.clear();
-    return;
-  }
-  std::vector<QString> ids;
-  for (std::size_t i = 0; i < count; ++i) ids.push_back(processes[i].id);
-  const kit::ProcessUsage& top = processes.front();
-  if (ids != ids_) {
-    for (ProcessRow* row : rows_) delete row;
-    rows_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      auto* row =
-          new ProcessRow(processes[i], measure_(processes[i], top), tint_, widget_.offersQuit(processes[i]), card_);
-      connect(row, &ProcessRow::quitClicked, this, [this](const kit::ProcessUsage& p) { widget_.quit(p); });
-      cardLayout_->addWidget(row);
-      row->show();
-      design::staggerIn(row, static_cast<int>(i) + 2);
-      rows_.push_back(row);
-    }
-    ids_ = std::move(ids);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i)
-    rows_[i]->update(processes[i], measure_(processes[i], top), widget_.offersQuit(processes[i]));
+  // Rows are kept by their process: a sample that only reorders the list
+  // moves them (a "Salir" under the pointer stays), and only a process new
+  // to the list enters.
+  const auto figure = [&](std::size_t i) { return measure_(processes[i], processes.front()); };
+  rows_ = keepByIdentity(
+      cardLayout_, std::move(rows_), processes, count,
+      [](const ProcessRow* row, const kit::ProcessUsage& process) { return row->process().id == process.id; },
+      [&](std::size_t i) {
+        auto* row = new ProcessRow(processes[i], figure(i), tint_, widget_.offersQuit(processes[i]), card_);
+        connect(row, &ProcessRow::quitClicked, this, [this](const kit::ProcessUsage& p) { widget_.quit(p); });
+        design::staggerIn(row, static_cast<int>(i) + 2);
+        return row;
+      },
+      [&](ProcessRow* row, std::size_t i) { row->update(processes[i], figure(i), widget_.offersQuit(processes[i])); },
+      figureSpring);
 }
 
 }  // namespace sorvel::widget

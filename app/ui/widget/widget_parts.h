@@ -6,19 +6,25 @@
 //
 // Every text they paint is also their accessible name, so a screen reader
 // (and a test) finds it. Labels show plain text only.
+#include <QBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "kit/monitor/widget_model.h"
 #include "kit/monitor/widget_texts.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/choreography.h"
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
+#include "ui/widget/content_motion.h"
 #include "ui/widget/gauges.h"
 #include "ui/widget/widget_buttons.h"
 
@@ -69,7 +75,7 @@ class FitText : public QWidget, public design::KitAccessible {
 };
 
 // A word in the `title` style with a glow of its own colour (radius 8),
-// with room around it for the glow.
+// with room around it for the glow. A new word cross-fades with the old.
 class GlowText : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
@@ -117,7 +123,9 @@ class ChevronButton : public design::KitButton {
  public:
   ChevronButton(const QString& tileTitle, QWidget* parent = nullptr);
   void setTileTitle(const QString& title);
-  void setTileHovering(bool hovering);
+  // How far the tile has come from resting (0) to hovered (1): the chevron
+  // goes from the tertiary ink to the primary one.
+  void setTileHover(double amount);
   QSize sizeHint() const override { return {20, 20}; }
   QString accessibleText() const override { return name_; }
 
@@ -126,11 +134,13 @@ class ChevronButton : public design::KitButton {
 
  private:
   QString name_;
-  bool tileHovering_ = false;
+  double tileHover_ = 0;
 };
 
 // One overview tile, exactly 104 high: icon tile, title and open button;
-// the figure; the detail line; the footer at the foot.
+// the figure; the detail line; the footer at the foot. A new sample rolls
+// the figure and cross-fades the detail line on the tile's spring; the
+// hover look eases in and out.
 class WidgetTile : public QWidget {
   Q_OBJECT
  public:
@@ -138,7 +148,10 @@ class WidgetTile : public QWidget {
   void setTile(const kit::WidgetTexts::Tile& tile);
   const kit::WidgetTexts::Tile& tile() const { return tile_; }
   ChevronButton* openButton() const { return open_; }
+  QLabel* detailLabel() const { return detail_; }
   bool hovering() const { return hovering_; }
+  // The hover look shown now, 0 at rest to 1 hovered.
+  double hoverAmount() const { return hover_.value(); }
   static constexpr int fixedHeight = 104;
   static constexpr int valueHeight = 26;
   static constexpr int footerHeight = 20;
@@ -162,13 +175,16 @@ class WidgetTile : public QWidget {
   FitText* value_;
   QLabel* detail_;
   bool hovering_ = false;
+  design::AnimatedValue hover_;
   PictureCache surface_;
 };
 
 // The artwork of a tip or an empty state: the module's, else the device's.
 QWidget* makeArtIcon(std::optional<kit::Module> art, kit::Module world, double size, QWidget* parent);
 
-// The overview's tip card: artwork, title, body, optional action button.
+// The overview's tip card: artwork, title, body, optional action button. A
+// tip with another title replaces the card with a cross-fade; a new body
+// alone updates it in place.
 class TipCard : public QWidget {
   Q_OBJECT
  public:
@@ -225,13 +241,16 @@ QWidget* measuringLine(QWidget* parent);
 QIcon processIcon(const kit::ProcessUsage& process);
 
 // One busiest-process row, 40 high: icon, name and figure over a level bar,
-// and "Salir" or an empty 44 × 20 area.
+// and "Salir" or an empty 44 × 20 area. A new share springs the bar and
+// rolls the figure.
 class ProcessRow : public QWidget {
   Q_OBJECT
  public:
   ProcessRow(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, QColor tint, bool offersQuit,
              QWidget* parent = nullptr);
   void update(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, bool offersQuit);
+  const kit::ProcessUsage& process() const { return process_; }
+  RollingLabel* valueLabel() const { return value_; }
   TileButton* quitButton() const { return quit_; }
   QWidget* quitArea() const { return quitArea_; }
   LevelBar* bar() const { return bar_; }
@@ -244,13 +263,68 @@ class ProcessRow : public QWidget {
   kit::ProcessUsage process_;
   QWidget* icon_;
   QLabel* name_;
-  QLabel* value_;
+  RollingLabel* value_;
   LevelBar* bar_;
   QWidget* quitArea_;  // holds the button, or stays empty
   TileButton* quit_ = nullptr;
 };
 
-// The busiest-process card: up to six rows, or the waiting line.
+// Shows the first `count` of `items` as the first widgets of `layout`, one
+// widget each, kept by identity from call to call: a widget shown for an
+// item that is still there (`same`) is updated (`update`, with the item's
+// place) and moved to that place; an item new to the list gets a widget
+// from `make` (which starts its entrance); the widgets of items that left
+// are retired. Returns the widgets in the items' order.
+//
+// With `glide`, a kept widget that moved glides from its old place to the
+// new one along that animation, when the list kept its length (a list that
+// grows or shrinks is laid out anew with its parent) and motion is on.
+template <class Widget, class Item, class Same, class Make, class Update>
+std::vector<Widget*> keepByIdentity(QBoxLayout* layout, std::vector<Widget*> shown, const std::vector<Item>& items,
+                                    std::size_t count, Same same, Make make, Update update,
+                                    const std::optional<design::Animation>& glide = std::nullopt) {
+  const QWidget* column = layout->parentWidget();
+  const bool glides = glide && shown.size() == count && column && column->isVisible() && !instantMotion();
+  std::vector<std::pair<Widget*, int>> before;  // where each kept widget stands
+  if (glides) {
+    layout->activate();  // places what an earlier change left to be placed
+    for (Widget* w : shown)
+      if (w && w->isVisible()) before.emplace_back(w, w->y());
+  }
+  std::vector<Widget*> kept(count, nullptr);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto found = std::find_if(shown.begin(), shown.end(), [&](Widget* w) { return w && same(w, items[i]); });
+    if (found != shown.end()) kept[i] = std::exchange(*found, nullptr);
+  }
+  // The widgets of items that left go first: a newcomer shown beside them
+  // would have the column laid out, for a moment, one widget too long.
+  for (Widget* gone : shown)
+    if (gone) design::retire(gone);
+  for (std::size_t i = 0; i < count; ++i) {
+    Widget* widget = kept[i];
+    if (widget)
+      update(widget, i);
+    else
+      widget = kept[i] = make(i);
+    if (layout->indexOf(widget) != static_cast<int>(i)) {
+      layout->removeWidget(widget);
+      layout->insertWidget(static_cast<int>(i), widget);
+    }
+    widget->show();
+  }
+  if (glides && !before.empty()) {
+    layout->activate();
+    for (auto [widget, y] : before) {
+      // A widget still entering, or gone, stays as it is.
+      if (!widget->parentWidget() || widget->graphicsEffect() || widget->y() == y) continue;
+      design::glideFrom(widget, QPointF(0, y - widget->y()), *glide);
+    }
+  }
+  return kept;
+}
+
+// The busiest-process card: up to six rows, or the waiting line. A row
+// stays with its process from sample to sample, gliding to its new place.
 class ProcessList : public QWidget {
   Q_OBJECT
  public:
@@ -267,8 +341,7 @@ class ProcessList : public QWidget {
   design::SurfaceFrame* card_;
   QVBoxLayout* cardLayout_;
   QWidget* waiting_;
-  std::vector<ProcessRow*> rows_;
-  std::vector<QString> ids_;
+  std::vector<ProcessRow*> rows_;  // in the list's order
 };
 
 }  // namespace sorvel::widget

@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "kit/core/linux/desktop_settings.h"
+
 namespace sorvel::kit {
 
 LinuxPermissions::LinuxPermissions(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
@@ -134,6 +136,12 @@ void LinuxPermissions::notificationStatus(std::function<void(NotificationStatus)
 
 void LinuxPermissions::requestNotifications(std::function<void()> answered) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answered), Qt::QueuedConnection);
+}
+
+bool LinuxPermissions::opensUrl(const QString& url) { return DesktopSettings::pageFor(url).has_value(); }
+
+void LinuxPermissions::openUrl(const QString& url) {
+  if (const auto page = DesktopSettings::pageFor(url)) DesktopSettings::open(*page);
 }
 
 void LinuxPermissions::openNewInstance(std::function<void()> answered) {

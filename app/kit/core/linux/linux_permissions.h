@@ -12,7 +12,10 @@
 //                      "X-GNOME-Autostart-enabled=false"; switched on by
 //                      writing that file whole (atomically), off by removing it
 //   accessibility      trusted on an X11 session, not elsewhere; no prompt
-//   links              the desktop has no settings pages for these: nothing
+//   links              the running desktop's own settings page for the
+//                      link's matter, where its settings program offers one
+//                      (DesktopSettings); none for full disk access or
+//                      accessibility, which no desktop setting grants
 //   relaunch           a detached start of this executable, then quit
 #include <QDBusConnection>
 #include <QString>
@@ -38,7 +41,8 @@ class LinuxPermissions : public PermissionPlatform {
   std::optional<QString> bundleIdentifier() override { return desktopId; }
   void notificationStatus(std::function<void(NotificationStatus)> answer) override;
   void requestNotifications(std::function<void()> answered) override;
-  void openUrl(const QString&) override {}
+  bool opensUrl(const QString& url) override;
+  void openUrl(const QString& url) override;
   void openNewInstance(std::function<void()> answered) override;
   void quit() override;
 

@@ -186,7 +186,9 @@ void LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
         sendClientMessage(c, window, window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0},
                           XCB_EVENT_MASK_NO_EVENT);
     }
-    xcb_flush(c);
+    // A round trip before hanging up: the server has then delivered every
+    // request, which a connection closed at once could lose.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
   xcb_disconnect(c);
 }

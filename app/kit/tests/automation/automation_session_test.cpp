@@ -438,6 +438,7 @@ TEST_F(AutomationSessionTest, UndoNotices) {
     EXPECT_TRUE(session.working().contains(c.id.value_or(QStringLiteral("*"))));
     ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
+    EXPECT_TRUE(session.noticeSprings());
     EXPECT_TRUE(session.working().isEmpty());
     EXPECT_EQ(lastArgs(QStringLiteral("tweak-undo")), c.args);
     EXPECT_EQ(runsOf(QStringLiteral("tweaks")), listings + 1);  // refreshed before the notice
@@ -472,6 +473,7 @@ TEST_F(AutomationSessionTest, RestorePointNotices) {
     session.createRestorePoint();
     ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
+    EXPECT_FALSE(session.noticeSprings());
     EXPECT_EQ(lastArgs(QStringLiteral("restore-point-create")),
               (QStringList{"restore-point-create", "--description=Sorvel"}));
     ASSERT_TRUE(session.restorePoints());
@@ -517,6 +519,7 @@ TEST_F(AutomationSessionTest, LoginItemSwitchNotices) {
     EXPECT_EQ(session.working(), QSet<QString>{c.item.id});
     ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
+    EXPECT_TRUE(session.noticeSprings());
     EXPECT_TRUE(session.working().isEmpty());
     EXPECT_EQ(lastArgs(QStringLiteral("startup-toggle")),
               (QStringList{"startup-toggle", "--item=" + c.item.id, c.on ? "--on" : "--off"}));
@@ -570,6 +573,7 @@ TEST_F(AutomationSessionTest, RemovalNoticesAndRecords) {
     EXPECT_EQ(session.working(), QSet<QString>{QStringLiteral("apps")});
     ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
+    EXPECT_FALSE(session.noticeSprings());
     EXPECT_EQ(history.rows, c.rows);
     EXPECT_TRUE(session.appSelection().isEmpty());
     EXPECT_TRUE(session.working().isEmpty());
@@ -601,6 +605,7 @@ TEST_F(AutomationSessionTest, RestoreAppNotices) {
     EXPECT_TRUE(session.working().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
+    EXPECT_FALSE(session.noticeSprings());
     EXPECT_EQ(lastArgs(QStringLiteral("preinstalled-restore")), (QStringList{"preinstalled-restore", "--id=p1"}));
   }
   EXPECT_EQ(runsOf(QStringLiteral("tweaks")), 0);  // no refresh

@@ -210,6 +210,36 @@ TEST(BackupWords, LastSixRestorePointsLastFirst) {
   EXPECT_TRUE(shownRestorePoints(std::nullopt).empty());
 }
 
+// The start time reads hours and minutes whatever the locale's short form
+// says about seconds; the tail counts the applications closed.
+TEST(GameModeWords, TheSessionLineShowsTheStartWithoutSecondsAndCountsTheClosedApps) {
+  GameSession session;
+  session.startedAt = 1797252607;  // 12:50:07 UTC
+  const QTimeZone utc(QByteArrayLiteral("UTC"));
+  struct Locale {
+    QLocale locale;
+    const char* time;
+  };
+  for (const Locale& l : {Locale{QLocale::c(), "12:50"}, Locale{QLocale(QStringLiteral("es_ES")), "12:50"},
+                          Locale{QLocale(QStringLiteral("en_US")), "12:50"}, Locale{QLocale(QStringLiteral("de_DE")), "12:50"}}) {
+    const QString line = gameSessionLine(session, 0, l.locale, utc);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Desde las ") + QString::fromUtf8(l.time))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral(":07"))) << line.toStdString();
+  }
+  EXPECT_EQ(shortTime(QTime(9, 5, 59), QLocale::c()), QStringLiteral("09:05"));
+  struct Tail {
+    std::size_t closed;
+    const char* tail;
+  };
+  for (const Tail& t : {Tail{0, "macOS le da prioridad al juego"}, Tail{1, "1 app cerradas para dejarle sitio"},
+                        Tail{2, "2 apps cerradas para dejarle sitio"}})
+    EXPECT_EQ(gameSessionLine(session, t.closed, QLocale::c(), utc),
+              QStringLiteral("Desde las 12:50 · ") + QString::fromUtf8(t.tail));
+  // The zone moves the hour.
+  EXPECT_TRUE(gameSessionLine(session, 0, QLocale::c(), QTimeZone(QByteArrayLiteral("Europe/Madrid")))
+                  .startsWith(QStringLiteral("Desde las 13:50")));
+}
+
 TEST(DoneWords, HeadlineRestorePointRebootAndFailures) {
   using O = TweakOutcome::Status;
   using R = RestorePointReport::Status;
@@ -256,6 +286,7 @@ TEST(DoneWords, HeadlineRestorePointRebootAndFailures) {
   for (const auto& row : rows) {
     const DoneWords words = doneWords(row.report);
     EXPECT_EQ(s(words.headline), s(row.words.headline));
+    EXPECT_EQ(s(appliedHeadline(appliedCount(row.report))), s(words.headline));  // where a count-up ends
     EXPECT_EQ(s(words.restorePoint), s(row.words.restorePoint));
     EXPECT_EQ(words.rebootNote, row.words.rebootNote);
     EXPECT_EQ(words.failureLine, row.words.failureLine);

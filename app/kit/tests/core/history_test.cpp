@@ -87,6 +87,60 @@ TEST(Store, TheDefaultStoreIsUnderXdgDataHome) {
   EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("Sorvel"))).isDir());
 }
 
+TEST(Store, ATemporaryStoreLiesUnderTmpOnceResolved) {
+  QTemporaryDir tmp(QStringLiteral("/tmp/store-gate-XXXXXX"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/usr"), tmp.filePath(QStringLiteral("out"))));
+  ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("nowhere")), tmp.filePath(QStringLiteral("dangling"))));
+  struct Case {
+    QByteArray store;  // null: unset
+    bool temporary;
+  };
+  const Case cases[] = {
+      {QByteArray(), false},
+      {QByteArray(""), false},
+      {QByteArray("/tmp/x"), true},
+      {QByteArray("/private/tmp/x"), true},
+      {QByteArray("/tmpdata/x"), false},
+      {QByteArray("/tmp-x/s.store"), false},  // a sibling
+      {QByteArray("/tmp"), false},
+      {QByteArray("/tmp/../home/x"), false},
+      {QByteArray("/tmp/../var/tmp/x.store"), false},
+      {tmp.filePath(QStringLiteral("out/s.store")).toUtf8(), false},      // a link in /tmp that leads out
+      {tmp.filePath(QStringLiteral("out/new/s.store")).toUtf8(), false},  // the same, folders not made yet
+      {tmp.filePath(QStringLiteral("dangling/s.store")).toUtf8(), false},  // a link to nowhere
+      {tmp.filePath(QStringLiteral("s.store")).toUtf8(), true},
+      {tmp.filePath(QStringLiteral("new/deeper/s.store")).toUtf8(), true},  // not made yet
+      {tmp.filePath(QStringLiteral("new/../s.store")).toUtf8(), true},
+  };
+  for (const Case& c : cases) {
+    EnvVar store("APP_STORE", c.store);
+    EXPECT_EQ(Store::isTemporary(), c.temporary) << c.store.constData();
+  }
+}
+
+TEST(Store, OnlyATemporaryStoreHasItsFolderMade) {
+  QTemporaryDir tmp(QStringLiteral("/tmp/store-folder-XXXXXX"));
+  const QString outside = testing::outsideTemporaryFolders();
+  if (outside.isEmpty()) GTEST_SKIP() << "no folder outside the temporary ones";
+  QTemporaryDir away(outside + QStringLiteral("/store-away-XXXXXX"));
+  ASSERT_TRUE(QFile::link(away.path(), tmp.filePath(QStringLiteral("out"))));
+  {
+    EnvVar store("APP_STORE", tmp.filePath(QStringLiteral("new/deeper/s.store")).toUtf8());
+    QString failure;
+    EXPECT_TRUE(Store::makeContainer(&failure)) << failure.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(tmp.filePath(QStringLiteral("new/deeper/s.store"))));
+  }
+  for (const QString& path :
+       {tmp.filePath(QStringLiteral("out/new/s.store")), away.filePath(QStringLiteral("new/s.store"))}) {
+    SCOPED_TRACE(path.toStdString());
+    EnvVar store("APP_STORE", path.toUtf8());
+    QString failure;
+    EXPECT_FALSE(Store::makeContainer(&failure));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not open the database at ") + path)) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(away.filePath(QStringLiteral("new"))));
+  }
+}
+
 class HistoryTest : public ::testing::Test {
  protected:
   QString path() const { return dir.filePath(QStringLiteral("Sorvel.store")); }

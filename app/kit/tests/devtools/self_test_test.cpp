@@ -1,6 +1,6 @@
-// The self-test's lines, waits, sandbox home and gate, and its groups on the
-// scripted stand-in engine: a call failing mid-group and the cases that
-// must fail.
+// The self-test's lines, waits, sandbox home, gate and defence check, and its
+// groups on the scripted stand-in engine: a call failing mid-group and the
+// cases that must fail.
 #include "kit/devtools/self_test.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,9 @@
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
+#include "kit/devtools/startup_task.h"
+#include "kit/protection/security_check.h"
+#include "stub_tools.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
@@ -99,26 +102,70 @@ TEST(SelfTestHome, FreshPrivateFolderWithTheThreeFixtures) {
     EXPECT_EQ(testing::readFile(path), QByteArray(40000, '\x09')) << path.toStdString();
 }
 
-TEST(SelfTestGate, OnlyAStoreUnderTmp) {
+TEST(SelfTestGate, OnlyRunsWhoseStoreLiesUnderTmpOnceResolved) {
   QTemporaryDir tmp(QStringLiteral("/tmp/selftest-gate-XXXXXX"));
   ASSERT_TRUE(QFile::link(QStringLiteral("/usr"), tmp.filePath(QStringLiteral("out"))));
+  const QByteArray inside = tmp.filePath(QStringLiteral("s.store")).toUtf8();
+  const QByteArray outside = tmp.filePath(QStringLiteral("out/s.store")).toUtf8();  // a link that leads out
+  const QStringList interactive{QStringLiteral("Sorvel")};
+  const QStringList selftest{QStringLiteral("Sorvel"), QStringLiteral("--selftest")};
   struct Case {
-    QByteArray store;  // null: unset
-    bool allowed;
+    const char* name;
+    QStringList arguments;
+    QByteArray snapshot;  // APP_SNAPSHOT; null: unset
+    QByteArray store;     // APP_STORE; null: unset
+    std::optional<QString> refusal;
   };
   const Case cases[] = {
-      {QByteArray(), false},
-      {QByteArray(""), false},
-      {QByteArray("/tmp/x"), true},
-      {QByteArray("/private/tmp/x"), true},
-      {QByteArray("/tmpdata/x"), false},
-      {QByteArray("/tmp/../home/x"), false},
-      {tmp.filePath(QStringLiteral("out/s.store")).toUtf8(), false},  // a link in /tmp that leads out
-      {tmp.filePath(QStringLiteral("s.store")).toUtf8(), true},
+      {"an ordinary start, any store", interactive, {}, outside, std::nullopt},
+      {"a self-test on a temporary store", selftest, {}, inside, std::nullopt},
+      {"a self-test without a store", selftest, {}, {}, StartupTask::selfTestRefusal},
+      {"a self-test through a link out", selftest, {}, outside, StartupTask::selfTestRefusal},
+      {"a snapshot run on a temporary store", interactive, "/tmp/shots", inside, std::nullopt},
+      {"a snapshot run on a sibling of /tmp", interactive, "/tmp/shots", "/tmp-x/s.store",
+       StartupTask::snapshotRefusal},
+      {"an empty APP_SNAPSHOT is no snapshot run", interactive, "", outside, std::nullopt},
+      // The self-test's line: that run takes no snapshots.
+      {"both", selftest, "/tmp/shots", "/tmp/../var/tmp/s.store", StartupTask::selfTestRefusal},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvVar snapshot("APP_SNAPSHOT", c.snapshot);
     EnvVar store("APP_STORE", c.store);
-    EXPECT_EQ(SelfTest::storeIsTemporary(), c.allowed) << c.store.constData();
+    EXPECT_EQ(StartupTask::refusal(c.arguments), c.refusal);
+    EXPECT_EQ(StartupTask::unattended(c.arguments), c.arguments == selftest || !c.snapshot.isEmpty());
+  }
+}
+
+// "SIP and Gatekeeper report a state" on the defences a Linux machine gives
+// with only the facilities of each case: missing ones pass, ones that are
+// there and cannot be read fail.
+TEST(SelfTestDefences, AbsentFacilitiesReportAStateUnreadableOnesDoNot) {
+  const char* apparmor = "/sys/module/apparmor/parameters/enabled";
+  const char* selinux = "/sys/fs/selinux/enforce";
+  struct Case {
+    const char* name;
+    std::function<void(const testing::StubTools&)> machine;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"neither Secure Boot's tool nor an access control", [](const auto&) {}, true},
+      {"both read", [&](const auto& s) {
+         s.tool(QStringLiteral("mokutil"), "echo 'SecureBoot disabled'");
+         s.file(QString::fromLatin1(selinux), "1\n");
+       }, true},
+      {"AppArmor read, no Secure Boot tool", [&](const auto& s) { s.file(QString::fromLatin1(apparmor), "Y\n"); },
+       true},
+      {"Secure Boot's tool says nothing", [](const auto& s) { s.tool(QStringLiteral("mokutil"), "exit 0"); }, false},
+      {"AppArmor's switch unreadable", [&](const auto& s) { s.file(QString::fromLatin1(apparmor), "\xff\n"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StubTools stubs;  // PATH holds its tools alone
+    c.machine(stubs);
+    const auto items = SecurityCheck::run(SecurityCheck::System::linux, {stubs.root(), 2000});
+    EXPECT_EQ(SelfTest::defencesReportAState(items), c.reported);
   }
 }
 

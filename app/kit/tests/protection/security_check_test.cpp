@@ -33,6 +33,12 @@ std::vector<State> states(const std::vector<SecurityItem>& items) {
   return out;
 }
 
+std::vector<bool> absent(const std::vector<SecurityItem>& items) {
+  std::vector<bool> out;
+  for (const auto& i : items) out.push_back(i.facilityAbsent);
+  return out;
+}
+
 constexpr const char* lsblkEncrypted = R"({"blockdevices": [
   {"name": "sda", "type": "disk", "mountpoints": [null], "children": [
     {"name": "sda1", "type": "part", "mountpoints": ["/boot/efi"]},
@@ -150,6 +156,7 @@ TEST(LinuxDefences, ReadsSixItemsFromToolsAndFiles) {
   const char* ids[] = {"sip", "gatekeeper", "filevault", "firewall", "updates", "xprotect"};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(items[i].id, QLatin1String(ids[i]));
   EXPECT_EQ(states(items), std::vector<State>(6, State::ok));
+  EXPECT_EQ(absent(items), std::vector<bool>(6, false));
   EXPECT_EQ(items[5].detail, QStringLiteral("Versión 27480, actualizada ayer."));
 }
 
@@ -159,6 +166,8 @@ TEST(LinuxDefences, MissingHungOrGarbledSourcesAreUnknown) {
     StubTools stubs;  // nothing installed, no files
     const auto items = SecurityCheck::run(SecurityCheck::System::linux, {stubs.root(), 2000});
     EXPECT_EQ(states(items), std::vector<State>(6, State::unknown));
+    // Unknown is the true answer of a machine without these facilities.
+    EXPECT_EQ(absent(items), std::vector<bool>(6, true));
   }
   {
     StubTools stubs;
@@ -176,6 +185,8 @@ TEST(LinuxDefences, MissingHungOrGarbledSourcesAreUnknown) {
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(states(items), (std::vector<State>{State::unknown, State::unknown, State::unknown, State::ok,
                                                   State::unknown, State::unknown}));
+    // Here, and not read: a failure to read, never an absence.
+    EXPECT_EQ(absent(items), std::vector<bool>(6, false));
   }
 }
 
@@ -206,6 +217,7 @@ TEST(MacDefences, ReadsTheFourToolsAndTwoPropertyLists) {
   QFile::remove(stubs.rooted(info));
   const auto without = SecurityCheck::run(SecurityCheck::System::macos, {stubs.root(), 2000});
   EXPECT_EQ(without[5].state, State::unknown);
+  EXPECT_EQ(absent(without), std::vector<bool>(6, false));  // the system's own: never absent
 }
 
 }  // namespace

@@ -53,21 +53,23 @@ TEST_F(OnboardingCardTest, ButtonsAndChipsFollowThePermission) {
     bool single;
     bool granted;  // the step's permission, as the platform says
     N notifications;
-    OnboardingButton primary;
+    std::optional<OnboardingButton> primary;
     std::optional<OnboardingButton> secondary;
     std::optional<OnboardingChip> chip;
+    bool settingsPages = true;  // the system has its settings pages (macOS); a Linux desktop has none
   };
   const QString open = QStringLiteral("Abrir Ajustes del Sistema");
   const OnboardingButton later{QStringLiteral("Ahora no"), A::advance};
   const OnboardingButton next{QStringLiteral("Continuar"), A::advance};
   const Case cases[] = {
-      {"welcome", S::welcome, false, true, N::authorized, {QStringLiteral("Empezar"), A::advance}, {}, {}},
+      {"welcome", S::welcome, false, true, N::authorized, OnboardingButton{QStringLiteral("Empezar"), A::advance}, {},
+       {}},
       {"disk missing",
        S::diskAccess,
        false,
        false,
        N::authorized,
-       {open, A::openFullDiskAccess},
+       OnboardingButton{open, A::openFullDiskAccess},
        later,
        OnboardingChip{false, QStringLiteral("Aún no concedido")}},
       {"disk granted",
@@ -83,7 +85,7 @@ TEST_F(OnboardingCardTest, ButtonsAndChipsFollowThePermission) {
        false,
        false,
        N::notDetermined,
-       {QStringLiteral("Permitir avisos"), A::requestNotifications},
+       OnboardingButton{QStringLiteral("Permitir avisos"), A::requestNotifications},
        later,
        OnboardingChip{false, QStringLiteral("Aún no permitidos")}},
       {"notifications denied: never asked again", S::notifications, false, false, N::denied, next, later,
@@ -101,16 +103,17 @@ TEST_F(OnboardingCardTest, ButtonsAndChipsFollowThePermission) {
        false,
        true,
        N::authorized,
-       {QStringLiteral("Empezar a usar Sorvel"), A::advance},
+       OnboardingButton{QStringLiteral("Empezar a usar Sorvel"), A::advance},
        {},
        {}},
-      {"menu bar alone", S::menuBar, true, true, N::authorized, {QStringLiteral("Listo"), A::advance}, {}, {}},
+      {"menu bar alone", S::menuBar, true, true, N::authorized, OnboardingButton{QStringLiteral("Listo"), A::advance},
+       {}, {}},
       {"accessibility missing",
        S::accessibility,
        true,
        false,
        N::authorized,
-       {open, A::requestAccessibility},
+       OnboardingButton{open, A::requestAccessibility},
        OnboardingButton{QStringLiteral("Limpiar sin bloquear el teclado"), A::cleanScreenUnlocked},
        OnboardingChip{false, QStringLiteral("Aún no concedido")}},
       {"accessibility granted",
@@ -118,15 +121,24 @@ TEST_F(OnboardingCardTest, ButtonsAndChipsFollowThePermission) {
        true,
        true,
        N::authorized,
-       {QStringLiteral("Empezar a limpiar"), A::cleanScreenLocked},
+       OnboardingButton{QStringLiteral("Empezar a limpiar"), A::cleanScreenLocked},
        {},
        OnboardingChip{true, QStringLiteral("Concedido")}},
+      // Without the settings page a button would lead nowhere: none is offered.
+      {"disk missing, no settings page", S::diskAccess, false, false, N::authorized, {}, later,
+       OnboardingChip{false, QStringLiteral("Aún no concedido")}, false},
+      {"accessibility missing, no settings page", S::accessibility, true, false, N::authorized, {},
+       OnboardingButton{QStringLiteral("Limpiar sin bloquear el teclado"), A::cleanScreenUnlocked},
+       OnboardingChip{false, QStringLiteral("Aún no concedido")}, false},
+      {"disk granted, no settings page", S::diskAccess, false, true, N::authorized, next, {},
+       OnboardingChip{true, QStringLiteral("Concedido")}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     permissions->fullDiskAccess = c.granted;
     permissions->trusted = c.granted;
     permissions->status = c.notifications;
+    permissions->opensEveryLink = c.settingsPages;
     refresh();
     const OnboardingCardModel card(model(), c.step, c.single);
     EXPECT_EQ(card.primary(), c.primary);
@@ -150,7 +162,7 @@ TEST_F(OnboardingCardTest, OnlyTheEndOfTheFirstRunMarksItDone) {
     ASSERT_EQ(model().onboarding(), step);
     EXPECT_FALSE(Settings(settingsPath()).onboardingDone());
     OnboardingCardModel card(model(), step, false);
-    card.perform(primary ? card.primary().action : card.secondary()->action);
+    card.perform(primary ? card.primary()->action : card.secondary()->action);
   }
   EXPECT_FALSE(model().onboarding().has_value());
   EXPECT_TRUE(Settings(settingsPath()).onboardingDone());
@@ -162,7 +174,7 @@ TEST_F(OnboardingCardTest, DeniedNotificationsAdvanceByBothButtonsWithoutAsking)
   for (bool usePrimary : {true, false}) {
     model().setOnboarding(S::notifications);
     OnboardingCardModel card(model(), S::notifications, false);
-    card.perform(usePrimary ? card.primary().action : card.secondary()->action);
+    card.perform(usePrimary ? card.primary()->action : card.secondary()->action);
     EXPECT_EQ(model().onboarding(), S::menuBar);
   }
   EXPECT_FALSE(permissions->calls.contains(QStringLiteral("requestNotifications")));
@@ -177,7 +189,7 @@ TEST_F(OnboardingCardTest, TheAccessibilityCardClosesBeforeTheScreenIsCleaned) {
     std::vector<std::pair<bool, bool>> started;  // lock flag, card still shown
     OnboardingCardModel card(model(), S::accessibility, true,
                              [&](bool lock) { started.emplace_back(lock, model().onboarding().has_value()); });
-    card.perform(trusted ? card.primary().action : card.secondary()->action);
+    card.perform(trusted ? card.primary()->action : card.secondary()->action);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].first, trusted);
     EXPECT_FALSE(started[0].second);

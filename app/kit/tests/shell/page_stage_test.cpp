@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
@@ -228,6 +229,33 @@ TEST_F(PageStageTest, OrbSpecFollowsEachModulesPhase) {
   EXPECT_EQ(spec(Module::clutter), (OrbSpec{QStringLiteral("Detener"), -1.0, true, OrbAction::cancel}));
   model->automation().setPhase(AutomationPhase::failed(QStringLiteral("x")));
   EXPECT_EQ(spec(Module::automation).label, QStringLiteral("Reintentar"));
+}
+
+// "Espera" always turns an endless ring; only where nothing about the work
+// may be pressed is it disabled as well.
+TEST_F(PageStageTest, EsperaIsDisabledWhileAppsAreRemovedAndAutomationWorks) {
+  struct Case {
+    const char* name;
+    Module module;
+    std::function<void(AppModel&)> phase;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"apps being removed", Module::apps, [](AppModel& m) { m.apps().setPhase(AppsPhaseKind::removing); }, false},
+      {"automation loading", Module::automation,
+       [](AppModel& m) { m.automation().setPhase(AutomationPhaseKind::loading); }, false},
+      {"automation applying", Module::automation,
+       [](AppModel& m) { m.automation().setPhase(AutomationPhaseKind::applying); }, false},
+      {"clutter moving to the Trash", Module::clutter,
+       [](AppModel& m) { m.clutter().setPhase(ClutterPhaseKind::trashing); }, true},
+      {"protection checking", Module::protection,
+       [](AppModel& m) { m.protection().setPhase(ProtectionPhaseKind::scanning); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.phase(*model);
+    EXPECT_EQ(OrbSpec::of(*model, c.module), (OrbSpec{QStringLiteral("Espera"), -1.0, c.enabled, OrbAction::wait}));
+  }
 }
 
 TEST_F(PageStageTest, OrbActionsRaiseTheConfirmationAndResetTheirSession) {

@@ -1,14 +1,20 @@
 // The closer's window requests on a real (virtual) X server: a window of this
 // process that takes part in WM_DELETE_WINDOW gets the request; a window of
-// another process gets nothing. Run under xvfb-run; without a display it
-// reports itself skipped (exit 77).
+// another process gets nothing. The test starts an X server of its own (Xvfb,
+// which picks a free display and names it); without Xvfb it reports itself
+// skipped (exit 77).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -44,7 +50,9 @@ struct ClientWindow {
     all.push_back(window);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
                         static_cast<std::uint32_t>(all.size()), all.data());
-    xcb_flush(c);
+    // A round trip: the server has taken all of the above before the closer,
+    // on a connection of its own, reads it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
 };
 
@@ -87,12 +95,55 @@ TEST(WindowClose, OnlyTheNamedProcessesWindowsAreAskedToClose) {
 }  // namespace
 }  // namespace sorvel::kit
 
+namespace {
+
+// An Xvfb of this test's own. With -displayfd it takes the first free display
+// itself and writes its number once it accepts clients, so two runs at once
+// never share a server (a shared one mixes their window lists).
+struct OwnServer {
+  pid_t pid = -1;
+
+  // The display's name (":N"), or empty when no server could be started.
+  std::string start() {
+    int ready[2];
+    if (pipe(ready) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char xvfb[] = "Xvfb", displayfd[] = "-displayfd", three[] = "3", nolisten[] = "-nolisten", tcp[] = "tcp";
+    char* arguments[] = {xvfb, displayfd, three, nolisten, tcp, nullptr};
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    std::string number;
+    char c;
+    while (spawned == 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (spawned != 0) pid = -1;
+    return number.empty() ? std::string() : ":" + number;
+  }
+
+  ~OwnServer() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("No display: skipped.");
+  OwnServer server;
+  const std::string display = server.start();
+  if (display.empty()) {
+    std::puts("No Xvfb: skipped.");
     return 77;
   }
+  setenv("DISPLAY", display.c_str(), 1);
   return RUN_ALL_TESTS();
 }

@@ -64,6 +64,18 @@ TEST_F(ActivityGrab, EmptyHistoryAndNoHealthYet) {
   ASSERT_EQ(page->freed()->chart()->weeks().size(), 8u);
   for (const auto& week : page->freed()->chart()->weeks()) EXPECT_EQ(week.bytes, 0u);
   EXPECT_EQ(page->history()->emptyText(), QStringLiteral("Cuando limpies, verás aquí cuánto liberaste y cuándo."));
+  // The sentence is shown whole, across the card's width: its rectangle
+  // spans the card inside its padding and is tall enough for its lines.
+  const QLabel* empty = page->history()->emptyLine();
+  const QRect card = page->history()->rect();
+  EXPECT_EQ(empty->width(), card.width() - 2 * 24);
+  const QRect shown(empty->mapTo(page->history(), QPoint(0, 0)), empty->size());
+  EXPECT_TRUE(card.adjusted(24, 24, -24, -24).contains(shown));
+  const QRect needed =
+      empty->fontMetrics().boundingRect(QRect(0, 0, empty->width(), 1000), Qt::TextWordWrap, empty->text());
+  EXPECT_LE(needed.width(), empty->width());
+  EXPECT_GE(empty->height(), needed.height());
+  EXPECT_LE(needed.height(), 2 * empty->fontMetrics().lineSpacing());
   const auto& items = page->recommendations()->items();
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items[0].title, QStringLiteral("Haz una puesta a punto"));
@@ -100,9 +112,14 @@ TEST_F(ActivityGrab, SevenCleanupsHealthAndDisk) {
   // The arc starts at twelve o'clock in the state colour; the empty part of
   // the track (lower left, past 62 %) is not.
   auto* ring = page->state()->ring();
-  const QPoint top = ring->mapTo(&window(), QPoint(ring->width() / 2 + 3, 4));
+  const QRect circle = ring->ringRect().toRect();
+  EXPECT_EQ(circle.size(), QSize(112, 112));
+  // The circle itself stands at the card's inner edge; its glow spreads
+  // into the card's padding.
+  EXPECT_EQ(ring->mapTo(page->state(), circle.topRight()).x(), page->state()->width() - 24 - 1);
+  const QPoint top = ring->mapTo(&window(), QPoint(circle.center().x() + 3, circle.top() + 4));
   EXPECT_GT(shareNear(shot, QRect(top - QPoint(2, 2), QSize(5, 5)), design::Palette::healthAttention, 90), 0.2);
-  const QPoint lowerLeft = ring->mapTo(&window(), QPoint(8, ring->height() / 2 + 20));
+  const QPoint lowerLeft = ring->mapTo(&window(), circle.topLeft() + QPoint(8, circle.height() / 2 + 20));
   EXPECT_EQ(shareNear(shot, QRect(lowerLeft - QPoint(2, 2), QSize(5, 5)), design::Palette::healthAttention, 60), 0);
 
   EXPECT_EQ(page->freed()->total()->bytes(), 9000000001u);

@@ -11,6 +11,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "ui/apps/apps_results.h"
+#include "ui/design/line_text.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::apps {
@@ -130,6 +131,35 @@ TEST(AppsPage, TheLeftoverListLetsTheCardShowThrough) {
   const QPoint beside(box.left() - 8, inside.y());  // the card's own padding
   EXPECT_LT(distance(shot.pixelColor(inside), shot.pixelColor(beside)), 6)
       << shot.pixelColor(inside).name().toStdString() << " against " << shot.pixelColor(beside).name().toStdString();
+}
+
+// A leftover path too long for the pane loses its middle: its start and the
+// folder's own name at its end stay, inside the pane, with the size beside.
+TEST(AppsPage, ALongLeftoverPathIsShortenedInTheMiddle) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  kit::AppsReport report = *f.session.report();
+  const QString path = QStringLiteral("/home/ana/") + QStringLiteral("Una carpeta de nombre largo/").repeated(6) +
+                       QStringLiteral("com.spotify.client");
+  for (kit::AppInfo& app : report.apps)
+    if (app.name == QStringLiteral("Spotify")) app.leftovers[0].path = path;
+  f.session.setReport(report);
+  AppsResults page(f.session, f.actions);
+  page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
+  page.show();
+  grabAt(page, {1000, 700});
+  ASSERT_TRUE(page.detail());
+  const design::LineText* line = nullptr;
+  for (const design::LineText* text : page.detail()->findChildren<design::LineText*>())
+    if (text->text() == path) line = text;
+  ASSERT_TRUE(line);
+  const QString shown = line->shownText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/ana/"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/com.spotify.client"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(shown), line->width());
+  const QRect box(line->mapTo(page.detail(), QPoint(0, 0)), line->size());
+  EXPECT_LE(box.right(), page.detail()->width() - AppDetail::padding);
 }
 
 TEST(AppsPage, TheSystemAppHasNoLeftoverList) {

@@ -22,6 +22,7 @@
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
+#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/small_spinner.h"
@@ -68,6 +69,18 @@ class AutomationPage : public ::testing::Test {
   kit::AutomationSession session;
   kit::GameWatcher watcher;
 };
+
+// The label under `widget` saying `text`, its rectangle in `widget`.
+QRect labelRect(QWidget& widget, const QString& text) {
+  for (QLabel* label : widget.findChildren<QLabel*>())
+    if (label->text() == text && label->isVisibleTo(&widget)) return {label->mapTo(&widget, QPoint()), label->size()};
+  return {};
+}
+
+// Where a pill itself stands in `widget`.
+QRect pillBox(QWidget& widget, const design::PillButton* pill) {
+  return {pill->mapTo(&widget, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize()};
+}
 
 TweakRow* rowOf(LazyColumn& column, const QString& id) {
   for (QWidget* built : column.builtRows())
@@ -176,6 +189,17 @@ TEST_F(AutomationPage, BackupsFollowTheWorkUnderWay) {
   EXPECT_TRUE(shown.contains(BackupsView::journalNote));
   ASSERT_TRUE(backups.undoAll());
   EXPECT_TRUE(backups.undoAll()->isEnabled());
+  // The pills stand at the cards' inner edge, 8 + 12 below what is above
+  // them and 12 above the note under them: their shadows count for nothing.
+  const QRect undoAll = pillBox(backups, backups.undoAll());
+  const QRect journalNote = labelRect(backups, BackupsView::journalNote);
+  EXPECT_EQ(undoAll.left(), 16);
+  EXPECT_EQ(journalNote.top() - undoAll.bottom() - 1, 12);
+  const QRect createNow = pillBox(backups, backups.createNow());
+  const QRect pointsNote = labelRect(backups, BackupsView::pointsNote);
+  EXPECT_EQ(createNow.left(), pointsNote.left());
+  EXPECT_EQ(pointsNote.top() - createNow.bottom() - 1, 12);
+  EXPECT_EQ(undoAll.size(), QSize(220, 44));
 
   backups.undoAll()->click();
   ASSERT_TRUE(session.working().contains(kit::AutomationSession::undoAllKey));
@@ -202,6 +226,14 @@ TEST_F(AutomationPage, BackupsWithoutJournalOrRestorePoints) {
   EXPECT_TRUE(shown.contains(BackupsView::pointsNote));
   EXPECT_FALSE(shown.contains(QStringLiteral("Deshacer todo")));
   EXPECT_FALSE(backups.undoAll());
+  // The empty journal's two texts stand 12 apart, each as tall as its lines.
+  const QRect empty = labelRect(backups, BackupsView::emptyJournal);
+  const QRect note = labelRect(backups, BackupsView::journalNote);
+  EXPECT_EQ(note.top() - empty.bottom() - 1, 12);
+  for (QLabel* label : backups.findChildren<QLabel*>()) {
+    if (!label->wordWrap()) continue;
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
 }
 
 TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
@@ -241,6 +273,14 @@ TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
   EXPECT_FALSE(lighten.removeButton()->isEnabled());
   EXPECT_TRUE(lighten.removeSpinner());
   grabAt(lighten, {900, 1000});
+  // The footer's pill stands at the card's inner edges, its spinner 12 after it.
+  design::PillButton* remove = lighten.removeButton();
+  QWidget* card = remove->parentWidget()->parentWidget();
+  const QRect box = pillBox(*card, remove);
+  EXPECT_EQ(box.left(), 16);
+  EXPECT_EQ(card->height() - box.bottom() - 1, 16);
+  const QWidget* spinner = lighten.removeSpinner();
+  EXPECT_EQ(spinner->mapTo(card, QPoint()).x() - box.right() - 1, 12);
 
   session.setAppSelection({});
   ASSERT_TRUE(lighten.removeButton());
@@ -311,6 +351,20 @@ TEST_F(AutomationPage, APillChoosesTheTabAndANoticeShowsUnderIt) {
   session.setNotice(std::nullopt);
   grabAt(page, {1000, 640});
   EXPECT_FALSE(page.showsNotice());
+
+  // An undo's notice fades in on its spring; the others stand at once.
+  session.setNotice(QStringLiteral("Ajuste deshecho: el valor de antes está de vuelta."), true);
+  design::testing::advance(0.05);
+  auto* fading = qobject_cast<design::StepEffect*>(page.notice()->graphicsEffect());
+  ASSERT_NE(fading, nullptr);
+  EXPECT_GT(fading->look().opacity, 0.02);
+  EXPECT_LT(fading->look().opacity, 0.98);
+  grabAt(page, {1000, 640});
+  EXPECT_EQ(page.notice()->graphicsEffect(), nullptr);
+  session.setNotice(std::nullopt);
+  session.setNotice(QStringLiteral("Instantánea creada."));
+  EXPECT_TRUE(page.showsNotice());
+  EXPECT_EQ(page.notice()->graphicsEffect(), nullptr);
 }
 
 TEST_F(AutomationPage, AGameModeSessionMarksItsPillOnly) {

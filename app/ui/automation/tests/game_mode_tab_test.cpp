@@ -13,7 +13,9 @@
 #include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
 #include "ui/automation/automation_parts.h"
+#include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
+#include "ui/design/kit_icon.h"
 
 namespace sorvel::automation {
 namespace {
@@ -80,6 +82,40 @@ TEST_F(GameModeTabTest, TheRunningGameCardSaysWhatTheWatcherKnows) {
   EXPECT_EQ(title->height(), title->sizeHint().height());
   EXPECT_EQ(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
   EXPECT_EQ(subtitle->y() - (title->y() + title->height()), 2);
+  // The pill counts in the card's layout as the pill alone: the card is its
+  // 44 px and the padding, the pill at the card's inner edge.
+  design::PillButton* pill = nullptr;
+  for (auto* p : tab.findChildren<design::PillButton*>())
+    if (p->text() == QStringLiteral("Terminar ahora")) pill = p;
+  ASSERT_TRUE(pill);
+  QWidget* card = pill->parentWidget();
+  EXPECT_EQ(card->height(), 16 + 44 + 16);
+  const QRect box(pill->mapTo(card, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize());
+  EXPECT_EQ(box.top(), 16);
+  EXPECT_EQ(box.right(), card->width() - 16 - 1);
+}
+
+// The note on macOS's own game mode wraps: its label is as tall as its
+// lines, and the info glyph stands beside the first of them.
+TEST_F(GameModeTabTest, TheWrappedNoteStandsBesideItsGlyph) {
+  GameModeTab tab(*watcher_);
+  tab.show();
+  for (const QSize size : {QSize(720, 640), QSize(1000, 640)}) {
+    grabAt(tab, size);
+    const QLabel* note = nullptr;
+    for (const QLabel* label : tab.findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("macOS ya activa su propio Modo de juego"))) note = label;
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->height(), note->heightForWidth(note->width())) << size.width();
+    const design::KitIconView* glyph = nullptr;
+    for (const auto* icon : note->parentWidget()->findChildren<design::KitIconView*>()) glyph = icon;
+    ASSERT_TRUE(glyph);
+    const int lineCentre = note->y() + note->fontMetrics().height() / 2;
+    EXPECT_NEAR(glyph->geometry().center().y(), lineCentre, 3) << size.width();
+    // The card ends 16 below the note.
+    QWidget* card = note->parentWidget()->parentWidget();
+    EXPECT_EQ(card->height() - (note->parentWidget()->y() + note->parentWidget()->height()), 16) << size.width();
+  }
 }
 
 // Each card's tile carries its white symbol in its middle: a tile without
@@ -101,21 +137,6 @@ TEST_F(GameModeTabTest, EveryCardTileShowsItsSymbol) {
       EXPECT_GT(white, side * side / 40) << "playing " << playing << ", tile " << side << " at " << middle.y();
     }
   }
-}
-
-TEST(GameModeTabWords, TheSessionLineCountsTheClosedApps) {
-  kit::GameSession session;
-  session.game.name = QStringLiteral("Juego");
-  session.startedAt = 1797198000;
-  const QString time = QLocale().toString(session.started().toLocalTime().time(), QLocale::ShortFormat);
-  struct Case {
-    std::size_t closed;
-    const char* tail;
-  };
-  for (const Case& c : {Case{0, "macOS le da prioridad al juego"}, Case{1, "1 app cerradas para dejarle sitio"},
-                        Case{2, "2 apps cerradas para dejarle sitio"}})
-    EXPECT_EQ(GameModeTab::sessionLine(session, c.closed),
-              QStringLiteral("Desde las ") + time + QStringLiteral(" · ") + QString::fromUtf8(c.tail));
 }
 
 TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {

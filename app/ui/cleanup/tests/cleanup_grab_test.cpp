@@ -3,6 +3,10 @@
 // with a cut list, the Trash out of reach, and a link that found nothing.
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "grab.h"
@@ -204,6 +208,59 @@ TEST_F(CleanupGrab, RevisarFocusesTheCategorysFirstRuleAndKeepsTheSelection) {
   EXPECT_EQ(results->panel()->rule().ruleId, QStringLiteral("xcode"));
 }
 
+// The kit's manual clock (the tests' clock) moved on by `seconds`, and the
+// running animations stepped to it.
+void advance(double seconds) {
+  const_cast<design::ManualKitClock&>(dynamic_cast<const design::ManualKitClock&>(design::kitClock()))
+      .advance(seconds);
+  design::Animator::instance().tick();
+}
+
+// The pointer comes over `widget`, or leaves it.
+void pointer(QWidget& widget, bool over) {
+  if (over) {
+    QEnterEvent enter(QPointF(4, 4), widget.mapToGlobal(QPointF(4, 4)), widget.mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(&widget, &enter);
+  } else {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leave);
+  }
+}
+
+// Under the pointer a card's "Revisar" eases from the secondary ink to the
+// primary one: part way it is between the two; settled, it is drawn as a
+// button given the primary ink at once.
+TEST_F(CleanupGrab, RevisarEasesToThePrimaryInkUnderThePointer) {
+  auto* page = show<TuneupResults>(kit::Module::tuneup, QStringLiteral("tuneup-hover"));
+  ASSERT_TRUE(page);
+  cleanup::UnderlinedButton* review = page->cards()[0]->review();
+  EXPECT_EQ(review->shownColor(), Ink::textSecondary);
+  const QImage resting = review->grab().toImage();
+
+  pointer(*review->parentWidget(), true);
+  advance(0.04);
+  const QColor between = review->shownColor();
+  EXPECT_GT(between.alphaF(), Ink::textSecondary.alphaF() + 0.02);
+  EXPECT_LT(between.alphaF(), Ink::textPrimary.alphaF() - 0.02);
+  const QImage partWay = review->grab().toImage();
+
+  design::Animator::instance().finishAll();
+  const QImage settled = review->grab().toImage();
+  EXPECT_EQ(review->shownColor(), Ink::textPrimary);
+  EXPECT_NE(partWay, resting);
+  EXPECT_NE(partWay, settled);
+  cleanup::UnderlinedButton still(QStringLiteral("Revisar"), design::KitType::meta);
+  still.setColor(Ink::textPrimary);
+  still.resize(review->size());
+  EXPECT_EQ(still.grab().toImage(), settled);
+
+  pointer(*review->parentWidget(), false);
+  advance(0.04);
+  EXPECT_GT(review->shownColor().alphaF(), Ink::textSecondary.alphaF() + 0.02);
+  design::Animator::instance().finishAll();
+  EXPECT_EQ(review->shownColor(), Ink::textSecondary);
+}
+
 TEST_F(CleanupGrab, CleanupCardsAndTheFocusedRulesDetails) {
   auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-results"));
   ASSERT_TRUE(page);
@@ -266,6 +323,27 @@ TEST_F(CleanupGrab, ACutListEndsWithTheRemainderAndLateRowsEnterTogether) {
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(page->panel()->remainder(), QStringLiteral("Y 220 elementos más pequeños."));
   for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n]->entrance(), std::min<int>(int(n), 12)) << n;
+  {
+    // Scrolled to its end, the list shows the remainder centred under the
+    // rows, and its bar is the kit's thin one.
+    QLabel* remainder = nullptr;
+    for (QLabel* label : page->panel()->findChildren<QLabel*>())
+      if (label->text() == page->panel()->remainder()) remainder = label;
+    ASSERT_TRUE(remainder);
+    auto* list = qobject_cast<QScrollArea*>(remainder->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->verticalScrollBar()->width(), 10);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const QImage shot = grab(window(), QStringLiteral("cleanup-cut-list-end"));
+    const QRect box(remainder->mapTo(&window(), QPoint()), remainder->size());
+    const QRect row(rows[0]->mapTo(&window(), QPoint()), rows[0]->size());
+    int left = box.right(), right = box.left();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (colorAt(shot, {x, y}).lightness() > 100) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_LT(left, right);
+    EXPECT_NEAR((left + right) / 2.0, row.center().x(), 3);
+  }
   // Ticking one item of the unselected rule selects it with that item alone.
   rows[4]->checkbox()->click();
   settle();

@@ -238,5 +238,42 @@ TEST_F(CloudPageTest, ASelectedCardIsBrighterThanTheOthers) {
   EXPECT_EQ(cards[2]->selected(), true);
 }
 
+// Choosing a provider turns the cards' looks over on the strip's spring:
+// part way, the card left and the card chosen both sit between resting and
+// selected; once settled, the strip is the one a page built with that
+// choice shows.
+TEST_F(CloudPageTest, AChosenProviderSpringsTheCardsAcross) {
+  showReport(report({1, 1}));
+  const QRect strip = page.strip()->geometry();
+  const QImage before = grabAt(page, pageSize).copy(strip);
+  const auto& cards = page.strip()->cards();
+  ASSERT_EQ(cards.size(), 3u);
+  // The chosen card's fill, right of its texts.
+  const QPoint fill = cards[2]->geometry().topRight() + QPoint(-20, cards[2]->height() / 2);
+
+  cards[2]->click();
+  design::testing::advance(0.06);
+  EXPECT_TRUE(cards[2]->selected());
+  for (ProviderCard* card : {cards[0], cards[2]}) {
+    EXPECT_GT(card->selectedLook(), 0.05) << card->name().toStdString();
+    EXPECT_LT(card->selectedLook(), 0.95) << card->name().toStdString();
+  }
+  const QImage partWay = design::testing::grabPartWay(page).copy(strip);
+
+  // Left to run, the spring ends on its own and nothing ticks after it.
+  design::testing::advance(1.0);
+  EXPECT_EQ(cards[2]->selectedLook(), 1);
+  EXPECT_EQ(cards[0]->selectedLook(), 0);
+  EXPECT_TRUE(design::Animator::instance().idle());
+  const QImage settled = grabAt(page, pageSize).copy(strip);
+  EXPECT_LT(qGray(before.pixel(fill)), qGray(partWay.pixel(fill)));
+  EXPECT_LT(qGray(partWay.pixel(fill)), qGray(settled.pixel(fill)));
+  CloudResults still{session};
+  still.setAttribute(Qt::WA_TranslucentBackground);
+  still.resize(pageSize);
+  still.show();
+  EXPECT_EQ(settled, grabAt(still, pageSize).copy(strip));
+}
+
 }  // namespace
 }  // namespace sorvel::cloud

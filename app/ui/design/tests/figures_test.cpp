@@ -170,20 +170,55 @@ TEST(NoticeLine, DrawsItsTextPlainAndInItsTint) {
   EXPECT_GT(tinted, 20);
 }
 
-// Narrower than its text, the line ends in an ellipsis inside its width
-// instead of a letter cut in half; it still tells its whole text.
-TEST(NoticeLine, ANarrowLineEndsInAnEllipsis) {
+// How many pixels of a band of rows are drawn in a tint.
+int tintedIn(const QImage& image, int top, int bottom, const QColor& tint) {
+  int tinted = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < image.width(); ++x) tinted += distance(image.pixelColor(x, y), tint) < 60;
+  return tinted;
+}
+
+// Narrower than its text, a notice takes more lines and keeps every word,
+// each line inside its width; a word wider than a whole line (a path) breaks
+// inside itself rather than run past the edge. A maximum width holds even
+// where a layout offers more.
+TEST(NoticeLine, ANarrowNoticeWrapsAndKeepsEveryWord) {
   const QString text = QStringLiteral("Cierra Safari Technology Preview para limpiar esto");
   NoticeLine notice(text, Ink::warning);
   notice.show();
   grabAt(notice, notice.sizeHint());
-  EXPECT_EQ(notice.shownText(), text);
+  EXPECT_EQ(notice.shownLines(), QStringList{text});
+  const int oneLine = notice.height();
+  EXPECT_EQ(notice.heightForWidth(notice.sizeHint().width()), oneLine);
+
   const int narrow = notice.sizeHint().width() / 2;
-  grabAt(notice, QSize(narrow, notice.sizeHint().height()));
-  EXPECT_TRUE(notice.shownText().endsWith(QChar(0x2026))) << notice.shownText().toStdString();
-  EXPECT_LE(NoticeLine::glyphSize * 1.2 + NoticeLine::spacing + KitText(notice.shownText(), KitType::meta).width(),
-            narrow + 0.5);
+  const int twoLines = notice.heightForWidth(narrow);
+  EXPECT_GE(twoLines, 2 * oneLine - 2);
+  const QImage image = grabAt(notice, QSize(narrow, twoLines));
+  const QStringList lines = notice.shownLines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.join(QLatin1Char(' ')), text);
+  for (const QString& line : lines)
+    EXPECT_LE(NoticeLine::glyphSize * 1.2 + NoticeLine::spacing + KitText(line, KitType::meta).width(), narrow + 0.5)
+        << line.toStdString();
+  // The last line is drawn, not cut off below the first.
+  EXPECT_GT(tintedIn(image, twoLines - oneLine, twoLines, Ink::warning), 10);
   EXPECT_EQ(accessibleTexts(notice), QStringList{text});
+
+  const QString path = QStringLiteral("Permiso denegado al leer /home/ana/.local/share/una-carpeta-muy-larga/Fotos");
+  notice.setText(path);
+  grabAt(notice, QSize(narrow, notice.heightForWidth(narrow)));
+  const QStringList pieces = notice.shownLines();
+  ASSERT_FALSE(pieces.isEmpty());
+  EXPECT_TRUE(pieces.last().endsWith(QStringLiteral("Fotos"))) << pieces.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(pieces.join(QString()).remove(QLatin1Char(' ')), QString(path).remove(QLatin1Char(' ')));
+  for (const QString& piece : pieces)
+    EXPECT_LE(NoticeLine::glyphSize * 1.2 + NoticeLine::spacing + KitText(piece, KitType::meta).width(), narrow + 0.5)
+        << piece.toStdString();
+
+  notice.setMaximumWidth(narrow);
+  EXPECT_EQ(notice.sizeHint(), QSize(narrow, notice.heightForWidth(narrow)));
+  EXPECT_EQ(notice.heightForWidth(3 * narrow), notice.heightForWidth(narrow));
 }
 
 TEST(SurfaceFrame, SelectedAndHoveredUsesTheSelectedFillAndStrongStroke) {

@@ -19,10 +19,8 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace sorvel::design::testing {
 
-inline QImage grabAt(QWidget& widget, QSize size = {}) {
-  if (size.isValid()) widget.resize(size);
-  widget.ensurePolished();
-  Animator::instance().finishAll();
+// The widget as drawn now, motion left where it stands, on the night canvas.
+inline QImage grabPartWay(QWidget& widget) {
   QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QImage canvas(drawn.size(), QImage::Format_ARGB32_Premultiplied);
   canvas.setDevicePixelRatio(drawn.devicePixelRatio());
@@ -30,6 +28,20 @@ inline QImage grabAt(QWidget& widget, QSize size = {}) {
   QPainter p(&canvas);
   p.drawImage(QPointF(0, 0), drawn);
   return canvas;
+}
+
+inline QImage grabAt(QWidget& widget, QSize size = {}) {
+  if (size.isValid()) widget.resize(size);
+  widget.ensurePolished();
+  Animator::instance().finishAll();
+  return grabPartWay(widget);
+}
+
+// Moves the kit's manual clock (the tests' clock) on by `seconds` and steps
+// every running animation to that moment.
+inline void advance(double seconds) {
+  const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())).advance(seconds);
+  Animator::instance().tick();
 }
 
 // Every name and value in the accessibility tree below `widget`, in order.

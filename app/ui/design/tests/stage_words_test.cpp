@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -114,6 +115,43 @@ TEST(IntroWords, TitleSubtitleFeaturesAndAnOptionalRedNotice) {
   grabAt(warned, QSize(700, 420));
   texts = accessibleTexts(warned);
   EXPECT_EQ(texts.value(5), QStringLiteral("Sin acceso al disco completo."));
+}
+
+// A long notice is shown whole: it wraps within 420 px in the intro and
+// within the words column in the done words, its rectangle tall enough for
+// its lines and inside the stage.
+TEST(ModuleStage, ALongNoticeWrapsWithinItsColumnAndShowsWhole) {
+  const QString failure = QStringLiteral(
+      "No se pudo analizar: permiso denegado al leer /home/marta/.local/share/Trash/files/proyecto-antiguo/fotos");
+  const QString cloud = QStringLiteral(
+      "3 elementos no se pudieron mover a la Papelera porque la carpeta de la nube estaba sincronizándose en "
+      "ese momento.");
+  struct Case {
+    const char* name;
+    int stageWidth;
+    kit::StagePhase phase;
+    std::function<QWidget*()> words;
+    int widest;
+  };
+  const std::vector<Case> cases = {
+      {"intro", 1100, kit::StagePhase::failed, [&] { return new IntroWords(kit::Module::tuneup, failure); }, 420},
+      {"done", 820, kit::StagePhase::done,
+       [&] { return new ModuleDoneWords(5'000'000, QStringLiteral("2 elementos menos"), 3, cloud); }, 820 - 468},
+  };
+  for (const Case& c : cases) {
+    ModuleStage stage(kit::Module::tuneup, c.phase, c.words());
+    grabAt(stage, QSize(c.stageWidth, 700));
+    const auto* notice = stage.findChild<NoticeLine*>();
+    ASSERT_TRUE(notice) << c.name;
+    const QRect box(notice->mapTo(&stage, QPoint(0, 0)), notice->size());
+    EXPECT_LE(box.width(), c.widest) << c.name;
+    EXPECT_TRUE(stage.rect().contains(box)) << c.name;
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << c.name;
+    const QStringList lines = notice->shownLines();
+    EXPECT_GE(lines.size(), 2) << c.name;
+    EXPECT_TRUE(lines.join(QString()).remove(QLatin1Char(' ')) == QString(notice->text()).remove(QLatin1Char(' ')))
+        << c.name << ": " << lines.join(QLatin1Char('|')).toStdString();
+  }
 }
 
 TEST(ProgressWords, OneElidedStatusLineABarAndTheBytesFound) {

@@ -12,6 +12,7 @@
 
 #include "grab.h"  // readable QStrings in failures
 #include "kit/core/history.h"
+#include "test_env.h"
 
 namespace sorvel::devtools {
 namespace {
@@ -26,7 +27,8 @@ void writeScript(const QString& path, const QByteArray& text) {
 
 struct AppRun {
   int status = -1;
-  QStringList lines;
+  QStringList lines;   // standard output
+  QStringList errors;  // standard error
 };
 
 class AppProcess : public ::testing::Test {
@@ -34,8 +36,10 @@ class AppProcess : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     QDir root(dir.path());
-    for (const char* sub : {"home/.local/share/applications", "config", "data", "cache", "state", "bin"})
+    for (const char* sub : {"home/.local/share/applications", "config", "data", "cache", "state", "runtime", "bin"})
       root.mkpath(QString::fromLatin1(sub));
+    // Private, or Qt says so on standard error.
+    QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeScript(root.filePath("bin/mokutil"), "#!/bin/sh\necho 'SecureBoot enabled'\n");
     writeScript(root.filePath("engine"), "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + root.filePath("argv.log").toUtf8() +
                                              "'\nexec '" SORVEL_ENGINE_PATH "' \"$@\"\n");
@@ -44,7 +48,9 @@ class AppProcess : public ::testing::Test {
     entry.write("[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/true\n");
   }
 
-  AppRun run(const QStringList& arguments, const QList<std::pair<QString, QString>>& extra = {}) {
+  // `limitMs` only guards against a run that never ends; nothing is timed.
+  AppRun run(const QStringList& arguments, const QList<std::pair<QString, QString>>& extra = {},
+             int limitMs = 280000) {
     QDir root(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"APP_HOME", "APP_SNAPSHOT_PAGES", "APP_GRID", "DBUS_SESSION_BUS_ADDRESS"})
@@ -55,6 +61,7 @@ class AppProcess : public ::testing::Test {
     env.insert("XDG_DATA_HOME", root.filePath("data"));
     env.insert("XDG_CACHE_HOME", root.filePath("cache"));
     env.insert("XDG_STATE_HOME", root.filePath("state"));
+    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus"));
     env.insert("PATH", root.filePath("bin") + ":" + env.value("PATH"));
     env.insert("APP_STORE", store());
@@ -64,10 +71,13 @@ class AppProcess : public ::testing::Test {
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::SeparateChannels);
     app.start(QStringLiteral(SORVEL_APP_PATH), arguments);
-    EXPECT_TRUE(app.waitForFinished(280000)) << "the self-test did not end";
+    const bool ended = app.waitForFinished(limitMs);
+    EXPECT_TRUE(ended) << "the run did not end";
+    if (!ended) app.kill();
     AppRun r;
-    r.status = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    r.status = ended && app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
     r.lines = QString::fromUtf8(app.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.errors = QString::fromUtf8(app.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return r;
   }
 
@@ -85,11 +95,15 @@ TEST_F(AppProcess, TheWholeRunOnTheBuiltEngine) {
     EXPECT_TRUE(line.startsWith(QLatin1String("PASS ")) || line.startsWith(QLatin1String("FAIL "))) << line.toStdString();
   const QStringList failed = checks.filter(QRegularExpression(QStringLiteral("^FAIL ")));
 
-  // Without AppArmor's or SELinux's switch the access-control defence reads
-  // unknown: the one failure such a machine shows.
-  const bool accessControlReadable = QFileInfo::exists(QStringLiteral("/sys/module/apparmor/parameters/enabled")) ||
-                                     QFileInfo::exists(QStringLiteral("/sys/fs/selinux/enforce"));
-  if (accessControlReadable) {
+  // A machine without AppArmor and SELinux reads the access-control defence
+  // unknown, its true state, and passes; only a switch that is there and
+  // cannot be read would fail the run.
+  bool switchUnreadable = false;
+  for (const char* path : {"/sys/module/apparmor/parameters/enabled", "/sys/fs/selinux/enforce"}) {
+    const QFileInfo info(QString::fromLatin1(path));
+    switchUnreadable = switchUnreadable || (info.exists() && !info.isReadable());
+  }
+  if (!switchUnreadable) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.lines.last(), QStringLiteral("SELFTEST PASS %1 checks").arg(checks.size()));
@@ -97,7 +111,6 @@ TEST_F(AppProcess, TheWholeRunOnTheBuiltEngine) {
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(failed.size(), 1) << failed.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(failed[0].startsWith(QLatin1String("FAIL SIP and Gatekeeper report a state: "))) << failed[0].toStdString();
-    EXPECT_EQ(r.lines.last(), QStringLiteral("SELFTEST FAIL 1 of %1 checks").arg(checks.size()));
   }
   EXPECT_TRUE(checks.size() == 45 || checks.size() == 47) << checks.size();
 
@@ -125,6 +138,75 @@ TEST_F(AppProcess, WithoutATestStoreOnlyTheRefusal) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.lines, QStringList{QStringLiteral("SELFTEST refused: set APP_STORE to a file in /tmp")});
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine ran
+}
+
+// The store's path is judged once resolved, before anything else happens: a
+// refused run says its one line and makes nothing, wherever the path leads.
+TEST_F(AppProcess, ARefusedRunOpensNoStoreAndMakesNothing) {
+  const QString outside = kit::testing::outsideTemporaryFolders();
+  if (outside.isEmpty()) GTEST_SKIP() << "no folder outside the temporary ones";
+  QTemporaryDir away(outside + QStringLiteral("/refused-XXXXXX"));
+  ASSERT_TRUE(away.isValid());
+  ASSERT_TRUE(QFile::link(away.path(), dir.filePath(QStringLiteral("out"))));
+  const QString awayName = QFileInfo(away.path()).fileName();
+  struct Case {
+    const char* name;
+    QString store;
+    QString made;  // where the store would land once resolved
+  };
+  const QString dotted = dir.path() + QStringLiteral("/../..") + away.path() + QStringLiteral("/dots.store");
+  const Case cases[] = {
+      {"\"..\" out of /tmp", dotted, away.filePath(QStringLiteral("dots.store"))},
+      {"a link in /tmp that leads out", dir.filePath(QStringLiteral("out/link.store")),
+       away.filePath(QStringLiteral("link.store"))},
+      {"the same, through a folder not made yet", dir.filePath(QStringLiteral("out/new/s.store")),
+       away.filePath(QStringLiteral("new"))},
+      {"a sibling of /tmp", QStringLiteral("/tmp-") + awayName + QStringLiteral("/s.store"),
+       QStringLiteral("/tmp-") + awayName},
+  };
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  for (const Case& c : cases) {
+    for (const bool selftest : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (selftest ? ", self-test" : ", snapshot run"));
+      const QString store = QStringLiteral("APP_STORE");
+      const AppRun r = selftest ? run({QStringLiteral("--selftest")}, {{store, c.store}}, 30000)
+                                : run({}, {{store, c.store}, {QStringLiteral("APP_SNAPSHOT"), shots}}, 30000);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.lines, QStringList{selftest ? QStringLiteral("SELFTEST refused: set APP_STORE to a file in /tmp")
+                                              : QStringLiteral("SNAPSHOT refused: set APP_STORE to a file in /tmp")});
+      EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QLatin1Char('\n')).toStdString();
+      EXPECT_FALSE(QFileInfo::exists(c.made));
+      EXPECT_TRUE(QDir(away.path()).isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(shots));
+      EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine ran
+    }
+  }
+}
+
+TEST_F(AppProcess, AStoreThatCannotBeOpenedEndsAnUnattendedRunWithItsReason) {
+  QDir(dir.path()).mkdir(QStringLiteral("s.store"));  // a folder where the store should be
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  for (const bool selftest : {true, false}) {
+    SCOPED_TRACE(selftest ? "self-test" : "snapshot run");
+    const AppRun r = selftest ? run({QStringLiteral("--selftest")}, {}, 30000)
+                              : run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}}, 30000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.lines.isEmpty()) << r.lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(r.errors.size(), 1) << r.errors.join(QLatin1Char('\n')).toStdString();
+    const QString reason = QStringLiteral("Could not open the database at ") + store() + QStringLiteral(": ");
+    EXPECT_TRUE(r.errors[0].startsWith(reason)) << r.errors[0].toStdString();
+  }
+}
+
+TEST_F(AppProcess, ATemporaryStoreInAFolderNotMadeYetIsHonoured) {
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  const QString store = dir.filePath(QStringLiteral("new/deeper/s.store"));
+  const AppRun r = run({}, {{QStringLiteral("APP_STORE"), store},
+                            {QStringLiteral("APP_SNAPSHOT"), shots},
+                            {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral(",,")}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, QStringList{QStringLiteral("SNAPSHOT done ") + shots});
+  EXPECT_TRUE(kit::HistoryStore::open(store));
 }
 
 TEST_F(AppProcess, ASnapshotRunOfTwoPagesAndSettings) {

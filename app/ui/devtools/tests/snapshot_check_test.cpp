@@ -12,6 +12,7 @@
 // makes them the references.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -155,6 +156,10 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
   kit::WallClock::Fixed clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
   QStringList lines;
   int status = -1;
+  // The program starts on its dark palette, which the run keeps as the dark
+  // appearance; the test application does the same.
+  const QPalette testPalette = QApplication::palette();
+  QApplication::setPalette(shell::SorvelApp::startPalette());
   {
     ShellRig rig(setup);
     grab::grab(*rig.mainWindow(), QStringLiteral("snapshot-check"));
@@ -184,6 +189,7 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
     status = run.run(out.path(), filter);
   }
   qunsetenv("APP_SNAPSHOT");
+  QApplication::setPalette(testPalette);
   shell::LayoutProbes::clear();
   EXPECT_EQ(status, 0) << lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(lines.last(), QStringLiteral("SNAPSHOT done ") + out.path());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QThread>
 
@@ -150,7 +151,12 @@ TEST_F(ProtectionGrab, SampleResultsWithAndWithoutGrants) {
   auto* page = window().findChild<protection::ProtectionResults*>();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->permissions()->trailing(), QString());
-  EXPECT_TRUE(page->permissions()->findChild<QAbstractButton*>() != nullptr);
+  // Disk access would not let this desktop's store be read: the card says so,
+  // and offers no button.
+  EXPECT_EQ(page->permissions()->findChild<QAbstractButton*>(), nullptr);
+  QStringList lines;
+  for (const QLabel* label : page->permissions()->findChildren<QLabel*>()) lines << label->text();
+  EXPECT_TRUE(lines.contains(protection::PermissionsCard::unreadableText)) << lines.join(QLatin1Char('|')).toStdString();
 
   session().show(kit::ProtectionPhaseKind::ready, true);
   settle();

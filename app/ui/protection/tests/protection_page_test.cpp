@@ -11,6 +11,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "kit/shell/app_model.h"
+#include "ui/design/choreography.h"
 #include "ui/protection/protection_results.h"
 
 namespace sorvel::protection {
@@ -51,6 +52,7 @@ class ProtectionPageTest : public ::testing::Test {
         feedback(settings, std::make_shared<kit::SoundLog>()),
         session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback) {
     actions.openLink = [this](const QString& url) { opened << url; };
+    actions.opensLink = [](const QString&) { return true; };
     actions.reveal = [this](const QString& path) { revealed << path; };
     actions.askDiskAccess = [this] { ++askedForAccess; };
   }
@@ -95,10 +97,46 @@ TEST_F(ProtectionPageTest, HeaderFollowsScoreAndWarnings) {
   EXPECT_DOUBLE_EQ(header.ring()->shown(), 0.75);
   EXPECT_TRUE(accessibleTexts(header).contains(QStringLiteral("Salud 75 %")));
   // The arc ends at nine o'clock in the warning colour; the last quarter is the bare track.
-  const QPoint end = header.ring()->mapTo(&header, QPoint(4, 32));
+  const QPoint corner = header.ring()->ringRect().topLeft().toPoint();
+  EXPECT_EQ(header.ring()->ringRect().size(), QSizeF(64, 64));
+  const QPoint end = header.ring()->mapTo(&header, corner + QPoint(4, 32));
   EXPECT_LT(design::testing::distance(shot.pixelColor(end), design::Ink::warning), 40);
-  const QPoint track = header.ring()->mapTo(&header, QPoint(10, 12));
+  const QPoint track = header.ring()->mapTo(&header, corner + QPoint(10, 12));
   EXPECT_GT(design::testing::distance(shot.pixelColor(track), design::Ink::warning), 60);
+}
+
+// The number rolls to a score a removal changed, on the removal's spring;
+// any other change shows the new number at once. Settled, the header is
+// the one a page opened on that score shows.
+TEST_F(ProtectionPageTest, TheScoreRollsAfterARemovalOnly) {
+  session.setSecurity({defence("sip", State::ok), defence("gatekeeper", State::ok)});
+  session.setRisky({risky("a", true, {})});
+  ProtectionHeader header(session);
+  header.show();
+  grabAt(header, {560, 80});
+  EXPECT_EQ(header.number(), QStringLiteral("75"));  // 2 + 0 + 1 of 4
+
+  session.setSecurity(
+      {defence("sip", State::ok), defence("gatekeeper", State::ok), defence("firewall", State::warning)});
+  EXPECT_EQ(header.number(), QStringLiteral("60"));  // at once
+  session.setRisky({risky("a", true, {}), risky("b", true, {})});
+  emit session.riskyRemoved(QStringLiteral("c"));  // a removal that left the score as it was
+  EXPECT_EQ(header.number(), QStringLiteral("60"));
+
+  session.setRisky({});
+  emit session.riskyRemoved(QStringLiteral("a"));
+  design::testing::advance(0.05);
+  const int partWay = header.number().toInt();
+  EXPECT_GT(partWay, 60);
+  EXPECT_LT(partWay, 80);
+  const QImage rolling = design::testing::grabPartWay(header);
+
+  const QImage settled = grabAt(header, {560, 80});
+  EXPECT_EQ(header.number(), QStringLiteral("80"));
+  EXPECT_NE(rolling, settled);
+  ProtectionHeader still(session);
+  still.show();
+  EXPECT_EQ(grabAt(still, {560, 80}), settled);
 }
 
 TEST_F(ProtectionPageTest, DefencesShowOneLinkOnlyForAWarningWithSettings) {
@@ -171,6 +209,71 @@ TEST_F(ProtectionPageTest, LoginItemsCardRowsActionsAndLines) {
   EXPECT_FALSE(texts.contains(StartupCard::allClearText));
 }
 
+// While the card is shown, a row whose item left goes out to the leading
+// edge, fading, where it stood, and one whose item joined comes in from it;
+// the rows that stay stand still. Settled, the card is the one built on
+// the new list.
+TEST_F(ProtectionPageTest, LoginRowsSlideOutAndIn) {
+  session.setRisky({risky("a", true, {}), risky("b", true, {})});
+  StartupCard card(session, actions);
+  card.show();
+  grabAt(card, {520, 300});
+  ASSERT_EQ(card.rows().size(), 2);
+  EXPECT_EQ(card.rows()[0]->graphicsEffect(), nullptr);  // the first build stands still
+
+  session.setRisky({risky("b", true, {}), risky("c", true, {})});
+  design::testing::advance(0.05);
+  QStringList names;
+  for (QWidget* row : card.rows()) names << row->objectName();
+  EXPECT_EQ(names, (QStringList{"a", "b", "c"}));
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(names[i].toStdString());
+    auto* effect = qobject_cast<design::StepEffect*>(card.rows()[i]->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_LT(effect->look().offsetX, -1);
+    EXPECT_GT(effect->look().opacity, 0.02);
+    EXPECT_LT(effect->look().opacity, 0.98);
+  }
+  EXPECT_EQ(card.rows()[1]->graphicsEffect(), nullptr);
+  const QImage partWay = design::testing::grabPartWay(card);
+
+  design::Animator::instance().finishAll();
+  QCoreApplication::processEvents();
+  // Laid out again at its size before the grab, as a page would have it.
+  const auto laidOut = [](StartupCard& c) {
+    c.resize(520, 300);
+    QCoreApplication::processEvents();
+    return grabAt(c);
+  };
+  const QImage settled = laidOut(card);
+  names.clear();
+  for (QWidget* row : card.rows()) names << row->objectName();
+  EXPECT_EQ(names, (QStringList{"b", "c"}));
+  EXPECT_NE(partWay, settled);
+  StartupCard still(session, actions);
+  still.show();
+  EXPECT_EQ(laidOut(still), settled);
+
+  // The last row going leaves the all-clear line, with no room kept for it.
+  session.setRisky({});
+  design::Animator::instance().finishAll();
+  QCoreApplication::processEvents();
+  const QImage clear = laidOut(card);
+  EXPECT_TRUE(card.rows().isEmpty());
+  StartupCard empty(session, actions);
+  empty.show();
+  EXPECT_EQ(laidOut(empty), clear);
+  // At the height it asks for, the line ends the card: 16 px of inset below.
+  card.resize(520, card.hasHeightForWidth() ? card.heightForWidth(520) : card.sizeHint().height());
+  QCoreApplication::processEvents();
+  const AllClear* line = nullptr;
+  for (const AllClear* each : card.findChildren<AllClear*>())
+    if (each->isVisible()) line = each;
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), StartupCard::allClearText);
+  EXPECT_EQ(line->mapTo(&card, QPoint(0, line->height())).y(), card.height() - 16);
+}
+
 TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {
   AppsCard card(session, actions);
   card.show();
@@ -203,6 +306,20 @@ TEST_F(ProtectionPageTest, PermissionsCardStates) {
   EXPECT_TRUE(texts.contains(PermissionsCard::needsAccessText));
   const auto ask = buttons(card, QStringLiteral("Dar acceso"));
   ASSERT_EQ(ask.size(), 1);
+  // At the card's own height, the pill stands 12 under the explanation, on
+  // its leading edge.
+  grabAt(card, {520, card.heightForWidth(520)});
+  const auto* pill = qobject_cast<design::PillButton*>(ask[0]);
+  ASSERT_TRUE(pill);
+  const QLabel* why = nullptr;
+  for (const QLabel* label : card.findChildren<QLabel*>())
+    if (label->text() == PermissionsCard::needsAccessText) why = label;
+  ASSERT_TRUE(why);
+  const QRect box(pill->mapTo(&card, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize());
+  const QRect text(why->mapTo(&card, QPoint()), why->size());
+  EXPECT_EQ(text.height(), why->heightForWidth(why->width()));
+  EXPECT_EQ(box.top() - text.bottom() - 1, 12);
+  EXPECT_EQ(box.left(), text.left());
   ask[0]->click();
   EXPECT_EQ(askedForAccess, 1);
 
@@ -247,15 +364,32 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   page.show();
   const QImage shot = grabAt(page, {1100, 720});
   if (qEnvironmentVariableIsSet("PROTECTION_SHOT")) shot.save(qEnvironmentVariable("PROTECTION_SHOT"));
-  // The artwork's frame, 48 px, then a column of at most 560 px.
+  // The artwork's frame, 48 px, then a column as wide as the room left, up
+  // to 560 px: here 632 px are left.
   EXPECT_EQ(page.art()->parentWidget()->width(), 420);
   const QRect column(page.header()->mapTo(&page, QPoint()), page.header()->size());
-  EXPECT_EQ(column.left(), 420 + 48);
-  EXPECT_LE(page.scroller()->width(), 560);
+  const QRect cards(page.scroller()->mapTo(&page, QPoint()), page.scroller()->size());
+  EXPECT_EQ(cards.left(), 420 + 48);
+  EXPECT_EQ(cards.width(), 560);
+  EXPECT_EQ(page.defenses()->width(), 560);
+  // The header's ring stands on the same edge, its glow spreading past it.
+  const auto ringLeft = [&] {
+    design::ScoreRing* ring = page.header()->ring();
+    return ring->mapTo(&page, ring->ringRect().topLeft().toPoint()).x();
+  };
+  EXPECT_EQ(ringLeft(), 420 + 48);
+  EXPECT_EQ(column.left(), 420 + 48 - design::ScoreRing::glowRoom);
+  for (const auto& [pageWidth, columnWidth] : {std::pair{1300, 560}, std::pair{980, 512}}) {
+    grabAt(page, {pageWidth, 720});
+    EXPECT_EQ(page.scroller()->mapTo(&page, QPoint()).x(), 420 + 48) << pageWidth;
+    EXPECT_EQ(ringLeft(), 420 + 48) << pageWidth;
+    EXPECT_EQ(page.defenses()->width(), columnWidth) << pageWidth;
+  }
+  grabAt(page, {1100, 720});
   // The sample: the firewall off, two risky login items, one unsigned app.
   EXPECT_EQ(page.header()->titleText(), QStringLiteral("4 cosas que revisar"));
   // The cards scroll below the header, without scroll bars.
-  EXPECT_GT(page.scroller()->mapTo(&page, QPoint()).y(), column.bottom());
+  EXPECT_GT(cards.top(), column.bottom() - design::ScoreRing::glowRoom);
   EXPECT_EQ(page.scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   // Something is drawn on both sides.
   const auto inked = [&](QRect area) {
@@ -276,18 +410,43 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   EXPECT_EQ(page.art()->mode(), design::HeroArt::Mode::done);
 }
 
-TEST_F(ProtectionPageTest, TheApplicationsActionsGoToTheModel) {
+// On this desktop: a settings button only where the system has the page, and
+// no request for disk access, which would not let the portal's store be read.
+TEST_F(ProtectionPageTest, TheApplicationsActionsLeadOnlyWhereThereIsAPage) {
+  const QString camera = kit::PermissionGrant{QStringLiteral("kTCCServiceCamera"), {}}.settingsURL();
   auto permissions = std::make_shared<kit::testing::FakePermissions>();
+  permissions->opensEveryLink = false;
+  permissions->openable = {camera};
   kit::AppModel model(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                       kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))),
                       kit::AppServices{&settings, &feedback, permissions});
   const ProtectionActions app = ProtectionActions::of(model);
-  app.askDiskAccess();
-  EXPECT_EQ(model.onboarding(), kit::OnboardingStep::diskAccess);
-  EXPECT_TRUE(model.onboardingIsSingle());
-  app.openLink(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Camera"));
-  EXPECT_TRUE(permissions->calls.contains(
-      QStringLiteral("open x-apple.systempreferences:com.apple.preference.security?Privacy_Camera")));
+  EXPECT_FALSE(app.askDiskAccess);
+
+  PermissionsCard card(session, app);
+  card.show();
+  grabAt(card, {520, 300});
+  QStringList texts = accessibleTexts(card);
+  EXPECT_TRUE(texts.contains(PermissionsCard::unreadableText));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Sin datos")));
+  EXPECT_FALSE(texts.contains(PermissionsCard::needsAccessText));
+  EXPECT_TRUE(buttons(card, QStringLiteral("Dar acceso")).isEmpty());
+
+  session.setGrants(std::vector<kit::PermissionGrant>{{"kTCCServiceMicrophone", "org.gnome.Cheese"},
+                                                      {"kTCCServiceCamera", "org.gnome.Cheese"}});
+  grabAt(card, {520, 300});
+  const auto review = buttons(card, QStringLiteral("Revisar"));
+  ASSERT_EQ(review.size(), 1);
+  EXPECT_TRUE(card.findChild<PermissionRow*>(QStringLiteral("kTCCServiceCamera"))->isAncestorOf(review[0]));
+  review[0]->click();
+  EXPECT_EQ(permissions->calls, QStringList{QStringLiteral("open ") + camera});
+
+  // A defence in warning whose settings the desktop does not have.
+  session.setSecurity({defence("firewall", State::warning, *kit::SecurityCheck::parseFirewall({}).settingsURL)});
+  DefensesCard defences(session, app);
+  defences.show();
+  grabAt(defences, {520, 200});
+  EXPECT_TRUE(buttons(defences, QStringLiteral("Abrir Ajustes")).isEmpty());
 }
 
 }  // namespace

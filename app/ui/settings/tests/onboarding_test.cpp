@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 
 #include "fake_permissions.h"
@@ -14,6 +15,7 @@
 #include "kit/core/settings.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/motion.h"
 #include "ui/settings/onboarding_card.h"
 #include "ui/settings/onboarding_overlay.h"
 #include "ui/settings/switch_row.h"
@@ -85,6 +87,49 @@ TEST_F(OnboardingGrab, WelcomeCardSitsCentredOverTheDimmedWindow) {
   EXPECT_LT(distance(colorAt(image, box.topLeft() + QPoint(40, 4)), top), 40);
   // Round corners: the corner pixel itself is not card.
   EXPECT_GT(distance(colorAt(image, box.topLeft()), top), 20);
+}
+
+// The overlay fades in over 0.3 s: half way at 0.15 s, done at 0.3 s.
+TEST_F(OnboardingGrab, TheOverlayFadesInOverAThirdOfASecond) {
+  design::ManualKitClock clock(800000000.0, 5000.0);
+  const design::KitClock* before = &design::kitClock();
+  design::setKitClock(&clock);
+  model().startOnboardingIfNeeded();
+  ASSERT_TRUE(overlay().isVisible());
+  const QPoint corner(700, 30);  // backdrop, away from the card
+  const auto colorAfter = [&](double seconds) {
+    clock.advance(seconds);
+    design::Animator::instance().tick();
+    return window().grab().toImage().pixelColor(corner);
+  };
+  const QColor start = colorAfter(0);
+  const QColor half = colorAfter(0.15);
+  const QColor end = colorAfter(0.15);
+  design::setKitClock(before);
+  settle();
+  const QColor still = window().grab().toImage().pixelColor(corner);
+  EXPECT_LE(distance(end, still), 2);
+  ASSERT_GT(distance(start, still), 20);
+  EXPECT_NEAR(distance(half, still), distance(start, still) / 2.0, distance(start, still) / 6.0);
+}
+
+// A card closed while its deletion is still pending (as under a nested
+// event loop, like the snapshot run's pauses) stays hidden when the overlay
+// shows the next card: the new card stands alone.
+TEST_F(OnboardingGrab, AClosedCardNeverComesBackBehindTheNextOne) {
+  model().showPermission(OnboardingStep::notifications);
+  settle();
+  QPointer<OnboardingCard> old = overlay().card();
+  ASSERT_TRUE(old);
+  model().setOnboarding(std::nullopt);
+  model().showPermission(OnboardingStep::welcome);
+  QApplication::processEvents();  // no deferred deletion here
+  int shown = 0;
+  for (OnboardingCard* c : overlay().findChildren<OnboardingCard*>()) shown += c->isVisible();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(!old || !old->isVisible());
+  shot(QStringLiteral("onboarding-after-close"));
+  EXPECT_FALSE(textsOf(window()).contains(QStringLiteral("Avisos útiles, no ruido")));
 }
 
 TEST_F(OnboardingGrab, TheDiskCardTurnsGrantedByItself) {
@@ -186,6 +231,32 @@ TEST_F(OnboardingGrab, TheAccessibilityCardClosesThenStartsScreenCleaning) {
   ASSERT_TRUE(clickText(window(), QStringLiteral("Limpiar sin bloquear el teclado")));
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], std::make_pair(false, false));
+}
+
+TEST_F(OnboardingGrab, WithoutTheSystemsSettingsPageTheCardOffersNoButtonThatLeadsNowhere) {
+  rig.permissions().opensEveryLink = false;  // a desktop with no page for accessibility or disk access
+  rig.permissions().trusted = false;
+  rig.permissions().fullDiskAccess = false;
+  refresh();
+  std::vector<bool> started;
+  overlay().setScreenCleaning([&](bool lock) { started.push_back(lock); });
+  for (OnboardingStep step : {OnboardingStep::accessibility, OnboardingStep::diskAccess}) {
+    SCOPED_TRACE(kit::onboarding::rawValue(step).toStdString());
+    model().showPermission(step);
+    shot(QStringLiteral("onboarding-no-page-") + kit::onboarding::rawValue(step));
+    ASSERT_TRUE(overlay().card());
+    EXPECT_FALSE(card().primaryButton()->isVisible());
+    EXPECT_FALSE(rectOf(window(), QStringLiteral("Abrir Ajustes del Sistema")));
+    // Return has nothing to press: the card stays, nothing is asked.
+    pressKey(window(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(model().onboarding(), step);
+    // The way on is still there.
+    EXPECT_TRUE(card().secondaryButton()->isVisible());
+  }
+  EXPECT_TRUE(started.empty());
+  EXPECT_FALSE(rig.permissions().calls.contains(QStringLiteral("prompt")));
+  EXPECT_TRUE(rig.permissions().calls.filter(QStringLiteral("open ")).isEmpty());
 }
 
 TEST_F(OnboardingGrab, WhileACardShowsOnlyItTakesClicksAndReturn) {

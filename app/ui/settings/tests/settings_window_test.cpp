@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -60,6 +61,55 @@ TEST_F(SettingsGrab, GeneralShowsEverySwitchOnAndWritesAClickAtOnce) {
   EXPECT_TRUE(window.settingSwitch(kit::SettingsKey::confirmClean)->isChecked());
 }
 
+// The lightness of the darkest and the lightest pixel of a rectangle.
+std::pair<int, int> lightnessRange(const QImage& image, const QRect& rect) {
+  int darkest = 255, lightest = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const int l = colorAt(image, QPoint(x, y)).lightness();
+      darkest = std::min(darkest, l);
+      lightest = std::max(lightest, l);
+    }
+  return {darkest, lightest};
+}
+
+// Unlike the main window, the settings window follows the system
+// appearance: light on a light palette, dark again on the dark one, its
+// texts in the palette's text colour and its sections shaded from it.
+TEST_F(SettingsGrab, FollowsTheSystemAppearance) {
+  struct Restore {
+    QPalette palette = QApplication::palette();
+    ~Restore() { QApplication::setPalette(palette); }
+  } restore;
+  const QColor light(0xEC, 0xEC, 0xEC);
+  QPalette bright;
+  bright.setColor(QPalette::Window, light);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    bright.setColor(role, QColor(0x1D, 0x1D, 0x1F));
+  const QPalette dark = shell::SorvelApp::startPalette();
+  SettingsWindow& window = open();
+  QApplication::setPalette(bright);
+  settle();
+  QImage shot = grab(window, QStringLiteral("settings-general-light"));
+  EXPECT_LE(distance(colorAt(shot, QPoint(6, 6)), light), 2);
+  const auto header = rectOf(window, QStringLiteral("Limpieza"));
+  const auto row = rectOf(window, QStringLiteral("Preguntar antes de limpiar"));
+  ASSERT_TRUE(header && row);
+  EXPECT_LT(lightnessRange(shot, *header).first, 120);  // dark letters on the light window
+  // The section behind the rows is a shade of the window, a little darker,
+  // not the kit's night.
+  const QColor section = colorAt(shot, QPoint(row->left() + 6, row->center().y()));
+  EXPECT_LT(section.lightness(), light.lightness() - 4);
+  EXPECT_GT(section.lightness(), 200);
+
+  QApplication::setPalette(dark);
+  settle();
+  shot = grab(window, QStringLiteral("settings-general-dark"));
+  EXPECT_LE(distance(colorAt(shot, QPoint(6, 6)), dark.color(QPalette::Window)), 2);
+  EXPECT_GT(lightnessRange(shot, *header).second, 160);
+  EXPECT_LT(colorAt(shot, QPoint(row->left() + 6, row->center().y())).lightness(), 60);
+}
+
 TEST_F(SettingsGrab, TheTabsSwitchPageAndTitleAndAreRemembered) {
   SettingsWindow& window = open();
   ASSERT_TRUE(clickText(window, QStringLiteral("Permisos")));
@@ -113,6 +163,17 @@ TEST_F(StoredPermissionsTab, OpensThereAndFollowsTheCentre) {
   settle();
   EXPECT_TRUE(login->isChecked());
   EXPECT_EQ(rig.permissions().calls.count(QStringLiteral("register")), 2);
+}
+
+TEST_F(StoredPermissionsTab, NoSettingsButtonWhereTheSystemHasNoSuchPage) {
+  rig.permissions().opensEveryLink = false;  // a desktop without a full-disk-access page
+  SettingsWindow& window = open();
+  grab(window, QStringLiteral("settings-permissions-no-page"));
+  const QStringList texts = textsOf(window);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Acceso total al disco")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Abrir Privacidad y seguridad…")));
+  for (auto* button : window.findChildren<QAbstractButton*>())
+    EXPECT_NE(button->text(), QStringLiteral("Abrir Privacidad y seguridad…"));
 }
 
 TEST_F(SettingsGrab, ATallPageIsCappedAndScrolls) {

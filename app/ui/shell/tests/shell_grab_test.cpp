@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "grab.h"
 #include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
@@ -94,6 +99,24 @@ TEST_F(ShellGrab, TuneupIdleShowsCanvasRowsGreyPillOrbAndWindowButtons) {
   EXPECT_EQ(window().focusWidget(), nullptr);  // no control focused
 }
 
+// Each row shows its module's own artwork at 28, not an icon tile: the
+// middle of the icon is the module's picture, pixel for pixel.
+TEST_F(ShellGrab, EachSidebarRowShowsItsModulesArtwork) {
+  const QImage image = shot(QStringLiteral("sidebar-art"));
+  constexpr int room = 20;  // around the picture's frame, for its overhang and glow
+  for (Module m : kit::modules::allCases) {
+    const shell::SidebarRow* row = window().sidebar()->row(m);
+    const QImage art = design::artIconPicture(design::Art::module(m), design::world(m), shell::SidebarRow::iconSize,
+                                              QSizeF(row->iconRect().size()) + QSizeF(2 * room, 2 * room), 1);
+    const QPoint origin = row->mapTo(&window(), row->iconRect().topLeft().toPoint());
+    int worst = 0;
+    for (int y = 8; y < 20; ++y)
+      for (int x = 8; x < 20; ++x)
+        worst = std::max(worst, distance(colorAt(image, origin + QPoint(x, y)), art.pixelColor(room + x, room + y)));
+    EXPECT_LE(worst, 2) << kit::modules::rawValue(m).toStdString();
+  }
+}
+
 TEST_F(ShellGrab, WindowButtonsReturnToTheirPlacesAfterAResize) {
   window().show();
   window().resize(1400, 900);
@@ -150,6 +173,19 @@ TEST_F(ShellGrab, AFailureShowsItsNoticeAndOffersARetry) {
   ASSERT_TRUE(notice);
   EXPECT_GT(notice->left(), 232);
   EXPECT_TRUE(rectOf(window(), QStringLiteral("Reintentar")));
+}
+
+TEST_F(ShellGrab, AnOrbThatMustNotBePressedIsDisabledWithItsRing) {
+  model().setModule(Module::automation);
+  model().automation().setPhase(kit::AutomationPhaseKind::applying);
+  shot(QStringLiteral("automation-applying"));
+  shell::ModuleOrb& orb = *window().orb();
+  EXPECT_FALSE(orb.isEnabled());
+  EXPECT_EQ(orb.spec().label, QStringLiteral("Espera"));
+  EXPECT_EQ(orb.spec().progress, -1.0);
+  EXPECT_FALSE(orb.press());
+  pressKey(window(), Qt::Key_Return);
+  EXPECT_TRUE(model().automation().phase().is(kit::AutomationPhaseKind::applying));
 }
 
 TEST_F(ShellGrab, PagesWithoutAnOrb) {
@@ -366,6 +402,59 @@ TEST(ShellCommandsMenu, SettingsAndPermissionsOpenTheirWindowAndCards) {
   rig.mainWindow()->commands()->permissions()->trigger();
   EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
   EXPECT_FALSE(rig.model().onboardingIsSingle());
+}
+
+// A desktop without a global menu (and perhaps without a tray): the app
+// menu's commands are a right click away on the sidebar's header, each with
+// its shortcut written beside it.
+TEST(ShellCommandsMenu, WithoutAGlobalMenuTheSidebarsHeaderOffersTheAppMenu) {
+  GrabSetup setup;
+  setup.stall(QStringLiteral("system"), 5);
+  ShellRig rig(setup);
+  MainWindow& window = *rig.mainWindow();
+  grab(window, QStringLiteral("header-menu"));
+  shell::Sidebar& sidebar = *window.sidebar();
+  QMenu* menu = sidebar.headerMenu();
+  ASSERT_TRUE(menu);  // offscreen there is no global menu
+  const auto rightClick = [&](QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, sidebar.mapToGlobal(at));
+    QApplication::sendEvent(&sidebar, &event);
+    settle();
+  };
+  rightClick(sidebar.row(Module::cleanup)->geometry().center());
+  EXPECT_FALSE(menu->isVisible());  // a row offers nothing
+  QLabel* name = nullptr;
+  for (QLabel* label : sidebar.findChildren<QLabel*>())
+    if (label->text() == QLatin1String("Sorvel")) name = label;
+  ASSERT_TRUE(name);
+  const QPoint onName = name->geometry().center();
+  ASSERT_TRUE(shell::Sidebar::headerRect().contains(onName)) << onName.x() << "," << onName.y();
+  rightClick(onName);
+  ASSERT_TRUE(menu->isVisible());
+
+  QStringList titles;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"Ajustes…", "Permisos…", "Analizar", "Limpiar…", "Detener", "Salir de Sorvel"}));
+  // The shortcut is drawn in the right half of its row; "Permisos…" has none.
+  const QImage image = menu->grab().toImage();
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    SCOPED_TRACE(a->text().toStdString());
+    const QRect row = menu->actionGeometry(a);
+    const QColor blank = colorAt(image, QPoint(row.right() - 2, row.center().y()));
+    int inked = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.center().x(); x < row.right() - 2; ++x)
+        if (distance(colorAt(image, {x, y}), blank) > 60) ++inked;
+    EXPECT_EQ(inked > 0, !a->shortcut().isEmpty()) << inked;
+  }
+
+  const shell::ShellCommands& commands = *window.commands();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(commands.permissions()).center());
+  settle();
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,6 +272,56 @@ TEST_F(ResultsTest, TheRootAndOneLevelDown) {
   EXPECT_EQ(session.stack().size(), 2u);
   QTest::mouseClick(results.chart(), Qt::LeftButton, {}, at(*results.chart(), 20, 0));
   EXPECT_EQ(crumbs(), QStringList{"Tu carpeta"});
+}
+
+// A navigation: the new node's chart comes in while the old one goes out,
+// both fading and scaled about the chart's centre, and the centre label's
+// size rolls to the new node's. Settled, the old chart is gone and the
+// chart area is drawn as on a screen that opened on that node.
+TEST_F(ResultsTest, ANavigationCarriesTheChartAndTheLabelAcross) {
+  grabAt(results);
+  QPointer<Sunburst> before = results.chart();
+  const LensNode a = session.current()->children.front();  // measured already
+  session.open(a);
+  Sunburst* after = results.chart();
+  ASSERT_NE(after, before.data());
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(before->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  testing::clock().advance(0.06);
+  design::Animator::instance().tick();
+  EXPECT_GT(before->presence(), 0.05);
+  EXPECT_LT(before->presence(), 0.95);
+  EXPECT_GT(after->presence(), 0.05);
+  EXPECT_LT(after->presence(), 0.95);
+  EXPECT_EQ(results.centerLabel()->lines().front(), QStringLiteral("5,0 KB"));  // what it ends on
+  const QString rolling = results.centerLabel()->shownSize();
+  EXPECT_NE(rolling, QStringLiteral("5,0 KB"));
+  EXPECT_NE(rolling, QStringLiteral("10,0 KB"));
+  const QRect chartArea = results.chartFrame().toAlignedRect();
+  const QImage partWay = grabNow(results).copy(chartArea);
+
+  settle();
+  const QImage settled = grabAt(results).copy(chartArea);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(before);
+  EXPECT_EQ(after->presence(), 1);
+  EXPECT_EQ(results.centerLabel()->shownSize(), QStringLiteral("5,0 KB"));
+  EXPECT_NE(partWay, settled);
+  SpaceMapResults still(session);
+  still.resize(results.size());
+  still.show();
+  settle();
+  EXPECT_EQ(grabAt(still).copy(chartArea), settled);
+
+  // Hovering over one slice describes it again and again: the roll goes on.
+  QTest::mouseMove(after, at(*after, 120, 0.1));
+  testing::clock().advance(0.02);
+  design::Animator::instance().tick();
+  const QString first = results.centerLabel()->shownSize();
+  QTest::mouseMove(after, at(*after, 125, 0.1));
+  EXPECT_EQ(results.centerLabel()->shownSize(), first);
+  EXPECT_NE(first, results.centerLabel()->lines().front());
 }
 
 TEST_F(ResultsTest, TicksShowInTheListAndTheChart) {

@@ -100,7 +100,10 @@ TEST_F(SpeedPageTest, SubtitleCountsTheTickedJobs) {
 TEST_F(SpeedPageTest, ReadyPageDimsWhatCannotRunNow) {
   session.show(P::ready, kit::MaintenanceProbe{0, false}, {});
   SpeedResults page(session);
-  shown(page, {1000, 640});
+  QPalette dark = page.palette();  // the page's own background, as in the window
+  dark.setColor(QPalette::Window, design::Palette::night950);
+  page.setPalette(dark);
+  const QImage shot = shown(page, {1000, 640});
 
   ASSERT_EQ(page.cards().size(), 6u);
   EXPECT_EQ(page.header()->title(), QStringLiteral("Tareas recomendadas"));
@@ -115,6 +118,24 @@ TEST_F(SpeedPageTest, ReadyPageDimsWhatCannotRunNow) {
   EXPECT_EQ(card(page, M::snapshots)->detail(), QStringLiteral("No hay instantáneas locales ahora mismo."));
   EXPECT_EQ(card(page, M::spotlight)->detail(), QStringLiteral("Spotlight está desactivado en este disco."));
   EXPECT_EQ(card(page, M::fonts)->detail(), kit::maintenance_task::detail(M::fonts));
+  // The whole card is dimmed, its surface too: the fill of the snapshots
+  // card stands out from the page at 0.55 of the fonts card's.
+  const auto fillAbovePage = [&](M task) {
+    TaskCard* c = card(page, task);
+    const QPoint at = c->mapTo(&page, QPoint(c->width() - 9, c->height() / 2 - 2));
+    const QColor page = design::Palette::night950;
+    double sum = 0;
+    for (int y = at.y(); y < at.y() + 4; ++y)
+      for (int x = at.x(); x < at.x() + 4; ++x) {
+        const QColor px = shot.pixelColor(x, y);
+        sum += px.red() + px.green() + px.blue() - page.red() - page.green() - page.blue();
+      }
+    return sum / 16;
+  };
+  EXPECT_GT(fillAbovePage(M::fonts), 20);
+  EXPECT_NEAR(fillAbovePage(M::snapshots) / fillAbovePage(M::fonts), TaskCard::dimmedOpacity, 0.1);
+  EXPECT_DOUBLE_EQ(card(page, M::snapshots)->checkbox()->opacity(), TaskCard::dimmedOpacity);
+  EXPECT_DOUBLE_EQ(card(page, M::fonts)->checkbox()->opacity(), 1.0);
 
   // A click on a box goes through the session; the unavailable box stays off.
   card(page, M::fonts)->checkbox()->click();
@@ -146,6 +167,9 @@ TEST_F(SpeedPageTest, WithoutAProbeEveryJobCanBeTicked) {
 TEST_F(SpeedPageTest, DonePageMarksTheLastRun) {
   session.show(P::done, kit::MaintenanceProbe{1, false}, {M::dns, M::snapshots});
   SpeedResults page(session);
+  QPalette dark = page.palette();  // the page's own background, as in the window
+  dark.setColor(QPalette::Window, design::Palette::night950);
+  page.setPalette(dark);
   const QImage shot = shown(page, {1000, 640});
 
   EXPECT_EQ(page.header()->title(), QStringLiteral("Tareas completadas"));

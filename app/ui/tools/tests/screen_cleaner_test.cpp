@@ -161,7 +161,8 @@ TEST_F(ScreenCleanerTest, AGrabGrantedLateLocks) {
   cleaner.start(true);
   lock->granted = true;
   ASSERT_TRUE(grab::waitFor([&] { return cleaner.locked(); }, 3000));
-  EXPECT_EQ(cleaner.windows().front()->hint(), QStringLiteral("El teclado está bloqueado. Pulsa ⌘ + Esc para salir."));
+  EXPECT_EQ(cleaner.windows().front()->hint(),
+            QStringLiteral("El teclado está bloqueado. Pulsa Ctrl + Esc para salir."));
   press(cleaner.windows().front(), Qt::Key_Escape);
   EXPECT_TRUE(cleaner.on());
 }
@@ -223,7 +224,7 @@ TEST(ScreenCleaningViewTest, HintDimsAfterThreeSecondsAndAClickBringsItBack) {
                            QColor(Qt::black)),
             20);
   EXPECT_TRUE(grab::textsOf(view).contains(QStringLiteral("Modo limpieza de pantalla")));
-  EXPECT_TRUE(grab::textsOf(view).contains(QStringLiteral("El teclado está bloqueado. Pulsa ⌘ + Esc para salir.")));
+  EXPECT_TRUE(grab::textsOf(view).contains(QStringLiteral("El teclado está bloqueado. Pulsa Ctrl + Esc para salir.")));
   design::setKitClock(&previous);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "grab.h"
 #include "kit/core/settings.h"
 #include "test_env.h"
+#include "ui/shell/layout_probes.h"
 #include "ui/shell/main_window.h"
 #include "ui/tools/screen_cleaner.h"
 #include "ui/tools/screen_cleaning_view.h"
@@ -90,6 +92,35 @@ TEST_F(ToolsPage, DefaultPageListsScreenCleaningFirstInAdaptiveColumns) {
   EXPECT_GT(shareNear(shot, QRect(card(Tool::screenCleaning)->mapTo(&window(), QPoint(16, 16)), QSize(44, 44)),
                       design::WorldPalette::tools.from, 60),
             0.1);
+}
+
+// The layout probe of the page's title frames the title itself, not the
+// subtitle under it.
+TEST(ToolsPageProbe, TheTitleProbeFramesTheTitleAlone) {
+  kit::testing::EnvVar grid("APP_GRID", "1");
+  shell::LayoutProbes::clear();
+  {
+    GrabSetup setup;
+    ShellRig rig{setup};
+    grab(*rig.mainWindow(), QStringLiteral("tools-probe-start"));
+    pressKey(*rig.mainWindow(), Qt::Key_0, Qt::ControlModifier);
+    grab(*rig.mainWindow(), QStringLiteral("tools-probe"));
+    std::optional<QRect> probe;
+    for (const auto& p : shell::LayoutProbes::probes())
+      if (p.name == QStringLiteral("tools-title")) probe = p.frame;
+    ASSERT_TRUE(probe);
+    auto* screen = rig.mainWindow()->findChild<tools::ToolsScreen*>();
+    ASSERT_TRUE(screen);
+    QWidget* title = screen->title();
+    ASSERT_TRUE(qobject_cast<QLabel*>(title));
+    EXPECT_EQ(static_cast<QLabel*>(title)->text(), QStringLiteral("Herramientas"));
+    EXPECT_EQ(*probe, QRect(title->mapTo(rig.mainWindow(), QPoint()), title->size()));
+    const std::optional<QRect> subtitle = rectOf(
+        *rig.mainWindow(), QStringLiteral("Utilidades rápidas para tareas concretas, sin pasar por un análisis completo."));
+    ASSERT_TRUE(subtitle);
+    EXPECT_FALSE(probe->intersects(*subtitle));
+  }
+  shell::LayoutProbes::clear();
 }
 
 // Under the pointer a card grows a little about its centre and still draws

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLayout>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +161,18 @@ class PopoverTest : public ::testing::Test {
   template <class T>
   T* current() {
     return qobject_cast<T*>(popover->page());
+  }
+  // Opens the memory or processor page once its process list has come.
+  template <class T>
+  T* showProcesses(kit::WidgetPage page) {
+    showAndSample();
+    showPage(page);
+    EXPECT_TRUE(waitUntil([&] {
+      const kit::SystemSnapshot& s = *widget->snapshot();
+      return !(page == kit::WidgetPage::memory ? s.topMemory : s.topCPU).empty();
+    }));
+    design::Animator::instance().finishAll();
+    return current<T>();
   }
 
   QTemporaryDir dir;
@@ -358,11 +373,7 @@ TEST_F(PopoverTest, LiberarScansOnlyFromAnIdleDoneOrFailedSession) {
 }
 
 TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
-  showAndSample();
-  showPage(kit::WidgetPage::memory);
-  ASSERT_TRUE(waitUntil([&] { return !widget->snapshot()->topMemory.empty(); }));
-  design::Animator::instance().finishAll();
-  auto* page = current<MemoryDetail>();
+  auto* page = showProcesses<MemoryDetail>(kit::WidgetPage::memory);
   ASSERT_NE(page, nullptr);
   const auto rows = page->list()->rows();
   ASSERT_EQ(rows.size(), 6u);
@@ -393,6 +404,56 @@ TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
     EXPECT_NEAR(gauge.top() - (line.bottom() + 1), 2, 0.5);
     EXPECT_NEAR(line.top() - 0, ProcessRow::fixedHeight - gauge.bottom(), 1.5);
   }
+}
+
+// A new sample that reorders the busiest processes moves their rows: the
+// same widgets, "Salir" included, in the new order, without their entrance
+// again; only a process new to the list enters.
+TEST_F(PopoverTest, AProcessRowSurvivesAReorderAndOnlyANewProcessEnters) {
+  auto* page = showProcesses<CPUDetail>(kit::WidgetPage::cpu);
+  ASSERT_NE(page, nullptr);
+  const std::vector<ProcessRow*> before = page->list()->rows();
+  ASSERT_EQ(before.size(), 6u);
+  for (ProcessRow* row : before) ASSERT_EQ(row->graphicsEffect(), nullptr);
+  const QPointer<TileButton> quit = before[0]->quitButton();
+  ASSERT_TRUE(quit);
+
+  // Process 2 overtakes process 1, process 6 drops out and process 10 comes in.
+  {
+    std::lock_guard lock(script->mutex);
+    auto& top = script->snapshot.topCPU;
+    top = {process(2, false), process(1, true), process(3, true), process(4, false), process(5, true),
+           process(10, false)};
+    top[0].cpuPercent = 95;
+  }
+  widget->stop(false);
+  widget->start();  // samples at once
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& s = widget->snapshot();
+    return s && !s->topCPU.empty() && s->topCPU.front().id == QStringLiteral("pid:2");
+  }));
+  page->layout()->activate();
+  page->list()->layout()->activate();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::vector<ProcessRow*> after = page->list()->rows();
+  ASSERT_EQ(after.size(), 6u);
+  const std::vector<ProcessRow*> moved = {before[1], before[0], before[2], before[3], before[4]};
+  for (std::size_t i = 0; i < moved.size(); ++i) EXPECT_EQ(after[i], moved[i]) << i;
+  // No entrance is replayed: processes 2 and 1 swapped places and glide
+  // there from where they stood, fully shown; the rows that kept their
+  // places stay as they are.
+  auto glide = [&](std::size_t i) { return qobject_cast<design::StepEffect*>(after[i]->graphicsEffect()); };
+  ASSERT_NE(glide(0), nullptr);
+  ASSERT_NE(glide(1), nullptr);
+  EXPECT_EQ(glide(0)->look(), (design::StepLook{double(after[1]->y() - after[0]->y()), 0, 1, 0}));
+  EXPECT_EQ(glide(1)->look(), (design::StepLook{double(after[0]->y() - after[1]->y()), 0, 1, 0}));
+  for (std::size_t i = 2; i < moved.size(); ++i) EXPECT_EQ(after[i]->graphicsEffect(), nullptr) << i;
+  EXPECT_EQ(after[1]->quitButton(), quit.data());
+  EXPECT_EQ(after[5]->process().id, QStringLiteral("pid:10"));
+  EXPECT_NE(after[5]->graphicsEffect(), nullptr);  // the newcomer enters
+  for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i]->y(), after[i - 1]->y()) << i;
+  EXPECT_EQ(page->list()->findChildren<ProcessRow*>().size(), 6);  // process 6's row is gone
 }
 
 TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
@@ -435,6 +496,33 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
   EXPECT_TRUE(texts.contains("1 conectado"));
   EXPECT_TRUE(texts.contains("Expulsar"));
   EXPECT_TRUE(texts.contains("Expulsa un disco antes de desconectarlo para no perder datos."));
+  design::Animator::instance().finishAll();
+  QWidget* copias = devices->cards()[0];
+  ASSERT_EQ(copias->graphicsEffect(), nullptr);
+
+  // The disk is being written to and a second one is connected: the first
+  // card keeps its place in the list by name, updates its figures in place
+  // and does not enter again; only the new card enters.
+  {
+    std::lock_guard lock(script->mutex);
+    script->snapshot.external[0].available = 11'500'000'000;
+    script->snapshot.external.insert(script->snapshot.external.begin(),
+                                     {QStringLiteral("Archivo"), QStringLiteral("/media/archivo"), 32'000'000'000,
+                                      30'000'000'000, false});
+  }
+  widget->stop(false);
+  widget->start();  // samples at once
+  ASSERT_TRUE(waitUntil([&] { return widget->snapshot()->external.size() == 2; }));
+  ASSERT_EQ(devices->cards().size(), 2u);
+  EXPECT_EQ(devices->cards()[1], copias);
+  EXPECT_EQ(copias->graphicsEffect(), nullptr);
+  EXPECT_NE(devices->cards()[0]->graphicsEffect(), nullptr);
+  const QStringList copiasTexts = accessibleTexts(*copias);
+  EXPECT_FALSE(copiasTexts.filter(QRegularExpression("^11,5 GB libres de 64")).isEmpty())
+      << copiasTexts.join('|').toStdString();
+  EXPECT_TRUE(copiasTexts.filter(QRegularExpression("^12(,0)? GB libres de")).isEmpty());
+  EXPECT_FALSE(accessibleTexts(*devices->cards()[0]).contains("Expulsar"));  // cannot be ejected
+  EXPECT_TRUE(accessibleTexts(*devices).contains("2 conectados"));
 
   {
     std::lock_guard lock(script->mutex);

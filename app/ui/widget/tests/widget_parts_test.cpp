@@ -1,8 +1,11 @@
 // A tile's figure rolls its digits when the number behind it changes, and
-// only then; the cached pictures of surfaces follow what they show.
+// only then; the cached pictures of surfaces follow what they show; rows
+// kept by identity glide to their new places.
 #include "ui/widget/widget_parts.h"
 
 #include <gtest/gtest.h>
+
+#include <QVBoxLayout>
 
 #include "kit/core/kit_clock.h"
 #include "kit/core/motion_preference.h"
@@ -75,6 +78,85 @@ TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) 
   EXPECT_EQ(start, old);  // the roll sets off from the old figure
   EXPECT_NE(mid.copy(tail), start.copy(tail));
   EXPECT_NE(old.copy(tail), end.copy(tail));
+  kit::MotionPreference::install(&before);
+}
+
+// Three 20 px bands in a column, one colour per item, kept by identity.
+struct Bands {
+  Bands() {
+    host.resize(40, 60);
+    column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+  }
+  void show(const std::vector<int>& items, std::optional<design::Animation> glide = std::nullopt) {
+    shown = keepByIdentity(
+        column, std::move(shown), items, items.size(),
+        [](const QWidget* band, int item) { return band->property("item").toInt() == item; },
+        [&](std::size_t i) {
+          auto* band = new QWidget(&host);
+          band->setFixedHeight(20);
+          band->setAutoFillBackground(true);
+          QPalette colours = band->palette();
+          colours.setColor(QPalette::Window, QColor::fromHsv(items[i] * 100, 255, 255));
+          band->setPalette(colours);
+          band->setProperty("item", items[i]);
+          return band;
+        },
+        [](QWidget*, std::size_t) {}, glide);
+  }
+  QImage shot() { return host.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+  QWidget host;
+  QVBoxLayout* column;
+  std::vector<QWidget*> shown;
+};
+
+TEST(KeepByIdentity, AMovedRowGlidesFromItsOldPlaceAndRestsWhereAStillListPutsIt) {
+  kit::MotionPreference& before = kit::MotionPreference::current();
+  kit::FixedMotionPreference motion(false);
+  kit::MotionPreference::install(&motion);
+  const kit::KitClock& clockBefore = kit::kitClock();
+  kit::ManualKitClock clock(0, 50);
+  kit::setKitClock(&clock);
+
+  Bands still;
+  still.show({3, 1, 2});
+  still.host.show();
+  still.column->activate();
+  const QImage sorted = still.shot();
+
+  Bands bands;
+  bands.show({1, 2, 3});
+  bands.host.show();
+  bands.column->activate();
+  const QImage unsorted = bands.shot();
+  const std::vector<QWidget*> first = bands.shown;
+
+  bands.show({3, 1, 2}, figureSpring);
+  ASSERT_EQ(bands.shown, (std::vector<QWidget*>{first[2], first[0], first[1]}));  // the same rows, moved
+  EXPECT_EQ(bands.shown[0]->y(), 0);
+  for (QWidget* band : bands.shown) EXPECT_NE(band->graphicsEffect(), nullptr);
+  EXPECT_EQ(bands.shot(), unsorted);  // drawn where they stood
+  clock.advance(0.1);
+  design::Animator::instance().tick();
+  const QImage mid = bands.shot();
+  EXPECT_NE(mid, unsorted);
+  EXPECT_NE(mid, sorted);
+  clock.advance(1);
+  design::Animator::instance().tick();
+  for (QWidget* band : bands.shown) EXPECT_EQ(band->graphicsEffect(), nullptr);
+  EXPECT_EQ(bands.shot(), sorted);
+
+  // No glide under reduced motion, nor when the list changes length.
+  motion.set(true);
+  bands.show({1, 2, 3}, figureSpring);
+  for (QWidget* band : bands.shown) EXPECT_EQ(band->graphicsEffect(), nullptr);
+  motion.set(false);
+  bands.show({2, 1}, figureSpring);
+  for (QWidget* band : bands.shown) EXPECT_EQ(band->graphicsEffect(), nullptr);
+
+  kit::setKitClock(&clockBefore);
   kit::MotionPreference::install(&before);
 }
 
