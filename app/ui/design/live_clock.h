@@ -1,13 +1,14 @@
 #pragma once
 // The clock of animated decorations (the living mesh, the hero art, the orb's
 // spinner and aura): one shared ticker that repaints them about thirty times a
-// second, and a `LiveClock` per widget that says when its picture may move.
+// second (or at the display's frame rate, for fast motion that asks for it),
+// and a `LiveClock` per widget that says when its picture may move.
 //
 // A decoration moves only while its widget is shown, its window is the active
 // one, the user has not asked for less motion, no snapshot run is on, and the
 // widget itself wants to move (a paused mesh does not). Otherwise it is not ticked at all and keeps
 // the picture it last drew: `wallTime()` stands at the last time it read.
-// The ticker's timer runs only while some clock is moving.
+// The ticker's timers run only while some clock is moving.
 //
 // Time is the kit clock's wall time, so a test moves pictures by moving the
 // clock. Whether a window is active is the window system's answer, unless a
@@ -55,6 +56,13 @@ class LiveClock : public QObject {
   // redrawn together): a step of 2 is about fifteen frames a second.
   void setTickStep(int step);
   int tickStep() const { return step_; }
+  // Acts at every frame of the display its host is on (its refresh rate)
+  // instead of on the ticker's steps: for motion fast enough that thirty
+  // frames a second would show as steps (a spinning arc).
+  void setDisplayRate(bool displayRate);
+  bool displayRate() const { return displayRate_; }
+  // The time between two frames of the display `widget` is on, in ms.
+  static int frameMilliseconds(const QWidget* widget);
   // Whether the host wants its picture to move (true at creation).
   void setWanted(bool wanted);
   // The picture moves now: shown, active window, motion not reduced, wanted.
@@ -96,6 +104,7 @@ class LiveClock : public QObject {
   std::optional<double> frozenAt_;
   std::function<void()> onTick_;
   int step_ = 1;
+  bool displayRate_ = false;
 };
 
 }  // namespace sorvel::design

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/design/drawing.h"
@@ -74,9 +75,18 @@ OrbButton::OrbButton(const WorldColors& world, std::optional<double> progress, Q
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::StrongFocus);
   clock_->setOnTick([this] {
-    if (auraShown()) aura_.tick();
+    // At the display's rate (a spinning arc) the aura keeps the ticker's
+    // pace, and the frames between its ticks repaint the arc alone.
+    const int perAuraTick =
+        std::max(1, static_cast<int>(std::lround(double(LiveClock::tickMilliseconds) /
+                                                 LiveClock::frameMilliseconds(this))));
+    const bool auraDue = !clock_->displayRate() || ++frames_ % perAuraTick == 0;
+    if (auraShown() && auraDue) aura_.tick();
     followPace();
-    update();
+    if (auraDue)
+      update();
+    else
+      update(ringBounds());
   });
   connect(this, &QAbstractButton::pressed, this, &OrbButton::stateMaybeChanged);
   connect(this, &QAbstractButton::released, this, &OrbButton::stateMaybeChanged);
@@ -154,8 +164,17 @@ void OrbButton::stateMaybeChanged() {
 void OrbButton::followPace() {
   // The arc spins and a busy aura drifts three times faster, and colours and
   // brightness ease quickly toward a new target; a resting aura drifts.
-  const bool fast = orbRing(progress_).kind == OrbRingKind::spinning || aura_.target().busy || !aura_.settled();
+  // The arc follows the display's frame rate.
+  const bool spinning = orbRing(progress_).kind == OrbRingKind::spinning;
+  const bool fast = spinning || aura_.target().busy || !aura_.settled();
   clock_->setTickStep(fast ? 1 : LiveClock::calmStep);
+  clock_->setDisplayRate(spinning);
+}
+
+QRect OrbButton::ringBounds() const {
+  const double r = ringSide / 2 * std::max(1.0, scale_.value()) + 4;  // the pen and its smoothing
+  const QPointF c = centre();
+  return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect();
 }
 
 bool OrbButton::hitButton(const QPoint& pos) const {

@@ -88,6 +88,8 @@ class OrbButton : public QAbstractButton {
   };
   LabelFit labelFit() const;
   bool moving() const;
+  // The clock its aura and arc move on.
+  const LiveClock& liveClock() const { return *clock_; }
 
   QSize sizeHint() const override { return {side, side}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -105,6 +107,8 @@ class OrbButton : public QAbstractButton {
   void setHovering(bool hovering);
   void stateMaybeChanged();
   void followPace();
+  // What the spinning arc covers, at the orb's current scale.
+  QRect ringBounds() const;
   void paintDisc(QPainter& painter);
   void paintRing(QPainter& painter);
   void paintLabel(QPainter& painter, const QString& text, double opacity);
@@ -113,6 +117,7 @@ class OrbButton : public QAbstractButton {
   std::optional<double> progress_;
   bool hovering_ = false;
   LiveClock* clock_;
+  int frames_ = 0;  // frames shown at the display's rate, for the aura's pace
   OrbAura aura_;
   AnimatedValue scale_;
   AnimatedValue opacity_;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "kit/core/motion_preference.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/tests/grab.h"
 
@@ -175,6 +176,46 @@ TEST_F(OrbTest, RingsSpinAndFill) {
   EXPECT_DOUBLE_EQ(orb.shownSweep(), 0.75);
   orb.setProgress(std::nullopt);
   EXPECT_FALSE(orb.aura().target().busy);
+}
+
+// The arc turns at every frame of the display while work of unknown length
+// runs; a filling arc or none leaves that pace, and reduced motion stops
+// the clock altogether.
+TEST_F(OrbTest, TheSpinningArcFollowsTheDisplayOnlyWhileItSpins) {
+  LiveClock::setActiveOverride(true);
+  OrbButton orb(WorldPalette::cleanup, -1.0);
+  orb.resize(orb.sizeHint());
+  orb.show();
+  ASSERT_TRUE(orb.moving());
+  EXPECT_TRUE(orb.liveClock().displayRate());
+  EXPECT_EQ(LiveClock::frameMilliseconds(&orb),
+            static_cast<int>(std::lround(1000 / orb.screen()->refreshRate())));
+  // Frames come (each repaints the orb) and the aura still moves between them.
+  int paints = 0;
+  struct Counter : QObject {
+    int* paints;
+    explicit Counter(int* p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter(&paints);
+  orb.installEventFilter(&counter);
+  QTRY_VERIFY_WITH_TIMEOUT(paints >= 6, 5000);
+  for (const std::optional<double> progress : {std::optional<double>(0.4), std::optional<double>()}) {
+    orb.setProgress(progress);
+    EXPECT_FALSE(orb.liveClock().displayRate()) << progress.value_or(-99);
+  }
+  orb.setProgress(-1.0);
+  EXPECT_TRUE(orb.liveClock().displayRate());
+  auto& motion = dynamic_cast<kit::FixedMotionPreference&>(kit::MotionPreference::current());
+  motion.set(true);
+  EXPECT_FALSE(orb.moving());
+  EXPECT_EQ(LiveClock::movingCount(), 0);
+  motion.set(false);
+  EXPECT_TRUE(orb.liveClock().displayRate());
+  orb.hide();
+  EXPECT_EQ(LiveClock::movingCount(), 0);
 }
 
 TEST_F(OrbTest, ALongLabelShrinksThenTruncates) {

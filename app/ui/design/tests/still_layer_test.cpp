@@ -17,6 +17,7 @@ class Moving : public QWidget {
  public:
   explicit Moving(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour), clock_(new LiveClock(this)) {}
   int paints = 0;
+  LiveClock* clock() const { return clock_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -96,6 +97,20 @@ TEST_F(StillLayerTest, TicksRedrawOnlyWhatMovesInsideIt) {
   // What a tick shows is what the children paint.
   const QImage shown = layer_->picture().copy(QRect(label_->geometry().topLeft(), label_->size()));
   EXPECT_EQ(shown, paintedAlone(*label_));
+}
+
+// A background moving at the display's frame rate, on the other timer, is
+// drawn under the kept picture just the same.
+TEST_F(StillLayerTest, FramesAtTheDisplaysRateLeaveTheStillContentAlone) {
+  background_->clock()->setDisplayRate(true);
+  passTicks(2);
+  const int labelPaints = labelPaints_->paints, innerPaints = inner_->paints;
+  passTicks(8);
+  EXPECT_EQ(labelPaints_->paints, labelPaints);
+  EXPECT_GT(inner_->paints, innerPaints);  // the stepped clock inside still moves
+  background_->clock()->setDisplayRate(false);
+  passTicks(2);
+  EXPECT_EQ(labelPaints_->paints, labelPaints);
 }
 
 TEST_F(StillLayerTest, AChangedTextIsDrawnIntoThePictureTheTicksShow) {
