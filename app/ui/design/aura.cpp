@@ -1,19 +1,14 @@
 #include "ui/design/aura.h"
 
-#include <QConicalGradient>
-#include <QHash>
-#include <QOffscreenSurface>
-#include <QOpenGLBuffer>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <vector>
 
 #include "kit/core/kit_clock.h"
 #include "kit/core/run_switches.h"
@@ -42,85 +37,73 @@ inline float smooth(float a, float b, float x) {
   return s * s * (3 - 2 * s);
 }
 inline float hash(float x, float y) { return fract(std::sin(x * 127.1f + y * 311.7f) * 43758.5453f); }
-inline float noise(float x, float y) {
-  const float ix = std::floor(x), iy = std::floor(y);
-  const float fx = x - ix, fy = y - iy;
-  const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-  return mixf(mixf(hash(ix, iy), hash(ix + 1, iy), ux), mixf(hash(ix, iy + 1), hash(ix + 1, iy + 1), ux), uy);
+// floor(x) as an integer, for an x well inside the integers' range.
+inline int floorInt(float x) {
+  const int i = static_cast<int>(x);
+  return x < static_cast<float>(i) ? i - 1 : i;
 }
-inline float fbm(float x, float y) {
-  float value = 0, amplitude = 0.5f;
-  for (int octave = 0; octave < 5; ++octave) {
-    value += amplitude * noise(x, y);
+
+// The hashes of one octave's lattice for one frame: neighbouring pixels
+// share most of their corners, so a frame hashes each corner once rather
+// than once per pixel and octave.
+class Lattice {
+ public:
+  // Widens the lattice to the cell of (x, y) and its far corners.
+  void cover(float x, float y) {
+    const int ix = floorInt(x), iy = floorInt(y);
+    x0_ = std::min(x0_, ix), y0_ = std::min(y0_, iy);
+    x1_ = std::max(x1_, ix + 1), y1_ = std::max(y1_, iy + 1);
+  }
+  // Hashes every corner covered.
+  void fill() {
+    if (x1_ < x0_) return;
+    width_ = x1_ - x0_ + 1;
+    cells_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(y1_ - y0_ + 1));
+    float* cell = cells_.data();
+    for (int iy = y0_; iy <= y1_; ++iy)
+      for (int ix = x0_; ix <= x1_; ++ix) *cell++ = hash(static_cast<float>(ix), static_cast<float>(iy));
+  }
+  // `noise` at (x, y), with its corners from the lattice: the same numbers.
+  float noise(float x, float y) const {
+    const int i = floorInt(x), j = floorInt(y);
+    const float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
+    const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+    const float* corner = &cells_[static_cast<std::size_t>((j - y0_) * width_ + (i - x0_))];
+    return mixf(mixf(corner[0], corner[1], ux), mixf(corner[width_], corner[width_ + 1], ux), uy);
+  }
+
+ private:
+  int x0_ = std::numeric_limits<int>::max(), y0_ = std::numeric_limits<int>::max();
+  int x1_ = std::numeric_limits<int>::min(), y1_ = std::numeric_limits<int>::min();
+  int width_ = 0;
+  std::vector<float> cells_;
+};
+
+// `fbm` at each point (xs[i], ys[i]), into `out`: the same numbers, one
+// lattice per octave for all of them.
+void fbmAll(const std::vector<float>& xs, const std::vector<float>& ys, std::vector<float>& out) {
+  std::array<Lattice, 5> octaves;
+  auto next = [](float& x, float& y) {
     const float nx = 1.6f * x - 1.2f * y + 3.1f, ny = 1.2f * x + 1.6f * y + 3.1f;
     x = nx, y = ny;
-    amplitude *= 0.5f;
+  };
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    float x = xs[i], y = ys[i];
+    for (Lattice& lattice : octaves) {
+      lattice.cover(x, y);
+      next(x, y);
+    }
   }
-  return value;
-}
-
-// The same maths in GLSL. Colours are clamped before they are premultiplied:
-// the whitening can push a component above 1, and a premultiplied component
-// above its alpha is no colour at all (blending turns it into garbage).
-const char* const fragmentBody = R"(
-uniform float flow;
-uniform float intensity;
-uniform float inner;
-uniform float breath;
-uniform vec4 c0;
-uniform vec4 c1;
-uniform vec4 c2;
-varying vec2 uv;
-
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = p - i;
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
-float fbm(vec2 p) {
-  float value = 0.0;
-  float amplitude = 0.5;
-  for (int octave = 0; octave < 5; ++octave) {
-    value += amplitude * noise(p);
-    p = vec2(1.6 * p.x - 1.2 * p.y + 3.1, 1.2 * p.x + 1.6 * p.y + 3.1);
-    amplitude *= 0.5;
+  for (Lattice& lattice : octaves) lattice.fill();
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    float x = xs[i], y = ys[i], value = 0, amplitude = 0.5f;
+    for (const Lattice& lattice : octaves) {
+      value += amplitude * lattice.noise(x, y);
+      next(x, y);
+      amplitude *= 0.5f;
+    }
+    out[i] = value;
   }
-  return value;
-}
-vec2 turn(vec2 p, float a) { return vec2(cos(a) * p.x - sin(a) * p.y, sin(a) * p.x + cos(a) * p.y); }
-
-void main() {
-  vec2 p = uv;
-  float r = length(p);
-  vec2 turned = turn(p, flow * 0.22);
-  float warp = fbm(2.2 * turned + vec2(0.0, 0.15 * flow));
-  float detail = fbm(3.4 * turned + vec2(1.7 * warp) - vec2(0.35 * flow, 0.0));
-  float outside = max(r - inner, 0.0);
-  float ring = exp(-outside * (7.0 - 4.5 * detail)) * smoothstep(inner - 0.10, inner + 0.015, r);
-  float light = ring * (0.35 + 1.1 * detail) * intensity * (0.9 + 0.2 * breath);
-  float around = 0.5 + 0.5 * sin(atan(turned.y, turned.x) + 2.4 * warp);
-  vec3 colour = mix(mix(c0.rgb, c1.rgb, smoothstep(0.0, 0.55, around)), c2.rgb, smoothstep(0.55, 1.0, around));
-  float lit = clamp(light, 0.0, 1.0);
-  colour = clamp(colour + 0.45 * lit * lit * lit, 0.0, 1.0);
-  float alpha = lit * (1.0 - smoothstep(0.72, 1.0, r));
-  gl_FragColor = vec4(colour * alpha, alpha);
-}
-)";
-
-const char* const vertexBody = R"(
-attribute vec2 corner;
-varying vec2 uv;
-void main() {
-  uv = corner;
-  gl_Position = vec4(corner, 0.0, 1.0);
-}
-)";
-
-bool& rendererAllowed() {
-  static bool allowed = true;
-  return allowed;
 }
 
 }  // namespace
@@ -168,6 +151,14 @@ void AuraMotion::jumpTo(const AuraTarget& target) {
   intensity = auraIntensityLevel(target);
 }
 
+bool AuraMotion::settled(const AuraTarget& target) const {
+  constexpr float near = 1.0f / 512;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(colors[c][i] - target.colors[c][i]) > near) return false;
+  return std::abs(intensity - auraIntensityLevel(target)) <= near;
+}
+
 AuraUniforms AuraMotion::uniforms(float inner) const {
   const float breath = static_cast<float>((std::sin(2 * M_PI * clock / 4.2) + 1) / 2);
   return {flow, intensity, inner, breath, colors[0], colors[1], colors[2]};
@@ -186,31 +177,49 @@ QImage renderAuraCpu(const AuraUniforms& u, int side) {
   image.fill(0);
   const float turnCos = std::cos(u.flow * 0.22f), turnSin = std::sin(u.flow * 0.22f);
   const float lowest = u.inner - 0.10f;
+  // The pixels of the ring: no light inside the orb or beyond the square's
+  // circle, which stay clear.
+  struct Pixel {
+    int x, y;
+    float r, tx, ty;
+  };
+  std::vector<Pixel> pixels;
+  pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     const float py = 1 - 2 * (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
     for (int x = 0; x < side; ++x) {
       const float px = 2 * (static_cast<float>(x) + 0.5f) / static_cast<float>(side) - 1;
       const float r = std::sqrt(px * px + py * py);
-      // No light inside the orb or beyond the square's circle: clear.
       if (r <= lowest || r >= 1) continue;
-      const float tx = turnCos * px - turnSin * py, ty = turnSin * px + turnCos * py;
-      const float warp = fbm(2.2f * tx, 2.2f * ty + 0.15f * u.flow);
-      const float detail = fbm(3.4f * tx + 1.7f * warp - 0.35f * u.flow, 3.4f * ty + 1.7f * warp);
-      const float outside = std::max(r - u.inner, 0.0f);
-      const float ring = std::exp(-outside * (7.0f - 4.5f * detail)) * smooth(u.inner - 0.10f, u.inner + 0.015f, r);
-      const float light = ring * (0.35f + 1.1f * detail) * u.intensity * (0.9f + 0.2f * u.breath);
-      const float around = 0.5f + 0.5f * std::sin(std::atan2(ty, tx) + 2.4f * warp);
-      const float lit = std::clamp(light, 0.0f, 1.0f);
-      const float alpha = lit * (1 - smooth(0.72f, 1.0f, r));
-      const float a1 = smooth(0, 0.55f, around), a2 = smooth(0.55f, 1, around);
-      int out[3];
-      for (int c = 0; c < 3; ++c) {
-        const float colour = mixf(mixf(u.c0[c], u.c1[c], a1), u.c2[c], a2) + 0.45f * lit * lit * lit;
-        out[c] = static_cast<int>(std::lround(std::clamp(colour, 0.0f, 1.0f) * alpha * 255));
-      }
-      line[x] = qRgba(out[0], out[1], out[2], static_cast<int>(std::lround(alpha * 255)));
+      pixels.push_back({x, y, r, turnCos * px - turnSin * py, turnSin * px + turnCos * py});
     }
+  }
+  const std::size_t n = pixels.size();
+  std::vector<float> xs(n), ys(n), warps(n), details(n);
+  for (std::size_t i = 0; i < n; ++i) xs[i] = 2.2f * pixels[i].tx, ys[i] = 2.2f * pixels[i].ty + 0.15f * u.flow;
+  fbmAll(xs, ys, warps);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = 3.4f * pixels[i].tx + 1.7f * warps[i] - 0.35f * u.flow;
+    ys[i] = 3.4f * pixels[i].ty + 1.7f * warps[i];
+  }
+  fbmAll(xs, ys, details);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [x, y, r, tx, ty] = pixels[i];
+    const float warp = warps[i], detail = details[i];
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const float outside = std::max(r - u.inner, 0.0f);
+    const float ring = std::exp(-outside * (7.0f - 4.5f * detail)) * smooth(u.inner - 0.10f, u.inner + 0.015f, r);
+    const float light = ring * (0.35f + 1.1f * detail) * u.intensity * (0.9f + 0.2f * u.breath);
+    const float around = 0.5f + 0.5f * std::sin(std::atan2(ty, tx) + 2.4f * warp);
+    const float lit = std::clamp(light, 0.0f, 1.0f);
+    const float alpha = lit * (1 - smooth(0.72f, 1.0f, r));
+    const float a1 = smooth(0, 0.55f, around), a2 = smooth(0.55f, 1, around);
+    int out[3];
+    for (int c = 0; c < 3; ++c) {
+      const float colour = mixf(mixf(u.c0[c], u.c1[c], a1), u.c2[c], a2) + 0.45f * lit * lit * lit;
+      out[c] = static_cast<int>(std::lround(std::clamp(colour, 0.0f, 1.0f) * alpha * 255));
+    }
+    line[x] = qRgba(out[0], out[1], out[2], static_cast<int>(std::lround(alpha * 255)));
   }
   return image;
 }
@@ -229,146 +238,42 @@ QImage auraStill(const AuraTarget& target, int side) {
   return still;
 }
 
-// AuraRenderer
-
-struct AuraRenderer::Gl {
-  QOpenGLContext context;
-  QOffscreenSurface surface;
-  QOpenGLShaderProgram program;
-  QOpenGLBuffer corners{QOpenGLBuffer::VertexBuffer};
-  std::unique_ptr<QOpenGLFramebufferObject> target;
-};
-
-AuraRenderer::~AuraRenderer() {
-  if (gl_ && gl_->context.makeCurrent(&gl_->surface)) {
-    gl_->target.reset();
-    gl_->corners.destroy();
-    gl_->program.removeAllShaders();
-    gl_->context.doneCurrent();
-  }
-}
-
-void AuraRenderer::setAllowed(bool allowed) { rendererAllowed() = allowed; }
-
-AuraRenderer* AuraRenderer::shared() {
-  static AuraRenderer* renderer = [] () -> AuraRenderer* {
-    auto gl = std::make_unique<Gl>();
-    if (!gl->context.create()) return nullptr;
-    gl->surface.setFormat(gl->context.format());
-    gl->surface.create();
-    if (!gl->surface.isValid() || !gl->context.makeCurrent(&gl->surface)) return nullptr;
-    const QByteArray header = gl->context.isOpenGLES() ? "#version 100\nprecision highp float;\n" : "#version 120\n";
-    const bool built = gl->program.addShaderFromSourceCode(QOpenGLShader::Vertex, header + vertexBody) &&
-                       gl->program.addShaderFromSourceCode(QOpenGLShader::Fragment, header + fragmentBody);
-    gl->program.bindAttributeLocation("corner", 0);
-    if (!built || !gl->program.link()) {
-      gl->context.doneCurrent();
-      return nullptr;
+namespace {
+// A premultiplied picture enlarged twice in each direction, smoothly: each
+// new pixel mixes the nearest old one (3/4) with its next neighbour on each
+// axis (1/4), the bilinear weights of pixel centres.
+QImage doubled(const QImage& small) {
+  const int w = small.width(), h = small.height();
+  QImage big(2 * w, 2 * h, QImage::Format_ARGB32_Premultiplied);
+  std::vector<std::uint16_t> across(static_cast<std::size_t>(2 * w) * 4 * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const uchar* in = small.constScanLine(y);
+    std::uint16_t* out = &across[static_cast<std::size_t>(y) * 8 * static_cast<std::size_t>(w)];
+    for (int x = 0; x < w; ++x) {
+      const uchar* here = in + 4 * x;
+      const uchar* before = in + 4 * std::max(x - 1, 0);
+      const uchar* after = in + 4 * std::min(x + 1, w - 1);
+      for (int c = 0; c < 4; ++c) {
+        out[8 * x + c] = static_cast<std::uint16_t>(3 * here[c] + before[c]);
+        out[8 * x + 4 + c] = static_cast<std::uint16_t>(3 * here[c] + after[c]);
+      }
     }
-    static const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    if (!gl->corners.create() || !gl->corners.bind()) {
-      gl->context.doneCurrent();
-      return nullptr;
+  }
+  const std::size_t row = static_cast<std::size_t>(w) * 8;
+  for (int y = 0; y < h; ++y) {
+    const std::uint16_t* here = &across[static_cast<std::size_t>(y) * row];
+    const std::uint16_t* before = &across[static_cast<std::size_t>(std::max(y - 1, 0)) * row];
+    const std::uint16_t* after = &across[static_cast<std::size_t>(std::min(y + 1, h - 1)) * row];
+    uchar* top = big.scanLine(2 * y);
+    uchar* bottom = big.scanLine(2 * y + 1);
+    for (std::size_t i = 0; i < row; ++i) {
+      top[i] = static_cast<uchar>((3 * here[i] + before[i] + 8) >> 4);
+      bottom[i] = static_cast<uchar>((3 * here[i] + after[i] + 8) >> 4);
     }
-    gl->corners.allocate(corners, sizeof(corners));
-    gl->corners.release();
-    gl->context.doneCurrent();
-    auto* made = new AuraRenderer;
-    made->gl_ = std::move(gl);
-    return made;
-  }();
-  return rendererAllowed() ? renderer : nullptr;
-}
-
-QImage AuraRenderer::render(const AuraUniforms& u, int side) {
-  if (side <= 0 || !gl_->context.makeCurrent(&gl_->surface)) return {};
-  if (!gl_->target || gl_->target->size() != QSize(side, side)) {
-    gl_->target.reset();
-    gl_->target = std::make_unique<QOpenGLFramebufferObject>(side, side);
   }
-  QImage frame;
-  if (gl_->target->isValid() && gl_->target->bind()) {
-    QOpenGLFunctions* f = gl_->context.functions();
-    f->glViewport(0, 0, side, side);
-    f->glDisable(GL_BLEND);
-    f->glClearColor(0, 0, 0, 0);
-    f->glClear(GL_COLOR_BUFFER_BIT);
-    QOpenGLShaderProgram& program = gl_->program;
-    program.bind();
-    program.setUniformValue("flow", u.flow);
-    program.setUniformValue("intensity", u.intensity);
-    program.setUniformValue("inner", u.inner);
-    program.setUniformValue("breath", u.breath);
-    program.setUniformValue("c0", u.c0[0], u.c0[1], u.c0[2], u.c0[3]);
-    program.setUniformValue("c1", u.c1[0], u.c1[1], u.c1[2], u.c1[3]);
-    program.setUniformValue("c2", u.c2[0], u.c2[1], u.c2[2], u.c2[3]);
-    gl_->corners.bind();
-    program.enableAttributeArray(0);
-    program.setAttributeBuffer(0, GL_FLOAT, 0, 2);
-    f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    program.disableAttributeArray(0);
-    gl_->corners.release();
-    program.release();
-    // Read back with row 0 at the top (uv.y = +1), as the CPU port draws.
-    frame = gl_->target->toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    gl_->target->release();
-  }
-  gl_->context.doneCurrent();
-  return frame;
+  return big;
 }
-
-// Aurora
-
-AuroraLook auroraLook(double wallSeconds, bool reduceMotion) {
-  if (reduceMotion) return {0.7, 0};
-  const double breath = (std::sin(2 * M_PI * wallSeconds / 4.2) + 1) / 2;
-  return {0.55 + 0.3 * breath, std::fmod(wallSeconds / 18, 1.0) * 360};
-}
-
-void paintAurora(QPainter& painter, QPointF centre, double side, const WorldColors& world, double wallSeconds) {
-  // The blurred ring is round, so turning it blurred equals blurring it
-  // turned: it is blurred once per world, side and screen density.
-  const double ratio = painter.device()->devicePixelRatioF();
-  const double spread = blurSpread(28);
-  static QHash<QString, QImage> rings;
-  const QString key = world.from.name() + world.glow.name() + world.to.name() + QString::number(side) + ':' +
-                      QString::number(ratio);
-  QImage ring = rings.value(key);
-  if (ring.isNull()) {
-    const double extent = side + 2 * spread;
-    ring = QImage(QSize(static_cast<int>(std::ceil(extent * ratio)), static_cast<int>(std::ceil(extent * ratio))),
-                  QImage::Format_ARGB32_Premultiplied);
-    ring.fill(Qt::transparent);
-    {
-      QPainter p(&ring);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.scale(ratio, ratio);
-      const QPointF c(extent / 2, extent / 2);
-      // Clockwise from 3 o'clock: from, glow, to, from (Qt's conical
-      // gradients run counter-clockwise, so the stops are mirrored).
-      QConicalGradient g(c, 0);
-      g.setColorAt(0, world.from);
-      g.setColorAt(1.0 / 3, world.to);
-      g.setColorAt(2.0 / 3, world.glow);
-      g.setColorAt(1, world.from);
-      p.setPen(Qt::NoPen);
-      p.setBrush(g);
-      p.drawEllipse(c, side / 2, side / 2);
-    }
-    ring = blurred(ring, 28 * ratio);
-    ring.setDevicePixelRatio(ratio);
-    rings.insert(key, ring);
-  }
-  const AuroraLook look = auroraLook(wallSeconds, LiveClock::reduceMotion());
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setOpacity(painter.opacity() * look.opacity);
-  painter.translate(centre);
-  painter.rotate(look.degrees);
-  const double extent = side + 2 * spread;
-  painter.drawImage(QRectF(-extent / 2, -extent / 2, extent, extent), ring);
-  painter.restore();
-}
+}  // namespace
 
 // OrbAura
 
@@ -387,32 +292,64 @@ void OrbAura::setTarget(const WorldColors& world, bool busy, bool lifted) {
   if (target == target_) return;
   target_ = target;
   if (first) motion_.jumpTo(target_);
-  frameStale_ = true;
+  // A moving aura eases from what it shows, from its next tick on; a still
+  // one shows the new target at its next paint.
+  if (!clock_->moving() || frame_.isNull()) frameStale_ = true;
 }
 
-OrbAura::Kind OrbAura::kind() const {
-  if (kit::RunSwitches::snapshotRequested()) return Kind::still;
-  return AuraRenderer::shared() ? Kind::live : Kind::aurora;
+OrbAura::Kind OrbAura::kind() const { return kit::RunSwitches::snapshotRequested() ? Kind::still : Kind::live; }
+
+double OrbAura::side() const { return auraScale * orbSize_; }
+
+QImage OrbAura::drawKey(double ratio) {
+  if (!clock_->moving()) motion_.jumpTo(target_);
+  // Drawn at half the screen's pixels and enlarged smoothly: the ring is a
+  // soft glow, and its finest noise is a few pixels wide.
+  return renderAuraCpu(motion_.uniforms(target_.inner),
+                       static_cast<int>(auraScale * orbSize_ * ratio * liveAuraScale));
 }
 
-double OrbAura::side() const { return kind() == Kind::aurora ? orbSize_ + 48 : auraScale * orbSize_; }
+void OrbAura::show(const QImage& picture, double ratio) {
+  if (picture.isNull()) return;
+  frame_ = doubled(picture);  // the small picture is half the screen's pixels
+  frame_.setDevicePixelRatio(ratio);
+  frameStale_ = false;
+}
 
 void OrbAura::renderFrame(double ratio) {
-  AuraRenderer* renderer = AuraRenderer::shared();
-  if (!renderer) return;
-  if (!clock_->moving()) motion_.jumpTo(target_);
-  const int pixels = static_cast<int>(auraScale * orbSize_ * ratio);
-  QImage frame = renderer->render(motion_.uniforms(target_.inner), pixels);
-  if (frame.isNull()) return;  // drawing failed: the next tick tries again
-  frame.setDevicePixelRatio(ratio);
-  frame_ = frame;
-  frameStale_ = false;
+  key_ = earlier_ = drawKey(ratio);
+  sinceKey_ = restKeyTicks;  // a tick that mixes draws a second frame first
+  show(key_, ratio);
 }
 
 void OrbAura::tick() {
   if (kind() != Kind::live) return;
   motion_.step(target_, kit::kitClock().monotonicSeconds());
-  renderFrame(host_->devicePixelRatioF());
+  const double ratio = host_->devicePixelRatioF();
+  if (!motion_.settled(target_) || key_.isNull() || key_.size() != earlier_.size()) {
+    renderFrame(ratio);
+    return;
+  }
+  const int keyTicks = target_.busy ? busyKeyTicks : restKeyTicks;
+  if (++sinceKey_ >= keyTicks) {
+    earlier_ = key_;
+    key_ = drawKey(ratio);
+    sinceKey_ = 0;
+    if (key_.size() != earlier_.size()) {
+      renderFrame(ratio);
+      return;
+    }
+  }
+  // From the frame before the last to the last, an equal share per tick.
+  const int w = 256 * (sinceKey_ + 1) / keyTicks;
+  QImage mixed(key_.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < key_.height(); ++y) {
+    const uchar* a = earlier_.constScanLine(y);
+    const uchar* b = key_.constScanLine(y);
+    uchar* out = mixed.scanLine(y);
+    for (int i = 0; i < key_.width() * 4; ++i) out[i] = static_cast<uchar>((a[i] * (256 - w) + b[i] * w) >> 8);
+  }
+  show(mixed, ratio);
 }
 
 void OrbAura::paint(QPainter& painter, QPointF centre) {
@@ -429,15 +366,17 @@ void OrbAura::paint(QPainter& painter, QPointF centre) {
       const double ratio = painter.device()->devicePixelRatioF();
       if (frame_.isNull() || frameStale_ || frame_.devicePixelRatio() != ratio) renderFrame(ratio);
       const double s = auraScale * orbSize_;
+      if (painter.worldTransform().type() <= QTransform::TxTranslate) {
+        const double shown = frame_.width() / frame_.devicePixelRatio();  // within a pixel of s
+        drawImageInBands(painter, QPointF(centre.x() - shown / 2, centre.y() - shown / 2), frame_);
+        return;
+      }
       painter.save();
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s), frame_);
       painter.restore();
       return;
     }
-    case Kind::aurora:
-      paintAurora(painter, centre, side(), world_, clock_->wallTime());
-      return;
   }
 }
 

@@ -3,20 +3,18 @@
 // born at the orb's edge, flickering with noise, drifting faster while work
 // runs, brighter while the pointer is over the orb, breathing slowly.
 //
-// One fragment program draws it, in two ports that compute the same maths:
-// GLSL, run through an offscreen OpenGL context and read back into an image
-// (`AuraRenderer`, the live picture), and C++ in float (`renderAuraCpu`, the
-// still picture of a snapshot run, which needs no GPU). When no OpenGL
-// context can be made or the program does not build, there is no renderer for
-// the whole run and every orb draws `Aurora`, a turning, breathing, blurred
-// ring of the world's colours, instead.
+// Each pixel is one function of its place and a few inputs, the maths of a
+// fragment program, computed in float on the processor (`renderAuraCpu`):
+// the live ring at its own small size (half the screen's pixels, enlarged
+// smoothly) and the still picture of a snapshot run at full size. Drawing it
+// on the processor loads no graphics driver, which would take tens of
+// megabytes and a noticeable part of the start.
 //
-// `OrbAura` is what the orb paints behind its disc: the live aura when a
-// renderer exists, `Aurora` otherwise, and in a snapshot run the still
-// (drawn by the CPU port, so snapshots look the same with and without a GPU).
-// It animates on the shared live clock of its host (at most thirty frames a
-// second, none while paused) and eases its colours and brightness toward a
-// new target.
+// `OrbAura` is what the orb paints behind its disc: the live ring, or in a
+// snapshot run the still. It animates on the shared live clock of its host
+// and eases its colours and brightness toward a new target; once eased, it
+// draws a new ring every few ticks only and mixes the last two in between
+// (the ring drifts slowly).
 //
 // Main thread only.
 #include <QColor>
@@ -25,7 +23,6 @@
 #include <QPointF>
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <optional>
 
 #include "ui/design/tokens.h"
@@ -39,7 +36,7 @@ class LiveClock;
 
 using AuraColor = std::array<float, 4>;  // red, green, blue in sRGB, and 1
 
-// The program's inputs, laid out as the program's uniform block.
+// The ring's inputs, laid out as a fragment program's uniform block.
 struct AuraUniforms {
   float flow = 0;       // drift of the noise
   float intensity = 0;  // brightness
@@ -66,6 +63,8 @@ struct AuraTarget {
 
 // The side of an aura's square: 1.9 × the orb's diameter.
 constexpr double auraScale = 1.9;
+// The live aura's pixels per screen pixel.
+constexpr double liveAuraScale = 0.5;
 AuraTarget auraTarget(const WorldColors& world, bool busy, bool lifted);
 // 1.15 busy, else 1.05 lifted, else 0.85.
 float auraIntensityLevel(const AuraTarget& target);
@@ -90,6 +89,9 @@ struct AuraMotion {
   double step(const AuraTarget& target, double timestamp);
   // Takes the target's colours and level at once (a paused aura).
   void jumpTo(const AuraTarget& target);
+  // Whether the colours and level have eased to the target's (within what a
+  // byte of colour shows).
+  bool settled(const AuraTarget& target) const;
   // The breath (0 … 1, a 4.2 s period) and uniforms of the current frame.
   AuraUniforms uniforms(float inner) const;
 };
@@ -106,39 +108,6 @@ QImage renderAuraCpu(const AuraUniforms& uniforms, int side);
 // Kept per target and side once drawn.
 QImage auraStill(const AuraTarget& target, int side);
 
-// The OpenGL port: one offscreen context and program for the process.
-class AuraRenderer {
- public:
-  // The renderer, made at the first call; none when the context or the
-  // program could not be made (then never again for the run).
-  static AuraRenderer* shared();
-  // Tests can forbid the renderer, as on a machine without OpenGL; it is
-  // then absent until allowed again.
-  static void setAllowed(bool allowed);
-
-  // One frame, side × side, or a null image when drawing failed.
-  QImage render(const AuraUniforms& uniforms, int side);
-
-  ~AuraRenderer();
-  struct Gl;
-
- private:
-  AuraRenderer() = default;
-  std::unique_ptr<Gl> gl_;
-};
-
-// The fallback without a renderer: a conic gradient of `from`, `glow`, `to`
-// round the centre, blurred by 28, breathing between 0.55 and 0.85 opacity
-// every 4.2 s (0.7 with motion reduced) and turning once every 18 s (not at
-// all with motion reduced).
-struct AuroraLook {
-  double opacity;
-  double degrees;  // clockwise
-};
-AuroraLook auroraLook(double wallSeconds, bool reduceMotion);
-// Paints the fallback filling the square `side` about `centre`.
-void paintAurora(QPainter& painter, QPointF centre, double side, const WorldColors& world, double wallSeconds);
-
 // The aura an orb paints behind its disc. Its host repaints on `clock`.
 class OrbAura {
  public:
@@ -146,18 +115,33 @@ class OrbAura {
   void setTarget(const WorldColors& world, bool busy, bool lifted);
   const AuraTarget& target() const { return target_; }
   const WorldColors& world() const { return world_; }
-  // Which picture it paints.
-  enum class Kind { live, still, aurora };
+  // Which picture it paints: the living ring, or the still of a snapshot
+  // run.
+  enum class Kind { live, still };
   Kind kind() const;
-  // The square the aura covers: 1.9 × the orb, or the orb + 48 for Aurora.
+  // The square the aura covers: 1.9 × the orb.
   double side() const;
   const AuraMotion& motion() const { return motion_; }
+  // The live frame it paints (empty before the first).
+  const QImage& frame() const { return frame_; }
+  bool settled() const { return motion_.settled(target_); }
 
-  // Advances the live aura by one tick and renders its frame.
+  // Advances the live aura by one tick and shows its new frame. Once its
+  // colours and brightness have eased to the target, a frame is drawn every
+  // few ticks only (`restKeyTicks` of the calm clock at rest, 0.4 s;
+  // `busyKeyTicks` of the full-rate clock while busy, 0.1 s) and the ticks
+  // between show a mix of the last two: between two drawn frames the ring
+  // drifts two pixels or so, which a mix shows as smoothly.
   void tick();
+  static constexpr int restKeyTicks = 4;
+  static constexpr int busyKeyTicks = 3;
   void paint(QPainter& painter, QPointF centre);
 
  private:
+  // Draws the ring as it is now, at its own small size.
+  QImage drawKey(double ratio);
+  // Shows `picture` (small) enlarged to the aura's square.
+  void show(const QImage& picture, double ratio);
   void renderFrame(double ratio);
 
   QWidget* host_;
@@ -166,8 +150,10 @@ class OrbAura {
   WorldColors world_;
   AuraTarget target_;
   AuraMotion motion_;
-  QImage frame_;
+  QImage frame_;  // what paints, at the screen's pixels
   bool frameStale_ = true;
+  QImage key_, earlier_;  // the last two frames drawn while resting
+  int sinceKey_ = 0;
 };
 
 }  // namespace sorvel::design

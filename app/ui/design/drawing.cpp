@@ -214,6 +214,34 @@ void paintFaded(QPainter& painter, double opacity, const std::function<void(QPai
   painter.restore();
 }
 
+void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const QRegion& region) {
+  constexpr int band = 48;  // rows; Qt shares out blits of 96 rows or more
+  const double ratio = image.devicePixelRatio();
+  QRect rows(0, 0, image.width(), image.height());
+  if (!region.isEmpty()) {
+    const QRectF wanted = QRectF(region.boundingRect()).translated(-at);
+    rows &= QRectF(wanted.topLeft() * ratio, wanted.size() * ratio).toAlignedRect();
+  }
+  for (int y = rows.top(); y <= rows.bottom(); y += band) {
+    const QRectF source(rows.left(), y, rows.width(), std::min(band, rows.bottom() + 1 - y));
+    painter.drawImage(QRectF(at + source.topLeft() / ratio, source.size() / ratio), image, source);
+  }
+}
+
+void drawInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw) {
+  const QTransform transform = painter.worldTransform();
+  const QRectF covered = transform.mapRect(area).adjusted(-1, -1, 1, 1);
+  const double band = 48 / painter.device()->devicePixelRatioF();
+  for (double y = covered.top(); y < covered.bottom(); y += band) {
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRect(QRectF(covered.left(), y, covered.width(), band), Qt::IntersectClip);
+    painter.setTransform(transform);
+    draw();
+    painter.restore();
+  }
+}
+
 QMarginsF shadowMargins(double radius, QPointF offset) {
   const double s = blurSpread(radius);
   return {std::max(0.0, s - offset.x()), std::max(0.0, s - offset.y()), std::max(0.0, s + offset.x()),

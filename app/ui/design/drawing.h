@@ -50,6 +50,19 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QC
 // layer covers the painter's whole device and keeps its transform.
 void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& draw);
 
+// Draws `image` with its top left at `at`, pixel for pixel, in bands of a
+// few dozen rows, within `region` (logical coordinates; empty: everywhere).
+// Qt hands the blending of a taller picture to its thread pool and waits
+// for it: for a window-sized copy several times a second the hand-offs cost
+// more than they save.
+void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const QRegion& region = {});
+
+// Runs `draw` once per band of a few dozen rows of what it covers, `area`
+// (in the painter's coordinates), each time clipped to its band, for the
+// reason `drawImageInBands` gives: a large picture drawn turned or scaled
+// would go to Qt's thread pool. For drawings that cover no pixel twice.
+void drawInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
+
 // The margins a widget reserves around its frame for a shadow of `radius`
 // moved by `offset`.
 QMarginsF shadowMargins(double radius, QPointF offset);

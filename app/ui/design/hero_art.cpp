@@ -7,7 +7,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QShowEvent>
+#include <QThreadPool>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <tuple>
 
 #include "kit/core/kit_clock.h"
 #include "ui/design/drawing.h"
@@ -40,11 +44,21 @@ QRectF fitted(const QSizeF& image, const QRectF& box) {
                 size.height());
 }
 
-// A soft blurred shape in one colour at full opacity, kept per key.
-const QImage& softShape(const QString& key, const QPainterPath& shape, double radius, double ratio) {
-  static QHash<QString, QImage> shapes;
+// A soft blurred shape in white at full opacity, and where its picture's
+// top left lies from the shape's own origin.
+struct Soft {
+  QImage image;
+  QPointF offset;
+};
+
+// The soft shape kept under a key (which names the shape, its size and the
+// screen's density), made by `make` the first time.
+const Soft& softShape(const std::tuple<int, double, double>& key, const std::function<QPainterPath()>& make,
+                      double radius, double ratio) {
+  static std::map<std::tuple<int, double, double>, Soft> shapes;
   auto it = shapes.find(key);
-  if (it != shapes.end()) return *it;
+  if (it != shapes.end()) return it->second;
+  const QPainterPath shape = make();
   const double spread = blurSpread(radius);
   const QRectF bounds = shape.boundingRect().adjusted(-spread, -spread, spread, spread);
   QImage image((bounds.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
@@ -58,22 +72,85 @@ const QImage& softShape(const QString& key, const QPainterPath& shape, double ra
   }
   image = blurred(image, radius * ratio);
   image.setDevicePixelRatio(ratio);
-  // The offset of the image from the shape's own origin travels in its text.
-  image.setText(QStringLiteral("x"), QString::number(bounds.left()));
-  image.setText(QStringLiteral("y"), QString::number(bounds.top()));
-  return *shapes.insert(key, image);
+  return shapes.emplace(key, Soft{image, bounds.topLeft()}).first->second;
 }
 
-// Draws a soft shape tinted `color`.
-void drawSoft(QPainter& painter, const QImage& white, const QColor& color, QPointF at) {
-  QImage tinted = white;
-  {
-    QPainter t(&tinted);
-    t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    t.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / tinted.devicePixelRatio()), color);
+void drawSoft(QPainter& painter, const Soft& white, const QColor& color, QPointF at) {
+  // Tinted once per shape and colour; the colour's alpha is the opacity it
+  // is drawn at.
+  static QHash<QPair<qint64, QRgb>, QImage> tinted;
+  const QRgb rgb = color.rgb();
+  auto it = tinted.find({white.image.cacheKey(), rgb});
+  if (it == tinted.end()) {
+    if (tinted.size() >= 64) tinted.clear();
+    QImage image = white.image.copy();
+    {
+      QPainter t(&image);
+      t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      t.fillRect(QRectF(QPointF(0, 0), QSizeF(image.size()) / image.devicePixelRatio()), QColor(rgb));
+    }
+    it = tinted.insert({white.image.cacheKey(), rgb}, image);
   }
-  painter.drawImage(at + QPointF(white.text(QStringLiteral("x")).toDouble(), white.text(QStringLiteral("y")).toDouble()),
-                    tinted);
+  painter.save();
+  painter.setOpacity(painter.opacity() * color.alphaF());
+  if (painter.worldTransform().type() <= QTransform::TxTranslate)
+    drawImageInBands(painter, at + white.offset, *it);
+  else
+    painter.drawImage(at + white.offset, *it);
+  painter.restore();
+}
+
+// The halo behind the artwork: a radial gradient filling a circle 1.3 ×
+// `size` across about the painter's origin. Drawn once per size, world and
+// place of the centre within a device pixel, so painting it is a copy; a
+// painter that scales or turns (the entrance) draws it afresh.
+void paintHalo(QPainter& painter, double size, const WorldColors& world) {
+  auto draw = [&](QPainter& p) {
+    QRadialGradient halo(QPointF(0, 0), 0.62 * size);
+    halo.setColorAt(0, withAlpha(world.glow, 0.32));
+    halo.setColorAt(0.5, withAlpha(world.from, 0.1));
+    halo.setColorAt(1, withAlpha(world.from, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(halo);
+    p.drawEllipse(QPointF(0, 0), 0.65 * size, 0.65 * size);
+  };
+  const QTransform& transform = painter.worldTransform();
+  if (transform.type() > QTransform::TxTranslate) {
+    draw(painter);
+    return;
+  }
+  const double ratio = painter.device()->devicePixelRatioF();
+  const QPointF centre(transform.dx() * ratio, transform.dy() * ratio);  // device pixels
+  const QPoint whole(static_cast<int>(std::floor(centre.x())), static_cast<int>(std::floor(centre.y())));
+  const QPointF within = centre - QPointF(whole);
+  const int reach = static_cast<int>(std::ceil(0.65 * size * ratio)) + 2;
+  static QHash<QString, QImage> halos;
+  const QString key = QStringLiteral("%1:%2:%3:%4:%5:%6")
+                          .arg(size)
+                          .arg(ratio)
+                          .arg(within.x())
+                          .arg(within.y())
+                          .arg(world.glow.rgba())
+                          .arg(world.from.rgba());
+  auto it = halos.find(key);
+  if (it == halos.end()) {
+    if (halos.size() >= 16) halos.clear();
+    QImage image(QSize(2 * reach + 1, 2 * reach + 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(painter.renderHints());
+      p.translate(reach + within.x(), reach + within.y());
+      p.scale(ratio, ratio);
+      draw(p);
+    }
+    it = halos.insert(key, image);
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.scale(1 / ratio, 1 / ratio);
+  drawImageInBands(painter, QPointF(whole.x() - reach, whole.y() - reach), *it);
+  painter.restore();
 }
 
 }  // namespace
@@ -103,15 +180,42 @@ void setRoot(const QString& root) {
   store().images.clear();
 }
 
+namespace {
+// The file of a picture's name under `folder`, or none for a name that is
+// no plain file name.
+std::optional<QString> fileOf(const QString& folder, const QString& name) {
+  if (folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+    return std::nullopt;
+  return QDir(folder).filePath(QStringLiteral("art/") + name + QStringLiteral(".png"));
+}
+}  // namespace
+
 QImage image(const QString& name) {
   if (auto it = store().images.constFind(name); it != store().images.constEnd()) return *it;
-  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) return {};
-  const QString folder = root();
-  if (folder.isEmpty()) return {};
-  QImage loaded(QDir(folder).filePath(QStringLiteral("art/") + name + QStringLiteral(".png")));
+  const auto file = fileOf(root(), name);
+  if (!file) return {};
+  QImage loaded(*file);
   if (loaded.isNull()) return {};  // not remembered: the next request reads again
   store().images.insert(name, loaded);
   return loaded;
+}
+
+void preload(const QStringList& names) {
+  const QString folder = root();
+  QList<QPair<QString, QString>> wanted;  // name, file
+  for (const QString& name : names)
+    if (!store().images.contains(name))
+      if (const auto file = fileOf(folder, name)) wanted.append({name, *file});
+  if (wanted.isEmpty()) return;
+  QThreadPool::globalInstance()->start([folder, wanted] {
+    QList<QPair<QString, QImage>> read;
+    for (const auto& [name, file] : wanted) read.append({name, QImage(file)});
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [folder, read] {
+      if (root() != folder) return;  // the folder changed meanwhile: those are not its pictures
+      for (const auto& [name, picture] : read)
+        if (!picture.isNull() && !store().images.contains(name)) store().images.insert(name, picture);
+    });
+  });
 }
 
 }  // namespace ArtCache
@@ -144,7 +248,7 @@ std::array<Orbiter, 7> orbiters(double t, double size) {
 }
 
 std::array<Spark, 16> sparks(double elapsed, double size) {
-  const double p = std::clamp(elapsed / 1.4, 0.0, 1.0);
+  const double p = std::clamp(elapsed / sparkSeconds, 0.0, 1.0);
   std::array<Spark, 16> out{};
   for (int i = 0; i < 16; ++i) {
     const double g = 2 * M_PI * i / 16;
@@ -230,10 +334,24 @@ HeroArt::HeroArt(Art art, const WorldColors& world, Mode mode, double size, QWid
       mode_(mode),
       size_(size),
       clock_(new LiveClock(this)),
+      calmStep_(LiveClock::calmStep),
       appear_(0, [this] { update(); }) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  clock_->setOnTick([this] {
+    followPace();
+    update();
+  });
+  followPace();
+}
+
+void HeroArt::followPace() {
+  // Rings, orbiting dots and flying sparks move fast; the bob and the tilt
+  // drift.
+  const bool sparksFlying =
+      mode_ == Mode::done && doneAt_ && kit::kitClock().wallSeconds() - *doneAt_ < sparkSeconds;
+  clock_->setTickStep(mode_ == Mode::busy || sparksFlying ? 1 : calmStep_);
 }
 
 QSize HeroArt::sizeHint() const {
@@ -251,7 +369,10 @@ int HeroArt::paintExtent() {
 
 bool HeroArt::moving() const { return clock_->moving(); }
 
-void HeroArt::setTickStep(int step) { clock_->setTickStep(step); }
+void HeroArt::setTickStep(int step) {
+  calmStep_ = step;
+  followPace();
+}
 
 void HeroArt::setArt(Art art, const WorldColors& world) {
   if (art == art_ && world == world_) return;
@@ -266,6 +387,7 @@ void HeroArt::setMode(Mode mode) {
   if (mode == mode_) return;
   mode_ = mode;
   if (mode == Mode::done) doneAt_ = kit::kitClock().wallSeconds();
+  followPace();
   update();
 }
 
@@ -281,6 +403,7 @@ void HeroArt::showEvent(QShowEvent* event) {
   if (appeared_) return;
   appeared_ = true;
   if (mode_ == Mode::done) doneAt_ = kit::kitClock().wallSeconds();
+  followPace();
   if (LiveClock::reduceMotion())
     appear_.jumpTo(1);
   else
@@ -312,21 +435,17 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
   const double ratio = p.device()->devicePixelRatioF();
   // Floor glow.
   {
-    QPainterPath ellipse;
-    ellipse.addEllipse(QPointF(0, 0), 0.31 * s, 0.07 * s);
-    const QImage& glow = softShape(QStringLiteral("floor:%1:%2").arg(s).arg(ratio), ellipse, 26, ratio);
+    const Soft& glow = softShape(
+        {0, s, ratio},
+        [s] {
+          QPainterPath ellipse;
+          ellipse.addEllipse(QPointF(0, 0), 0.31 * s, 0.07 * s);
+          return ellipse;
+        },
+        26, ratio);
     drawSoft(p, glow, withAlpha(world_.glow, 0.3 - 0.08 * b), QPointF(0, 0.46 * s));
   }
-  // Halo.
-  {
-    QRadialGradient halo(QPointF(0, 0), 0.62 * s);
-    halo.setColorAt(0, withAlpha(world_.glow, 0.32));
-    halo.setColorAt(0.5, withAlpha(world_.from, 0.1));
-    halo.setColorAt(1, withAlpha(world_.from, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(halo);
-    p.drawEllipse(QPointF(0, 0), 0.65 * s, 0.65 * s);
-  }
+  paintHalo(p, s, world_);
   if (mode_ == Mode::busy) {
     for (const PulseRing& ring : pulseRings(t, s)) {
       p.setBrush(Qt::NoBrush);
@@ -335,11 +454,17 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
       p.drawEllipse(QPointF(0, 0), r, r);
     }
     for (const Orbiter& dot : orbiters(t, s)) {
-      QPainterPath disc;
-      disc.addEllipse(QPointF(0, 0), dot.diameter / 2, dot.diameter / 2);
       p.save();
       p.setOpacity(p.opacity() * std::clamp(dot.opacity, 0.0, 1.0));
-      const QImage& shadow = softShape(QStringLiteral("dot:%1:%2").arg(dot.diameter).arg(ratio), disc, 6, ratio);
+      const double d = dot.diameter;
+      const Soft& shadow = softShape(
+          {1, d, ratio},
+          [d] {
+            QPainterPath disc;
+            disc.addEllipse(QPointF(0, 0), d / 2, d / 2);
+            return disc;
+          },
+          6, ratio);
       drawSoft(p, shadow, world_.glow, dot.offset);
       p.setPen(Qt::NoPen);
       p.setBrush(dot.white ? QColor(Qt::white) : world_.glow);
@@ -367,12 +492,14 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
     p.rotate(pose.degrees);
     p.scale(pose.scale, pose.scale);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (art.text(QStringLiteral("prism")).isEmpty()) {
-      p.drawImage(fitted(art.size(), QRectF(-s / 2, -s / 2, s, s)), art);
-    } else {
-      const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
-      p.drawImage(QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height()), art);
-    }
+    const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
+    const QRectF to = art.text(QStringLiteral("prism")).isEmpty()
+                          ? fitted(art.size(), QRectF(-s / 2, -s / 2, s, s))
+                          : QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height());
+    // The pictures' edges are clear, so their outline needs no smoothing:
+    // each band of rows is then one span a row (see `drawInBands`).
+    p.setRenderHint(QPainter::Antialiasing, false);
+    drawInBands(p, to, [&] { p.drawImage(to, art); });
     p.restore();
   }
 }

@@ -14,12 +14,14 @@
 // The hero's clock is the shared live clock: at most thirty frames a second,
 // frozen while its window is inactive, at rest (t = 0) with motion reduced.
 //
-// Pictures are read on the main thread, once each: `ArtCache` keeps every
-// picture it could load for the rest of the run and tries a missing one
-// again at the next request.
+// Pictures are read once each, on the main thread when asked for, or ahead
+// on a worker (`ArtCache::preload`): `ArtCache` keeps every picture it could
+// load for the rest of the run and tries a missing one again at the next
+// request.
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -58,6 +60,10 @@ QImage image(const QString& name);
 // set. Setting it forgets every picture kept so far.
 QString root();
 void setRoot(const QString& root);
+// Reads the pictures of these names that are not kept yet on a worker
+// thread and keeps them once read (on the main thread), so that a page
+// shown later finds its picture ready rather than decoding it first.
+void preload(const QStringList& names);
 }  // namespace ArtCache
 
 // The hero's decorations, as functions of the hero clock t (seconds).
@@ -88,7 +94,9 @@ struct Spark {
   bool white;
   double opacity;
 };
-// The sparks `elapsed` seconds after the work finished.
+// The sparks `elapsed` seconds after the work finished; they are gone after
+// `sparkSeconds`.
+constexpr double sparkSeconds = 1.4;
 std::array<Spark, 16> sparks(double elapsed, double size);
 
 // A small picture: the image fitted to size × size and enlarged by 1.25 with
@@ -140,7 +148,8 @@ class HeroArt : public QWidget, public KitAccessible {
   double clockTime() const { return shownTime_; }
   bool moving() const;
   // Redraws on every `step`-th tick of the living clock only (see
-  // `LiveClock::setTickStep`).
+  // `LiveClock::setTickStep`) while it merely bobs and tilts (calm ticks
+  // unless set); busy rings and flying sparks take every tick.
   void setTickStep(int step);
 
   // 1.3 × size square.
@@ -158,12 +167,15 @@ class HeroArt : public QWidget, public KitAccessible {
  private:
   void paintContent(QPainter& painter, double t, double now);
   const QImage& artwork();
+  // Ticks fast while something flies, calmly otherwise.
+  void followPace();
 
   Art art_;
   WorldColors world_;
   Mode mode_;
   double size_;
   LiveClock* clock_;
+  int calmStep_;
   AnimatedValue appear_;
   bool appeared_ = false;
   std::optional<double> doneAt_;

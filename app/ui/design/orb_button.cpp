@@ -1,9 +1,11 @@
 #include "ui/design/orb_button.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/design/drawing.h"
@@ -73,8 +75,18 @@ OrbButton::OrbButton(const WorldColors& world, std::optional<double> progress, Q
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::StrongFocus);
   clock_->setOnTick([this] {
-    if (auraShown()) aura_.tick();
-    update();
+    // At the display's rate (a spinning arc) the aura keeps the ticker's
+    // pace, and the frames between its ticks repaint the arc alone.
+    const int perAuraTick =
+        std::max(1, static_cast<int>(std::lround(double(LiveClock::tickMilliseconds) /
+                                                 LiveClock::frameMilliseconds(this))));
+    const bool auraDue = !clock_->displayRate() || ++frames_ % perAuraTick == 0;
+    if (auraShown() && auraDue) aura_.tick();
+    followPace();
+    if (auraDue)
+      update();
+    else
+      update(ringBounds());
   });
   connect(this, &QAbstractButton::pressed, this, &OrbButton::stateMaybeChanged);
   connect(this, &QAbstractButton::released, this, &OrbButton::stateMaybeChanged);
@@ -145,7 +157,24 @@ void OrbButton::stateMaybeChanged() {
   // The clock runs for a moving aura or a spinning arc.
   const bool auraMoves = look.aura && aura_.kind() != OrbAura::Kind::still;
   clock_->setWanted(auraMoves || orbRing(progress_).kind == OrbRingKind::spinning);
+  followPace();
   update();
+}
+
+void OrbButton::followPace() {
+  // The arc spins and a busy aura drifts three times faster, and colours and
+  // brightness ease quickly toward a new target; a resting aura drifts.
+  // The arc follows the display's frame rate.
+  const bool spinning = orbRing(progress_).kind == OrbRingKind::spinning;
+  const bool fast = spinning || aura_.target().busy || !aura_.settled();
+  clock_->setTickStep(fast ? 1 : LiveClock::calmStep);
+  clock_->setDisplayRate(spinning);
+}
+
+QRect OrbButton::ringBounds() const {
+  const double r = ringSide / 2 * std::max(1.0, scale_.value()) + 4;  // the pen and its smoothing
+  const QPointF c = centre();
+  return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect();
 }
 
 bool OrbButton::hitButton(const QPoint& pos) const {
@@ -192,29 +221,43 @@ OrbButton::LabelFit OrbButton::labelFit() const {
 void OrbButton::paintDisc(QPainter& painter) {
   const double ratio = painter.device()->devicePixelRatioF();
   if (disc_.isNull() || disc_.devicePixelRatio() != ratio) {
-    disc_ = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-    disc_.setDevicePixelRatio(ratio);
-    disc_.fill(Qt::transparent);
-    QPainter p(&disc_);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double r = discDiameter / 2;
-    const QRectF disc(side / 2.0 - r, side / 2.0 - r, discDiameter, discDiameter);
-    QPainterPath circle;
-    circle.addEllipse(disc);
-    paintBlurredShape(p, circle, withAlpha(world_.to, 0.5), 18, QPointF(0, 10));
-    QLinearGradient fill(disc.topLeft(), disc.bottomRight());
-    fill.setColorAt(0, world_.from);
-    fill.setColorAt(1, world_.to);
-    p.fillPath(circle, fill);
-    QLinearGradient gloss(QPointF(disc.center().x(), disc.top()), disc.center());
-    gloss.setColorAt(0, white(0.28));
-    gloss.setColorAt(1, white(0));
-    p.fillPath(circle, gloss);
-    p.setPen(QPen(white(0.35), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    // Drawn once per world and density for the whole run: a module change
+    // shows its orb without blurring a new shadow.
+    static QHash<QString, QImage> drawn;
+    const QString key = world_.from.name(QColor::HexArgb) + world_.to.name(QColor::HexArgb) + QString::number(ratio);
+    if (auto it = drawn.constFind(key); it != drawn.constEnd()) {
+      disc_ = *it;
+    } else {
+      disc_ = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+      disc_.setDevicePixelRatio(ratio);
+      disc_.fill(Qt::transparent);
+      QPainter p(&disc_);
+      p.setRenderHint(QPainter::Antialiasing);
+      const double r = discDiameter / 2;
+      const QRectF disc(side / 2.0 - r, side / 2.0 - r, discDiameter, discDiameter);
+      QPainterPath circle;
+      circle.addEllipse(disc);
+      paintBlurredShape(p, circle, withAlpha(world_.to, 0.5), 18, QPointF(0, 10));
+      QLinearGradient fill(disc.topLeft(), disc.bottomRight());
+      fill.setColorAt(0, world_.from);
+      fill.setColorAt(1, world_.to);
+      p.fillPath(circle, fill);
+      QLinearGradient gloss(QPointF(disc.center().x(), disc.top()), disc.center());
+      gloss.setColorAt(0, white(0.28));
+      gloss.setColorAt(1, white(0));
+      p.fillPath(circle, gloss);
+      p.setPen(QPen(white(0.35), 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+      p.end();
+      if (drawn.size() >= 24) drawn.clear();
+      drawn.insert(key, disc_);
+    }
   }
-  painter.drawImage(QRectF(0, 0, side, side), disc_);
+  if (painter.worldTransform().type() <= QTransform::TxTranslate)
+    drawImageInBands(painter, QPointF(0, 0), disc_);
+  else
+    painter.drawImage(QRectF(0, 0, side, side), disc_);
 }
 
 void OrbButton::paintRing(QPainter& painter) {

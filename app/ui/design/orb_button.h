@@ -3,8 +3,8 @@
 // cancels or confirms the module's work. The page decides its label, action,
 // whether it is enabled and how far the work has come; this button draws it:
 //
-// - the aura behind it (`OrbAura`: live, still in a snapshot run, or the
-//   `Aurora` fallback), left out entirely while disabled;
+// - the aura behind it (`OrbAura`: live, or still in a snapshot run), left
+//   out entirely while disabled;
 // - a 116 px disc in the world's gradient with a gloss, a hairline rim and a
 //   coloured shadow;
 // - a ring when progress is given: a spinning 22 % arc (one turn per 1.5 s)
@@ -88,6 +88,8 @@ class OrbButton : public QAbstractButton {
   };
   LabelFit labelFit() const;
   bool moving() const;
+  // The clock its aura and arc move on.
+  const LiveClock& liveClock() const { return *clock_; }
 
   QSize sizeHint() const override { return {side, side}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -104,6 +106,9 @@ class OrbButton : public QAbstractButton {
   QPointF centre() const;
   void setHovering(bool hovering);
   void stateMaybeChanged();
+  void followPace();
+  // What the spinning arc covers, at the orb's current scale.
+  QRect ringBounds() const;
   void paintDisc(QPainter& painter);
   void paintRing(QPainter& painter);
   void paintLabel(QPainter& painter, const QString& text, double opacity);
@@ -112,6 +117,7 @@ class OrbButton : public QAbstractButton {
   std::optional<double> progress_;
   bool hovering_ = false;
   LiveClock* clock_;
+  int frames_ = 0;  // frames shown at the display's rate, for the aura's pace
   OrbAura aura_;
   AnimatedValue scale_;
   AnimatedValue opacity_;

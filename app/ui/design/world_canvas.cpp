@@ -6,9 +6,11 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "ui/design/drawing.h"
 #include "ui/design/live_clock.h"
 
 namespace sorvel::design {
@@ -126,36 +128,55 @@ QImage meshLayer(const WorldColors& world, double phi, QSizeF size) {
     cr[i] = colors[i].redF(), cg[i] = colors[i].greenF(), cb[i] = colors[i].blueF();
     px[i] = points[i].x(), py[i] = points[i].y();
   }
-  auto combine = [](const double* v, const Weights& ws, const Weights& wt, bool ds, bool dt) {
-    double sum = 0;
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) sum += (ds ? ws.d[i] : ws.w[i]) * (dt ? wt.d[j] : wt.w[j]) * v[j * 3 + i];
-    return sum;
+  // The nine products of the weights along s and along t, and those of their
+  // derivatives, for sums over the nine points.
+  struct Products {
+    double w[9], ds[9], dt[9];
+    explicit Products(double s, double t) {
+      const Weights ws = cubicWeights(s), wt = cubicWeights(t);
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+          w[j * 3 + i] = ws.w[i] * wt.w[j];
+          ds[j * 3 + i] = ws.d[i] * wt.w[j];
+          dt[j * 3 + i] = ws.w[i] * wt.d[j];
+        }
+    }
+  };
+  auto sum = [](const double* weights, const double* v) {
+    double total = 0;
+    for (int k = 0; k < 9; ++k) total += weights[k] * v[k];
+    return total;
   };
   // The mesh maps parameters (s, t) ∈ [0, 2]² to the picture; each sample
-  // finds its parameters by Newton's method, starting from its neighbour's.
-  double s = 0, t = 0;
+  // finds its parameters by Newton's method, starting from where its two
+  // neighbours' lead.
   for (int y = 0; y < rows; ++y) {
     const double ty = static_cast<double>(y) / (rows - 1);
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    s = 0;
-    t = 2 * ty;
+    double s = 0, t = 2 * ty, lastS = 0, lastT = t;
     for (int x = 0; x < cols; ++x) {
       const double tx = static_cast<double>(x) / (cols - 1);
+      if (x >= 2) {
+        const double guessS = std::clamp(2 * s - lastS, 0.0, 2.0), guessT = std::clamp(2 * t - lastT, 0.0, 2.0);
+        lastS = s, lastT = t;
+        s = guessS, t = guessT;
+      } else {
+        lastS = s, lastT = t;
+      }
+      Products at(s, t);
       for (int step = 0; step < 4; ++step) {
-        const Weights ws = cubicWeights(s), wt = cubicWeights(t);
-        const double fx = combine(px, ws, wt, false, false) - tx, fy = combine(py, ws, wt, false, false) - ty;
+        const double fx = sum(at.w, px) - tx, fy = sum(at.w, py) - ty;
         if (std::abs(fx) < 1e-5 && std::abs(fy) < 1e-5) break;
-        const double a = combine(px, ws, wt, true, false), b = combine(px, ws, wt, false, true);
-        const double c = combine(py, ws, wt, true, false), d = combine(py, ws, wt, false, true);
+        const double a = sum(at.ds, px), b = sum(at.dt, px);
+        const double c = sum(at.ds, py), d = sum(at.dt, py);
         const double det = a * d - b * c;
         if (std::abs(det) < 1e-9) break;
         s = std::clamp(s - (d * fx - b * fy) / det, 0.0, 2.0);
         t = std::clamp(t - (a * fy - c * fx) / det, 0.0, 2.0);
+        at = Products(s, t);
       }
-      const Weights ws = cubicWeights(s), wt = cubicWeights(t);
       auto channel = [&](const double* v) {
-        return std::clamp(static_cast<int>(std::lround(combine(v, ws, wt, false, false) * 255)), 0, 255);
+        return std::clamp(static_cast<int>(std::lround(sum(at.w, v) * 255)), 0, 255);
       };
       line[x] = qRgb(channel(cr), channel(cg), channel(cb));
     }
@@ -195,9 +216,30 @@ QImage keptMeshLayer(const WorldColors& world, double phi, QSizeF size) {
   auto it = std::find_if(kept.begin(), kept.end(),
                          [&](const Kept& k) { return k.phi == phi && k.size == size && k.world == world; });
   if (it != kept.end()) return it->layer;
-  if (kept.size() >= 4) kept.erase(kept.begin());
+  if (kept.size() >= 8) kept.erase(kept.begin());
   kept.push_back({world, phi, size, meshLayer(world, phi, size)});
   return kept.back().layer;
+}
+
+// The mesh at a phase: the exact layer, or for a moving canvas the exact
+// layers at the phases of 0.4 s of drift either side and how far the phase
+// lies between them. The mesh moves so slowly and smoothly that their mix
+// stays within a tenth of a level of the exact mesh, and a moving frame
+// evaluates no mesh but every fourth.
+struct Drift {
+  QImage before, after;
+  float share;  // of `after`
+};
+Drift drift(const WorldColors& world, double phi, QSizeF size, bool moving) {
+  if (!moving) {
+    const QImage exact = keptMeshLayer(world, phi, size);
+    return {exact, exact, 0};
+  }
+  constexpr double step = 2 * M_PI * 0.4 / 14;  // 350 steps make the 140 s period
+  const double k = std::floor(phi / step);
+  const auto share = static_cast<float>(phi / step - k);
+  const QImage before = keptMeshLayer(world, k * step, size);
+  return {before, share > 0 ? keptMeshLayer(world, (k + 1) * step, size) : before, share};
 }
 }  // namespace
 
@@ -214,92 +256,166 @@ void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& w
   painter.restore();
 }
 
-QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
-                        double ratio, bool shade) {
-  const QSize pixels = (size * ratio).toSize();
-  if (pixels.isEmpty()) return {};
-  QImage frame(pixels, QImage::Format_RGB32);
-  frame.setDevicePixelRatio(ratio);
-  const QImage next = keptMeshLayer(world, phi, size);
-  const QImage last = fade < 1 ? keptMeshLayer(previous, phi, size) : next;
-  const float f = static_cast<float>(std::clamp(fade, 0.0, 1.0));
-  const int cols = next.width(), rows = next.height();
-  const double cellX = size.width() / (cols - 1), cellY = size.height() / (rows - 1);
-  const QImage& grain = grainImage();
-  // The grain's overlay at 5 % as a table: grain byte × colour byte.
-  static const std::vector<uchar> overlay = [] {
-    std::vector<uchar> table(256 * 256);
-    for (int g = 0; g < 256; ++g)
-      for (int v = 0; v < 256; ++v) {
-        const float gf = g / 255.0f, vf = v / 255.0f;
-        const float over = vf < 0.5f ? 2 * gf * vf : 1 - 2 * (1 - gf) * (1 - vf);
-        table[static_cast<std::size_t>(g * 256 + v)] =
-            static_cast<uchar>(std::clamp(static_cast<int>((vf + 0.05f * (over - vf)) * 255 + 0.5f), 0, 255));
-      }
-    return table;
-  }();
-  const double shadeWidth = shade ? 0.3 * size.width() : 0.0;
-  // Per column: the left mesh sample, the weight of the right one, the grain
-  // column and what the shade keeps (of 256).
-  struct Column {
-    int i0;
-    float w;
-    int grain;
-    int keep;
+namespace {
+
+// The grain's overlay at 5 % on a colour byte v, with grain byte g: v moves
+// by 0.05 · min(v, 255 − v) · (2g/255 − 1), the overlay blend written out
+// (it keys on whether v is below the middle). Each grain byte becomes a
+// strength s in 2048ths, so the move is min(v, 255 − v) · s / 2048, which
+// stays within 16 bits.
+std::int16_t grainStrength(int g) {
+  return static_cast<std::int16_t>(std::lround(2048 * 0.05 * (2 * g / 255.0 - 1)));
+}
+
+// What a frame `width` pixels wide at `ratio` needs of its columns, kept
+// for the last size asked: the runs of columns between two mesh samples,
+// each column's weight of the right sample, what the shade keeps (of 256)
+// of the leading columns, and the grain's strengths under each column for
+// each of the tile's 160 rows.
+struct Columns {
+  struct Run {
+    int sample, begin, end;
   };
-  std::vector<Column> columns(static_cast<std::size_t>(pixels.width()));
-  for (int x = 0; x < pixels.width(); ++x) {
+  int width = 0, cols = 0;
+  double ratio = 0, shadeWidth = -1;
+  std::vector<Run> runs;
+  std::vector<float> weight;
+  std::vector<std::int16_t> keep;
+  std::vector<std::int16_t> strength;
+};
+
+const Columns& columnsFor(int width, int cols, double cellX, double ratio, double shadeWidth) {
+  static Columns kept;
+  if (kept.width == width && kept.cols == cols && kept.ratio == ratio && kept.shadeWidth == shadeWidth) return kept;
+  Columns c;
+  c.width = width, c.cols = cols, c.ratio = ratio, c.shadeWidth = shadeWidth;
+  c.weight.resize(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
     const double lx = (x + 0.5) / ratio;
     const double u = std::clamp(lx / cellX, 0.0, cols - 1.0);
     const int i0 = std::min(static_cast<int>(u), cols - 2);
-    const double dark = lx < shadeWidth ? 0.28 * (1 - lx / shadeWidth) : 0.0;
-    columns[static_cast<std::size_t>(x)] = {i0, static_cast<float>(u - i0), static_cast<int>(lx) % 160,
-                                            static_cast<int>(std::lround((1 - dark) * 256))};
+    if (c.runs.empty() || c.runs.back().sample != i0) c.runs.push_back({i0, x, x});
+    c.runs.back().end = x + 1;
+    c.weight[static_cast<std::size_t>(x)] = static_cast<float>(u - i0);
+    if (lx < shadeWidth)
+      c.keep.push_back(static_cast<std::int16_t>(std::lround((1 - 0.28 * (1 - lx / shadeWidth)) * 256)));
   }
-  // Each row first blends its two mesh rows (and the two worlds) into one
-  // row of samples; the pixels then only interpolate across.
-  std::vector<float> row(static_cast<std::size_t>(cols) * 3);
+  const QImage& grain = grainImage();
+  if (!grain.isNull()) {
+    c.strength.resize(static_cast<std::size_t>(width) * 160);
+    for (int row = 0; row < 160; ++row)
+      for (int x = 0; x < width; ++x)
+        c.strength[static_cast<std::size_t>(row * width + x)] =
+            grainStrength(grain.constScanLine(row)[static_cast<int>((x + 0.5) / ratio) % 160]);
+  }
+  kept = std::move(c);
+  return kept;
+}
+
+}  // namespace
+
+void drawWorldCanvas(QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
+                     QSizeF size, double ratio, bool shade, bool moving) {
+  const QSize pixels = (size * ratio).toSize();
+  if (pixels.isEmpty()) {
+    frame = QImage();
+    return;
+  }
+  if (frame.size() != pixels || frame.format() != QImage::Format_RGB32) frame = QImage(pixels, QImage::Format_RGB32);
+  frame.setDevicePixelRatio(ratio);
+  // The mesh samples, channel by channel in 64ths of a level: the drifting
+  // mesh of each world, the world faded in over the one before.
+  const Drift next = drift(world, phi, size, moving);
+  const Drift last = fade < 1 ? drift(previous, phi, size, moving) : next;
+  const float f = static_cast<float>(std::clamp(fade, 0.0, 1.0));
+  const int cols = next.before.width(), rows = next.before.height();
+  static std::vector<float> samples;
+  samples.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * 3);
+  for (int j = 0; j < rows; ++j) {
+    const QRgb* layers[4] = {reinterpret_cast<const QRgb*>(last.before.constScanLine(j)),
+                             reinterpret_cast<const QRgb*>(last.after.constScanLine(j)),
+                             reinterpret_cast<const QRgb*>(next.before.constScanLine(j)),
+                             reinterpret_cast<const QRgb*>(next.after.constScanLine(j))};
+    for (int i = 0; i < cols; ++i) {
+      float* out = &samples[(static_cast<std::size_t>(j) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(i)) * 3];
+      for (int c = 0; c < 3; ++c) {
+        auto channel = [c](QRgb v) { return static_cast<float>(c == 0 ? qRed(v) : c == 1 ? qGreen(v) : qBlue(v)); };
+        const float was = channel(layers[0][i]) + (channel(layers[1][i]) - channel(layers[0][i])) * last.share;
+        const float now = channel(layers[2][i]) + (channel(layers[3][i]) - channel(layers[2][i])) * next.share;
+        out[c] = 64 * (was + (now - was) * f) + 0.5f;
+      }
+    }
+  }
+  const double cellX = size.width() / (cols - 1), cellY = size.height() / (rows - 1);
+  const int width = pixels.width();
+  const Columns& columns = columnsFor(width, cols, cellX, ratio, shade ? 0.3 * size.width() : 0.0);
+  // Every mesh row enlarged across the frame, channel by channel: the pixels
+  // of a frame row then mix two of these rows in 16 bits.
+  static std::vector<std::int16_t> across;
+  across.resize(static_cast<std::size_t>(rows) * 3 * static_cast<std::size_t>(width));
+  for (int j = 0; j < rows; ++j) {
+    const float* row = &samples[static_cast<std::size_t>(j) * static_cast<std::size_t>(cols) * 3];
+    for (const Columns::Run& run : columns.runs) {
+      for (int c = 0; c < 3; ++c) {
+        const float l0 = row[run.sample * 3 + c], d = row[(run.sample + 1) * 3 + c] - l0;
+        std::int16_t* out = &across[(static_cast<std::size_t>(j) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
+        for (int x = run.begin; x < run.end; ++x)
+          out[x] = static_cast<std::int16_t>(l0 + d * columns.weight[static_cast<std::size_t>(x)]);
+      }
+    }
+  }
+  // Each frame row: mix its two mesh rows, lay the grain over each channel,
+  // shade the leading columns, pack the pixels.
+  static std::vector<std::int16_t> channelRows;
+  channelRows.resize(3 * static_cast<std::size_t>(width));
+  std::int16_t* const red = channelRows.data();
+  std::int16_t* const green = red + width;
+  std::int16_t* const blue = green + width;
   for (int y = 0; y < pixels.height(); ++y) {
     const double ly = (y + 0.5) / ratio;
     const double v = std::clamp(ly / cellY, 0.0, rows - 1.0);
     const int j0 = std::min(static_cast<int>(v), rows - 2);
-    const float wy = static_cast<float>(v - j0);
-    const auto* n0 = reinterpret_cast<const QRgb*>(next.constScanLine(j0));
-    const auto* n1 = reinterpret_cast<const QRgb*>(next.constScanLine(j0 + 1));
-    const auto* l0 = reinterpret_cast<const QRgb*>(last.constScanLine(j0));
-    const auto* l1 = reinterpret_cast<const QRgb*>(last.constScanLine(j0 + 1));
-    for (int i = 0; i < cols; ++i) {
-      const QRgb a = n0[i], b = n1[i], c = l0[i], d = l1[i];
-      const float nr = qRed(a) + (qRed(b) - qRed(a)) * wy, ng = qGreen(a) + (qGreen(b) - qGreen(a)) * wy,
-                  nb = qBlue(a) + (qBlue(b) - qBlue(a)) * wy;
-      const float lr = qRed(c) + (qRed(d) - qRed(c)) * wy, lg = qGreen(c) + (qGreen(d) - qGreen(c)) * wy,
-                  lb = qBlue(c) + (qBlue(d) - qBlue(c)) * wy;
-      float* out = &row[static_cast<std::size_t>(i) * 3];
-      out[0] = lr + (nr - lr) * f, out[1] = lg + (ng - lg) * f, out[2] = lb + (nb - lb) * f;
-    }
-    const uchar* grainRow = grain.isNull() ? nullptr : grain.constScanLine(static_cast<int>(ly) % 160);
-    auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    // Cell by cell, so the inner loop runs over pixels of one pair of samples.
-    int x = 0;
-    while (x < pixels.width()) {
-      const int i0 = columns[static_cast<std::size_t>(x)].i0;
-      const float* left = &row[static_cast<std::size_t>(i0) * 3];
-      const float r0 = left[0] + 0.5f, g0 = left[1] + 0.5f, b0 = left[2] + 0.5f;
-      const float dr = left[3] - left[0], dg = left[4] - left[1], db = left[5] - left[2];
-      for (; x < pixels.width() && columns[static_cast<std::size_t>(x)].i0 == i0; ++x) {
-        const Column& c = columns[static_cast<std::size_t>(x)];
-        int r = static_cast<int>(r0 + dr * c.w), g = static_cast<int>(g0 + dg * c.w), b = static_cast<int>(b0 + db * c.w);
-        if (grainRow) {
-          const uchar* table = &overlay[static_cast<std::size_t>(grainRow[c.grain]) * 256];
-          r = table[r], g = table[g], b = table[b];
+    // The lower row's share in 32768ths, halved by the product's high half.
+    const auto wy = static_cast<std::int16_t>(std::min(32767L, std::lround((v - j0) * 32768)));
+    const std::int16_t* strength =
+        columns.strength.empty() ? nullptr : &columns.strength[static_cast<std::size_t>(static_cast<int>(ly) % 160 * width)];
+    for (int c = 0; c < 3; ++c) {
+      const std::int16_t* top =
+          &across[(static_cast<std::size_t>(j0) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
+      const std::int16_t* bottom = top + 3 * static_cast<std::size_t>(width);
+      std::int16_t* out = channelRows.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(width);
+      for (int x = 0; x < width; ++x) {
+        // All in 16 bits: levels below 256 in 64ths stay below 2^14.
+        const auto rise = static_cast<std::int16_t>(bottom[x] - top[x]);
+        const auto half = static_cast<std::int16_t>((static_cast<std::int32_t>(rise) * wy) >> 16);
+        const auto mixed = static_cast<std::int16_t>(top[x] + half + half + 32);
+        out[x] = static_cast<std::int16_t>(mixed >> 6);
+      }
+      if (strength)
+        for (int x = 0; x < width; ++x) {
+          const std::int16_t value = out[x];
+          const std::int16_t room = static_cast<std::int16_t>(255 - value);
+          const std::int16_t m = value < room ? value : room;
+          const auto moved = static_cast<std::int16_t>(static_cast<std::int16_t>(m * strength[x]) + 1024);
+          out[x] = static_cast<std::int16_t>(value + (moved >> 11));
         }
-        if (c.keep != 256) {
-          r = (r * c.keep + 128) >> 8, g = (g * c.keep + 128) >> 8, b = (b * c.keep + 128) >> 8;
-        }
-        out[x] = 0xFF000000u | (static_cast<QRgb>(r) << 16) | (static_cast<QRgb>(g) << 8) | static_cast<QRgb>(b);
+      for (std::size_t x = 0; x < columns.keep.size(); ++x) {
+        const auto kept = static_cast<std::uint16_t>(static_cast<std::uint16_t>(out[x]) * static_cast<std::uint16_t>(columns.keep[x]));
+        out[x] = static_cast<std::int16_t>(static_cast<std::uint16_t>(kept + 128) >> 8);
       }
     }
+    auto* out = reinterpret_cast<std::uint32_t*>(frame.scanLine(y));
+    for (int x = 0; x < width; ++x)
+      out[x] = 0xFF000000u | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(red[x])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<std::uint16_t>(green[x])) << 8) |
+               static_cast<std::uint32_t>(static_cast<std::uint16_t>(blue[x]));
   }
+}
+
+QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
+                        double ratio, bool shade) {
+  QImage frame;
+  drawWorldCanvas(frame, world, previous, fade, phi, size, ratio, shade);
   return frame;
 }
 
@@ -394,6 +510,15 @@ WorldCanvas::WorldCanvas(kit::Module module, QWidget* parent)
   installKitAccessibility();
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The mesh drifts a few points a second and is soft throughout: it moves
+  // on calm ticks only, and a repaint in between (of what lies over it)
+  // shows the frame already drawn.
+  clock_->setTickStep(LiveClock::calmStep);
+  clock_->setOnTick([this] {
+    tickPhase_ = meshPhase(clock_->wallTime());
+    update();
+  });
+  connect(clock_, &LiveClock::movingChanged, this, [this] { tickPhase_.reset(); });
 }
 
 bool WorldCanvas::moving() const { return clock_->moving(); }
@@ -413,17 +538,18 @@ void WorldCanvas::setModule(kit::Module module) {
 }
 
 void WorldCanvas::paintEvent(QPaintEvent* event) {
-  const double t = clock_->wallTime();
-  phase_ = LiveClock::reduceMotion() ? 0 : meshPhase(t);
+  if (!tickPhase_) tickPhase_ = meshPhase(clock_->wallTime());
+  phase_ = LiveClock::reduceMotion() ? 0 : *tickPhase_;
   const double ratio = devicePixelRatioF();
   const FrameKey key{phase_, fade_.value(), module_, previous_, size(), ratio};
   if (frame_.isNull() || !(key == frameKey_)) {
-    frame_ = worldCanvasImage(world(module_), world(previous_), key.fade, phase_, QSizeF(size()), ratio);
+    drawWorldCanvas(frame_, world(module_), world(previous_), key.fade, phase_, QSizeF(size()), ratio, true,
+                    clock_->moving());
     frameKey_ = key;
   }
   QPainter p(this);
   p.setClipRegion(event->region());
-  p.drawImage(QPointF(0, 0), frame_);
+  drawImageInBands(p, QPointF(0, 0), frame_, event->region());
 }
 
 }  // namespace sorvel::design

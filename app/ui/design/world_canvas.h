@@ -25,6 +25,7 @@
 #include <QSizeF>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "kit/core/module.h"
 #include "ui/design/accessibility.h"
@@ -71,6 +72,12 @@ void paintLivingMesh(QPainter& painter, const QRectF& rect, const WorldColors& w
 // the painting functions give.
 QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
                         double ratio, bool shade = true);
+// The same picture drawn into `frame`, reusing its pixels when it already
+// has the size. A `moving` canvas takes its mesh from exact meshes a little
+// apart in time, mixed (within a tenth of a level of the exact one, at a
+// quarter of the work).
+void drawWorldCanvas(QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
+                     QSizeF size, double ratio, bool shade = true, bool moving = false);
 
 // The grain tile: 160 × 160 grey bytes from a xorshift generator, made once
 // per process on first use (from any number of places at once); null if it
@@ -148,6 +155,7 @@ class WorldCanvas : public QWidget, public KitAccessible {
   AnimatedValue fade_;
   LiveClock* clock_;
   double phase_ = 0;
+  std::optional<double> tickPhase_;  // the phase of the last tick that moved the mesh
   QImage frame_;  // the picture last drawn, shown again for partial repaints
   FrameKey frameKey_{};
 };

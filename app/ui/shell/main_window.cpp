@@ -1,12 +1,16 @@
 #include "ui/shell/main_window.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include "kit/devtools/startup_task.h"
 #include "kit/shell/app_model.h"
 #include "kit/shell/page_stage.h"
 #include "ui/design/choreography.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/still_layer.h"
 #include "ui/design/world_canvas.h"
 #include "ui/settings/onboarding_overlay.h"
 #include "ui/shell/commands.h"
@@ -22,6 +26,12 @@ namespace {
 
 constexpr int orbBelow = 16;
 
+// When the window shows its first frame, and how soon after a module change
+// the page transition shows its first: for the window benchmark, silent
+// unless enabled (QT_LOGGING_RULES="sorvel.timing.debug=true").
+Q_LOGGING_CATEGORY(lcTiming, "sorvel.timing", QtWarningMsg)
+
+
 // Calls `slot` whenever any of `sender`'s listed signals fires.
 template <class S, class... Signals>
 void watch(S* sender, QObject* receiver, const std::function<void()>& slot, Signals... which) {
@@ -29,6 +39,43 @@ void watch(S* sender, QObject* receiver, const std::function<void()>& slot, Sign
 }
 
 }  // namespace
+
+// Notes when frames the canvas under everything paints are on screen: the
+// first one, and the first after a module change.
+class FrameTimes : public QObject {
+ public:
+  FrameTimes(QWidget* canvas, QObject* parent) : QObject(parent) { canvas->installEventFilter(this); }
+  void moduleChanged() {
+    qCDebug(lcTiming, "page switch: module changed");
+    sinceChange_.start();
+  }
+  // A pass of painting the window (and sending it to the screen) ended.
+  void passEnded() {
+    if (!canvasPainted_) return;
+    canvasPainted_ = false;
+    if (!sinceChange_.isValid()) return;
+    qCDebug(lcTiming, "page switch: first frame %.1f ms after the change", sinceChange_.nsecsElapsed() / 1e6);
+    sinceChange_.invalidate();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    canvasPainted_ = true;
+    if (!first_) {
+      // The first frame comes from the window system's expose, not a pass:
+      // it is on screen at the next turn of the event loop.
+      first_ = true;
+      QTimer::singleShot(0, this, [] { qCDebug(lcTiming, "first frame"); });
+    }
+    return false;
+  }
+
+ private:
+  bool first_ = false;
+  bool canvasPainted_ = false;
+  QElapsedTimer sinceChange_;
+};
 
 MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::function<void()> openSettings,
                        QWidget* parent)
@@ -39,11 +86,13 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   resize(defaultWindowSize);
 
   canvas_ = new design::WorldCanvas(model_.module(), this);
-  sidebar_ = new Sidebar(this);
-  pageArea_ = new QWidget(this);
+  // Everything still over the canvas; the orb, which moves, stands above.
+  still_ = new design::StillLayer(this);
+  sidebar_ = new Sidebar(still_);
+  pageArea_ = new QWidget(still_);
   pageArea_->setAttribute(Qt::WA_TranslucentBackground);
   page_ = new ModulePage(model_, model_.module(), pageArea_);
-  orb_ = new ModuleOrb(model_, pageArea_);
+  orb_ = new ModuleOrb(model_, this);
   orb_->setModule(model_.module());
   onboarding_ = new settings::OnboardingOverlay(model_, this);
   chrome_ = new WindowChrome(this, QPoint(24, 24), 20);
@@ -55,6 +104,7 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   if (!commands_->nativeMenuBar(this)) sidebar_->setHeaderMenu(commands_->appMenu(sidebar_));
   confirmations_ = new Confirmations(model_, this);
   LayoutProbes::gridArea(pageArea_, QStringLiteral("page"), 32);
+  if (lcTiming().isDebugEnabled()) frameTimes_ = new FrameTimes(canvas_, this);
 
   connect(sidebar_, &Sidebar::selected, this, [this](kit::Module m) { model_.setModule(m); });
   connect(&model_, &kit::AppModel::moduleChanged, this, &MainWindow::moduleChanged);
@@ -97,6 +147,7 @@ void MainWindow::refresh() {
 }
 
 void MainWindow::moduleChanged() {
+  if (frameTimes_) frameTimes_->moduleChanged();
   const kit::Module module = model_.module();
   canvas_->setModule(module);
   orb_->setModule(module);
@@ -109,7 +160,6 @@ void MainWindow::moduleChanged() {
     page_ = new ModulePage(model_, module, pageArea_);
     page_->setGeometry(pageArea_->rect());
     page_->show();
-    orb_->raise();
     design::pageIn(page_, model_.stepDirection());
   }
   refresh();
@@ -117,14 +167,15 @@ void MainWindow::moduleChanged() {
 
 void MainWindow::layoutChildren() {
   canvas_->setGeometry(rect());
+  still_->setGeometry(rect());
   sidebar_->setGeometry(0, 0, Sidebar::width, height());
   pageArea_->setGeometry(Sidebar::width, 0, width() - Sidebar::width, height());
   for (auto* child : pageArea_->findChildren<ModulePage*>(Qt::FindDirectChildrenOnly))
     child->setGeometry(pageArea_->rect());
   // The orb's 180 px frame sits `orbBelow` above the bottom, centred; its
   // widget overhangs the frame on every side for the aura and shadow.
-  orb_->move((pageArea_->width() - orb_->width()) / 2,
-             pageArea_->height() - orbBelow - static_cast<int>(design::OrbButton::frameSide) -
+  orb_->move(pageArea_->x() + (pageArea_->width() - orb_->width()) / 2,
+             pageArea_->y() + pageArea_->height() - orbBelow - static_cast<int>(design::OrbButton::frameSide) -
                  design::OrbButton::overhang);
   orb_->raise();
   onboarding_->setGeometry(rect());
@@ -158,6 +209,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::UpdateRequest && frameTimes_) frameTimes_->passEnded();
+  return handled;
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutChildren();
@@ -165,6 +222,16 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!picturesAsked_) {
+    // Once the window is up, the other modules' pictures are read ahead, so
+    // a page switch does not wait for its picture.
+    picturesAsked_ = true;
+    QTimer::singleShot(0, this, [] {
+      QStringList names;
+      for (kit::Module m : kit::modules::allCases) names << design::Art::module(m).imageName();
+      design::ArtCache::preload(names);
+    });
+  }
   if (!startupDue_ || event->spontaneous()) return;
   startupDue_ = false;
   if (!startup_) return;

@@ -20,6 +20,7 @@ class StartupTask;
 }  // namespace sorvel::kit
 
 namespace sorvel::design {
+class StillLayer;
 class WorldCanvas;
 }
 
@@ -30,6 +31,7 @@ class OnboardingOverlay;
 namespace sorvel::shell {
 
 class Confirmations;
+class FrameTimes;
 class ModuleOrb;
 class ModulePage;
 class ShellCommands;
@@ -53,6 +55,8 @@ class MainWindow : public QWidget {
   ModulePage* page() const { return page_; }
   ModuleOrb* orb() const { return orb_; }
   design::WorldCanvas* canvas() const { return canvas_; }
+  // The sidebar and the page area, kept as a picture over the moving canvas.
+  design::StillLayer* stillLayer() const { return still_; }
   QWidget* pageArea() const { return pageArea_; }
   WindowChrome* chrome() const { return chrome_; }
   ShellCommands* commands() const { return commands_; }
@@ -68,6 +72,7 @@ class MainWindow : public QWidget {
   void closed();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -84,6 +89,7 @@ class MainWindow : public QWidget {
   kit::StartupTask* startup_;
   std::function<void()> openSettings_;
   design::WorldCanvas* canvas_;
+  design::StillLayer* still_;
   Sidebar* sidebar_;
   QWidget* pageArea_;
   QPointer<ModulePage> page_;
@@ -92,8 +98,10 @@ class MainWindow : public QWidget {
   WindowChrome* chrome_;
   ShellCommands* commands_;
   Confirmations* confirmations_;
+  FrameTimes* frameTimes_ = nullptr;
   bool refreshPending_ = false;
   bool startupDue_ = true;
+  bool picturesAsked_ = false;
 };
 
 }  // namespace sorvel::shell

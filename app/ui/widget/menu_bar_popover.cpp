@@ -9,6 +9,7 @@
 #include "kit/monitor/widget_texts.h"
 #include "ui/design/drawing.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/still_layer.h"
 #include "ui/design/world_canvas.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/overview_page.h"
@@ -31,12 +32,11 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     clock_->setWanted(false);
-    // The mesh drifts a few points a second and is soft throughout: every
-    // other tick of the living clock (about 15 frames a second) is smooth.
-    // The phase moves only on those ticks: a repaint of something over the
-    // background in between (the hero art, a figure) shows the kept frame
-    // rather than drawing a new one.
-    clock_->setTickStep(2);
+    // The mesh drifts a few points a second and is soft throughout: calm
+    // ticks of the living clock are smooth. The phase moves only on those
+    // ticks: a repaint of something over the background in between (the hero
+    // art, a figure) shows the kept frame rather than drawing a new one.
+    clock_->setTickStep(design::LiveClock::calmStep);
     clock_->setOnTick([this] {
       tickPhase_ = design::meshPhase(clock_->wallTime());
       update();
@@ -54,15 +54,15 @@ class PanelBackdrop : public QWidget, public design::KitAccessible {
     const double phase = design::LiveClock::reduceMotion() ? 0 : *tickPhase_;
     const double ratio = devicePixelRatioF();
     if (frame_.isNull() || phase != phase_ || size() != frameSize_ || ratio != ratio_) {
-      frame_ = design::worldCanvasImage(design::WorldPalette::tuneup, design::WorldPalette::tuneup, 1, phase,
-                                        QSizeF(size()), ratio, false);
+      design::drawWorldCanvas(frame_, design::WorldPalette::tuneup, design::WorldPalette::tuneup, 1, phase,
+                              QSizeF(size()), ratio, false, clock_->moving());
       phase_ = phase;
       frameSize_ = size();
       ratio_ = ratio;
     }
     QPainter p(this);
     p.setClipRegion(event->region());
-    p.drawImage(QPointF(0, 0), frame_);
+    design::drawImageInBands(p, QPointF(0, 0), frame_, event->region());
   }
 
  private:
@@ -95,8 +95,8 @@ MenuBarPopover::MenuBarPopover(kit::WidgetModel& widget, kit::AppModel& app, Hos
   dark.setColor(QPalette::Window, design::Palette::night950);
   dark.setColor(QPalette::WindowText, design::Ink::textPrimary);
   setPalette(dark);
-  content_ = new QWidget(this);
-  content_->setAttribute(Qt::WA_TranslucentBackground);
+  // The pages are kept as a picture over the moving backdrop.
+  content_ = new design::StillLayer(this);
   connect(&widget_, &kit::WidgetModel::pageChanged, this, &MenuBarPopover::showPage);
   connect(&widget_, &kit::WidgetModel::isRunningChanged, this, [this] {
     if (followBackdrop_) followBackdrop_(widget_.isRunning());

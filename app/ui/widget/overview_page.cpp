@@ -122,9 +122,8 @@ QWidget* OverviewPage::makeHeader() {
   ring_ = new HealthRing(kit::HealthStatus::good, 80, 104, this);
   auto* art = new design::HeroArt(design::Art::topic(design::Art::Topic::device), WorldPalette::tuneup,
                                   design::HeroArt::Mode::idle, 104 * 0.66);
-  // The art moves with the panel's background (every other tick), so the
-  // two are redrawn in one pass rather than the art alone in between.
-  art->setTickStep(2);
+  // The art drifts on the calm ticks the panel's background moves on, so
+  // the two are redrawn in one pass.
   ring_->setArtwork(art);
   design::staggerIn(texts, 0);
   design::staggerIn(ring_, 1);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <cmath>
+
+#include "ui/design/live_clock.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::design {
 namespace {
@@ -100,14 +104,41 @@ TEST(AuraStill, ARingOfValidPremultipliedLightThatNeverChanges) {
             QByteArray(reinterpret_cast<const char*>(still.constBits()), still.sizeInBytes()));
 }
 
-TEST(Aurora, BreathesAndTurnsUnlessMotionIsReduced) {
-  EXPECT_NEAR(auroraLook(0, false).opacity, 0.7, 1e-12);
-  EXPECT_NEAR(auroraLook(4.2 / 4, false).opacity, 0.85, 1e-12);
-  EXPECT_NEAR(auroraLook(3 * 4.2 / 4, false).opacity, 0.55, 1e-12);
-  EXPECT_NEAR(auroraLook(4.5, false).degrees, 90, 1e-9);
-  EXPECT_NEAR(auroraLook(18 * 1000 + 9, false).degrees, 180, 1e-6);
-  EXPECT_EQ(auroraLook(4.5, true).opacity, 0.7);
-  EXPECT_EQ(auroraLook(4.5, true).degrees, 0);
+ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+
+// Whether every colour component of a premultiplied image is within its alpha.
+bool premultiplied(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qRed(p) > qAlpha(p) || qGreen(p) > qAlpha(p) || qBlue(p) > qAlpha(p)) return false;
+    }
+  return true;
+}
+
+// At rest the ring is drawn every few ticks and mixed in between: what it
+// shows still moves at every tick, drawn or mixed, and stays a clean ring.
+TEST(OrbAura, ShowsANewRingAtEveryTickRestingOrBusy) {
+  QWidget host;
+  LiveClock clock(&host);
+  OrbAura aura(&host, &clock, 116);
+  aura.setTarget(WorldPalette::cleanup, false, false);
+  for (bool busy : {false, true}) {
+    aura.setTarget(WorldPalette::cleanup, busy, false);
+    QImage last;
+    for (int tick = 0; tick < 2 * OrbAura::restKeyTicks + 1; ++tick) {
+      testClock().advance(0.1);
+      aura.tick();
+      const QImage shown = aura.frame();
+      ASSERT_EQ(shown.size(), QSize(220, 220)) << tick;  // half the pixels, enlarged twice
+      if (!last.isNull()) {
+        EXPECT_NE(shown, last) << "busy " << busy << ", tick " << tick;
+      }
+      EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+      last = shown;
+    }
+    EXPECT_TRUE(premultiplied(last));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <cmath>
 
 #include "kit/core/motion_preference.h"
@@ -100,6 +102,20 @@ TEST(ArtCache, KeepsWhatItLoadedAndRetriesWhatWasMissing) {
   EXPECT_EQ(Art::topic(Art::Topic::notifications).imageName(), QStringLiteral("notifications"));
 }
 
+TEST(ArtCache, PreloadedPicturesAreKeptAndMissesStillRetried) {
+  ArtFolder folder;
+  folder.write(QStringLiteral("apps"), Qt::green);
+  ArtCache::preload({QStringLiteral("apps"), QStringLiteral("cloud"), QStringLiteral("../apps")});
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();  // the pictures are kept on this thread
+  // Read ahead: the file can go, the picture stays.
+  ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("apps"))));
+  EXPECT_EQ(ArtCache::image(QStringLiteral("apps")).pixelColor(5, 5), QColor(Qt::green));
+  // Missing when read ahead, found once it appears.
+  folder.write(QStringLiteral("cloud"), Qt::blue);
+  EXPECT_EQ(ArtCache::image(QStringLiteral("cloud")).pixelColor(5, 5), QColor(Qt::blue));
+}
+
 TEST(ArtIcon, MissingPicturesFallBackToTheTileOrNothing) {
   ArtFolder empty;
   ArtIcon module(Art::module(kit::Module::cleanup), WorldPalette::cleanup, 100);
@@ -178,6 +194,27 @@ TEST(HeroArt, FinishingRecordsTheTimeAndTheSparksFlyOut) {
   testClock().advance(2);
   grabAt(hero);
   EXPECT_EQ(hero.clockTime(), frozen);
+  LiveClock::setActiveOverride(std::nullopt);
+}
+
+// The bob and the tilt drift: calm ticks. Rings and orbiting dots, and the
+// sparks while they fly, move fast: every tick.
+TEST(HeroArt, TicksCalmlyUnlessSomethingFlies) {
+  ArtFolder empty;
+  LiveClock::setActiveOverride(true);
+  HeroArt hero(Art::topic(Art::Topic::device), WorldPalette::speed, HeroArt::Mode::idle, 200);
+  hero.show();
+  const LiveClock* clock = hero.findChild<LiveClock*>();
+  ASSERT_NE(clock, nullptr);
+  EXPECT_EQ(clock->tickStep(), LiveClock::calmStep);
+  hero.setMode(HeroArt::Mode::busy);
+  EXPECT_EQ(clock->tickStep(), 1);
+  hero.setMode(HeroArt::Mode::done);
+  EXPECT_EQ(clock->tickStep(), 1);
+  testClock().advance(sparkSeconds + 0.1);  // the sparks are gone by the next tick
+  QTRY_COMPARE_WITH_TIMEOUT(clock->tickStep(), LiveClock::calmStep, 5000);
+  hero.setTickStep(2);
+  EXPECT_EQ(clock->tickStep(), 2);
   LiveClock::setActiveOverride(std::nullopt);
 }
 

@@ -38,5 +38,33 @@ TEST(LiveClock, StepsSkipTicksAndClocksOfOneStepMoveTogether) {
   LiveClock::setActiveOverride(std::nullopt);
 }
 
+// The ticker wakes only as often as some clock acts; clocks joining and
+// leaving change that, and every clock keeps acting once per its step.
+TEST(LiveClock, ClocksKeepTheirStepsAsOthersComeAndGo) {
+  LiveClock::setActiveOverride(true);
+  QWidget threes, twos;
+  int three = 0, two = 0;
+  auto* slow = new LiveClock(&threes);
+  slow->setTickStep(3);
+  slow->setOnTick([&] { ++three; });
+  auto* other = new LiveClock(&twos);
+  other->setTickStep(2);
+  other->setOnTick([&] { ++two; });
+  threes.show();  // alone: a wake-up every third tick
+  QTRY_VERIFY_WITH_TIMEOUT(three >= 3, 5000);
+  twos.show();  // with it: every tick, each acting on its own
+  const int threeAtJoin = three, twoAtJoin = two;
+  QTRY_VERIFY_WITH_TIMEOUT(two - twoAtJoin >= 12, 5000);
+  twos.hide();
+  const int byThree = three - threeAtJoin, byTwo = two - twoAtJoin;
+  EXPECT_NEAR(byThree * 3, byTwo * 2, 6);  // 2 for 3, within a tick of each
+  EXPECT_EQ(slow->tickStep(), 3);
+  const int threeAlone = three;
+  QTRY_VERIFY_WITH_TIMEOUT(three >= threeAlone + 2, 5000);  // alone again, still acting
+  threes.hide();
+  EXPECT_EQ(LiveClock::movingCount(), 0);
+  LiveClock::setActiveOverride(std::nullopt);
+}
+
 }  // namespace
 }  // namespace sorvel::design

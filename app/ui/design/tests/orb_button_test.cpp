@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "kit/core/motion_preference.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/tests/grab.h"
 
@@ -16,14 +17,9 @@ using testing::grabAt;
 
 ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
 
-// The orb tests draw without a GPU unless they say otherwise.
 class OrbTest : public ::testing::Test {
  protected:
-  void SetUp() override { AuraRenderer::setAllowed(false); }
-  void TearDown() override {
-    AuraRenderer::setAllowed(true);
-    LiveClock::setActiveOverride(std::nullopt);
-  }
+  void TearDown() override { LiveClock::setActiveOverride(std::nullopt); }
 };
 
 // A point `radius` from the orb's centre, `degrees` clockwise from 12 o'clock.
@@ -117,13 +113,17 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   EXPECT_DOUBLE_EQ(orb.shownOpacity(), 0.4);
 }
 
-TEST_F(OrbTest, WithoutAGpuTheAuraIsTheTurningFallback) {
+TEST_F(OrbTest, TheLiveAuraLightsARingAroundTheDisc) {
+  LiveClock::setActiveOverride(true);
   OrbButton orb(WorldPalette::protection, std::nullopt);
-  EXPECT_EQ(orb.aura().kind(), OrbAura::Kind::aurora);
-  EXPECT_DOUBLE_EQ(orb.aura().side(), 164);
+  EXPECT_EQ(orb.aura().kind(), OrbAura::Kind::live);
+  EXPECT_NEAR(orb.aura().side(), 220.4, 1e-9);
   const QImage image = grabAt(orb, orb.sizeHint());
-  // Coloured light around the disc (inside 82 px), nothing far beyond it.
-  EXPECT_GT(distance(image.pixelColor(around(75, 90)), Palette::night950), 20);
+  // Coloured light just outside the disc all round, nothing far beyond it.
+  int lit = 0;
+  for (int degrees = 0; degrees < 360; degrees += 30)
+    if (distance(image.pixelColor(around(64, degrees)), Palette::night950) > 20) ++lit;
+  EXPECT_GE(lit, 8);
   EXPECT_LE(distance(image.pixelColor(around(128, 300)), Palette::night950), 2);
   // The disc: the world's gradient, light at the top-left, deep at the bottom-right.
   EXPECT_LT(distance(image.pixelColor(around(20, 90)), WorldPalette::protection.from), 90);
@@ -176,6 +176,46 @@ TEST_F(OrbTest, RingsSpinAndFill) {
   EXPECT_DOUBLE_EQ(orb.shownSweep(), 0.75);
   orb.setProgress(std::nullopt);
   EXPECT_FALSE(orb.aura().target().busy);
+}
+
+// The arc turns at every frame of the display while work of unknown length
+// runs; a filling arc or none leaves that pace, and reduced motion stops
+// the clock altogether.
+TEST_F(OrbTest, TheSpinningArcFollowsTheDisplayOnlyWhileItSpins) {
+  LiveClock::setActiveOverride(true);
+  OrbButton orb(WorldPalette::cleanup, -1.0);
+  orb.resize(orb.sizeHint());
+  orb.show();
+  ASSERT_TRUE(orb.moving());
+  EXPECT_TRUE(orb.liveClock().displayRate());
+  EXPECT_EQ(LiveClock::frameMilliseconds(&orb),
+            static_cast<int>(std::lround(1000 / orb.screen()->refreshRate())));
+  // Frames come (each repaints the orb) and the aura still moves between them.
+  int paints = 0;
+  struct Counter : QObject {
+    int* paints;
+    explicit Counter(int* p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter(&paints);
+  orb.installEventFilter(&counter);
+  QTRY_VERIFY_WITH_TIMEOUT(paints >= 6, 5000);
+  for (const std::optional<double> progress : {std::optional<double>(0.4), std::optional<double>()}) {
+    orb.setProgress(progress);
+    EXPECT_FALSE(orb.liveClock().displayRate()) << progress.value_or(-99);
+  }
+  orb.setProgress(-1.0);
+  EXPECT_TRUE(orb.liveClock().displayRate());
+  auto& motion = dynamic_cast<kit::FixedMotionPreference&>(kit::MotionPreference::current());
+  motion.set(true);
+  EXPECT_FALSE(orb.moving());
+  EXPECT_EQ(LiveClock::movingCount(), 0);
+  motion.set(false);
+  EXPECT_TRUE(orb.liveClock().displayRate());
+  orb.hide();
+  EXPECT_EQ(LiveClock::movingCount(), 0);
 }
 
 TEST_F(OrbTest, ALongLabelShrinksThenTruncates) {

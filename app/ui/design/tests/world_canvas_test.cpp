@@ -248,27 +248,24 @@ double threadMilliseconds() {
 }
 
 TEST(WorldCanvas, FramePaintTime) {
-  ActiveWindow active(true);
-  WorldCanvas canvas(kit::Module::tuneup);
-  canvas.resize(1180, 760);
-  canvas.show();
-  QImage target(1180, 760, QImage::Format_ARGB32_Premultiplied);
+  // What a moving canvas computes per frame (its phase moves on ticks, and
+  // a repaint between them copies the frame it kept).
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
   std::vector<double> frames, meshes;
+  QImage frame;
   for (int i = 0; i < 31; ++i) {
-    testClock().advance(1.0 / 30);
+    const double phi = meshPhase(1000 + i / 10.0);
     double start = threadMilliseconds();
-    canvas.render(&target);
+    drawWorldCanvas(frame, WorldPalette::tuneup, WorldPalette::tuneup, 1, phi, QSizeF(1180, 760), 1, true, true);
     frames.push_back(threadMilliseconds() - start);
     start = threadMilliseconds();
     meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
     meshes.push_back(threadMilliseconds() - start);
   }
-  std::printf("WorldCanvas 1180x760: %.2f ms per frame, of which %.2f ms evaluating the mesh\n", median(frames),
-              median(meshes));
+  std::printf("WorldCanvas 1180x760: %.2f ms per frame; one mesh evaluation %.2f ms\n", median(frames), median(meshes));
   RecordProperty("ms_per_frame", QString::number(median(frames), 'f', 2).toStdString());
 }
 

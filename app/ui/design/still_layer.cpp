@@ -1,0 +1,97 @@
+#include "ui/design/still_layer.h"
+
+#include <QGraphicsEffect>
+#include <QPaintEngine>
+#include <QPainter>
+#include <cmath>
+
+#include "kit/core/run_switches.h"
+#include "ui/design/drawing.h"
+#include "ui/design/live_clock.h"
+
+namespace sorvel::design {
+
+// The layer's own effect: Qt hands it the painting of the layer and its
+// children, and it draws them from the picture it keeps.
+class StillPicture : public QGraphicsEffect {
+ public:
+  explicit StillPicture(StillLayer* layer) : QGraphicsEffect(layer), layer_(layer) {}
+
+ protected:
+  void draw(QPainter* painter) override {
+    const QTransform& transform = painter->worldTransform();
+    if (transform.type() > QTransform::TxTranslate) {
+      // Drawn turned or scaled (into another effect's picture): no kept
+      // picture fits, so draw the children as they are.
+      QPoint at;
+      const QPixmap children = sourcePixmap(Qt::LogicalCoordinates, &at, QGraphicsEffect::NoPad);
+      painter->drawPixmap(at, children);
+      layer_->lastRedrawn_ = layer_->rect();
+      return;
+    }
+    const double ratio = painter->device()->devicePixelRatioF();
+    const QRegion painted = paintedRegion(*painter, ratio);
+    const QSize pixels(static_cast<int>(std::ceil(layer_->width() * ratio)),
+                       static_cast<int>(std::ceil(layer_->height() * ratio)));
+    QRegion redraw;
+    if (layer_->picture_.size() != pixels || layer_->picture_.devicePixelRatio() != ratio) {
+      layer_->picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      layer_->picture_.setDevicePixelRatio(ratio);
+      layer_->picture_.fill(Qt::transparent);
+      redraw = layer_->rect();
+    } else {
+      redraw = LiveClock::inTickPass() ? tickedRegion() & painted : painted;
+    }
+    if (!redraw.isEmpty()) redrawChildren(redraw);
+    layer_->lastRedrawn_ = redraw;
+    drawImageInBands(*painter, QPointF(0, 0), layer_->picture_, painted);
+  }
+
+ private:
+  // What Qt paints now, in the layer's coordinates: its clip for this
+  // paint, less what lies outside the layer.
+  QRegion paintedRegion(const QPainter& painter, double ratio) const {
+    const QRegion clip = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
+    if (clip.isEmpty()) return layer_->rect();
+    const QPointF origin(painter.worldTransform().dx(), painter.worldTransform().dy());
+    QRegion painted;
+    for (const QRect& r : clip)
+      painted += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio)
+                     .translated(-origin)
+                     .toAlignedRect();
+    return painted & layer_->rect();
+  }
+
+  // What the ticked hosts inside the layer cover. A host under another
+  // effect (an entrance playing) may be drawn anywhere: then everything.
+  QRegion tickedRegion() const {
+    QRegion region;
+    for (const QPointer<QWidget>& host : LiveClock::tickedHosts()) {
+      if (!host || !host->isVisible() || !layer_->isAncestorOf(host)) continue;
+      for (const QWidget* w = host; w != layer_; w = w->parentWidget())
+        if (w->graphicsEffect() && w->graphicsEffect()->isEnabled()) return layer_->rect();
+      region += QRect(host->mapTo(layer_, QPoint(0, 0)), host->size());
+    }
+    return region;
+  }
+
+  void redrawChildren(const QRegion& region) {
+    {
+      QPainter clear(&layer_->picture_);
+      clear.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& r : region) clear.fillRect(r, Qt::transparent);
+    }
+    layer_->render(&layer_->picture_, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+  }
+
+  StillLayer* layer_;
+};
+
+StillLayer::StillLayer(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (!kit::RunSwitches::snapshotRequested()) setGraphicsEffect(new StillPicture(this));
+}
+
+bool StillLayer::keepsPicture() const { return graphicsEffect() != nullptr; }
+
+}  // namespace sorvel::design
