@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "grab.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/motion.h"
 
@@ -104,7 +105,7 @@ TEST(AuraStill, ARingOfValidPremultipliedLightThatNeverChanges) {
             QByteArray(reinterpret_cast<const char*>(still.constBits()), still.sizeInBytes()));
 }
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 // Whether every colour component of a premultiplied image is within its alpha.
 bool premultiplied(const QImage& image) {

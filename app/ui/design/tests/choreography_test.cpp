@@ -11,7 +11,7 @@ namespace {
 using testing::grabAt;
 using testing::ReducedMotion;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 void advance(double seconds) {
   testClock().advance(seconds);

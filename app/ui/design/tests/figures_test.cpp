@@ -17,7 +17,7 @@ using testing::distance;
 using testing::grabAt;
 using testing::ReducedMotion;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 TEST(Figures, ValuesThatCannotBeCountsNeverFail) {
   struct Row {

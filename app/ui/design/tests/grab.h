@@ -38,10 +38,15 @@ inline QImage grabAt(QWidget& widget, QSize size = {}) {
   return grabPartWay(widget);
 }
 
-// Moves the kit's manual clock (the tests' clock) on by `seconds` and steps
-// every running animation to that moment.
+// The kit's manual clock, which the tests' main installs.
+inline ManualKitClock& testClock() {
+  return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock()));
+}
+
+// Moves the tests' clock on by `seconds` and steps every running animation
+// to that moment.
 inline void advance(double seconds) {
-  const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())).advance(seconds);
+  testClock().advance(seconds);
   Animator::instance().tick();
 }
 

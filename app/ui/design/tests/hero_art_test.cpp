@@ -19,7 +19,7 @@ namespace {
 using testing::distance;
 using testing::grabAt;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 // An art folder of the test's own; the cache forgets it afterwards.
 class ArtFolder {

@@ -11,7 +11,7 @@ namespace {
 using testing::distance;
 using testing::grabAt;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 TEST(IconTile, FortyPixelTileHasItsRadiusGlyphAndColours) {
   EXPECT_DOUBLE_EQ(IconTile::cornerRadius(40), 11.2);

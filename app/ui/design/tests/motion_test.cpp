@@ -4,10 +4,12 @@
 
 #include <cmath>
 
+#include "grab.h"
+
 namespace sorvel::design {
 namespace {
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 TEST(Motion, EasesAtSetFractions) {
   struct Row {

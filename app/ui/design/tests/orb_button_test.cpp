@@ -15,7 +15,7 @@ namespace {
 using testing::distance;
 using testing::grabAt;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 class OrbTest : public ::testing::Test {
  protected:

@@ -13,7 +13,7 @@ namespace {
 using testing::distance;
 using testing::grabAt;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 enum class Tab { large, duplicates, other };
 

@@ -16,7 +16,7 @@ namespace {
 using testing::distance;
 using testing::grabAt;
 
-ManualKitClock& testClock() { return const_cast<ManualKitClock&>(dynamic_cast<const ManualKitClock&>(kitClock())); }
+using testing::testClock;
 
 // Installs a motion preference for one test.
 class ReducedMotion {
