@@ -202,7 +202,7 @@ void WorldProgressBar::setValue(double value) {
   if (reduceMotion() || !isVisible())
     fraction_.jumpTo(clampFraction(value));
   else
-    fraction_.animateTo(clampFraction(value), Motion::easeOut(0.25));
+    fraction_.animateTo(clampFraction(value), Motion::progress);
   if (accessibleValue() != before) announceChange(this);
 }
 

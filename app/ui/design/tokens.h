@@ -112,6 +112,8 @@ inline const Animation worldFade = easeInOut(0.45);
 inline const Animation phaseExit = easeIn(0.22);
 inline const Animation phaseEnter = spring(0.46, 0.84).delayed(0.18);
 inline const Animation heroGlide = spring(0.65, 0.82);
+// A progress (a bar, an arc) easing to a new fraction.
+inline const Animation progress = easeOut(0.25);
 inline const Animation selection = spring(0.38, 0.8);
 // A figure that changes rolls from the old number to the new one; one that
 // counts up when it first shows runs from zero.

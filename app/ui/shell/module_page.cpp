@@ -66,7 +66,7 @@ void ModulePage::followBusyWords() {
   busy_ = now;
 }
 
-QWidget* ModulePage::words(kit::StagePhase stage) {
+QWidget* ModulePage::stageWords(kit::StagePhase stage) {
   QWidget* words = makeStageWords(model_, module_, stage);
   if (!words) return nullptr;
   if (stage == kit::StagePhase::busy) busy_ = kit::PageStage::busyWords(model_, module_);
@@ -120,7 +120,7 @@ QWidget* ModulePage::build(kit::StagePhase stage, QWidget* words) {
 void ModulePage::showStage(kit::StagePhase stage) {
   // From words to words the stage stays: only the words change, and the
   // art glides to its place for the new stage.
-  QWidget* words = this->words(stage);
+  QWidget* words = stageWords(stage);
   if (words && stage_ && stage_ == content_) {
     stage_->setPhase(stage, words);
     return;

@@ -57,7 +57,7 @@ class ModulePage : public QWidget {
  private:
   void showStage(kit::StagePhase stage);
   // The stage's words for `stage`, or none where the module shows its screen.
-  QWidget* words(kit::StagePhase stage);
+  QWidget* stageWords(kit::StagePhase stage);
   // The new content: a stage holding `words`, or without them the screen.
   QWidget* build(kit::StagePhase stage, QWidget* words);
   // Brings the busy words up to the session's.

@@ -33,8 +33,6 @@ QString statusWord(std::optional<kit::HealthStatus> status) {
   return status ? kit::title(*status) : QStringLiteral("…");
 }
 
-// The badge's arc easing to a new progress.
-const design::Animation arcEase = design::Motion::easeOut(0.25);
 // A mark growing in from (and shrinking away to) this share of its size.
 constexpr double badgeFromScale = 0.4;
 
@@ -141,7 +139,7 @@ void SidebarRow::setBadge(std::optional<kit::SidebarBadge> badge) {
     drawn_ = badge;
     // Only a progress that changes eases; a new mark or the spinner shows its arc at once.
     if (hadProgress && badge->progress)
-      moveTo(arc_, badgeArc(*badge), arcEase);
+      moveTo(arc_, badgeArc(*badge), design::Motion::progress);
     else
       arc_.jumpTo(badgeArc(*badge));
   }
@@ -272,7 +270,7 @@ QRect Sidebar::badgeBounds(const SidebarRow* row) const {
   // The disc with its stroke, or the dot with its glow, and room for the
   // spring's overshoot.
   const QPointF corner = QPointF(row->pos()) + row->iconRect().topRight();
-  constexpr double reach = 16;
+  constexpr double reach = 20;
   return QRectF(corner - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
 }
 
