@@ -11,5 +11,7 @@ jobs=$(nproc)
 (cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 -LE snapshots-full)
 
 ./scripts/build.sh asan
+# The leak checker passes over what system libraries keep until exit (scripts/lsan-suppressions.txt).
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+   LSAN_OPTIONS="suppressions=$PWD/../../scripts/lsan-suppressions.txt:print_suppressions=0" \
    ctest --output-on-failure -j "$jobs" --timeout 600)
