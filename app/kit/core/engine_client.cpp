@@ -8,6 +8,7 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 namespace sorvel::kit {
@@ -30,13 +31,20 @@ QString EngineError::description() const {
 
 // ---- EngineRequest -------------------------------------------------------------
 
+namespace {
+std::atomic<int> liveRequests{0};
+}  // namespace
+
 EngineRequest::EngineRequest(Spec spec) : spec_(std::move(spec)), outcome_(std::make_shared<Outcome>()) {
+  ++liveRequests;
   // Started from the event loop, so that the caller can connect first and
   // can still cancel before anything runs.
   QMetaObject::invokeMethod(this, &EngineRequest::start, Qt::QueuedConnection);
 }
 
-EngineRequest::~EngineRequest() = default;
+EngineRequest::~EngineRequest() { --liveRequests; }
+
+int EngineRequest::live() { return liveRequests; }
 
 void EngineRequest::start() {
   if (cancelled_) {

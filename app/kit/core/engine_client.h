@@ -103,6 +103,10 @@ class EngineRequest : public QObject {
   explicit EngineRequest(Spec spec);
   ~EngineRequest() override;
 
+  // Requests made and not yet deleted: one that is still running, or has
+  // ended and waits for the event loop to delete it.
+  static int live();
+
   const QString& executable() const { return spec_.executable; }
   const QStringList& arguments() const { return spec_.arguments; }
   void cancel();

@@ -1,11 +1,26 @@
 // Runs the kit's tests inside a QCoreApplication: engine requests deliver
 // their events through the event loop.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include "kit/core/engine_client.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // A test may end while a request it set off (a health refresh after a
+  // clean, say) still runs: let it end and be deleted, so the leak checker
+  // of a sanitizer build sees only real leaks.
+  const QDeadlineTimer deadline(10000);
+  while (sorvel::kit::EngineRequest::live() > 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(2);
+  }
+  return status;
 }
