@@ -28,16 +28,8 @@ seconds=${1:-20}
 app_cpu=${APP_CPU:-7}
 x_cpu=${X_CPU:-6}
 
-need=()
-for pair in Xvfb:xvfb openbox:openbox xdotool:xdotool dbus-daemon:dbus-daemon; do
-  command -v "${pair%%:*}" >/dev/null || need+=("${pair##*:}")
-done
-if [ "${#need[@]}" -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  echo "installing ${need[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+./scripts/install-missing.sh bench/window xvfb openbox xdotool dbus-daemon
+
 app_binary=${SORVEL_APP:-$repo/build/release/bin/Sorvel}
 if [ -n "${SORVEL_APP:-}" ]; then
   cmake --build build/release --target window-bench-portal >/dev/null
