@@ -19,7 +19,13 @@ using testing::testClock;
 
 class OrbTest : public ::testing::Test {
  protected:
-  void TearDown() override { LiveClock::setActiveOverride(std::nullopt); }
+  // The aura's flow starts where the seed says, so what it adds to the
+  // pixels read here is the same at every run.
+  void SetUp() override { setAuraSeed(1); }
+  void TearDown() override {
+    LiveClock::setActiveOverride(std::nullopt);
+    setAuraSeed(std::nullopt);
+  }
 };
 
 // A point `radius` from the orb's centre, `degrees` clockwise from 12 o'clock.
