@@ -15,21 +15,8 @@ namespace {
 
 using testing::distance;
 using testing::grabAt;
-
+using testing::ReducedMotion;
 using testing::testClock;
-
-// Installs a motion preference for one test.
-class ReducedMotion {
- public:
-  explicit ReducedMotion(bool reduce) : before_(&kit::MotionPreference::current()), preference_(reduce) {
-    kit::MotionPreference::install(&preference_);
-  }
-  ~ReducedMotion() { kit::MotionPreference::install(before_); }
-
- private:
-  kit::MotionPreference* before_;
-  kit::FixedMotionPreference preference_;
-};
 
 // Fixes whether windows count as active for one test.
 class ActiveWindow {
