@@ -21,7 +21,7 @@
 #   engine_tests  the engine's test programs (GoogleTest);
 #   kit           the app's kit (Qt Core, Concurrent, Sql, DBus; -fPIC as Qt asks);
 #   kit_tests     the kit's test programs;
-#   ui            the widget libraries and programs (Qt Widgets, Gui, Svg, OpenGL);
+#   ui            the widget libraries and programs (Qt Widgets, Gui, Svg);
 #   ui_tests      the widget test programs.
 # The test families are made by a small target of their own, which carries
 # none of the per-program definitions (SORVEL_TEST_DATA and the like), so that
