@@ -87,6 +87,14 @@ function(sorvel_speed_up target family)
   if(NOT SORVEL_PRECOMPILE)
     return()
   endif()
+  # Qt's meta-object code of the target's headers, one file most targets
+  # leave empty: loading the precompiled header would cost far more than it.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   get_property(owner GLOBAL PROPERTY SORVEL_PCH_OWNER_${family})
   if(owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
