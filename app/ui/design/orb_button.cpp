@@ -206,6 +206,14 @@ bool OrbButton::event(QEvent* event) {
 }
 
 OrbButton::LabelFit OrbButton::labelFit() const {
+  if (!fit_ || fitText_ != text()) {
+    fitText_ = text();
+    fit_ = measureLabel();
+  }
+  return *fit_;
+}
+
+OrbButton::LabelFit OrbButton::measureLabel() const {
   const double full = typeStyle(KitType::headline).size;
   QFont font = kitFont(KitType::headline);
   const double width = QFontMetricsF(font).horizontalAdvance(text());

@@ -38,13 +38,20 @@ class StillPicture : public QGraphicsEffect {
       layer_->picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       layer_->picture_.setDevicePixelRatio(ratio);
       layer_->picture_.fill(Qt::transparent);
+      layer_->inked_ = QRegion();
       redraw = layer_->rect();
     } else {
       redraw = LiveClock::inTickPass() ? tickedRegion() & painted : painted;
     }
-    if (!redraw.isEmpty()) redrawChildren(redraw);
+    if (!redraw.isEmpty()) {
+      redrawChildren(redraw);
+      findInk(redraw, ratio);
+    }
     layer_->lastRedrawn_ = redraw;
-    drawImageInBands(*painter, QPointF(0, 0), layer_->picture_, painted);
+    // Clear pixels change nothing under them: only the tiles with ink are
+    // blended.
+    for (const QRect& r : painted & layer_->inked_)
+      drawImageInBands(*painter, QPointF(0, 0), layer_->picture_, r);
   }
 
  private:
@@ -73,6 +80,34 @@ class StillPicture : public QGraphicsEffect {
       region += QRect(host->mapTo(layer_, QPoint(0, 0)), host->size());
     }
     return region;
+  }
+
+  // Notes which tiles the redrawn `region` touches hold any ink now.
+  void findInk(const QRegion& region, double ratio) {
+    constexpr int tile = StillLayer::inkTile;
+    const QImage& picture = layer_->picture_;
+    const QRect bounds = region.boundingRect() & layer_->rect();
+    for (int ty = bounds.top() / tile * tile; ty <= bounds.bottom(); ty += tile)
+      for (int tx = bounds.left() / tile * tile; tx <= bounds.right(); tx += tile) {
+        const QRect cell = QRect(tx, ty, tile, tile) & layer_->rect();
+        if (!region.intersects(cell)) continue;
+        const QRect pixels = QRectF(cell.x() * ratio, cell.y() * ratio, cell.width() * ratio, cell.height() * ratio)
+                                 .toAlignedRect() &
+                             picture.rect();
+        bool ink = false;
+        for (int y = pixels.top(); y <= pixels.bottom() && !ink; ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+          for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (qAlpha(line[x]) != 0) {
+              ink = true;
+              break;
+            }
+        }
+        if (ink)
+          layer_->inked_ += cell;
+        else
+          layer_->inked_ -= cell;
+      }
   }
 
   void redrawChildren(const QRegion& region) {
