@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 namespace sorvel::design {
 
@@ -48,6 +50,7 @@ class StillLayer : public QWidget {
   QImage picture_;
   QRegion lastRedrawn_;
   QRegion inked_;
+  std::vector<std::uint8_t> inkTiles_;  // row by row: whether each tile holds ink
 };
 
 }  // namespace sorvel::design
