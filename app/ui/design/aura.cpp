@@ -80,8 +80,10 @@ class Lattice {
 };
 
 // `fbm` at each point (xs[i], ys[i]), into `out`: the same numbers, one
-// lattice per octave for all of them.
-void fbmAll(const std::vector<float>& xs, const std::vector<float>& ys, std::vector<float>& out) {
+// lattice per octave for all of them. Its loops run wider where the
+// processor has AVX2 (without fused multiply-adds: the same numbers still).
+__attribute__((target_clones("avx2", "default"))) void fbmAll(const std::vector<float>& xs, const std::vector<float>& ys,
+                                                            std::vector<float>& out) {
   std::array<Lattice, 5> octaves;
   auto next = [](float& x, float& y) {
     const float nx = 1.6f * x - 1.2f * y + 3.1f, ny = 1.2f * x + 1.6f * y + 3.1f;
@@ -343,11 +345,12 @@ void OrbAura::tick() {
   // From the frame before the last to the last, an equal share per tick.
   const int w = 256 * (sinceKey_ + 1) / keyTicks;
   QImage mixed(key_.size(), QImage::Format_ARGB32_Premultiplied);
+  const int bytes = key_.width() * 4;
   for (int y = 0; y < key_.height(); ++y) {
     const uchar* a = earlier_.constScanLine(y);
     const uchar* b = key_.constScanLine(y);
     uchar* out = mixed.scanLine(y);
-    for (int i = 0; i < key_.width() * 4; ++i) out[i] = static_cast<uchar>((a[i] * (256 - w) + b[i] * w) >> 8);
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uchar>((a[i] * (256 - w) + b[i] * w) >> 8);
   }
   show(mixed, ratio);
 }

@@ -242,6 +242,131 @@ void drawInBands(QPainter& painter, const QRectF& area, const std::function<void
   }
 }
 
+namespace {
+
+void strokeWithPen(QPainter& painter, const CircleStroke& stroke) {
+  const double r = stroke.radius;
+  const QRectF box(stroke.centre.x() - r, stroke.centre.y() - r, 2 * r, 2 * r);
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  if (stroke.sweep >= 1) {
+    painter.setPen(QPen(stroke.color, stroke.width));
+    painter.drawEllipse(box);
+  } else {
+    // Qt turns counter-clockwise in sixteenths of a degree.
+    painter.setPen(QPen(stroke.color, stroke.width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(box, static_cast<int>(std::lround(-stroke.startDegrees * 16)),
+                    static_cast<int>(std::lround(-stroke.sweep * 5760)));
+  }
+  painter.restore();
+}
+
+// The share of a pixel on the near side of a straight edge that passes at
+// `s` from its centre (positive: the centre is on the near side), the edge
+// running across the unit normal (nx, ny): the pixel's exact covered area.
+double edgeCover(double s, double nx, double ny) {
+  const double a = std::max(std::abs(nx), std::abs(ny)), b = std::min(std::abs(nx), std::abs(ny));
+  const double u = s + (a + b) / 2;  // from the pixel's farthest corner
+  if (u <= 0) return 0;
+  if (u >= a + b) return 1;
+  if (b < 1e-6) return std::clamp(u / a, 0.0, 1.0);
+  if (u < b) return u * u / (2 * a * b);
+  if (u <= a) return (u - b / 2) / a;
+  const double v = a + b - u;
+  return 1 - v * v / (2 * a * b);
+}
+
+// One stroke laid over `layer`, whose top left pixel sits at `origin`
+// device pixels; `scale` device pixels per painter unit.
+void strokeInto(QImage& layer, QPoint origin, const CircleStroke& stroke, QPointF centre, double scale) {
+  const double r = stroke.radius * scale, half = stroke.width * scale / 2;
+  const double outer = r + half + 0.5, inner = std::max(0.0, r - half - 0.5);
+  const bool whole = stroke.sweep >= 1;
+  const double start = stroke.startDegrees, span = stroke.sweep * 360;
+  const auto at = [&](double degrees) {
+    const double a = degrees * M_PI / 180;
+    return QPointF(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
+  };
+  const QPointF head = at(start), tail = at(start + span);
+  const double red = stroke.color.redF(), green = stroke.color.greenF(), blue = stroke.color.blueF();
+  const double alpha = stroke.color.alphaF();
+  const int top = std::max(0, static_cast<int>(std::floor(centre.y() - outer)) - origin.y());
+  const int bottom = std::min(layer.height() - 1, static_cast<int>(std::ceil(centre.y() + outer)) - origin.y());
+  for (int y = top; y <= bottom; ++y) {
+    const double dy = origin.y() + y + 0.5 - centre.y();
+    if (std::abs(dy) >= outer) continue;
+    const double across = std::sqrt(outer * outer - dy * dy);
+    const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+    auto* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+    // The runs of the row the ring can touch: left and right of its hole,
+    // one run where the row passes above or below the hole.
+    const auto column = [&](double at) { return static_cast<int>(std::floor(at)) - origin.x(); };
+    const int leftEnd = column(centre.x() - hole), rightStart = column(centre.x() + hole);
+    const bool split = rightStart > leftEnd + 1;
+    const std::pair<int, int> runs[2] = {{column(centre.x() - across), split ? leftEnd : column(centre.x() + across)},
+                                          {split ? rightStart : 1, split ? column(centre.x() + across) : 0}};
+    for (const auto& [first, last] : runs) {
+      const int from = std::max(0, first), to = std::min(layer.width() - 1, last);
+      for (int x = from; x <= to; ++x) {
+        const double px = origin.x() + x + 0.5, py = origin.y() + y + 0.5;
+        const double dx = px - centre.x();
+        const double d = std::hypot(dx, dy);
+        const double nx = d > 0 ? dx / d : 1, ny = d > 0 ? dy / d : 0;
+        // The band between the circles r ± half, its edges taken as straight
+        // across the pixel.
+        double cover = edgeCover(r + half - d, nx, ny) - edgeCover(r - half - d, nx, ny);
+        if (!whole) {
+          double turned = std::fmod(std::atan2(dy, dx) * 180 / M_PI - start, 360.0);
+          if (turned < 0) turned += 360;
+          const double toCap = std::min(std::hypot(px - head.x(), py - head.y()), std::hypot(px - tail.x(), py - tail.y()));
+          cover = std::max(turned <= span ? cover : 0.0, std::clamp(half + 0.5 - toCap, 0.0, 1.0));
+        }
+        if (cover <= 0) continue;
+        // Source over, premultiplied.
+        const double a = alpha * cover, keep = 1 - a;
+        const QRgb under = line[x];
+        const auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+        line[x] = qRgba(channel(255 * red * a + qRed(under) * keep), channel(255 * green * a + qGreen(under) * keep),
+                        channel(255 * blue * a + qBlue(under) * keep), channel(255 * a + qAlpha(under) * keep));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void paintCircleStrokes(QPainter& painter, const std::vector<CircleStroke>& strokes) {
+  if (strokes.empty()) return;
+  const QTransform transform = painter.worldTransform();
+  const bool even = transform.type() <= QTransform::TxScale && transform.m11() > 0 &&
+                    std::abs(transform.m11() - transform.m22()) < 1e-9;
+  if (!even) {
+    for (const CircleStroke& stroke : strokes) strokeWithPen(painter, stroke);
+    return;
+  }
+  const double ratio = painter.device()->devicePixelRatioF();
+  const double scale = transform.m11() * ratio;
+  std::vector<QPointF> centres;
+  QRectF covered;
+  for (const CircleStroke& stroke : strokes) {
+    const QPointF c = transform.map(stroke.centre) * ratio;
+    const double reach = (stroke.radius + stroke.width / 2) * scale + 1;
+    centres.push_back(c);
+    covered |= QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+  }
+  const QRect pixels = covered.toAlignedRect();
+  if (pixels.isEmpty()) return;
+  QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer.isNull()) return;
+  layer.fill(Qt::transparent);
+  for (std::size_t i = 0; i < strokes.size(); ++i) strokeInto(layer, pixels.topLeft(), strokes[i], centres[i], scale);
+  layer.setDevicePixelRatio(ratio);
+  painter.save();
+  painter.resetTransform();
+  drawImageInBands(painter, QPointF(pixels.topLeft()) / ratio, layer);
+  painter.restore();
+}
+
 QMarginsF shadowMargins(double radius, QPointF offset) {
   const double s = blurSpread(radius);
   return {std::max(0.0, s - offset.x()), std::max(0.0, s - offset.y()), std::max(0.0, s + offset.x()),

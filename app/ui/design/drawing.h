@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -62,6 +63,24 @@ void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const 
 // reason `drawImageInBands` gives: a large picture drawn turned or scaled
 // would go to Qt's thread pool. For drawings that cover no pixel twice.
 void drawInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
+
+// A stroke along a circle: the whole circle, or with round caps the arc
+// that starts `startDegrees` clockwise from 3 o'clock and turns `sweep` of
+// the circle clockwise (`sweep` 1 or more: the whole circle).
+struct CircleStroke {
+  QPointF centre;
+  double radius = 0;  // of the stroke's middle line
+  double width = 1;
+  QColor color;
+  double startDegrees = 0;
+  double sweep = 1;
+};
+// Paints `strokes` in order, each smoothed by its distance from the pixels'
+// centres, as Qt's pen would draw them, but computed here: Qt hands every
+// large smoothed stroke to its thread pool and waits, which for rings
+// redrawn many times a second costs more than the drawing. Drawn by Qt
+// under a turned or unevenly scaled painter.
+void paintCircleStrokes(QPainter& painter, const std::vector<CircleStroke>& strokes);
 
 // The margins a widget reserves around its frame for a shadow of `radius`
 // moved by `offset`.

@@ -447,12 +447,10 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
   }
   paintHalo(p, s, world_);
   if (mode_ == Mode::busy) {
-    for (const PulseRing& ring : pulseRings(t, s)) {
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(withAlpha(world_.glow, ring.opacity), 2));
-      const double r = ring.diameter / 2 - 1;  // stroked inside its edge
-      p.drawEllipse(QPointF(0, 0), r, r);
-    }
+    std::vector<CircleStroke> rings;
+    for (const PulseRing& ring : pulseRings(t, s))  // each stroked inside its edge
+      rings.push_back({QPointF(0, 0), ring.diameter / 2 - 1, 2, withAlpha(world_.glow, ring.opacity)});
+    paintCircleStrokes(p, rings);
     for (const Orbiter& dot : orbiters(t, s)) {
       p.save();
       p.setOpacity(p.opacity() * std::clamp(dot.opacity, 0.0, 1.0));

@@ -206,6 +206,14 @@ bool OrbButton::event(QEvent* event) {
 }
 
 OrbButton::LabelFit OrbButton::labelFit() const {
+  if (!fit_ || fitText_ != text()) {
+    fitText_ = text();
+    fit_ = measureLabel();
+  }
+  return *fit_;
+}
+
+OrbButton::LabelFit OrbButton::measureLabel() const {
   const double full = typeStyle(KitType::headline).size;
   QFont font = kitFont(KitType::headline);
   const double width = QFontMetricsF(font).horizontalAdvance(text());
@@ -263,23 +271,15 @@ void OrbButton::paintDisc(QPainter& painter) {
 void OrbButton::paintRing(QPainter& painter) {
   const OrbRing ring = orbRing(progress_);
   if (ring.kind == OrbRingKind::none) return;
-  const double r = ringSide / 2;
   const QPointF c = centre();
-  const QRectF box(c.x() - r, c.y() - r, ringSide, ringSide);
-  painter.save();
-  painter.setBrush(Qt::NoBrush);
+  const double r = ringSide / 2;
+  // Angles as Qt's arcs take them, in whole sixteenths of a degree.
+  const auto sixteenths = [](double degrees) { return std::lround(degrees * 16) / 16.0; };
   if (ring.kind == OrbRingKind::spinning) {
-    // Qt turns counter-clockwise from 3 o'clock in sixteenths of a degree.
-    painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-    const double turn = spinnerDegrees(clock_->wallTime());
-    painter.drawArc(box, static_cast<int>(std::lround(-turn * 16)), static_cast<int>(std::lround(-ring.sweep * 5760)));
+    paintCircleStrokes(painter, {{c, r, 4, Qt::white, sixteenths(spinnerDegrees(clock_->wallTime())), ring.sweep}});
   } else {
-    painter.setPen(QPen(white(0.16), 4, Qt::SolidLine, Qt::FlatCap));
-    painter.drawEllipse(box);
-    painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(box, 90 * 16, static_cast<int>(std::lround(-sweep_.value() * 5760)));
+    paintCircleStrokes(painter, {{c, r, 4, white(0.16)}, {c, r, 4, Qt::white, -90, sweep_.value()}});
   }
-  painter.restore();
 }
 
 void OrbButton::paintLabel(QPainter& painter, const QString& text, double opacity) {

@@ -112,6 +112,7 @@ class OrbButton : public QAbstractButton {
   void paintDisc(QPainter& painter);
   void paintRing(QPainter& painter);
   void paintLabel(QPainter& painter, const QString& text, double opacity);
+  LabelFit measureLabel() const;
 
   WorldColors world_;
   std::optional<double> progress_;
@@ -126,6 +127,10 @@ class OrbButton : public QAbstractButton {
   QString previousLabel_;
   PartState shownState_ = PartState::rest;
   QImage disc_;  // shadow, disc, gloss and rim, drawn once per world and density
+  // The fit of the label last measured, and its text: measuring shapes the
+  // text, which the aura's frames should not repeat.
+  mutable QString fitText_;
+  mutable std::optional<LabelFit> fit_;
 };
 
 }  // namespace sorvel::design

@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
+#include <cstdint>
 
 #include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
@@ -38,13 +39,21 @@ class StillPicture : public QGraphicsEffect {
       layer_->picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       layer_->picture_.setDevicePixelRatio(ratio);
       layer_->picture_.fill(Qt::transparent);
+      layer_->inked_ = QRegion();
+      layer_->inkTiles_.clear();
       redraw = layer_->rect();
     } else {
       redraw = LiveClock::inTickPass() ? tickedRegion() & painted : painted;
     }
-    if (!redraw.isEmpty()) redrawChildren(redraw);
+    if (!redraw.isEmpty()) {
+      redrawChildren(redraw);
+      findInk(redraw, ratio);
+    }
     layer_->lastRedrawn_ = redraw;
-    drawImageInBands(*painter, QPointF(0, 0), layer_->picture_, painted);
+    // Clear pixels change nothing under them: only the tiles with ink are
+    // blended.
+    for (const QRect& r : painted & layer_->inked_)
+      drawImageInBands(*painter, QPointF(0, 0), layer_->picture_, r);
   }
 
  private:
@@ -73,6 +82,51 @@ class StillPicture : public QGraphicsEffect {
       region += QRect(host->mapTo(layer_, QPoint(0, 0)), host->size());
     }
     return region;
+  }
+
+  // Notes which tiles the redrawn `region` touches hold any ink now, and
+  // makes the region of inked tiles again when that changed.
+  void findInk(const QRegion& region, double ratio) {
+    constexpr int tile = StillLayer::inkTile;
+    const QImage& picture = layer_->picture_;
+    const int columns = (layer_->width() + tile - 1) / tile, rows = (layer_->height() + tile - 1) / tile;
+    std::vector<std::uint8_t>& tiles = layer_->inkTiles_;
+    if (tiles.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {
+      tiles.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+      layer_->inked_ = QRegion();
+    }
+    bool changed = false;
+    const QRect bounds = region.boundingRect() & layer_->rect();
+    for (int row = bounds.top() / tile; row <= bounds.bottom() / tile; ++row)
+      for (int column = bounds.left() / tile; column <= bounds.right() / tile; ++column) {
+        const QRect cell = QRect(column * tile, row * tile, tile, tile) & layer_->rect();
+        if (!region.intersects(cell)) continue;
+        const QRect pixels =
+            QRectF(cell.x() * ratio, cell.y() * ratio, cell.width() * ratio, cell.height() * ratio).toAlignedRect() &
+            picture.rect();
+        QRgb any = 0;
+        for (int y = pixels.top(); y <= pixels.bottom() && qAlpha(any) == 0; ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+          for (int x = pixels.left(); x <= pixels.right(); ++x) any |= line[x];
+        }
+        const std::uint8_t ink = qAlpha(any) != 0;
+        std::uint8_t& known = tiles[static_cast<std::size_t>(row * columns + column)];
+        if (known != ink) changed = true;
+        known = ink;
+      }
+    if (!changed && !layer_->inked_.isEmpty()) return;
+    QRegion inked;
+    for (int row = 0; row < rows; ++row)
+      for (int column = 0; column < columns;) {
+        if (!tiles[static_cast<std::size_t>(row * columns + column)]) {
+          ++column;
+          continue;
+        }
+        const int first = column;
+        while (column < columns && tiles[static_cast<std::size_t>(row * columns + column)]) ++column;
+        inked += QRect(first * tile, row * tile, (column - first) * tile, tile) & layer_->rect();
+      }
+    layer_->inked_ = inked;
   }
 
   void redrawChildren(const QRegion& region) {

@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 namespace sorvel::design {
 
@@ -38,11 +40,17 @@ class StillLayer : public QWidget {
   // The region (in the layer's coordinates) the last paint redrew from the
   // children; empty when it only showed the kept picture.
   const QRegion& lastRedrawn() const { return lastRedrawn_; }
+  // The tiles of the picture (in the layer's coordinates) that hold any
+  // ink, the only ones shown.
+  const QRegion& inked() const { return inked_; }
+  static constexpr int inkTile = 32;
 
  private:
   friend class StillPicture;
   QImage picture_;
   QRegion lastRedrawn_;
+  QRegion inked_;
+  std::vector<std::uint8_t> inkTiles_;  // row by row: whether each tile holds ink
 };
 
 }  // namespace sorvel::design

@@ -314,7 +314,10 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
 
 }  // namespace
 
-void drawWorldCanvas(QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
+// Its loops over 16-bit channels run twice as wide where the processor has
+// AVX2 (integer arithmetic: the same pixels either way).
+__attribute__((target_clones("avx2", "default"))) void drawWorldCanvas(
+    QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
                      QSizeF size, double ratio, bool shade, bool moving) {
   const QSize pixels = (size * ratio).toSize();
   if (pixels.isEmpty()) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <cmath>
 
 namespace sorvel::design {
 namespace {
@@ -39,6 +41,73 @@ TEST(Drawing, ContinuousCornersAndCapsules) {
   EXPECT_TRUE(pill.contains(QPointF(30, 30)));
   EXPECT_FALSE(pill.contains(QPointF(4, 4)));
   EXPECT_EQ(pill.boundingRect(), rect);
+}
+
+// Circle strokes drawn by hand look as Qt's pen draws them: the same pixels
+// but for a small difference at the smoothed edges, the stroke's true area
+// in ink, each pixel blended once even on the rows that pass above the
+// ring's hole, arcs turned the same way, and a scaled painter scaling the
+// stroke.
+TEST(Drawing, CircleStrokesMatchQtsPen) {
+  struct Case {
+    const char* name;
+    CircleStroke stroke;
+    double scale;
+  };
+  const QColor glow(90, 220, 255, 140);
+  const Case cases[] = {
+      {"whole ring, translucent", {QPointF(60, 60), 45, 2, glow}, 1},
+      {"arc from 12 o'clock", {QPointF(60, 60), 40, 4, Qt::white, -90, 0.3}, 1},
+      {"arc across 3 o'clock", {QPointF(60, 60), 40, 4, Qt::white, 300, 0.22}, 1},
+      {"arc of the whole circle", {QPointF(60, 60), 40, 4, Qt::white, -90, 1}, 1},
+      {"scaled ring", {QPointF(50, 50), 40, 2, glow}, 1.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage byQt(120, 120, QImage::Format_ARGB32_Premultiplied), byHand = byQt;
+    byQt.fill(Qt::transparent);
+    byHand.fill(Qt::transparent);
+    {
+      QPainter p(&byQt);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(c.scale, c.scale);
+      const double r = c.stroke.radius;
+      const QRectF box(c.stroke.centre.x() - r, c.stroke.centre.y() - r, 2 * r, 2 * r);
+      if (c.stroke.sweep >= 1) {
+        p.setPen(QPen(c.stroke.color, c.stroke.width));
+        p.drawEllipse(box);
+      } else {
+        p.setPen(QPen(c.stroke.color, c.stroke.width, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(box, static_cast<int>(std::lround(-c.stroke.startDegrees * 16)),
+                  static_cast<int>(std::lround(-c.stroke.sweep * 5760)));
+      }
+    }
+    {
+      QPainter p(&byHand);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(c.scale, c.scale);
+      paintCircleStrokes(p, {c.stroke});
+    }
+    long inkQt = 0, inkHand = 0;
+    int worst = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const QRgb a = byQt.pixel(x, y), b = byHand.pixel(x, y);
+        inkQt += qAlpha(a);
+        inkHand += qAlpha(b);
+        worst = std::max(worst, std::abs(qAlpha(a) - qAlpha(b)));
+        EXPECT_LE(qAlpha(b), c.stroke.color.alpha()) << x << "," << y;
+      }
+    // The ink is the stroke's true area (Qt's flattened curves lose a few
+    // per cent of it).
+    const CircleStroke& k = c.stroke;
+    const double band = 2 * M_PI * k.radius * k.width;
+    const double area = (k.sweep >= 1 ? band : k.sweep * band + M_PI * k.width * k.width / 4) * c.scale * c.scale;
+    const double ink = area * k.color.alpha();
+    EXPECT_NEAR(static_cast<double>(inkHand), ink, 0.01 * ink);
+    EXPECT_NEAR(static_cast<double>(inkHand), static_cast<double>(inkQt), 0.06 * static_cast<double>(inkQt));
+    EXPECT_LE(worst, 80);
+  }
 }
 
 }  // namespace

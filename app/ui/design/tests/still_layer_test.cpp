@@ -134,6 +134,31 @@ TEST_F(StillLayerTest, AChangedTextIsDrawnIntoThePictureTheTicksShow) {
     EXPECT_EQ(qAlpha(layer_->picture().pixel(10 + x, 95)), 0) << x;
 }
 
+// Only the picture's tiles with ink are shown over the background: a child
+// moved into clear tiles shows there at once, and the tiles it leaves are
+// clear again.
+TEST_F(StillLayerTest, TheTilesShownFollowTheChildren) {
+  passTicks(2);
+  EXPECT_TRUE(layer_->inked().contains(label_->geometry()));
+  EXPECT_TRUE(layer_->inked().contains(inner_->geometry()));
+  const QPoint clear(150, 100);
+  EXPECT_FALSE(layer_->inked().contains(clear));
+  const QRect was = label_->geometry();
+  label_->move(clear - QPoint(10, 10));
+  passTicks(3);
+  EXPECT_TRUE(layer_->inked().contains(label_->geometry()));
+  EXPECT_FALSE(layer_->inked().contains(was.topLeft()));
+  // The window shows the label's ink where it went.
+  const QImage shown = window_.grab(label_->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  int lit = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) lit += qRed(shown.pixel(x, y)) > 128;
+  EXPECT_GT(lit, 10);
+  label_->hide();
+  passTicks(3);
+  EXPECT_FALSE(layer_->inked().contains(clear));
+}
+
 TEST(StillLayer, ASnapshotRunPaintsTheChildrenStraight) {
   qputenv("APP_SNAPSHOT", "1");
   StillLayer layer;
