@@ -176,7 +176,12 @@ LevelBar::LevelBar(double fraction, QColor tint, double height, QWidget* parent)
       fraction_(fraction),
       tint_(std::move(tint)),
       height_(height),
-      drawn_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0, [this] { update(); }) {
+      drawn_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0, [this] {
+        // The tail of a spring moves the level by slivers of a pixel: only a
+        // move of a quarter device pixel, or the end, is drawn.
+        const double moved = std::abs(drawnWidth() - paintedWidth_) * std::max(1.0, devicePixelRatioF());
+        if (!drawn_.running() || moved >= 0.25) update();
+      }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -240,7 +245,8 @@ void LevelBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track = gaugeRect();
   p.fillPath(design::capsule(track), design::Ink::surfaceSelected);
-  const QRectF level(track.left(), track.top(), std::min(drawnWidth(), std::max(track.width(), track.height())),
+  paintedWidth_ = drawnWidth();
+  const QRectF level(track.left(), track.top(), std::min(paintedWidth_, std::max(track.width(), track.height())),
                      track.height());
   const QPainterPath shape = design::capsule(level);
   glow_.paint(p, shape, withAlpha(tint_, 0.5), barGlow);

@@ -140,6 +140,7 @@ class LevelBar : public QWidget, public design::KitAccessible {
   double height_;
   design::Animation spring_ = design::Motion::spring(0.6, 0.85);
   design::AnimatedValue drawn_;  // the clamped fraction drawn now
+  double paintedWidth_ = -1;     // the level's width at the last paint
   GlowCache glow_;
 };
 
