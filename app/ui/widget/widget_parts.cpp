@@ -53,7 +53,7 @@ FitText::FitText(QString text, KitType type, QColor color, double minScale, QWid
         // A roll's tail moves the figures by slivers of a pixel and their
         // opacity by less than a grey level: only a step of a quarter device
         // pixel or of one level, or the end, is drawn.
-        const double step = std::min(1.0 / 255, 0.25 / std::max(1.0, height() * devicePixelRatioF()));
+        const double step = std::min(1.0 / 255, 0.25 / std::max(1.0, height() * paintedRatio_));
         if (!roll_.running() || std::abs(roll_.value() - paintedRoll_) >= step) update();
       }) {
   design::installKitAccessibility();
@@ -117,6 +117,7 @@ void FitText::paintEvent(QPaintEvent*) {
   const QPointF baseline(0, (boxHeight + metrics.capHeight() - line.descent()) / 2);
   const double t = roll_.value();
   paintedRoll_ = t;
+  paintedRatio_ = devicePixelRatioF();
   if (t >= 1 || previous_.isEmpty()) {
     line.draw(p, baseline);
     return;
