@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QImageReader>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -30,6 +32,9 @@ QColor withAlpha(QColor c, double alpha) {
 struct ArtStore {
   std::optional<QString> root;
   QHash<QString, QImage> images;
+  QSet<QString> missing;  // names `scaled` found no picture for
+  qint64 generation = 1;
+  QImage scratch;  // where `scaled` reads a picture it does not keep
 };
 ArtStore& store() {
   static ArtStore s;
@@ -178,7 +183,11 @@ QString root() {
 void setRoot(const QString& root) {
   store().root = root;
   store().images.clear();
+  store().missing.clear();
+  ++store().generation;
 }
+
+qint64 generation() { return store().generation; }
 
 namespace {
 // The file of a picture's name under `folder`, or none for a name that is
@@ -188,16 +197,60 @@ std::optional<QString> fileOf(const QString& folder, const QString& name) {
     return std::nullopt;
   return QDir(folder).filePath(QStringLiteral("art/") + name + QStringLiteral(".png"));
 }
+
+void keep(const QString& name, const QImage& picture) {
+  store().images.insert(name, picture);
+  if (store().missing.remove(name)) ++store().generation;
+}
+
+// The picture in `file`, premultiplied where it was read: every use draws or
+// scales it premultiplied, and a conversion at each use would copy it.
+QImage readPicture(const QString& file) {
+  QImage picture(file);
+  picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return picture;
+}
 }  // namespace
 
 QImage image(const QString& name) {
   if (auto it = store().images.constFind(name); it != store().images.constEnd()) return *it;
   const auto file = fileOf(root(), name);
   if (!file) return {};
-  QImage loaded(*file);
+  QImage loaded = readPicture(*file);
   if (loaded.isNull()) return {};  // not remembered: the next request reads again
-  store().images.insert(name, loaded);
+  keep(name, loaded);
   return loaded;
+}
+
+QSize size(const QString& name) {
+  if (auto it = store().images.constFind(name); it != store().images.constEnd()) return it->size();
+  const auto file = fileOf(root(), name);
+  const QSize found = file ? QImageReader(*file).size() : QSize();
+  if (found.isEmpty()) store().missing.insert(name);
+  return found;
+}
+
+QImage scaled(const QString& name, QSize pixels) {
+  const auto smooth = [&](const QImage& picture) {
+    return picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  if (auto it = store().images.constFind(name); it != store().images.constEnd()) return smooth(*it);
+  const auto file = fileOf(root(), name);
+  if (!file) return {};
+  // Read into the same buffer each time, premultiplied in place and marked
+  // back as read, so the next reading fills it again without new memory.
+  QImage& scratch = store().scratch;
+  QImageReader reader(*file);
+  if (!reader.read(&scratch)) {
+    store().missing.insert(name);
+    return {};
+  }
+  const QImage::Format read = scratch.format();
+  scratch.convertTo(QImage::Format_ARGB32_Premultiplied);
+  QImage result = smooth(scratch);
+  if (read == QImage::Format_ARGB32) scratch.reinterpretAsFormat(read);
+  return result;
 }
 
 void preload(const QStringList& names) {
@@ -209,11 +262,11 @@ void preload(const QStringList& names) {
   if (wanted.isEmpty()) return;
   QThreadPool::globalInstance()->start([folder, wanted] {
     QList<QPair<QString, QImage>> read;
-    for (const auto& [name, file] : wanted) read.append({name, QImage(file)});
+    for (const auto& [name, file] : wanted) read.append({name, readPicture(file)});
     QMetaObject::invokeMethod(QCoreApplication::instance(), [folder, read] {
       if (root() != folder) return;  // the folder changed meanwhile: those are not its pictures
       for (const auto& [name, picture] : read)
-        if (!picture.isNull() && !store().images.contains(name)) store().images.insert(name, picture);
+        if (!picture.isNull() && !store().images.contains(name)) keep(name, picture);
     });
   });
 }
@@ -293,16 +346,15 @@ QImage artIconPicture(const Art& art, const WorldColors& world, double size, QSi
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF frame(QRectF(QPointF(0, 0), box).center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-  const QImage image = ArtCache::image(art.imageName());
-  if (!image.isNull()) {
-    // Enlarged by 1.25 about the centre, overhanging the frame by an eighth.
-    const QRectF fit = fitted(image.size(), frame);
-    const QRectF grown(fit.center() - QPointF(fit.width() * 0.625, fit.height() * 0.625), fit.size() * 1.25);
-    // The artwork is brought down to the pixels it covers first: its glow
-    // is blurred there, not over the full-sized picture.
-    const QSize pixels = (grown.size() * ratio).toSize().expandedTo(QSize(1, 1));
-    const QImage scaled = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Enlarged by 1.25 about the centre, overhanging the frame by an eighth.
+  const QSize imageSize = ArtCache::size(art.imageName());
+  const QRectF fit = fitted(QSizeF(imageSize), frame);
+  const QRectF grown(fit.center() - QPointF(fit.width() * 0.625, fit.height() * 0.625), fit.size() * 1.25);
+  // The artwork is brought down to the pixels it covers first: its glow
+  // is blurred there, not over the full-sized picture.
+  const QSize pixels = (grown.size() * ratio).toSize().expandedTo(QSize(1, 1));
+  const QImage scaled = imageSize.isEmpty() ? QImage() : ArtCache::scaled(art.imageName(), pixels);
+  if (!scaled.isNull()) {
     const int spread = static_cast<int>(std::ceil(blurSpread(4) * ratio));
     QImage shadow(pixels + QSize(2, 2) * spread, QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);

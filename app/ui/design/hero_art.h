@@ -60,6 +60,16 @@ QImage image(const QString& name);
 // set. Setting it forgets every picture kept so far.
 QString root();
 void setRoot(const QString& root);
+// The size of the picture of that name (read from its header when it is
+// not kept), or an empty size when there is none.
+QSize size(const QString& name);
+// The picture of that name brought down smoothly to `pixels`,
+// premultiplied, or a null image. A picture not kept yet is read without
+// being kept: small icons need no full-sized picture in memory.
+QImage scaled(const QString& name, QSize pixels);
+// Changes when a picture that was missing is kept, or the folder changes:
+// a view that keeps a picture made from the art draws it again then.
+qint64 generation();
 // Reads the pictures of these names that are not kept yet on a worker
 // thread and keeps them once read (on the main thread), so that a page
 // shown later finds its picture ready rather than decoding it first.

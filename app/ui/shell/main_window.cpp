@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 #include "kit/devtools/startup_task.h"
 #include "kit/shell/app_model.h"
@@ -77,6 +79,32 @@ class FrameTimes : public QObject {
   QElapsedTimer sinceChange_;
 };
 
+// Runs work once the window has shown a frame: what the first picture does
+// not need waits for it, so the window appears sooner. Work still waiting a
+// second after it was added (a window shown but never exposed) runs then.
+class AfterFrame : public QObject {
+ public:
+  AfterFrame(QWidget* canvas, QObject* parent) : QObject(parent) { canvas->installEventFilter(this); }
+  void add(std::function<void()> work) {
+    if (pending_.empty()) QTimer::singleShot(longestWait, this, [this] { runPending(); });
+    pending_.push_back(std::move(work));
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The frame is on screen at the next turn of the event loop.
+    if (event->type() == QEvent::Paint && !pending_.empty()) QTimer::singleShot(0, this, [this] { runPending(); });
+    return false;
+  }
+
+ private:
+  static constexpr int longestWait = 1000;  // ms
+  void runPending() {
+    for (auto& work : std::exchange(pending_, {})) work();
+  }
+  std::vector<std::function<void()>> pending_;
+};
+
 MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::function<void()> openSettings,
                        QWidget* parent)
     : QWidget(parent), model_(model), startup_(startup), openSettings_(std::move(openSettings)) {
@@ -104,6 +132,7 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   if (!commands_->nativeMenuBar(this)) sidebar_->setHeaderMenu(commands_->appMenu(sidebar_));
   confirmations_ = new Confirmations(model_, this);
   LayoutProbes::gridArea(pageArea_, QStringLiteral("page"), 32);
+  afterFrame_ = new AfterFrame(canvas_, this);
   if (lcTiming().isDebugEnabled()) frameTimes_ = new FrameTimes(canvas_, this);
 
   connect(sidebar_, &Sidebar::selected, this, [this](kit::Module m) { model_.setModule(m); });
@@ -226,7 +255,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Once the window is up, the other modules' pictures are read ahead, so
     // a page switch does not wait for its picture.
     picturesAsked_ = true;
-    QTimer::singleShot(0, this, [] {
+    afterFrame_->add([] {
       QStringList names;
       for (kit::Module m : kit::modules::allCases) names << design::Art::module(m).imageName();
       design::ArtCache::preload(names);
@@ -235,9 +264,10 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (!startupDue_ || event->spontaneous()) return;
   startupDue_ = false;
   if (!startup_) return;
-  // After the window is on screen: the task may print, finish the
-  // application or start engine requests.
-  QTimer::singleShot(0, this, [this] { startup_->run(model_, openSettings_); });
+  // After the window's frame is on screen: the task may print, finish the
+  // application, start engine requests or bring up the onboarding card,
+  // which fades in anyway.
+  afterFrame_->add([this] { startup_->run(model_, openSettings_); });
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {

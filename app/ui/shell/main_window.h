@@ -4,9 +4,10 @@
 // it), all on the module's world canvas; over everything the two
 // confirmations and the onboarding card.
 //
-// Each time the window is shown it runs the start-up task. Up and Down move
-// the sidebar's selection; Return presses the orb while no onboarding card
-// or confirmation is shown, and a shown card's primary button otherwise.
+// Each time the window is shown it runs the start-up task, once the window
+// has shown a frame. Up and Down move the sidebar's selection; Return
+// presses the orb while no onboarding card or confirmation is shown, and a
+// shown card's primary button otherwise.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -30,6 +31,7 @@ class OnboardingOverlay;
 
 namespace sorvel::shell {
 
+class AfterFrame;
 class Confirmations;
 class FrameTimes;
 class ModuleOrb;
@@ -98,6 +100,7 @@ class MainWindow : public QWidget {
   WindowChrome* chrome_;
   ShellCommands* commands_;
   Confirmations* confirmations_;
+  AfterFrame* afterFrame_;
   FrameTimes* frameTimes_ = nullptr;
   bool refreshPending_ = false;
   bool startupDue_ = true;

@@ -186,7 +186,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
   // The module's artwork, drawn once and kept; its glow reaches past the icon.
   const double ratio = devicePixelRatioF();
   const design::Art art = design::Art::module(module_);
-  const qint64 artKey = design::ArtCache::image(art.imageName()).cacheKey();
+  const qint64 artKey = design::ArtCache::generation();
   const QSizeF artBox = icon.size() + QSizeF(2, 2) * artMargin;
   if (art_.isNull() || art_.devicePixelRatio() != ratio || artKey != artKey_) {
     art_ = design::artIconPicture(art, world, iconSize, artBox, ratio);

@@ -137,7 +137,9 @@ void Sparkline::setCeiling(std::optional<double> ceiling) {
 void Sparkline::hideEvent(QHideEvent*) { shift_.finish(); }
 
 double Sparkline::drawnShift() const {
-  const double quarters = 4 * std::max(1.0, devicePixelRatioF());
+  // The ratio of the last paint: asking the widget costs a look-up of its
+  // screen at every animation frame, and a new ratio repaints anyway.
+  const double quarters = 4 * std::max(1.0, paintedRatio_);
   return std::round(shift_.value() * quarters) / quarters;
 }
 
@@ -147,6 +149,7 @@ void Sparkline::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(rect());
   const SparkPath path = sparkPath(values_, sparkTop(values_, ceiling_), sparkStep(width(), values_.size()), size());
+  paintedRatio_ = devicePixelRatioF();
   paintedShift_ = drawnShift();
   p.translate(paintedShift_, 0);
   if (filled_) {
@@ -176,7 +179,12 @@ LevelBar::LevelBar(double fraction, QColor tint, double height, QWidget* parent)
       fraction_(fraction),
       tint_(std::move(tint)),
       height_(height),
-      drawn_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0, [this] { update(); }) {
+      drawn_(std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0, [this] {
+        // The tail of a spring moves the level by slivers of a pixel: only a
+        // move of a quarter device pixel, or the end, is drawn.
+        const double moved = std::abs(drawnWidth() - paintedWidth_) * std::max(1.0, paintedRatio_);
+        if (!drawn_.running() || moved >= 0.25) update();
+      }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -240,7 +248,9 @@ void LevelBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track = gaugeRect();
   p.fillPath(design::capsule(track), design::Ink::surfaceSelected);
-  const QRectF level(track.left(), track.top(), std::min(drawnWidth(), std::max(track.width(), track.height())),
+  paintedWidth_ = drawnWidth();
+  paintedRatio_ = devicePixelRatioF();
+  const QRectF level(track.left(), track.top(), std::min(paintedWidth_, std::max(track.width(), track.height())),
                      track.height());
   const QPainterPath shape = design::capsule(level);
   glow_.paint(p, shape, withAlpha(tint_, 0.5), barGlow);

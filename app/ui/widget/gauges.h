@@ -103,6 +103,7 @@ class Sparkline : public QWidget, public design::KitAccessible {
   bool shown_ = false;
   design::AnimatedValue shift_;
   double paintedShift_ = 0;
+  double paintedRatio_ = 1;  // the device pixel ratio of the last paint
   GlowCache glow_;
 };
 
@@ -140,6 +141,8 @@ class LevelBar : public QWidget, public design::KitAccessible {
   double height_;
   design::Animation spring_ = design::Motion::spring(0.6, 0.85);
   design::AnimatedValue drawn_;  // the clamped fraction drawn now
+  double paintedWidth_ = -1;     // the level's width at the last paint
+  double paintedRatio_ = 1;      // and the device pixel ratio
   GlowCache glow_;
 };
 

@@ -49,7 +49,13 @@ FitText::FitText(QString text, KitType type, QColor color, double minScale, QWid
       type_(type),
       color_(std::move(color)),
       minScale_(minScale),
-      roll_(1, [this] { update(); }) {
+      roll_(1, [this] {
+        // A roll's tail moves the figures by slivers of a pixel and their
+        // opacity by less than a grey level: only a step of a quarter device
+        // pixel or of one level, or the end, is drawn.
+        const double step = std::min(1.0 / 255, 0.25 / std::max(1.0, height() * paintedRatio_));
+        if (!roll_.running() || std::abs(roll_.value() - paintedRoll_) >= step) update();
+      }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -110,6 +116,8 @@ void FitText::paintEvent(QPaintEvent*) {
   const double boxHeight = height() / scale;
   const QPointF baseline(0, (boxHeight + metrics.capHeight() - line.descent()) / 2);
   const double t = roll_.value();
+  paintedRoll_ = t;
+  paintedRatio_ = devicePixelRatioF();
   if (t >= 1 || previous_.isEmpty()) {
     line.draw(p, baseline);
     return;

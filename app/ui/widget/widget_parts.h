@@ -72,6 +72,8 @@ class FitText : public QWidget, public design::KitAccessible {
   QColor color_;
   double minScale_;
   design::AnimatedValue roll_;
+  double paintedRoll_ = -1;  // how far the roll had come at the last paint
+  double paintedRatio_ = 1;  // and the device pixel ratio
 };
 
 // A word in the `title` style with a glow of its own colour (radius 8),

@@ -35,6 +35,15 @@ class ArtFolder {
     image.fill(color);
     ASSERT_TRUE(image.save(file(name)));
   }
+  // A translucent picture that differs from pixel to pixel, so a wrong
+  // premultiplication or a mixed-up picture shows.
+  void writeGradient(const QString& name, int seed) const {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        image.setPixelColor(x, y, QColor((x * 4 + seed) % 256, (y * 4) % 256, (x + y + seed) % 256, (x * y + seed) % 256));
+    ASSERT_TRUE(image.save(file(name)));
+  }
 
  private:
   QTemporaryDir dir_;
@@ -114,6 +123,38 @@ TEST(ArtCache, PreloadedPicturesAreKeptAndMissesStillRetried) {
   // Missing when read ahead, found once it appears.
   folder.write(QStringLiteral("cloud"), Qt::blue);
   EXPECT_EQ(ArtCache::image(QStringLiteral("cloud")).pixelColor(5, 5), QColor(Qt::blue));
+}
+
+TEST(ArtCache, ScaledPicturesAreTheKeptOnesScaledWithoutBeingKept) {
+  ArtFolder folder;
+  folder.writeGradient(QStringLiteral("cleanup"), 0);
+  folder.writeGradient(QStringLiteral("speed"), 77);
+  const QSize icon(20, 20);
+  const auto expected = [&](const QString& name) {
+    return QImage(folder.file(name))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(icon, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  };
+  EXPECT_EQ(ArtCache::size(QStringLiteral("cleanup")), QSize(64, 64));
+  // Read one after the other through the same buffer: each is its own.
+  const QImage cleanup = ArtCache::scaled(QStringLiteral("cleanup"), icon);
+  const QImage speed = ArtCache::scaled(QStringLiteral("speed"), icon);
+  EXPECT_EQ(cleanup, expected(QStringLiteral("cleanup")));
+  EXPECT_EQ(speed, expected(QStringLiteral("speed")));
+  EXPECT_EQ(ArtCache::scaled(QStringLiteral("cleanup"), icon), cleanup);
+  // Kept later (a page's hero, the read-ahead): the same icon from the kept picture.
+  const qint64 generation = ArtCache::generation();
+  ASSERT_FALSE(ArtCache::image(QStringLiteral("speed")).isNull());
+  EXPECT_EQ(ArtCache::scaled(QStringLiteral("speed"), icon), speed);
+  EXPECT_EQ(ArtCache::generation(), generation);  // nothing missing became present
+  // Scaled pictures were not kept: gone with their file.
+  ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("cleanup"))));
+  EXPECT_TRUE(ArtCache::scaled(QStringLiteral("cleanup"), icon).isNull());
+  EXPECT_TRUE(ArtCache::size(QStringLiteral("cleanup")).isEmpty());
+  // A missing picture that is kept once it appears tells views to draw again.
+  folder.writeGradient(QStringLiteral("cleanup"), 5);
+  ASSERT_FALSE(ArtCache::image(QStringLiteral("cleanup")).isNull());
+  EXPECT_NE(ArtCache::generation(), generation);
 }
 
 TEST(ArtIcon, MissingPicturesFallBackToTheTileOrNothing) {

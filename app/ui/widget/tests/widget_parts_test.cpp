@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPaintEvent>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "kit/core/kit_clock.h"
 #include "kit/core/motion_preference.h"
 #include "ui/design/kit_type.h"
+#include "ui/widget/gauges.h"
 
 namespace sorvel::widget {
 namespace {
@@ -78,6 +82,72 @@ TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) 
   EXPECT_EQ(start, old);  // the roll sets off from the old figure
   EXPECT_NE(mid.copy(tail), start.copy(tail));
   EXPECT_NE(old.copy(tail), end.copy(tail));
+  kit::MotionPreference::install(&before);
+}
+
+// A rolling figure and a springing level skip the slivers of their tails,
+// yet the screen always ends on the rest picture: the last paint of the
+// motion draws its end.
+TEST(ContentTails, TheEndOfARollOrASpringIsAlwaysDrawn) {
+  kit::MotionPreference& before = kit::MotionPreference::current();
+  kit::FixedMotionPreference motion(false);
+  kit::MotionPreference::install(&motion);
+  kit::ManualKitClock clock(0, 50);
+  kit::setKitClock(&clock);
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+    std::function<void(QWidget*)> start;
+    std::function<double(QWidget*)> drawn;  // what a paint now shows
+    std::function<double(QWidget*)> end;
+  };
+  const auto figure = [](QWidget* w) { return static_cast<FitText*>(w); };
+  const auto bar = [](QWidget* w) { return static_cast<LevelBar*>(w); };
+  const Case cases[] = {
+      {"a figure's roll",
+       [](QWidget* host) {
+         auto* f = new FitText(QStringLiteral("12 %"), design::KitType::title, Qt::white, 0.7, host);
+         f->roll(QStringLiteral("12 %"), 0.12);
+         return f;
+       },
+       [&](QWidget* w) { figure(w)->roll(QStringLiteral("13 %"), 0.13); },
+       [&](QWidget* w) { return figure(w)->rollProgress(); }, [](QWidget*) { return 1.0; }},
+      {"a level's spring", [](QWidget* host) { return new LevelBar(0.5, Qt::green, 6, host); },
+       [&](QWidget* w) { bar(w)->setFraction(0.52); }, [&](QWidget* w) { return bar(w)->drawnWidth(); },
+       [&](QWidget* w) { return levelWidth(0.52, 6, bar(w)->gaugeRect().width()); }},
+  };
+  struct Paints : QObject {
+    std::function<double()> drawn;
+    std::vector<double> seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) seen.push_back(drawn());
+      return false;
+    }
+  };
+  for (const Case& c : cases) {
+    QWidget host;
+    host.resize(160, 40);
+    QWidget* w = c.make(&host);
+    w->setGeometry(0, 0, 160, 26);
+    host.show();
+    QCoreApplication::processEvents();
+    Paints paints;
+    paints.drawn = [&] { return c.drawn(w); };
+    w->installEventFilter(&paints);
+    c.start(w);
+    int ticks = 0;
+    for (; !design::Animator::instance().idle() && ticks < 600; ++ticks) {
+      clock.advance(1.0 / 60);
+      design::Animator::instance().tick();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(design::Animator::instance().idle()) << c.name;
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(paints.seen.empty()) << c.name;
+    EXPECT_DOUBLE_EQ(paints.seen.back(), c.end(w)) << c.name;
+    EXPECT_LT(static_cast<int>(paints.seen.size()), ticks) << c.name;  // the tail's slivers were skipped
+  }
+  kit::setKitClock(nullptr);
   kit::MotionPreference::install(&before);
 }
 
