@@ -18,12 +18,12 @@ using design::KitType;
 namespace {
 
 // One line of `type`, cut with an ellipsis to `width`.
-KitText fitted(const QString& text, KitType type, double width) {
+KitText fittedLine(const QString& text, KitType type, double width) {
   const QFontMetricsF metrics(design::kitFont(type));
   return KitText(metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width)), type);
 }
 
-constexpr double nameGap = 8;    // tile to name, name to figure
+constexpr double stackGap = 8;    // tile to name, name to figure
 constexpr double detailGap = 2;  // figure to detail
 
 }  // namespace
@@ -69,7 +69,7 @@ QString ProviderCard::accessibleText() const {
 }
 
 QSize ProviderCard::sizeHint() const {
-  const double height = 2 * padding + tileSize + nameGap + KitText(name_, KitType::label).height() + nameGap +
+  const double height = 2 * padding + tileSize + stackGap + KitText(name_, KitType::label).height() + stackGap +
                         KitText(QStringLiteral("0"), KitType::headline).height() + detailGap +
                         KitText(detail_, KitType::meta).height();
   return {160, static_cast<int>(std::ceil(height))};
@@ -85,13 +85,13 @@ void ProviderCard::paintEvent(QPaintEvent*) {
   design::paintIconTile(p, QRectF(padding, padding, tileSize, tileSize), design::KitIcon::feature(symbol_),
                         design::WorldPalette::cloud);
   const double width = card.width() - 2 * padding;
-  double y = padding + tileSize + nameGap;
-  const KitText name = fitted(name_, KitType::label, width);
+  double y = padding + tileSize + stackGap;
+  const KitText name = fittedLine(name_, KitType::label, width);
   const KitText figure(kit::ByteFormat::string(bytes_), KitType::headline);
-  const KitText detail = fitted(detail_, KitType::meta, width);
+  const KitText detail = fittedLine(detail_, KitType::meta, width);
   p.setPen(Ink::textPrimary);
   name.draw(p, {padding, y + name.ascent()});
-  y += name.height() + nameGap;
+  y += name.height() + stackGap;
   figure.draw(p, {padding, y + figure.ascent()});
   y += figure.height() + detailGap;
   p.setPen(Ink::textTertiary);

@@ -25,7 +25,7 @@ using sorvel::test::TestHome;
 
 // The run ended with status 0, nothing on standard error, and a last line
 // naming `event`; returns that line's report.
-json report_of(const EngineRun& run, const std::string& event) {
+json result_report(const EngineRun& run, const std::string& event) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const json last = run.result();
@@ -60,7 +60,7 @@ TEST(DiskBlackBox, LensFoldsTheFortyFirstChildIntoOtros) {
   TestHome home;
   for (int i = 0; i < 41; ++i) home.write(fs::path("many") / std::string("f").append(std::to_string(i)), std::string(100 + i, 'x'));
   const EngineRun run = home.run({"lens", "--path", (home.path() / "many").string(), "--top", "40"});
-  const json r = report_of(run, "lens_report");
+  const json r = result_report(run, "lens_report");
   // Keys in ascending byte order at every depth.
   const std::string head = "{\"event\":\"lens_report\",\"report\":{\"cancelled\":false,\"duration_ms\":";
   EXPECT_EQ(run.out.substr(run.out.rfind("{\"event\":\"lens_report\""), head.size()), head);
@@ -84,7 +84,7 @@ TEST(DiskBlackBox, LensFoldsTheFortyFirstChildIntoOtros) {
 TEST(DiskBlackBox, LensOfAMissingPath) {
   TestHome home;
   const std::string missing = (home.path() / "nowhere").string();
-  const json r = report_of(home.run({"lens", "--path", missing}), "lens_report");
+  const json r = result_report(home.run({"lens", "--path", missing}), "lens_report");
   EXPECT_EQ(r["root"]["unreadable"], true);
   EXPECT_EQ(r["root"]["is_dir"], true);
   EXPECT_EQ(r["root"]["bytes"], 0);
@@ -100,11 +100,11 @@ TEST(DiskBlackBox, SparseAndHardLinkedFiles) {
   fs::create_hard_link(home.path() / "Videos/exact.mkv", home.path() / "Videos/again.mkv");
   // The space map counts allocated blocks (a sparse file is small) and
   // counts both names of a hard-linked file.
-  const json map = report_of(home.run({"lens"}), "lens_report");
+  const json map = result_report(home.run({"lens"}), "lens_report");
   EXPECT_EQ(map["total_files"], 3);
   EXPECT_LT(map["root"]["bytes"].get<std::uint64_t>(), 1'000'000u);
   // Large files go by length, in decimal megabytes: 50 MB is listed, one byte less is not.
-  const json large = report_of(home.run({"large-files"}), "large_files_report");
+  const json large = result_report(home.run({"large-files"}), "large_files_report");
   ASSERT_EQ(large["files"].size(), 2u);
   EXPECT_EQ(large["files"][0]["bytes"], 50'000'000);
   EXPECT_EQ(large["files"][0]["kind"], "video");
@@ -113,7 +113,7 @@ TEST(DiskBlackBox, SparseAndHardLinkedFiles) {
   EXPECT_EQ(large["scanned_files"], 3);
   EXPECT_EQ(large["total_bytes"], 100'000'000);
   // Two names of one file are one candidate: no duplicate group.
-  const json dups = report_of(home.run({"duplicates", "--min-kb", "0"}), "duplicates_report");
+  const json dups = result_report(home.run({"duplicates", "--min-kb", "0"}), "duplicates_report");
   EXPECT_EQ(dups["groups"], json::array());
   EXPECT_EQ(dups["hashed_files"], 0);
 }
@@ -130,7 +130,7 @@ TEST(DiskBlackBox, DuplicateDigestIsBlake3AsB3sumPrintsIt) {
   // Same length, different contents.
   home.write("c/same-size.bin", random_bytes(1'048'576, 13));
   const EngineRun run = home.run({"duplicates"});
-  const json r = report_of(run, "duplicates_report");
+  const json r = result_report(run, "duplicates_report");
   ASSERT_EQ(r["groups"].size(), 1u);
   const json& g = r["groups"][0];
   const sorvel::process::Result b3 = sorvel::process::run({"b3sum", "--no-names", copy.string()});
@@ -164,7 +164,7 @@ TEST(DiskBlackBox, TrashFilesRefusesAndNumbers) {
                                          "--path", (home.path() / "linked/notes.txt").string(),
                                          "--path", "relative.txt"};
   const EngineRun run = home.run(args);
-  const json r = report_of(run, "trash_report");
+  const json r = result_report(run, "trash_report");
   EXPECT_EQ(r["removed"], json::array({a.string(), b.string()}));
   ASSERT_EQ(r["failures"].size(), 3u);
   for (const json& f : r["failures"]) EXPECT_EQ(f["error"], "not_allowed");
@@ -193,7 +193,7 @@ TEST(DiskBlackBox, TrashFilesMovesFoldersWhole) {
   const std::string h = home.path().string();
   const EngineRun run = home.run({"trash-files", "--path", h + "/old", "--path", h, "--path", h + "/.config/app",
                                   "--path", h + "/Library/Caches", "--path", h + "/shortcut"});
-  const json r = report_of(run, "trash_report");
+  const json r = result_report(run, "trash_report");
   EXPECT_EQ(r["removed"], json::array({h + "/old"}));
   ASSERT_EQ(r["failures"].size(), 4u);
   for (const json& f : r["failures"]) EXPECT_EQ(f["error"], "not_allowed") << f;

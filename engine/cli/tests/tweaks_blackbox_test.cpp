@@ -30,7 +30,7 @@ struct Lines {
   std::vector<json> progress;
   json result;
 };
-Lines lines_of(const EngineRun& run) {
+Lines split_lines(const EngineRun& run) {
   EXPECT_EQ(run.status, 0) << run.err;
   Lines out;
   auto all = run.lines();
@@ -66,7 +66,7 @@ TEST_P(TweaksOnEachPlatform, ListApplyAndUndoAll) {
   TestHome home;
   home.write(".sorvel/sim-system.json", c.sim);
 
-  const Lines listed = lines_of(home.run({"tweaks"}, c.platform));
+  const Lines listed = split_lines(home.run({"tweaks"}, c.platform));
   EXPECT_TRUE(listed.progress.empty());
   EXPECT_EQ(listed.result["event"], "tweaks");
   EXPECT_EQ(listed.result["platform"], c.platform);
@@ -84,7 +84,7 @@ TEST_P(TweaksOnEachPlatform, ListApplyAndUndoAll) {
   EXPECT_EQ((*row_of(rows, c.second))["state"], "not_applied");
 
   const Lines applied =
-      lines_of(home.run({"tweak-apply", "--id", c.first, "--id", c.second, "--restore-point"}, c.platform));
+      split_lines(home.run({"tweak-apply", "--id", c.first, "--id", c.second, "--restore-point"}, c.platform));
   ASSERT_EQ(applied.progress.size(), 2u);
   EXPECT_EQ(applied.progress[1], (json{{"event", "progress"}, {"task", "tweak-apply"}, {"done", 1}, {"total", 2},
                                        {"detail", (*row_of(rows, c.second))["title"]["es"]}}));
@@ -94,7 +94,7 @@ TEST_P(TweaksOnEachPlatform, ListApplyAndUndoAll) {
                                                             {{"id", c.second}, {"status", "applied"}}}},
                                               {"reboot", c.reboot}}}}));
 
-  const Lines undone = lines_of(home.run({"tweak-undo", "--all"}, c.platform));
+  const Lines undone = split_lines(home.run({"tweak-undo", "--all"}, c.platform));
   ASSERT_EQ(undone.progress.size(), 2u);
   EXPECT_EQ(undone.progress[0]["task"], "tweak-undo");
   EXPECT_EQ(undone.result["report"], (json{{"outcomes", {{{"id", c.second}, {"status", "undone"}},
@@ -163,7 +163,7 @@ TEST(TweaksBlackBox, AnApplyEndedPartWayIsUndoneByUndoAll) {
   std::vector<std::string> apply{"tweak-apply"};
   {
     TestHome probe;
-    const Lines listed = lines_of(probe.run({"tweaks"}, "macos"));
+    const Lines listed = split_lines(probe.run({"tweaks"}, "macos"));
     for (const json& row : listed.result["tweaks"]) {
       apply.push_back("--id");
       apply.push_back(row["id"].get<std::string>());
@@ -182,7 +182,7 @@ TEST(TweaksBlackBox, AnApplyEndedPartWayIsUndoneByUndoAll) {
     ASSERT_TRUE(changed);
     EXPECT_FALSE(json::parse(*changed)["values"].empty());
 
-    const Lines undone = lines_of(home.run({"tweak-undo", "--all"}, "macos"));
+    const Lines undone = split_lines(home.run({"tweak-undo", "--all"}, "macos"));
     EXPECT_FALSE(undone.result["report"]["outcomes"].empty());
     for (const json& o : undone.result["report"]["outcomes"]) EXPECT_EQ(o["status"], "undone") << o;
     // Every setting the run wrote is back to what it was: absent.
@@ -190,7 +190,7 @@ TEST(TweaksBlackBox, AnApplyEndedPartWayIsUndoneByUndoAll) {
     ASSERT_TRUE(sim);
     const json after = json::parse(*sim);
     for (const auto& [key, value] : after["values"].items()) EXPECT_EQ(value["state"], "absent") << key;
-    EXPECT_EQ(lines_of(home.run({"journal"}, "macos")).result["journal"]["entries"], json::array());
+    EXPECT_EQ(split_lines(home.run({"journal"}, "macos")).result["journal"]["entries"], json::array());
   }
 }
 
@@ -208,16 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TweaksBlackBox, RestorePointsOfTheSimulatedSystem) {
   TestHome home;
-  EXPECT_EQ(lines_of(home.run({"restore-point-create"}, "windows")).result,
+  EXPECT_EQ(split_lines(home.run({"restore-point-create"}, "windows")).result,
             (json{{"event", "restore_point_report"}, {"report", {{"kind", "simulated"}, {"status", "created"}}}}));
-  lines_of(home.run({"restore-point-create", "--description", "Antes del juego"}, "windows"));
-  EXPECT_EQ(lines_of(home.run({"restore-points"}, "windows")).result,
+  split_lines(home.run({"restore-point-create", "--description", "Antes del juego"}, "windows"));
+  EXPECT_EQ(split_lines(home.run({"restore-points"}, "windows")).result,
             (json{{"event", "restore_points"},
                   {"list", {{"kind", "simulated"},
                             {"supported", true},
                             {"points", {{{"id", "1"}, {"description", "Sorvel"}, {"created", nullptr}},
                                         {{"id", "2"}, {"description", "Antes del juego"}, {"created", nullptr}}}}}}}));
-  EXPECT_EQ(lines_of(home.run({"restore-point-enable"}, "windows")).result["report"],
+  EXPECT_EQ(split_lines(home.run({"restore-point-enable"}, "windows")).result["report"],
             (json{{"kind", "simulated"}, {"status", "created"}}));
 }
 
@@ -229,14 +229,14 @@ TEST(TweaksBlackBox, NeedsAdminMisfitsAndUnknownIds) {
   home.write(".sorvel/sim-system.json", R"({
     "values": {"{\"kind\":\"service\",\"name\":\"DiagTrack\"}": {"state": "present", "value": {"start": "automatic"}}},
     "admin_only": ["{\"kind\":\"service\",\"name\":\"DiagTrack\"}"]})");
-  const json rows = lines_of(home.run({"tweaks"}, "windows")).result["tweaks"];
+  const json rows = split_lines(home.run({"tweaks"}, "windows")).result["tweaks"];
   EXPECT_EQ((*row_of(rows, "win.privacy.copilot_off"))["misfit"], "Necesita Windows 11");
   EXPECT_FALSE(row_of(rows, "win.gaming.game_mode")->contains("misfit"));
   EXPECT_EQ((*row_of(rows, "win.privacy.diagtrack_off"))["needs_admin"], true);
   EXPECT_EQ((*row_of(rows, "win.gaming.game_mode"))["needs_admin"], false);
   EXPECT_EQ((*row_of(rows, "win.power.usb_suspend_off"))["state"], "not_applicable");
 
-  const Lines applied = lines_of(home.run(
+  const Lines applied = split_lines(home.run(
       {"tweak-apply", "--id", "win.privacy.diagtrack_off", "--id", "win.privacy.copilot_off", "--id", "mac.privacy.no_ds_store"},
       "windows"));
   EXPECT_EQ(applied.progress.size(), 2u);  // none for the unknown id
@@ -298,14 +298,14 @@ class RealLinux : public ::testing::Test {
 };
 
 TEST_F(RealLinux, GnomeSettingsThroughTheStubTool) {
-  const json rows = lines_of(run({"tweaks"}, bin())).result["tweaks"];
+  const json rows = split_lines(run({"tweaks"}, bin())).result["tweaks"];
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ((*row_of(rows, "linux.performance.animations_off"))["state"], "not_applied");
   EXPECT_EQ((*row_of(rows, "linux.privacy.recent_files_off"))["state"], "applied");
   EXPECT_EQ((*row_of(rows, "linux.power.idle_dim_off"))["state"], "not_applicable");
   EXPECT_NE(log().find("get org.gnome.desktop.interface enable-animations\n"), std::string::npos);
 
-  const Lines applied = lines_of(run({"tweak-apply", "--id", "linux.performance.animations_off"}, bin()));
+  const Lines applied = split_lines(run({"tweak-apply", "--id", "linux.performance.animations_off"}, bin()));
   EXPECT_EQ(applied.result["report"]["outcomes"][0]["status"], "applied");
   EXPECT_NE(log().find("set org.gnome.desktop.interface enable-animations false\n"), std::string::npos);
   const auto journal =
@@ -313,24 +313,24 @@ TEST_F(RealLinux, GnomeSettingsThroughTheStubTool) {
   ASSERT_TRUE(journal);
   EXPECT_NE(journal->find("\"value\": \"true\""), std::string::npos);
 
-  const Lines undone = lines_of(run({"tweak-undo", "--id", "linux.performance.animations_off"}, bin()));
+  const Lines undone = split_lines(run({"tweak-undo", "--id", "linux.performance.animations_off"}, bin()));
   EXPECT_EQ(undone.result["report"]["outcomes"][0]["status"], "undone");
   EXPECT_NE(log().find("set org.gnome.desktop.interface enable-animations true\n"), std::string::npos);
 
   // Linux has no restore points; nothing runs for them.
   const std::string before = log();
-  EXPECT_EQ(lines_of(run({"restore-points"}, bin())).result["list"],
+  EXPECT_EQ(split_lines(run({"restore-points"}, bin())).result["list"],
             (json{{"kind", "none"}, {"supported", false}, {"points", json::array()}}));
-  EXPECT_EQ(lines_of(run({"tweak-apply", "--id", "nope", "--restore-point"}, bin())).result["report"]["restore_point"],
+  EXPECT_EQ(split_lines(run({"tweak-apply", "--id", "nope", "--restore-point"}, bin())).result["report"]["restore_point"],
             (json{{"kind", "none"}, {"status", "unsupported"}}));
   EXPECT_EQ(log(), before);
 }
 
 TEST_F(RealLinux, WithoutTheSettingsToolNothingApplies) {
-  const json rows = lines_of(run({"tweaks"}, empty_bin())).result["tweaks"];
+  const json rows = split_lines(run({"tweaks"}, empty_bin())).result["tweaks"];
   ASSERT_EQ(rows.size(), 8u);
   for (const json& r : rows) EXPECT_EQ(r["state"], "not_applicable") << r["id"];
-  const Lines applied = lines_of(run({"tweak-apply", "--id", "linux.performance.animations_off"}, empty_bin()));
+  const Lines applied = split_lines(run({"tweak-apply", "--id", "linux.performance.animations_off"}, empty_bin()));
   EXPECT_EQ(applied.result["report"]["outcomes"][0], (json{{"id", "linux.performance.animations_off"},
                                                            {"status", "not_applicable"}}));
   EXPECT_EQ(log(), "");

@@ -13,7 +13,7 @@
 
 namespace sorvel::testing_support {
 
-class TempHome : public test::TestHome {
+class InventoryHome : public test::TestHome {
  public:
   std::filesystem::path operator/(std::string_view rel) const { return path() / rel; }
   std::filesystem::path mkdir(std::string_view rel) const {

@@ -31,7 +31,7 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
-class Recorder : public ModelContextProvider {
+class CloudRecorder : public ModelContextProvider {
  public:
   void record(std::uint64_t freedBytes, std::int64_t removed, const QStringList& ids) override {
     records.push_back({freedBytes, removed, ids});
@@ -39,10 +39,10 @@ class Recorder : public ModelContextProvider {
   std::vector<Record> records;
 };
 
-const QString home = QStringLiteral("/home/ana");
-const QString dropbox = home + QStringLiteral("/Library/CloudStorage/Dropbox");
-const QString drive = home + QStringLiteral("/Library/CloudStorage/GoogleDrive-ana");
-const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+const QString anaHome = QStringLiteral("/home/ana");
+const QString dropbox = anaHome + QStringLiteral("/Library/CloudStorage/Dropbox");
+const QString drive = anaHome + QStringLiteral("/Library/CloudStorage/GoogleDrive-ana");
+const QDateTime cloudNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 
 class CloudSessionTest : public ::testing::Test {
  protected:
@@ -50,15 +50,15 @@ class CloudSessionTest : public ::testing::Test {
       : settings(dir.filePath("settings.json")),
         feedback(settings, sounds),
         fs(std::make_shared<FakeCloudFs>()),
-        session(home, feedback, fs) {
-    fs->folders[home + "/Library/CloudStorage"] = {"Dropbox", "GoogleDrive-ana"};
+        session(anaHome, feedback, fs) {
+    fs->folders[anaHome + "/Library/CloudStorage"] = {"Dropbox", "GoogleDrive-ana"};
     fs->trees[dropbox] = {
-        localCopy(dropbox + "/a.mov", 9000000, CloudDownloadStatus::current, now.addSecs(-15552001)),
-        localCopy(dropbox + "/b.mov", 8000000, CloudDownloadStatus::current, now.addSecs(-15552000)),
+        localCopy(dropbox + "/a.mov", 9000000, CloudDownloadStatus::current, cloudNow.addSecs(-15552001)),
+        localCopy(dropbox + "/b.mov", 8000000, CloudDownloadStatus::current, cloudNow.addSecs(-15552000)),
         localCopy(dropbox + "/c.mov", 7000000),  // no date
         cloudOnly(dropbox + "/d.mov"),
     };
-    fs->trees[drive] = {localCopy(drive + "/e.iso", 6000000, CloudDownloadStatus::downloaded, now.addYears(-2))};
+    fs->trees[drive] = {localCopy(drive + "/e.iso", 6000000, CloudDownloadStatus::downloaded, cloudNow.addYears(-2))};
   }
 
   bool phaseIs(CloudPhaseKind kind) const { return session.phase().is(kind); }
@@ -66,7 +66,7 @@ class CloudSessionTest : public ::testing::Test {
     session.scan();
     ASSERT_TRUE(waitUntil([&] { return phaseIs(CloudPhaseKind::ready); }));
   }
-  void freeToDone(Recorder& recorder) {
+  void freeToDone(CloudRecorder& recorder) {
     session.freeSelected(recorder);
     ASSERT_TRUE(waitUntil([&] { return phaseIs(CloudPhaseKind::done); }));
   }
@@ -75,14 +75,14 @@ class CloudSessionTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) fs->trees[root].push_back(plainFile(root + "/n" + QString::number(i), 10));
   }
 
-  WallClock::Fixed clock{now};
+  WallClock::Fixed clock{cloudNow};
   QTemporaryDir dir;
   Settings settings;
   std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>();
   Feedback feedback;
   std::shared_ptr<FakeCloudFs> fs;
   CloudSession session;
-  Recorder recorder;
+  CloudRecorder recorder;
 };
 
 TEST_F(CloudSessionTest, AScanProposesCopiesOlderThan180DaysAndEndsReady) {
@@ -101,15 +101,15 @@ TEST_F(CloudSessionTest, AScanProposesCopiesOlderThan180DaysAndEndsReady) {
   EXPECT_EQ(session.selectedBytes(), 15000000u);
   EXPECT_EQ(sounds->played, QStringList{"Glass"});
   EXPECT_EQ(session.providerName(drive), QStringLiteral("Google Drive"));
-  EXPECT_EQ(session.providerName(home + "/Library/CloudStorage/Box"), QString());
+  EXPECT_EQ(session.providerName(anaHome + "/Library/CloudStorage/Box"), QString());
 
   const struct {
     CloudFile file;
     const char* meta;
   } rows[] = {
-      {{drive + "/e.iso", 1, drive, now.addMonths(-7)}, "Google Drive · modificado hace 7 meses"},
+      {{drive + "/e.iso", 1, drive, cloudNow.addMonths(-7)}, "Google Drive · modificado hace 7 meses"},
       {{drive + "/e.iso", 1, drive, std::nullopt}, "Google Drive"},
-      {{"/elsewhere/x", 1, "/elsewhere", now.addDays(-1)}, " · modificado ayer"},
+      {{"/elsewhere/x", 1, "/elsewhere", cloudNow.addDays(-1)}, " · modificado ayer"},
   };
   for (const auto& row : rows) EXPECT_EQ(session.fileMeta(row.file), QString::fromUtf8(row.meta));
 }
@@ -294,7 +294,7 @@ TEST_F(CloudSessionTest, PresetsShowTheSampleTheEmptyReportAndAResult) {
     const auto& files = session.report()->files;
     const auto file = std::find_if(files.begin(), files.end(), [&](const CloudFile& f) { return f.path == path; });
     ASSERT_NE(file, files.end());
-    EXPECT_LT(*file->modified, now.addSecs(-CloudSession::preselectAgeSeconds));
+    EXPECT_LT(*file->modified, cloudNow.addSecs(-CloudSession::preselectAgeSeconds));
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using testing::FakeEngine;
 using testing::waitUntil;
-using Kind = ClutterPhaseKind;
+using ClutterKind = ClutterPhaseKind;
 
 QByteArray largeFile(const QString& path, std::uint64_t bytes, const char* kind, const char* modified,
                      const char* accessed = "null") {
@@ -88,10 +88,10 @@ class ClutterSessionTest : public ::testing::Test {
     fake.setStdout(QStringLiteral("trash-files"), trashLine({"/h/c2"}, 300));
   }
 
-  bool phaseIs(Kind kind) const { return session.phase().is(kind); }
+  bool phaseIs(ClutterKind kind) const { return session.phase().is(kind); }
   void scanToReady() {
     session.scan();
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready); }));
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(ClutterKind::ready); }));
   }
   void drain() {
     waitUntil([&] {
@@ -112,10 +112,10 @@ class ClutterSessionTest : public ::testing::Test {
 TEST_F(ClutterSessionTest, AScanAsksForBothListsAndTicksTheRedundantCopies) {
   session.setSelection({QStringLiteral("/h/old")});
   session.scan();
-  EXPECT_TRUE(phaseIs(Kind::scanning));
+  EXPECT_TRUE(phaseIs(ClutterKind::scanning));
   EXPECT_TRUE(session.selection().isEmpty());
   session.scan();  // ignored while scanning
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(ClutterKind::ready); }));
   drain();
   QStringList begun = fake.runs().filter(QStringLiteral("begin "));
   begun.sort();
@@ -204,7 +204,7 @@ TEST_F(ClutterSessionTest, TheFirstRealFailureEndsTheScanAndStopsTheOtherRequest
     session.setSelection({QStringLiteral("/h/x")});
     const qsizetype otherEnded = fake.runs().count(QStringLiteral("end ") + other);
     session.scan();
-    ASSERT_TRUE(waitUntil([&] { return !phaseIs(Kind::scanning); }, 5000)) << failing.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !phaseIs(ClutterKind::scanning); }, 5000)) << failing.toStdString();
     EXPECT_EQ(session.phase(), ClutterPhase::failed(QStringLiteral("El motor terminó con el código 4. disco roto")));
     drain();  // the stopped request has ended: its stop changed nothing
     EXPECT_EQ(session.phase(), ClutterPhase::failed(QStringLiteral("El motor terminó con el código 4. disco roto")));
@@ -225,9 +225,9 @@ TEST_F(ClutterSessionTest, StoppingAScanReturnsToIdleQuietly) {
   ASSERT_TRUE(waitUntil([&] { return fake.runs().filter(QStringLiteral("ready ")).size() == 4; }));
   const QString status = session.status();
   session.cancel();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::idle); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(ClutterKind::idle); }));
   drain();
-  EXPECT_TRUE(phaseIs(Kind::idle));
+  EXPECT_TRUE(phaseIs(ClutterKind::idle));
   EXPECT_TRUE(session.large().has_value());
   EXPECT_EQ(sounds->played, QStringList{"Glass"});
   // A progress event of the stopped scan never lands on a later status.
@@ -237,7 +237,7 @@ TEST_F(ClutterSessionTest, StoppingAScanReturnsToIdleQuietly) {
 TEST_F(ClutterSessionTest, TrashSendsSortedPathsAndRecordsEveryRun) {
   RecordLog log;
   session.trashSelected(log);  // nothing ticked: no run
-  EXPECT_TRUE(phaseIs(Kind::idle));
+  EXPECT_TRUE(phaseIs(ClutterKind::idle));
   scanToReady();
 
   // UTF-8 order: U+FFFD (EF BF BD) sorts before U+1F600 (F0 9F 98 80),
@@ -245,11 +245,11 @@ TEST_F(ClutterSessionTest, TrashSendsSortedPathsAndRecordsEveryRun) {
   const QString replacement = QStringLiteral("/h/\uFFFD"), smile = QString::fromUtf8("/h/\xF0\x9F\x98\x80");
   session.setSelection({smile, replacement, QStringLiteral("/h/b")});
   session.trashSelected(log);
-  EXPECT_TRUE(phaseIs(Kind::trashing));
+  EXPECT_TRUE(phaseIs(ClutterKind::trashing));
   EXPECT_EQ(session.status(), QStringLiteral("Moviendo a la Papelera…"));
   session.scan();  // refused while moving
   session.reset();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::done); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(ClutterKind::done); }));
   EXPECT_EQ(fake.argv(), (QStringList{"trash-files", "--path=/h/b", "--path=" + replacement, "--path=" + smile}));
   EXPECT_EQ(log.entries, (std::vector<RecordLog::Entry>{{300, 1, {"clutter"}}}));
   EXPECT_EQ(session.result()->removed, std::vector<QString>{"/h/c2"});
@@ -259,14 +259,14 @@ TEST_F(ClutterSessionTest, TrashSendsSortedPathsAndRecordsEveryRun) {
   // Nothing moved is still a run.
   fake.setStdout(QStringLiteral("trash-files"), trashLine({}, 0));
   session.trashSelected(log);
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::done) && log.entries.size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(ClutterKind::done) && log.entries.size() == 2; }));
   EXPECT_EQ(log.entries.back(), (RecordLog::Entry{0, 0, {"clutter"}}));
 
   // A run that fails as a whole: no record, the ticks and the last result stay.
   fake.setStdout(QStringLiteral("trash-files"), QByteArray());
   const QSet<QString> ticked = session.selection();
   session.trashSelected(log);
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::failed); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(ClutterKind::failed); }));
   EXPECT_EQ(session.phase().failure, QStringLiteral("El motor no devolvió ningún resultado."));
   EXPECT_EQ(log.entries.size(), 2u);
   EXPECT_EQ(session.selection(), ticked);
@@ -275,7 +275,7 @@ TEST_F(ClutterSessionTest, TrashSendsSortedPathsAndRecordsEveryRun) {
   session.setKindFilter(LargeFile::Kind::video);
   session.setOnlyOld(true);
   session.reset();
-  EXPECT_TRUE(phaseIs(Kind::idle));
+  EXPECT_TRUE(phaseIs(ClutterKind::idle));
   EXPECT_FALSE(session.large() || session.duplicates());
   EXPECT_TRUE(session.selection().isEmpty());
   EXPECT_EQ(session.kindFilter(), LargeFile::Kind::video);
@@ -283,8 +283,8 @@ TEST_F(ClutterSessionTest, TrashSendsSortedPathsAndRecordsEveryRun) {
 }
 
 TEST_F(ClutterSessionTest, ThePresetsFillTheSampleLists) {
-  session.show(Kind::done, ClutterTab::large);
-  EXPECT_TRUE(phaseIs(Kind::done));
+  session.show(ClutterKind::done, ClutterTab::large);
+  EXPECT_TRUE(phaseIs(ClutterKind::done));
   ASSERT_TRUE(session.result());
   EXPECT_EQ(session.result()->freedBytes, 7596000000u);
   EXPECT_EQ(session.result()->removed, (std::vector<QString>{"/tmp/0", "/tmp/1", "/tmp/2", "/tmp/3", "/tmp/4"}));
@@ -294,8 +294,8 @@ TEST_F(ClutterSessionTest, ThePresetsFillTheSampleLists) {
   for (const DupGroup& g : session.duplicates()->groups)
     for (const DupFile& f : g.files) EXPECT_EQ(session.selection().contains(f.path), !f.keep) << f.path.toStdString();
 
-  session.show(Kind::ready, ClutterTab::duplicates);
-  EXPECT_TRUE(phaseIs(Kind::ready));
+  session.show(ClutterKind::ready, ClutterTab::duplicates);
+  EXPECT_TRUE(phaseIs(ClutterKind::ready));
   EXPECT_EQ(session.tab(), ClutterTab::duplicates);
   EXPECT_FALSE(fake.ran());
 }

@@ -33,7 +33,7 @@ namespace {
 using design::testing::accessibleTexts;
 
 // Shows a widget at a size, lets it settle, and grabs it (motion at its end).
-QImage grabAt(QWidget& widget, QSize size) {
+QImage grabShown(QWidget& widget, QSize size) {
   widget.resize(size);
   widget.show();
   QCoreApplication::processEvents();
@@ -57,7 +57,7 @@ class AutomationPage : public ::testing::Test {
   void sample(AutomationTab tab = AutomationTab::recommended) { session.show(AutomationPhaseKind::ready, tab); }
   template <class W>
   QStringList texts(W& widget, QSize size = {900, 620}) {
-    grabAt(widget, size);
+    grabShown(widget, size);
     return accessibleTexts(widget);
   }
 
@@ -92,8 +92,8 @@ TEST_F(AutomationPage, ATickInRecommendedShowsInSettings) {
   sample();
   RecommendedList recommended(session);
   SettingsList all(session);
-  grabAt(recommended, {900, 600});
-  grabAt(all, {900, 2000});
+  grabShown(recommended, {900, 600});
+  grabShown(all, {900, 2000});
   const QString id = QStringLiteral("mac.privacy.no_ds_store");
   TweakRow* mine = rowOf(*recommended.column(), id);
   TweakRow* theirs = rowOf(*all.column(), id);
@@ -113,7 +113,7 @@ TEST_F(AutomationPage, ATickInRecommendedShowsInSettings) {
 TEST_F(AutomationPage, ChipsFollowTheTitle) {
   sample();
   RecommendedList recommended(session);
-  grabAt(recommended, {900, 600});
+  grabShown(recommended, {900, 600});
   bool seen = false;
   for (QWidget* built : recommended.column()->builtRows()) {
     auto* row = qobject_cast<TweakRow*>(built);
@@ -132,7 +132,7 @@ TEST_F(AutomationPage, ChipsFollowTheTitle) {
 TEST_F(AutomationPage, ARowLightensUnderThePointer) {
   sample();
   RecommendedList recommended(session);
-  grabAt(recommended, {900, 600});
+  grabShown(recommended, {900, 600});
   TweakRow* row = rowOf(*recommended.column(), QStringLiteral("mac.privacy.no_ds_store"));
   ASSERT_TRUE(row);
   // A spot of bare card between the texts and the row's end.
@@ -166,7 +166,7 @@ TEST_F(AutomationPage, RecommendedShowsTheEmptyNoteWithoutSuggestions) {
 TEST_F(AutomationPage, AnUndoReplacesItsLinkWithASpinnerUntilItEnds) {
   sample(AutomationTab::settings);
   SettingsList all(session);
-  grabAt(all, {900, 2000});
+  grabShown(all, {900, 2000});
   TweakRow* row = rowOf(*all.column(), QStringLiteral("mac.interface.path_bar"));
   ASSERT_TRUE(row);
   EXPECT_TRUE(row->undoLink()->isVisibleTo(row));
@@ -272,7 +272,7 @@ TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
   ASSERT_TRUE(lighten.removeButton());
   EXPECT_FALSE(lighten.removeButton()->isEnabled());
   EXPECT_TRUE(lighten.removeSpinner());
-  grabAt(lighten, {900, 1000});
+  grabShown(lighten, {900, 1000});
   // The footer's pill stands at the card's inner edges, its spinner 12 after it.
   design::PillButton* remove = lighten.removeButton();
   QWidget* card = remove->parentWidget()->parentWidget();
@@ -291,7 +291,7 @@ TEST_F(AutomationPage, LightenListsLoginItemsAndFollowsTheRemoval) {
 TEST_F(AutomationPage, ALoginSwitchAsksForTheOtherValueAndShowsTheSpinner) {
   sample(AutomationTab::lighten);
   LightenTab lighten(session, nullptr);
-  grabAt(lighten, {900, 1000});
+  grabShown(lighten, {900, 1000});
   design::KitButton* steam = nullptr;
   for (auto* button : lighten.findChildren<design::KitButton*>())
     if (button->accessibleText() == QStringLiteral("Steam")) steam = button;
@@ -300,7 +300,7 @@ TEST_F(AutomationPage, ALoginSwitchAsksForTheOtherValueAndShowsTheSpinner) {
   steam->click();
   EXPECT_FALSE(steam->isChecked());  // the session's value, not its own
   EXPECT_TRUE(session.working().contains(QStringLiteral("com.valvesoftware.steamclean")));
-  grabAt(lighten, {900, 1000});
+  grabShown(lighten, {900, 1000});
   QStringList switches;
   for (auto* button : lighten.findChildren<design::KitButton*>())
     if (button->isVisible()) switches << button->accessibleText();
@@ -312,7 +312,7 @@ TEST_F(AutomationPage, ALoginSwitchAsksForTheOtherValueAndShowsTheSpinner) {
 
 TEST_F(AutomationPage, TheCardAndPillsBeforeAnyListing) {
   AutomationResults page(session, watcher, nullptr);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   EXPECT_EQ(page.pillTitles(),
             (QStringList{"Recomendados (0)", "Ajustes (0)", "Modo juego", "Vivuraro", "Copias"}));
   EXPECT_EQ(page.machineCard()->title()->text(), QStringLiteral("Tu Mac"));
@@ -331,16 +331,16 @@ TEST_F(AutomationPage, TheCardAndPillsBeforeAnyListing) {
 TEST_F(AutomationPage, APillChoosesTheTabAndANoticeShowsUnderIt) {
   sample();
   AutomationResults page(session, watcher, nullptr);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   ASSERT_TRUE(page.pills());
   page.pills()->pill(4)->click();
   EXPECT_EQ(session.tab(), AutomationTab::backups);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   EXPECT_TRUE(qobject_cast<BackupsView*>(page.tabView()));
   EXPECT_EQ(page.pills()->chosenIndex(), 4);
   // The game-mode pill leaves a place for its own tab.
   session.setTab(AutomationTab::gameMode);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   EXPECT_EQ(page.tabView()->objectName(), QStringLiteral("gameModeTab"));
   EXPECT_EQ(page.pills()->chosenIndex(), 2);
 
@@ -349,7 +349,7 @@ TEST_F(AutomationPage, APillChoosesTheTabAndANoticeShowsUnderIt) {
   EXPECT_TRUE(page.showsNotice());
   EXPECT_TRUE(shown.contains(QStringLiteral("Se deshizo Barra de ruta en Finder.")));
   session.setNotice(std::nullopt);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   EXPECT_FALSE(page.showsNotice());
 
   // An undo's notice fades in on its spring; the others stand at once.
@@ -359,7 +359,7 @@ TEST_F(AutomationPage, APillChoosesTheTabAndANoticeShowsUnderIt) {
   ASSERT_NE(fading, nullptr);
   EXPECT_GT(fading->look().opacity, 0.02);
   EXPECT_LT(fading->look().opacity, 0.98);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   EXPECT_EQ(page.notice()->graphicsEffect(), nullptr);
   session.setNotice(std::nullopt);
   session.setNotice(QStringLiteral("Instantánea creada."));
@@ -371,7 +371,7 @@ TEST_F(AutomationPage, AGameModeSessionMarksItsPillOnly) {
   fake.setStdout(QStringLiteral("games"), kit::testing::resultLine(QStringLiteral("games")));
   sample();
   AutomationResults page(session, watcher, nullptr);
-  grabAt(page, {1000, 640});
+  grabShown(page, {1000, 640});
   const QStringList before = page.pillTitles();
   watcher.start();
   ASSERT_TRUE(kit::testing::waitUntil([&] { return watcher.games().has_value(); }, 15000));
@@ -391,13 +391,13 @@ TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
       return row;
     });
   column.setRows(std::move(rows));
-  grabAt(column, {400, 300});
+  grabShown(column, {400, 300});
   const int first = column.builtCount();
   EXPECT_GT(first, 300 / 48);
   EXPECT_LT(first, 40);
   for (int i = 0; i < 30; ++i) {
     column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
-    grabAt(column, {400, 300});
+    grabShown(column, {400, 300});
   }
   EXPECT_GT(column.builtCount(), first);
   // Rows keep their order as they are made.

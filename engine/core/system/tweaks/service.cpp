@@ -11,15 +11,15 @@
 namespace sorvel::tweaks {
 namespace {
 
-using Status = TweakOutcome::Status;
+using OutcomeStatus = TweakOutcome::Status;
 
 TweakOutcome outcome_of(const std::string& id, const AccessError& error) {
   switch (error.kind) {
-    case AccessError::Kind::not_applicable: return {id, Status::not_applicable, std::nullopt, false};
-    case AccessError::Kind::needs_admin: return {id, Status::needs_admin, std::nullopt, false};
+    case AccessError::Kind::not_applicable: return {id, OutcomeStatus::not_applicable, std::nullopt, false};
+    case AccessError::Kind::needs_admin: return {id, OutcomeStatus::needs_admin, std::nullopt, false};
     case AccessError::Kind::failed: break;
   }
-  return {id, Status::failed, error.text, false};
+  return {id, OutcomeStatus::failed, error.text, false};
 }
 
 std::uint64_t now_seconds() {
@@ -46,7 +46,7 @@ void save_journal(const Journal& journal, const std::filesystem::path& path, Twe
   if (!ec) return;
   const std::string text = journal_not_saved(ec);
   for (TweakOutcome& o : report.outcomes) {
-    if (o.status == Status::applied || o.status == Status::undone) o.error = text;
+    if (o.status == OutcomeStatus::applied || o.status == OutcomeStatus::undone) o.error = text;
   }
 }
 
@@ -154,12 +154,12 @@ TweakReport Tweaks::apply(const std::vector<std::string>& ids, bool restore_poin
     const std::string& id = ids[i];
     const Tweak* tweak = find(id, /*this_platform_only=*/true);
     if (tweak == nullptr) {
-      report.outcomes.push_back({id, Status::unknown_tweak, std::nullopt, false});
+      report.outcomes.push_back({id, OutcomeStatus::unknown_tweak, std::nullopt, false});
       continue;
     }
     if (sink) sink(ProgressEvent{"tweak-apply", i, ids.size(), tweak->title.es});
     if (auto why = misfit(tweak->requires_, machine())) {
-      report.outcomes.push_back({id, Status::not_applicable, std::move(why), false});
+      report.outcomes.push_back({id, OutcomeStatus::not_applicable, std::move(why), false});
       continue;
     }
 
@@ -183,7 +183,7 @@ TweakReport Tweaks::apply(const std::vector<std::string>& ids, bool restore_poin
     bool in_place = true;
     for (std::size_t k = 0; k < targets.size(); ++k) in_place = in_place && current[k] == targets[k].wanted;
     if (in_place) {
-      report.outcomes.push_back({id, Status::already_applied, std::nullopt, false});
+      report.outcomes.push_back({id, OutcomeStatus::already_applied, std::nullopt, false});
       continue;
     }
 
@@ -208,7 +208,7 @@ TweakReport Tweaks::apply(const std::vector<std::string>& ids, bool restore_poin
     if (const std::error_code ec = journal.save(journal_path_)) {
       // A change that cannot be recorded could never be undone: it is not made.
       journal = before;
-      report.outcomes.push_back({id, Status::failed, journal_not_saved(ec), false});
+      report.outcomes.push_back({id, OutcomeStatus::failed, journal_not_saved(ec), false});
       continue;
     }
 
@@ -230,7 +230,7 @@ TweakReport Tweaks::apply(const std::vector<std::string>& ids, bool restore_poin
       report.outcomes.push_back(outcome_of(id, *write_error));
       continue;
     }
-    report.outcomes.push_back({id, Status::applied, std::nullopt, false});
+    report.outcomes.push_back({id, OutcomeStatus::applied, std::nullopt, false});
     count_change(*tweak, report, relaunches);
   }
 
@@ -255,7 +255,7 @@ TweakReport Tweaks::undo(const std::vector<std::string>& requested, const Progre
     if (sink) sink(ProgressEvent{"tweak-undo", i, ids.size(), tweak ? tweak->title.es : id});
     const JournalEntry* found = journal.entry(id);
     if (found == nullptr) {
-      report.outcomes.push_back({id, Status::not_in_journal, std::nullopt, false});
+      report.outcomes.push_back({id, OutcomeStatus::not_in_journal, std::nullopt, false});
       continue;
     }
     const JournalEntry entry = *found;
@@ -302,7 +302,7 @@ TweakReport Tweaks::undo(const std::vector<std::string>& requested, const Progre
     }
     journal.remove(id);
     (void)journal.save(journal_path_);
-    report.outcomes.push_back({id, Status::undone, std::nullopt, drifted});
+    report.outcomes.push_back({id, OutcomeStatus::undone, std::nullopt, drifted});
     if (tweak != nullptr) count_change(*tweak, report, relaunches);
   }
 

@@ -3,7 +3,6 @@
 // stub package tools, and uninstall with its refusals.
 #include "core/inventory/apps.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,16 +17,25 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sorvel;
+namespace apps = sorvel::apps;
+namespace testing_support = sorvel::testing_support;
+using sorvel::discard_event;
+using sorvel::EngineEvent;
+using sorvel::Env;
+using sorvel::ItemFailed;
+using sorvel::ItemRemoved;
+using sorvel::Platform;
+using sorvel::ProgressEvent;
+using sorvel::ProgressSink;
 using apps::AppInfo;
 using apps::AppSource;
 using apps::Leftover;
 using testing_support::binary_plist;
 using testing_support::StubTools;
-using testing_support::TempHome;
+using testing_support::InventoryHome;
 using testing_support::xml_plist;
 
-std::uint64_t bytes_of(const fs::path& p) { return size::measure(p).bytes; }
+std::uint64_t bytes_of(const fs::path& p) { return sorvel::size::measure(p).bytes; }
 
 const AppInfo* find_app(const std::vector<AppInfo>& list, std::string_view name) {
   for (const auto& a : list) {
@@ -104,7 +112,7 @@ class MacInventory : public ::testing::Test {
            "</string><key>CFBundleShortVersionString</key><string>" + std::string(version) + "</string>";
   }
 
-  TempHome home;
+  InventoryHome home;
   Env env;
 };
 
@@ -261,7 +269,7 @@ TEST_F(MacInventory, NameMatchesNeedThreeCharactersAndNoSharedVendorFolder) {
 }
 
 TEST(Inventory, WindowsListsNothing) {
-  TempHome home;
+  InventoryHome home;
   home.write("AppData/Local/Programs/App/app.exe", "x");
   const auto report = apps::apps(Env::sandboxed(Platform::windows, home.path()), discard_event);
   EXPECT_TRUE(report.apps.empty());
@@ -277,7 +285,7 @@ std::string desktop(std::string_view name, std::string_view exec, std::string_vi
 }
 
 TEST(LinuxInventory, TestHomeReadsTheUserEntriesOnly) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::linux, home.path());
   const std::string apps_dir = ".local/share/applications/";
   const std::string h = home.path().string();
@@ -339,7 +347,7 @@ TEST(LinuxInventory, TestHomeReadsTheUserEntriesOnly) {
 }
 
 TEST(LinuxInventory, SharedAndShortFolderNamesAreNeverLeftovers) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::linux, home.path());
   for (const char* rel : {".config/google/x", ".config/Applications/x", ".cache/go/x", ".config/.hidden/x"}) {
     home.write(rel, "x");
@@ -419,7 +427,7 @@ TEST(LinuxInventory, PackageOwnersTable) {
 }
 
 TEST(LinuxInventory, FlatpakListing) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::linux, home.path());
   home.write(".var/app/org.gimp.GIMP/config/x", "x");
   const auto list = apps::linux::flatpak_apps(env,
@@ -450,7 +458,7 @@ TEST(LinuxInventory, FlatpakListing) {
 }
 
 TEST(LinuxInventory, RealMachineAsksThePackageToolsWithArgumentVectors) {
-  TempHome home;
+  InventoryHome home;
   const std::string h = home.path().string();
   StubTools tools(home / "stubs");
   // A system entry whose file name is full of shell syntax.
@@ -495,11 +503,11 @@ TEST(LinuxInventory, RealMachineAsksThePackageToolsWithArgumentVectors) {
 
   // Each path reached the tool as one argument, and nothing ran it as code.
   const std::string log = tools.log();
-  EXPECT_THAT(log, ::testing::StartsWith("dpkg-query|-S|"));
-  EXPECT_THAT(log, ::testing::HasSubstr("|" + h + "/sys/applications/foo.desktop|"));
-  EXPECT_THAT(log, ::testing::HasSubstr("|" + h + "/sys/applications/" + odd + "|"));
-  EXPECT_THAT(log, ::testing::HasSubstr("dpkg-query|-W|-f=${Package}\t${Version}\t${Installed-Size}\n|libfoo|"));
-  EXPECT_THAT(log, ::testing::HasSubstr("flatpak|list|--app|--columns=application,name,version,size|"));
+  EXPECT_EQ(log.rfind("dpkg-query|-S|", 0), 0u) << log;
+  EXPECT_NE(log.find("|" + h + "/sys/applications/foo.desktop|"), std::string::npos) << log;
+  EXPECT_NE(log.find("|" + h + "/sys/applications/" + odd + "|"), std::string::npos) << log;
+  EXPECT_NE(log.find("dpkg-query|-W|-f=${Package}\t${Version}\t${Installed-Size}\n|libfoo|"), std::string::npos) << log;
+  EXPECT_NE(log.find("flatpak|list|--app|--columns=application,name,version,size|"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(home / "pwned")) << log;
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
@@ -514,7 +522,7 @@ struct Events {
 };
 
 TEST(Uninstall, RefusalsComeBeforeAnythingMoves) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::macos, home.path());
   AppInfo base;
   base.id = base.path = (home / "Applications/App.app").string();
@@ -570,7 +578,7 @@ TEST(Uninstall, RefusalsComeBeforeAnythingMoves) {
 }
 
 TEST(Uninstall, BundleAndChosenLeftoversGoToTheTestTrashInInventoryOrder) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::macos, home.path());
   home.write("Applications/Editor.app/Contents/Info.plist",
              xml_plist("<key>CFBundleIdentifier</key><string>com.acme.editor</string>"));
@@ -609,7 +617,7 @@ TEST(Uninstall, BundleAndChosenLeftoversGoToTheTestTrashInInventoryOrder) {
 }
 
 TEST(Uninstall, AppImageMovesBeforeItsEntryAndTheEntryStaysWhenItCannot) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::linux, home.path());
   const std::string h = home.path().string();
   const std::string entry = h + "/.local/share/applications/tool.desktop";
@@ -647,7 +655,7 @@ TEST(Uninstall, AppImageMovesBeforeItsEntryAndTheEntryStaysWhenItCannot) {
 }
 
 TEST(Uninstall, EntryWhoseProgramWouldStayIsRefused) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::linux, home.path());
   const std::string h = home.path().string();
   home.write(".local/share/applications/local.desktop", desktop("Local", h + "/bin/local"));
@@ -661,7 +669,7 @@ TEST(Uninstall, EntryWhoseProgramWouldStayIsRefused) {
 }
 
 TEST(Uninstall, WindowsFindsNothing) {
-  TempHome home;
+  InventoryHome home;
   const auto report = apps::uninstall(Env::sandboxed(Platform::windows, home.path()), {"C:/x", {}}, discard_event);
   EXPECT_EQ(report.reason, "not_found");
 }

@@ -16,10 +16,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sorvel;
+namespace debloat = sorvel::debloat;
+using sorvel::Env;
+using sorvel::Platform;
 
 using namespace sorvel::debloat;
-using sorvel::testing_support::TempHome;
+using sorvel::testing_support::InventoryHome;
 
 std::vector<std::string> ids_of(const std::vector<PreinstalledApp>& rows) {
   std::vector<std::string> out;
@@ -36,7 +38,7 @@ std::vector<std::pair<std::string, OutcomeStatus>> statuses(const std::vector<De
 // ---- Catalogue -------------------------------------------------------------------
 
 TEST(DebloatCatalogue, HoldsThirtyEightWindowsAndSixMacEntries) {
-  const DebloatFile f = catalogue();
+  const DebloatFile f = debloat::catalogue();
   ASSERT_EQ(f.windows.size(), 38u);
   ASSERT_EQ(f.macos.size(), 6u);
   EXPECT_EQ(std::count_if(f.windows.begin(), f.windows.end(), [](const WinEntry& e) { return e.recommended; }), 24);
@@ -55,11 +57,11 @@ TEST(DebloatCatalogue, HoldsThirtyEightWindowsAndSixMacEntries) {
 }
 
 TEST(DebloatCatalogue, ReaderNeedsEveryKey) {
-  EXPECT_NO_THROW(read_catalogue(R"({"version":1,"notes":"n","windows":[],"macos":[]})"));
-  EXPECT_THROW(read_catalogue(R"({"windows":[]})"), json::ReadError);
-  EXPECT_THROW(read_catalogue(R"({"windows":[{"prefix":"A","title":{"es":"a","en":"a"},"note":{"es":"n"},)"
+  EXPECT_NO_THROW(debloat::read_catalogue(R"({"version":1,"notes":"n","windows":[],"macos":[]})"));
+  EXPECT_THROW(debloat::read_catalogue(R"({"windows":[]})"), sorvel::json::ReadError);
+  EXPECT_THROW(debloat::read_catalogue(R"({"windows":[{"prefix":"A","title":{"es":"a","en":"a"},"note":{"es":"n"},)"
                               R"("recommended":true}],"macos":[]})"),
-               json::ReadError);
+               sorvel::json::ReadError);
 }
 
 // ---- Package output and the simulated package file ----------------------------------
@@ -75,7 +77,7 @@ TEST(Packages, PowerShellOutputReadsAsListThenAsOne) {
                                 "[" + one + R"(,{"Name":"A","PackageFamilyName":"P"}])"})
     EXPECT_TRUE(packages_from_output(bad).empty()) << bad;
   // The simulated file takes only a list.
-  EXPECT_THROW(read_package_list(one), json::ReadError);
+  EXPECT_THROW(read_package_list(one), sorvel::json::ReadError);
   const std::vector<Package> list = {{"N", "N_1_x64__k", "N_k", "C:\\Program Files\\WindowsApps\\N"}, {"M", "M_1", "M_k", std::nullopt}};
   EXPECT_EQ(package_list_text(list),
             R"([{"Name":"N","PackageFullName":"N_1_x64__k","PackageFamilyName":"N_k","InstallLocation":"C:\\Program Files\\WindowsApps\\N"},)"
@@ -110,7 +112,7 @@ class WindowsHome : public ::testing::Test {
     ])");
   }
   Env env() const { return Env::sandboxed(Platform::windows, home.path()); }
-  TempHome home;
+  InventoryHome home;
 };
 
 TEST_F(WindowsHome, ListsMatchingPackagesSorted) {
@@ -206,7 +208,7 @@ TEST_F(WindowsHome, DamagedJournalIsKeptAside) {
 }
 
 TEST(LinuxHome, ListsNothingWhateverTheJournalHolds) {
-  TempHome home;
+  InventoryHome home;
   const Env e = Env::sandboxed(Platform::linux, home.path());
   Removed::save(e, Removed{{{"Microsoft.BingNews_k", std::nullopt, std::nullopt, 1}}});
   EXPECT_TRUE(preinstalled(e).empty());
@@ -216,7 +218,7 @@ TEST(LinuxHome, ListsNothingWhateverTheJournalHolds) {
 
 // ---- macOS bundles ------------------------------------------------------------------
 
-void write_bundle(const TempHome& home, const std::string& rel, const std::string& bundle_id) {
+void write_bundle(const InventoryHome& home, const std::string& rel, const std::string& bundle_id) {
   home.write(rel + "/Contents/Info.plist",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
              "<string>" + bundle_id + "</string></dict></plist>\n");
@@ -225,7 +227,7 @@ void write_bundle(const TempHome& home, const std::string& rel, const std::strin
 }
 
 TEST(MacHome, BundlesAreListedRemovedToTheTestTrashAndPointedAtTheStore) {
-  TempHome home;
+  InventoryHome home;
   write_bundle(home, "Applications/iMovie.app", "com.apple.iMovieApp");
   write_bundle(home, "Applications/Utilities/Keynote.app", "com.apple.iWork.Keynote");
   write_bundle(home, "Applications/Pages.APP", "com.apple.iWork.Pages");
@@ -255,7 +257,7 @@ TEST(MacHome, BundlesAreListedRemovedToTheTestTrashAndPointedAtTheStore) {
 }
 
 TEST(MacHome, RunningOrUnmovableBundlesAreNotCountedAsRemoved) {
-  TempHome home;
+  InventoryHome home;
   write_bundle(home, "Applications/Clips.app", "com.apple.clips");
   const Env e = Env::sandboxed(Platform::macos, home.path());
 
@@ -285,7 +287,7 @@ TEST(MacHome, RunningOrUnmovableBundlesAreNotCountedAsRemoved) {
 
 // The store opener must not write into the engine's standard output.
 TEST(StoreOpener, StartsDetachedWithItsStreamsOnDevNull) {
-  TempHome dir;
+  InventoryHome dir;
   const auto log = dir / "log";
   const auto tool = dir.write("explorer.exe", "#!/bin/sh\necho LEAKED\necho \"$@\" > \"" + log.string() + ".tmp\"\n"
                                               "/bin/mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"\n");

@@ -21,10 +21,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sorvel;
+namespace catalogues = sorvel::catalogues;
+namespace gaming = sorvel::gaming;
+namespace procs = sorvel::procs;
+namespace runners = sorvel::runners;
+namespace tweaks = sorvel::tweaks;
+using sorvel::Env;
+using sorvel::Localized;
+using sorvel::Platform;
+using sorvel::platform_name;
 
 using namespace sorvel::gaming;
-using sorvel::testing_support::TempHome;
+using sorvel::testing_support::InventoryHome;
 
 std::string info_plist(const std::vector<std::pair<std::string, std::string>>& keys) {
   std::string out =
@@ -41,7 +49,7 @@ TEST(GamesCatalogue, HoldsTheFortyGamesAndTwentyNineLaunchers) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->size(), 7021u);
   EXPECT_EQ(text->back(), '\n');
-  const GameFile f = catalogue();
+  const GameFile f = gaming::catalogue();
   ASSERT_EQ(f.launchers.size(), 29u);
   ASSERT_EQ(f.games.size(), 40u);
   EXPECT_EQ(f.launchers.front(), "steam.exe");
@@ -60,11 +68,11 @@ TEST(GamesCatalogue, HoldsTheFortyGamesAndTwentyNineLaunchers) {
 }
 
 TEST(GamesCatalogue, ReaderDefaultsPlatformListsAndRequiresBothLists) {
-  const GameFile f = read_catalogue(R"({"version":1,"notes":"x","launchers":[],"games":[{"name":"Solo"}]})");
+  const GameFile f = gaming::read_catalogue(R"({"version":1,"notes":"x","launchers":[],"games":[{"name":"Solo"}]})");
   ASSERT_EQ(f.games.size(), 1u);
   EXPECT_TRUE(f.games[0].windows.empty() && f.games[0].macos.empty() && f.games[0].linux.empty());
-  EXPECT_THROW(read_catalogue(R"({"launchers":[]})"), json::ReadError);
-  EXPECT_THROW(read_catalogue(R"({"launchers":[],"games":[{"name":"A","name":"B"}]})"), json::ReadError);
+  EXPECT_THROW(gaming::read_catalogue(R"({"launchers":[]})"), sorvel::json::ReadError);
+  EXPECT_THROW(gaming::read_catalogue(R"({"launchers":[],"games":[{"name":"A","name":"B"}]})"), sorvel::json::ReadError);
 }
 
 // ---- Steam's libraryfolders.vdf ----------------------------------------------------
@@ -85,7 +93,7 @@ TEST(GameLibraries, VdfLinesGiveTheirQuotedPath) {
 }
 
 TEST(GameLibraries, LinuxStoresAreSortedDeduplicatedAndExisting) {
-  TempHome home;
+  InventoryHome home;
   const auto steam = home.mkdir(".local/share/Steam/steamapps/common");
   const auto other = home.mkdir("disk/SteamLibrary/steamapps/common");
   const auto games = home.mkdir("Games");
@@ -98,7 +106,7 @@ TEST(GameLibraries, LinuxStoresAreSortedDeduplicatedAndExisting) {
 }
 
 TEST(GameLibraries, InvalidUtf8VdfAddsNothingMore) {
-  TempHome home;
+  InventoryHome home;
   const auto steam = home.mkdir("Library/Application Support/Steam/steamapps/common");
   home.mkdir("lib/steamapps/common");
   home.write("Library/Application Support/Steam/steamapps/libraryfolders.vdf",
@@ -107,7 +115,7 @@ TEST(GameLibraries, InvalidUtf8VdfAddsNothingMore) {
 }
 
 TEST(GameLibraries, WindowsFoldersComeFromVariablesAndEpicManifests) {
-  TempHome home;
+  InventoryHome home;
   const auto pf86 = home.mkdir("pf86");
   const auto gog = home.mkdir("pf86/GOG Galaxy/Games");
   const auto steam = home.mkdir("pf86/Steam/steamapps/common");
@@ -140,7 +148,7 @@ struct RecogniseCase {
 };
 
 TEST(RunningGames, RulesApplyInOrder) {
-  const GameFile file = catalogue();
+  const GameFile file = gaming::catalogue();
   const std::vector<fs::path> libs = {"/home/u/.steam/steam/steamapps/common", "/home/u/Games"};
   const std::string lib = "/home/u/.steam/steam/steamapps/common";
   const RecogniseCase cases[] = {
@@ -187,19 +195,19 @@ TEST(RunningGames, RulesApplyInOrder) {
 }
 
 TEST(RunningGames, OuterLibraryFolderWins) {
-  TempHome home;
+  InventoryHome home;
   home.mkdir(".steam/steam/steamapps/common");
   home.mkdir("Games/Steam/steamapps/common/Portal");
   home.write(".steam/steam/steamapps/libraryfolders.vdf", "\"path\" \"" + (home / "Games/Steam").string() + "\"\n");
   const Env env = Env::sandboxed(Platform::linux, home.path());
   const std::string exe = (home / "Games/Steam/steamapps/common/Portal/portal").string();
-  const auto got = recognise(Platform::linux, catalogue(), libraries(env), {{1, "portal", exe}});
+  const auto got = recognise(Platform::linux, gaming::catalogue(), libraries(env), {{1, "portal", exe}});
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].name, "Steam");
 }
 
 TEST(RunningGames, MacApplicationsFiledUnderGames) {
-  TempHome home;
+  InventoryHome home;
   int n = 0;
   const auto app = [&](const std::string& bundle, const std::vector<std::pair<std::string, std::string>>& keys) {
     home.write(bundle + "/Contents/Info.plist", info_plist(keys));
@@ -221,7 +229,7 @@ TEST(RunningGames, MacApplicationsFiledUnderGames) {
   const std::vector<ProcessInfo> procs = {{1, "w", word},          {2, "c", named},  {3, "p", bare},
                                           {4, "m", movie},         {5, "i", nested}, {6, "q", inside_plain},
                                           {7, "Hearthstone", hearth}};
-  const auto got = recognise(Platform::macos, catalogue(), {}, procs);
+  const auto got = recognise(Platform::macos, gaming::catalogue(), {}, procs);
   std::vector<std::pair<std::string, Source>> names;
   for (const auto& g : got) names.emplace_back(g.name, g.source);
   EXPECT_EQ(names, (std::vector<std::pair<std::string, Source>>{{"Chess Pro", Source::category},
@@ -229,13 +237,13 @@ TEST(RunningGames, MacApplicationsFiledUnderGames) {
                                                                  {"Inner", Source::category},
                                                                  {"Pinball", Source::category},
                                                                  {"Word Fun", Source::category}}));
-  EXPECT_TRUE(recognise(Platform::linux, catalogue(), {}, procs).empty());
+  EXPECT_TRUE(recognise(Platform::linux, gaming::catalogue(), {}, procs).empty());
 }
 
 // ---- Processes ------------------------------------------------------------------------
 
 TEST(Processes, TestHomesReadTheSimulatedList) {
-  TempHome home;
+  InventoryHome home;
   const Env env = Env::sandboxed(Platform::linux, home.path());
   EXPECT_TRUE(processes(env).empty());
   home.write(".sorvel/sim-processes.json", R"([{"name":"factorio","pid":4242,"exe":"/g/factorio"},{"pid":1,"name":"x","exe":null,"extra":[1]}])");
@@ -252,7 +260,7 @@ TEST(Processes, TestHomesReadTheSimulatedList) {
 }
 
 TEST(Processes, FromAProcFolder) {
-  TempHome proc;
+  InventoryHome proc;
   proc.write("12/stat", "12 (factorio) S 1 12");
   fs::create_symlink("/opt/factorio/bin/x64/factorio", proc / "12/exe");
   proc.write("13/stat", "13 (kworker/0:1) I 2 0");
@@ -268,7 +276,7 @@ TEST(Processes, FromAProcFolder) {
 }
 
 TEST(Processes, TheSystemListShowsAProcessWeStarted) {
-  TempHome dir;
+  InventoryHome dir;
   const fs::path game = dir / "factorio";
   fs::copy_file("/bin/sleep", game);
   pid_t pid = -1;
@@ -293,7 +301,7 @@ class GameModeHome : public ::testing::Test {
   void set_processes(const std::string& json) { home.write(".sorvel/sim-processes.json", json); }
   Env env(Platform p) const { return Env::sandboxed(p, home.path()); }
   bool has_session() const { return fs::exists(home / ".sorvel/gamemode-session.json"); }
-  TempHome home;
+  InventoryHome home;
 };
 
 using StepList = std::vector<std::tuple<std::string, StepStatus, std::optional<std::string>>>;
@@ -595,7 +603,7 @@ TEST(MacBackend, ReportsUnsupported) {
 
 // ---- The Linux backend with stub tools as the whole PATH ---------------------------------
 
-class StubTools : public ::testing::Test {
+class LinuxGameStubs : public ::testing::Test {
  protected:
   // Nothing but the stubs can be started: a missing stub never reaches the
   // real power or bus tools.
@@ -606,13 +614,13 @@ class StubTools : public ::testing::Test {
     fs::permissions(p, fs::perms::owner_all);
   }
   std::string log() const { return dir.read("log"); }
-  TempHome dir;
+  InventoryHome dir;
 
  private:
   sorvel::testing_support::ScopedEnv path_;
 };
 
-TEST_F(StubTools, LinuxBackendSwitchesProfilesAndRegistersWithGameMode) {
+TEST_F(LinuxGameStubs, LinuxBackendSwitchesProfilesAndRegistersWithGameMode) {
   tool("powerprofilesctl", "[ \"$1\" = get ] && echo ' power-saver '; exit 0");
   tool("busctl", "echo 'i 0'");
   auto b = linux_backend();
@@ -632,7 +640,7 @@ TEST_F(StubTools, LinuxBackendSwitchesProfilesAndRegistersWithGameMode) {
             "powerprofilesctl set power-saver\n");
 }
 
-TEST_F(StubTools, LinuxBackendFailures) {
+TEST_F(LinuxGameStubs, LinuxBackendFailures) {
   tool("powerprofilesctl", "[ \"$1\" = get ] && { echo balanced; exit 0; }; exit 1");
   tool("busctl", "echo 'i -1'");
   auto b = linux_backend();
@@ -680,7 +688,7 @@ TEST(NetworkPriority, TheGeneratedTweakMarksOneGame) {
 }
 
 TEST(NetworkPriority, ListsTheQosEntriesOfTheJournal) {
-  TempHome home;
+  InventoryHome home;
   const Env e = Env::sandboxed(Platform::macos, home.path());
   EXPECT_TRUE(network_priority(e).empty());
   tweaks::Journal j;

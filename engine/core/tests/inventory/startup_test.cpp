@@ -3,7 +3,6 @@
 // and removal.
 #include "core/inventory/startup.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,12 +18,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sorvel;
+namespace startup = sorvel::startup;
+namespace testing_support = sorvel::testing_support;
+using sorvel::Env;
+using sorvel::Localized;
+using sorvel::Platform;
 using startup::StartupItem;
 using startup::StartupLocation;
 using testing_support::binary_plist;
 using testing_support::StubTools;
-using testing_support::TempHome;
+using testing_support::InventoryHome;
 using testing_support::xml_plist;
 
 std::map<std::string, StartupItem> by_file(const std::vector<StartupItem>& items) {
@@ -40,7 +43,7 @@ std::vector<std::string> names_of(const std::vector<StartupItem>& items) {
 }
 
 // A host whose system folders lie in the test's temporary folder.
-startup::Host temporary_host(const TempHome& home) {
+startup::Host temporary_host(const InventoryHome& home) {
   startup::Host host = startup::Host::real();
   host.system_agents = home / "sys/LaunchAgents";
   host.system_daemons = home / "sys/LaunchDaemons";
@@ -62,7 +65,7 @@ TEST(Startup, OwningAppTable) {
 }
 
 TEST(Startup, LaunchAgentsOfATestHome) {
-  TempHome home;
+  InventoryHome home;
   const std::string agents = "Library/LaunchAgents/";
   home.write(agents + "com.foo.agent.plist",
              xml_plist("<key>Label</key><string>com.foo.agent</string>"
@@ -140,7 +143,7 @@ TEST(Startup, LaunchAgentsOfATestHome) {
 }
 
 TEST(Startup, LaunchAgentsOfTheMachineWithLaunchdSwitches) {
-  TempHome home;
+  InventoryHome home;
   const auto job = [](std::string_view label) {
     return xml_plist("<key>Label</key><string>" + std::string(label) + "</string>");
   };
@@ -170,7 +173,7 @@ TEST(Startup, LaunchAgentsOfTheMachineWithLaunchdSwitches) {
 }
 
 TEST(Startup, AutostartEntriesReadTheDesktopEntryGroup) {
-  TempHome home;
+  InventoryHome home;
   const std::string dir = ".config/autostart/";
   const std::pair<std::string, std::string> files[] = {
       {"hidden.desktop", "Hidden=true\nX-GNOME-Autostart-enabled=true\n"},
@@ -209,7 +212,7 @@ TEST(Startup, AutostartEntriesReadTheDesktopEntryGroup) {
 }
 
 TEST(Startup, UserCopyOfASystemAutostartEntryGivesItsState) {
-  TempHome home;
+  InventoryHome home;
   home.write(".config/autostart/foo.desktop", "[Desktop Entry]\nName=Foo\nHidden=true\n");
   home.write(".config/autostart/mine.desktop", "[Desktop Entry]\nName=Mine\n");
   home.write("sys/autostart/foo.desktop", "[Desktop Entry]\nName=Foo\nExec=foo\n");
@@ -228,7 +231,7 @@ TEST(Startup, UserCopyOfASystemAutostartEntryGivesItsState) {
 }
 
 TEST(Startup, StartupFolderOfAWindowsTestHome) {
-  TempHome home;
+  InventoryHome home;
   const std::string dir = "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/";
   home.write(dir + "Zoom.lnk", "l");
   home.write(dir + "zoom.url", "u");
@@ -254,7 +257,7 @@ TEST(Startup, StartupFolderOfAWindowsTestHome) {
 }
 
 TEST(Startup, EqualKeysKeepTheListingOrder) {
-  TempHome home;
+  InventoryHome home;
   const std::string dir = "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/";
   home.write(dir + "Zoom.lnk", "l");
   home.write(dir + "zoom.url", "u");
@@ -266,7 +269,7 @@ TEST(Startup, EqualKeysKeepTheListingOrder) {
 // ---- Removal --------------------------------------------------------------------
 
 TEST(StartupRemove, RefusesUnknownAndSystemItemsAndTrashesUserItems) {
-  TempHome home;
+  InventoryHome home;
   home.write(".config/autostart/mine.desktop", "[Desktop Entry]\nName=Mine\n");
   home.write("sys/autostart/shared.desktop", "[Desktop Entry]\nName=Shared\n");
   const std::string mine = (home / ".config/autostart/mine.desktop").string();
@@ -292,7 +295,7 @@ TEST(StartupRemove, RefusesUnknownAndSystemItemsAndTrashesUserItems) {
 }
 
 TEST(StartupRemove, LaunchAgentIsUnloadedWithItsPathAsOneArgument) {
-  TempHome home;
+  InventoryHome home;
   StubTools tools(home / "stubs");
   tools.add("launchctl", "exit 3");  // launchd's answer does not matter
   const std::string file = "Library/LaunchAgents/a b;$(touch pwned).plist";
@@ -316,7 +319,7 @@ TEST(StartupRemove, LaunchAgentIsUnloadedWithItsPathAsOneArgument) {
 // ---- Switching on and off ---------------------------------------------------------
 
 namespace tw = sorvel::tweaks;
-using Status = tw::TweakOutcome::Status;
+using OutcomeStatus = tw::TweakOutcome::Status;
 
 StartupItem listed(StartupLocation location, std::string path, std::string name) {
   StartupItem item;
@@ -405,7 +408,7 @@ TEST(StartupToggle, SwitchedOnReadsEachKindOfValue) {
 // Runs startup-toggle on a test home and gives the outcome's status with
 // the item's listed state afterwards.
 struct Toggled {
-  Status status;
+  OutcomeStatus status;
   std::optional<bool> enabled;
   bool operator==(const Toggled&) const = default;
 };
@@ -422,7 +425,7 @@ Toggled toggle(const Env& env, const std::string& id, bool on) {
 }
 
 TEST(StartupToggle, EachSwitchDoesWhatItSaysAndTheListingFollows) {
-  TempHome home;
+  InventoryHome home;
   home.write(".config/autostart/sync.desktop", "[Desktop Entry]\nName=Sync\nExec=sync\n");
   home.write("Library/LaunchAgents/com.foo.agent.plist", xml_plist("<key>Label</key><string>com.foo.agent</string>"));
   home.write("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Chat.lnk", "l");
@@ -434,45 +437,45 @@ TEST(StartupToggle, EachSwitchDoesWhatItSaysAndTheListingFollows) {
   const fs::path journal = home / ".sorvel/tweaks-journal.json";
   for (const auto& [platform, id] : items) {
     const Env env = Env::sandboxed(platform, home.path());
-    EXPECT_EQ(toggle(env, id, true), (Toggled{Status::already_applied, true})) << id;
-    EXPECT_EQ(toggle(env, id, false), (Toggled{Status::applied, false})) << id;
+    EXPECT_EQ(toggle(env, id, true), (Toggled{OutcomeStatus::already_applied, true})) << id;
+    EXPECT_EQ(toggle(env, id, false), (Toggled{OutcomeStatus::applied, false})) << id;
     EXPECT_NE(tw::Journal::load(journal).entry("startup:" + id), nullptr) << id;
     // A second --off leaves it off.
-    EXPECT_EQ(toggle(env, id, false), (Toggled{Status::already_applied, false})) << id;
-    EXPECT_EQ(toggle(env, id, true), (Toggled{Status::undone, true})) << id;
+    EXPECT_EQ(toggle(env, id, false), (Toggled{OutcomeStatus::already_applied, false})) << id;
+    EXPECT_EQ(toggle(env, id, true), (Toggled{OutcomeStatus::undone, true})) << id;
     EXPECT_EQ(tw::Journal::load(journal).entry("startup:" + id), nullptr) << id;
-    EXPECT_EQ(toggle(env, id, true), (Toggled{Status::already_applied, true})) << id;
+    EXPECT_EQ(toggle(env, id, true), (Toggled{OutcomeStatus::already_applied, true})) << id;
   }
   // The files themselves were never touched.
   EXPECT_EQ(home.read(".config/autostart/sync.desktop"), "[Desktop Entry]\nName=Sync\nExec=sync\n");
 }
 
 TEST(StartupToggle, ItemSwitchedOffInItsFileIsSwitchedOnAndBackOff) {
-  TempHome home;
+  InventoryHome home;
   home.write(".config/autostart/quiet.desktop", "[Desktop Entry]\nName=Quiet\nHidden=true\n");
   const Env env = Env::sandboxed(Platform::linux, home.path());
   const std::string id = (home / ".config/autostart/quiet.desktop").string();
-  EXPECT_EQ(toggle(env, id, false), (Toggled{Status::already_applied, false}));
+  EXPECT_EQ(toggle(env, id, false), (Toggled{OutcomeStatus::already_applied, false}));
   EXPECT_FALSE(fs::exists(home / ".sorvel/sim-system.json"));  // nothing was written
-  EXPECT_EQ(toggle(env, id, true), (Toggled{Status::applied, true}));
+  EXPECT_EQ(toggle(env, id, true), (Toggled{OutcomeStatus::applied, true}));
   const tw::Journal journal = tw::Journal::load(home / ".sorvel/tweaks-journal.json");
   ASSERT_NE(journal.entry("startup:" + id), nullptr);
   EXPECT_EQ(journal.entry("startup:" + id)->changes[0].previous, tw::Observed::present({{"enabled", false}}));
-  EXPECT_EQ(toggle(env, id, false), (Toggled{Status::undone, false}));
+  EXPECT_EQ(toggle(env, id, false), (Toggled{OutcomeStatus::undone, false}));
 }
 
 TEST(StartupToggle, UnknownAndUnswitchableItems) {
-  TempHome home;
+  InventoryHome home;
   home.write("Library/LaunchAgents/num.plist", xml_plist("<key>Label</key><integer>1</integer>"));
   home.write("Library/LaunchAgents/ok.plist", xml_plist("<key>Label</key><string>ok</string>"));
   const Env env = Env::sandboxed(Platform::macos, home.path());
   const std::string ok = (home / "Library/LaunchAgents/ok.plist").string();
   std::string upper = ok;
   upper.replace(upper.size() - 8, 2, "OK");
-  for (const auto& [id, status] : std::vector<std::pair<std::string, Status>>{
-           {"nothing", Status::unknown_tweak},
-           {upper, Status::unknown_tweak},  // ids compare exactly
-           {(home / "Library/LaunchAgents/num.plist").string(), Status::not_applicable}}) {
+  for (const auto& [id, status] : std::vector<std::pair<std::string, OutcomeStatus>>{
+           {"nothing", OutcomeStatus::unknown_tweak},
+           {upper, OutcomeStatus::unknown_tweak},  // ids compare exactly
+           {(home / "Library/LaunchAgents/num.plist").string(), OutcomeStatus::not_applicable}}) {
     const auto report = startup::startup_toggle(env, id, false);
     ASSERT_EQ(report.outcomes.size(), 1u);
     EXPECT_EQ(report.outcomes[0], (tw::TweakOutcome{"startup:" + id, status, std::nullopt, false})) << id;
@@ -483,7 +486,7 @@ TEST(StartupToggle, UnknownAndUnswitchableItems) {
 }
 
 TEST(StartupToggle, MachineEntryWithHiddenOnlyInAnActionGroupSwitchesOffAndOn) {
-  TempHome home;
+  InventoryHome home;
   const std::string system_text = "[Desktop Entry]\nName=Foo\nExec=foo\n[Desktop Action quiet]\nHidden=true\n";
   home.write("sys/autostart/foo.desktop", system_text);
   const Env env = Env::make(Platform::linux, home.path(), {});
@@ -503,11 +506,11 @@ TEST(StartupToggle, MachineEntryWithHiddenOnlyInAnActionGroupSwitchesOffAndOn) {
     EXPECT_EQ(items.size(), 1u);
     return Toggled{report.outcomes.at(0).status, items.at(0).enabled};
   };
-  EXPECT_EQ(run(false), (Toggled{Status::applied, false}));
+  EXPECT_EQ(run(false), (Toggled{OutcomeStatus::applied, false}));
   EXPECT_EQ(home.read(".config/autostart/foo.desktop"),
             "[Desktop Entry]\nName=Foo\nExec=foo\nHidden=true\n[Desktop Action quiet]\nHidden=true\n");
-  EXPECT_EQ(run(false), (Toggled{Status::already_applied, false}));
-  EXPECT_EQ(run(true), (Toggled{Status::undone, true}));
+  EXPECT_EQ(run(false), (Toggled{OutcomeStatus::already_applied, false}));
+  EXPECT_EQ(run(true), (Toggled{OutcomeStatus::undone, true}));
   EXPECT_FALSE(fs::exists(home / ".config/autostart/foo.desktop"));  // the user's copy is gone again
   EXPECT_EQ(home.read("sys/autostart/foo.desktop"), system_text);
 }

@@ -12,6 +12,7 @@
 #include "core/base/json_read.h"
 #include "core/base/runners.h"
 #include "core/system/tweaks/restore.h"
+#include "core/tests/system/tweaks/tweaks_fixture.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 namespace tw = sorvel::tweaks;
 using sorvel::Platform;
 using sorvel::process::Result;
+using sorvel::test::present;
 using nlohmann::json_literals::operator""_json;
 using Status = tw::RestorePointReport::Status;
 
@@ -59,8 +61,6 @@ struct Tools {
     return tw::RealSystem(o);
   }
 };
-
-tw::Observed present(const nlohmann::json& v) { return tw::Observed::present(v); }
 
 // ---- Dispatch ------------------------------------------------------------------
 

@@ -52,6 +52,9 @@ class SimHome {
   TestHome home_;
 };
 
+// A value as a location holds it once written.
+inline tweaks::Observed present(const nlohmann::json& v) { return tweaks::Observed::present(v); }
+
 // A sink that keeps the progress events it is given.
 struct EventLog {
   std::vector<ProgressEvent> events;

@@ -277,9 +277,9 @@ TEST_F(JournalFile, ADamagedJournalIsKeptAsideBeforeAnythingOverwritesIt) {
   damaged.resize(damaged.size() - 20);
   write(path, damaged);
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const tw::Journal loaded = tw::Journal::load(path);
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(loaded, tw::Journal{});  // still read as empty
   EXPECT_FALSE(fs::exists(path));
 
@@ -301,9 +301,9 @@ TEST_F(JournalFile, ADamagedJournalIsKeptAsideBeforeAnythingOverwritesIt) {
 
   // A second damaged journal in the same second gets a name of its own.
   write(path, "{");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(tw::Journal::load(path), tw::Journal{});
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(names().size(), 2u);  // the two kept journals
   EXPECT_FALSE(fs::exists(path));
 }
@@ -312,9 +312,9 @@ TEST_F(JournalFile, AnUnreadableJournalIsKeptAsideToo) {
   // A folder where the journal should be cannot be read as a file.
   const fs::path path = root() / "tweaks-journal.json";
   fs::create_directories(path / "x");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(tw::Journal::load(path), tw::Journal{});
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be read"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not be read"), std::string::npos);
   EXPECT_FALSE(fs::exists(path));
   ASSERT_EQ(names().size(), 1u);
   EXPECT_TRUE(fs::is_directory(root() / names()[0] / "x"));

@@ -17,9 +17,9 @@ using sorvel::Platform;
 using sorvel::test::EventLog;
 using sorvel::test::SimHome;
 using nlohmann::json_literals::operator""_json;
-using Status = tw::TweakOutcome::Status;
+using sorvel::test::present;
+using OutcomeStatus = tw::TweakOutcome::Status;
 
-tw::Observed present(const nlohmann::json& v) { return tw::Observed::present(v); }
 const tw::Observed absent = tw::Observed::absent();
 
 tw::location::Registry reg_at(std::string name) { return {tw::Hive::HKCU, "Software\\Sorvel", std::move(name)}; }
@@ -44,8 +44,8 @@ const tw::TweakStatus& row_of(const std::vector<tw::TweakStatus>& rows, std::str
   return *it;
 }
 
-std::vector<Status> statuses(const tw::TweakReport& r) {
-  std::vector<Status> out;
+std::vector<OutcomeStatus> statuses(const tw::TweakReport& r) {
+  std::vector<OutcomeStatus> out;
   for (const auto& o : r.outcomes) out.push_back(o.status);
   return out;
 }
@@ -91,7 +91,7 @@ TEST(TweakService, RoundTripOnEachPlatform) {
 
     EventLog log;
     const tw::TweakReport applied = home.service().apply({c.id}, false, log.sink());
-    EXPECT_EQ(statuses(applied), std::vector<Status>{Status::applied});
+    EXPECT_EQ(statuses(applied), std::vector<OutcomeStatus>{OutcomeStatus::applied});
     EXPECT_FALSE(applied.restore_point);
     ASSERT_EQ(log.events.size(), 1u);
     EXPECT_EQ(log.events[0].task, "tweak-apply");
@@ -107,7 +107,7 @@ TEST(TweakService, RoundTripOnEachPlatform) {
     EXPECT_TRUE(row_of(rows, c.id).undoable);
 
     const tw::TweakReport undone = home.service().undo({c.id}, log.sink());
-    EXPECT_EQ(statuses(undone), std::vector<Status>{Status::undone});
+    EXPECT_EQ(statuses(undone), std::vector<OutcomeStatus>{OutcomeStatus::undone});
     EXPECT_EQ(log.events.back().task, "tweak-undo");
     EXPECT_EQ(home.value(c.location), c.before);
     EXPECT_TRUE(home.journal().entries.empty());
@@ -175,7 +175,7 @@ TEST(TweakService, MisfitsComeFromTheMachineFile) {
   // Applying a misfit says why and changes nothing.
   const auto report = home.service().apply({"win.privacy.recall_off"}, false, sorvel::discard_event);
   ASSERT_EQ(report.outcomes.size(), 1u);
-  EXPECT_EQ(report.outcomes[0].status, Status::not_applicable);
+  EXPECT_EQ(report.outcomes[0].status, OutcomeStatus::not_applicable);
   EXPECT_EQ(report.outcomes[0].error, "Necesita Windows 11");
   EXPECT_TRUE(home.state().values.empty());
 }
@@ -243,7 +243,7 @@ TEST(TweakService, AFailedWriteRollsBackTheTweak) {
       "t.three", Platform::windows,
       {reg_set("First", 1), tw::action::Service{"Svc", tw::ServiceStart::disabled}, reg_set("Third", 1)}));
   const auto report = service.apply({"t.three"}, false, sorvel::discard_event);
-  EXPECT_EQ(statuses(report), std::vector<Status>{Status::needs_admin});
+  EXPECT_EQ(statuses(report), std::vector<OutcomeStatus>{OutcomeStatus::needs_admin});
   EXPECT_FALSE(report.outcomes[0].error);
   EXPECT_EQ(home.value(reg_at("First")), absent);  // written, then put back
   EXPECT_EQ(home.value(reg_at("Third")), std::nullopt);  // never written
@@ -261,7 +261,7 @@ TEST(TweakService, AlreadyAppliedUnknownIdsAndARestorePointFirst) {
   const auto report = home.service().apply(
       {"mac.interface.show_extensions", "win.gaming.game_mode", "nope"}, true, log.sink());
   EXPECT_EQ(statuses(report),
-            (std::vector<Status>{Status::already_applied, Status::unknown_tweak, Status::unknown_tweak}));
+            (std::vector<OutcomeStatus>{OutcomeStatus::already_applied, OutcomeStatus::unknown_tweak, OutcomeStatus::unknown_tweak}));
   EXPECT_EQ(report.restore_point,
             (tw::RestorePointReport{tw::RestoreKind::simulated, tw::RestorePointReport::Status::created, {}}));
   EXPECT_EQ(log.details(), std::vector<std::string>{"Ver las extensiones de archivo"});
@@ -283,9 +283,9 @@ TEST(TweakService, ReapplyingWritesOnlyWhatDiffersAndKeepsTheFirstPreviousValues
   seed.values[key(a)] = present(pref_bool(false));
   home.seed(seed);
   const std::string id = "mac.interface.expanded_save";
-  ASSERT_EQ(home.service().apply({id}, false, sorvel::discard_event).outcomes[0].status, Status::applied);
+  ASSERT_EQ(home.service().apply({id}, false, sorvel::discard_event).outcomes[0].status, OutcomeStatus::applied);
   ASSERT_EQ(home.service().apply({"mac.interface.save_to_disk"}, false, sorvel::discard_event).outcomes[0].status,
-            Status::applied);
+            OutcomeStatus::applied);
 
   // By hand: a goes to a third value; b becomes writable by administrators only,
   // so that writing it again would fail.
@@ -294,7 +294,7 @@ TEST(TweakService, ReapplyingWritesOnlyWhatDiffersAndKeepsTheFirstPreviousValues
   changed.admin_only.push_back(key(b));
   home.seed(changed);
   const auto report = home.service().apply({id}, false, sorvel::discard_event);
-  EXPECT_EQ(statuses(report), std::vector<Status>{Status::applied});
+  EXPECT_EQ(statuses(report), std::vector<OutcomeStatus>{OutcomeStatus::applied});
   EXPECT_EQ(home.value(a), present(pref_bool(true)));
 
   const tw::Journal journal = home.journal();
@@ -313,7 +313,7 @@ TEST(TweakService, RebootLevelAndRelaunchOrder) {
               tw::Reboot::restart);
     const auto report = home.service().apply(
         {"win.gaming.mouse_acceleration_off", "win.power.fast_startup_off"}, false, sorvel::discard_event);
-    EXPECT_EQ(statuses(report), (std::vector<Status>{Status::applied, Status::already_applied}));
+    EXPECT_EQ(statuses(report), (std::vector<OutcomeStatus>{OutcomeStatus::applied, OutcomeStatus::already_applied}));
     EXPECT_EQ(report.reboot, tw::Reboot::logoff);
     EXPECT_EQ(home.service().undo({}, sorvel::discard_event).reboot, tw::Reboot::restart);
   }
@@ -343,7 +343,7 @@ TEST(TweakService, AChangeThatCannotBeJournalledIsNotMade) {
   const tw::TweakState before = service.state_of(game_mode);
   const auto report = service.apply({"win.gaming.game_mode", "win.performance.background_apps_off_w10"}, false,
                                     sorvel::discard_event);
-  EXPECT_EQ(statuses(report), (std::vector<Status>{Status::failed, Status::not_applicable}));
+  EXPECT_EQ(statuses(report), (std::vector<OutcomeStatus>{OutcomeStatus::failed, OutcomeStatus::not_applicable}));
   ASSERT_TRUE(report.outcomes[0].error);
   EXPECT_TRUE(report.outcomes[0].error->starts_with("No se pudo guardar el diario de cambios: "));
   EXPECT_GT(report.outcomes[0].error->size(), std::string("No se pudo guardar el diario de cambios: ").size());
@@ -427,7 +427,7 @@ TEST(TweakService, AnApplyEndedPartWayCanBeUndoneCompletely) {
         }
       }
       const auto undone = home.service().undo({}, sorvel::discard_event);
-      for (const auto& o : undone.outcomes) EXPECT_EQ(o.status, Status::undone) << o.id;
+      for (const auto& o : undone.outcomes) EXPECT_EQ(o.status, OutcomeStatus::undone) << o.id;
       for (std::size_t k = 0; k < locations.size(); ++k) {
         EXPECT_TRUE(home.service().system().read(locations[k]) == initial[k]) << tw::location_key(locations[k]);
       }
@@ -453,7 +453,7 @@ TEST(TweakService, UndoDetectsDriftAndKeepsOnlyFailedChanges) {
   home.seed(changed);
   auto report = home.service().undo({id}, sorvel::discard_event);
   ASSERT_EQ(report.outcomes.size(), 1u);
-  EXPECT_EQ(report.outcomes[0].status, Status::needs_admin);
+  EXPECT_EQ(report.outcomes[0].status, OutcomeStatus::needs_admin);
   EXPECT_TRUE(report.outcomes[0].drifted);
   EXPECT_EQ(home.value(a), absent);
   EXPECT_EQ(report.reboot, tw::Reboot::none);
@@ -468,7 +468,7 @@ TEST(TweakService, UndoDetectsDriftAndKeepsOnlyFailedChanges) {
   changed.admin_only.clear();
   home.seed(changed);
   report = home.service().undo({id}, sorvel::discard_event);
-  EXPECT_EQ(statuses(report), std::vector<Status>{Status::undone});
+  EXPECT_EQ(statuses(report), std::vector<OutcomeStatus>{OutcomeStatus::undone});
   EXPECT_FALSE(report.outcomes[0].drifted);
   EXPECT_EQ(home.journal().entries.size(), 1u);
 }
@@ -484,7 +484,7 @@ TEST(TweakService, UndoAllGoesNewestFirst) {
 
   EventLog log;
   const auto report = home.service().undo({"not.journalled"}, log.sink());
-  EXPECT_EQ(statuses(report), std::vector<Status>{Status::not_in_journal});
+  EXPECT_EQ(statuses(report), std::vector<OutcomeStatus>{OutcomeStatus::not_in_journal});
   EXPECT_EQ(log.details(), std::vector<std::string>{"not.journalled"});
 
   log.events.clear();
@@ -492,7 +492,7 @@ TEST(TweakService, UndoAllGoesNewestFirst) {
   ASSERT_EQ(all.outcomes.size(), 2u);
   EXPECT_EQ(all.outcomes[0].id, "linux.privacy.recent_files_off");
   EXPECT_EQ(all.outcomes[1].id, "linux.privacy.usage_stats_off");
-  EXPECT_EQ(statuses(all), (std::vector<Status>{Status::undone, Status::undone}));
+  EXPECT_EQ(statuses(all), (std::vector<OutcomeStatus>{OutcomeStatus::undone, OutcomeStatus::undone}));
   ASSERT_EQ(log.events.size(), 2u);
   EXPECT_EQ(log.events[1].done, 1u);
   EXPECT_EQ(log.events[1].total, 2u);
@@ -518,13 +518,13 @@ TEST(TweakService, AnUndoThatCannotReachItsSettingKeepsTheEntry) {
   // The setting disappears (GNOME settings gone): nothing can be put back.
   home.seed({});
   const auto report = home.service().undo({id}, sorvel::discard_event);
-  EXPECT_EQ(statuses(report), std::vector<Status>{Status::not_applicable});
+  EXPECT_EQ(statuses(report), std::vector<OutcomeStatus>{OutcomeStatus::not_applicable});
   EXPECT_EQ(home.journal(), before);
 
   // When it is back, the undo goes through.
   seed.values[key(at)] = present("false");
   home.seed(seed);
-  EXPECT_EQ(statuses(home.service().undo({id}, sorvel::discard_event)), std::vector<Status>{Status::undone});
+  EXPECT_EQ(statuses(home.service().undo({id}, sorvel::discard_event)), std::vector<OutcomeStatus>{OutcomeStatus::undone});
   EXPECT_EQ(home.value(at), present("true"));
 }
 
@@ -538,7 +538,7 @@ TEST(TweakService, FileNamesFromAHandEditedJournalMustBeBareNames) {
   const tw::Journal before = home.journal();
   const auto report = home.service().undo({}, sorvel::discard_event);
   ASSERT_EQ(report.outcomes.size(), 1u);
-  EXPECT_EQ(report.outcomes[0].status, Status::failed);
+  EXPECT_EQ(report.outcomes[0].status, OutcomeStatus::failed);
   EXPECT_EQ(report.outcomes[0].error, "nombre de archivo no válido: ../../escape.desktop");
   EXPECT_EQ(home.journal(), before);
   EXPECT_TRUE(home.state().values.empty());
