@@ -29,6 +29,12 @@
 # listed: a change in the project's own headers never rebuilds them. Qt Test's
 # headers stay out, as they read definitions that differ from folder to folder.
 #
+# Meta-object code: a source file whose header declares a Q_OBJECT class ends
+# with `#include "moc_<header>.cpp"`, so that code is compiled in the file's
+# own unity batch with its precompiled header; left to AUTOMOC's one
+# mocs_compilation.cpp per target, it would parse the Qt headers once more
+# per target, without the precompiled header.
+#
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
@@ -87,8 +93,9 @@ function(sorvel_speed_up target family)
   if(NOT SORVEL_PRECOMPILE)
     return()
   endif()
-  # Qt's meta-object code of the target's headers, one file most targets
-  # leave empty: loading the precompiled header would cost far more than it.
+  # Qt's meta-object code of the target's headers, left empty: each source
+  # file includes its own class's (see the top of this file), and loading the
+  # precompiled header would cost far more than an empty file.
   get_target_property(automoc ${target} AUTOMOC)
   if(automoc)
     get_target_property(binary_dir ${target} BINARY_DIR)

@@ -40,3 +40,5 @@ ComputerName::ComputerName() : name_(choose(std::nullopt, QSysInfo::machineHostN
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_computer_name.cpp"

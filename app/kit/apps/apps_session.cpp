@@ -240,3 +240,5 @@ UninstallWords uninstallWords(const AppInfo& app, const std::optional<UninstallR
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_apps_session.cpp"

@@ -472,3 +472,5 @@ void AutomationSession::restoreApp(const QString& id) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_automation_session.cpp"

@@ -279,3 +279,5 @@ void GameWatcher::show(bool sample) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_game_watcher.cpp"

@@ -242,3 +242,5 @@ void CleanupSession::refreshHealth() {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_cleanup_session.cpp"

@@ -191,3 +191,5 @@ void CloudSession::show(CloudPhase phase, bool empty) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_cloud_session.cpp"

@@ -189,3 +189,5 @@ void ClutterSession::show(ClutterPhase phase, ClutterTab tab) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_clutter_session.cpp"

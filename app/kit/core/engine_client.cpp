@@ -482,3 +482,5 @@ EngineCall<GameModeReport> EngineClient::stopGameMode() const {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_engine_client.cpp"

@@ -257,3 +257,5 @@ std::unique_ptr<HistoryStore> makeContainer(QString* failure) {
 }  // namespace Store
 
 }  // namespace sorvel::kit
+
+#include "moc_history.cpp"

@@ -74,3 +74,5 @@ void PortalMotionPreference::apply(const QVariant& answer) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_motion_preference.cpp"

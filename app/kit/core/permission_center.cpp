@@ -157,3 +157,5 @@ bool hasFullDiskAccess() {
 }  // namespace Permissions
 
 }  // namespace sorvel::kit
+
+#include "moc_permission_center.cpp"

@@ -99,3 +99,5 @@ bool Settings::save() {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_settings.cpp"

@@ -81,3 +81,5 @@ void WriteQueue::startNext() {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_write_queue.cpp"

@@ -299,3 +299,5 @@ void WidgetModel::setMessage(std::optional<QString> message) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_widget_model.cpp"

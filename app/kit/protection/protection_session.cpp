@@ -228,3 +228,5 @@ void ProtectionSession::show(ProtectionPhase phase, bool grantsReadable) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_protection_session.cpp"

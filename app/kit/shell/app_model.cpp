@@ -168,3 +168,5 @@ void AppModel::record(std::uint64_t freedBytes, std::int64_t removed, const QStr
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_app_model.cpp"

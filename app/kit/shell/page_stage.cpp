@@ -230,3 +230,5 @@ void StageHold::show(StagePhase stage) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_page_stage.cpp"

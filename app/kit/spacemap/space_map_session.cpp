@@ -199,3 +199,5 @@ void SpaceMapSession::show(const LensReport& report) {
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_space_map_session.cpp"

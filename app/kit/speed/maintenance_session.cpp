@@ -150,3 +150,6 @@ std::vector<StartupItem> MaintenanceSession::startupRows(std::vector<StartupItem
 }
 
 }  // namespace sorvel::kit
+
+// MaintenanceSession is declared in protection_sessions.h.
+#include "moc_protection_sessions.cpp"

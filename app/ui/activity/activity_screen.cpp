@@ -174,3 +174,5 @@ void ActivityScreen::refresh() {
 QString ActivityScreen::since() const { return since_->isVisibleTo(this) ? since_->text() : QString(); }
 
 }  // namespace sorvel::activity
+
+#include "moc_activity_screen.cpp"

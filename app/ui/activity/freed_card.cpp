@@ -199,3 +199,5 @@ std::vector<HistoryCard::RowTexts> HistoryCard::rows() const {
 QString HistoryCard::emptyText() const { return empty_->isVisibleTo(this) ? empty_->text() : QString(); }
 
 }  // namespace sorvel::activity
+
+#include "moc_freed_card.cpp"

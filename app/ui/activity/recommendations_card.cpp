@@ -116,3 +116,5 @@ QWidget* RecommendationsCard::row(const QString& title) const {
 }
 
 }  // namespace sorvel::activity
+
+#include "moc_recommendations_card.cpp"

@@ -467,3 +467,5 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
 }
 
 }  // namespace sorvel::apps
+
+#include "moc_apps_results.cpp"

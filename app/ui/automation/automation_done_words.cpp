@@ -67,3 +67,5 @@ AutomationDoneWords::AutomationDoneWords(const kit::AutomationSession& session, 
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_automation_done_words.cpp"

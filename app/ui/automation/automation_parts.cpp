@@ -241,3 +241,5 @@ void LazyColumn::scrollContentsBy(int dx, int dy) {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_automation_parts.cpp"

@@ -195,3 +195,5 @@ void AutomationResults::followNotice() {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_automation_results.cpp"

@@ -134,3 +134,5 @@ void BackupsView::followWork() {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_backups_view.cpp"

@@ -238,3 +238,5 @@ void GameModeTab::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_game_mode_tab.cpp"

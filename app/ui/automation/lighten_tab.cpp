@@ -211,3 +211,5 @@ void LightenTab::followConfirmation() {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_lighten_tab.cpp"

@@ -14,3 +14,5 @@ QSize LoginSwitch::sizeHint() const {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_login_switch.cpp"

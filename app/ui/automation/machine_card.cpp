@@ -44,3 +44,5 @@ void MachineCard::refresh() {
 }
 
 }  // namespace sorvel::automation
+
+#include "moc_machine_card.cpp"

@@ -208,3 +208,5 @@ void SettingsList::rebuild() {
 void SettingsList::refreshRows() { refreshBuilt(*column_); }
 
 }  // namespace sorvel::automation
+
+#include "moc_tweak_lists.cpp"

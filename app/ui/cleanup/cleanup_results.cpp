@@ -252,3 +252,5 @@ QString CleanupResults::selectedText() const { return selected_->text(); }
 QString CleanupResults::foundText() const { return found_->text(); }
 
 }  // namespace sorvel::cleanup
+
+#include "moc_cleanup_results.cpp"

@@ -63,3 +63,5 @@ void UnderlinedButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::cleanup
+
+#include "moc_result_parts.cpp"

@@ -183,3 +183,5 @@ QString RuleDetailPanel::selectedText() const { return selected_->text(); }
 QString RuleDetailPanel::remainder() const { return remainder_ ? remainder_->text() : QString(); }
 
 }  // namespace sorvel::cleanup
+
+#include "moc_rule_details.cpp"

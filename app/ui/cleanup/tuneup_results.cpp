@@ -219,3 +219,5 @@ QString TuneupResults::healthText() const { return health_->text(); }
 QColor TuneupResults::healthColor() const { return static_cast<Dot*>(dot_)->color(); }
 
 }  // namespace sorvel::cleanup
+
+#include "moc_tuneup_results.cpp"

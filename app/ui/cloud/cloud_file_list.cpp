@@ -142,3 +142,5 @@ void CloudFileList::refresh() {
 }
 
 }  // namespace sorvel::cloud
+
+#include "moc_cloud_file_list.cpp"

@@ -115,3 +115,5 @@ void CloudResults::refresh() {
 }
 
 }  // namespace sorvel::cloud
+
+#include "moc_cloud_results.cpp"

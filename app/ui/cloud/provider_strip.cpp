@@ -145,3 +145,5 @@ void ProviderStrip::refresh() {
 }
 
 }  // namespace sorvel::cloud
+
+#include "moc_provider_strip.cpp"

@@ -79,3 +79,5 @@ void ClutterResults::showTab() {
 }
 
 }  // namespace sorvel::clutter
+
+#include "moc_clutter_results.cpp"

@@ -47,3 +47,5 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_busy_indicator.cpp"

@@ -368,3 +368,5 @@ void retire(QWidget* widget) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_choreography.cpp"

@@ -287,3 +287,5 @@ QWidget* pillRow(PillButton* pill, const std::vector<QWidget*>& beside, int top,
 }
 
 }  // namespace sorvel::design
+
+#include "moc_controls.cpp"

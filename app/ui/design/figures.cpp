@@ -416,3 +416,5 @@ bool SurfaceFrame::event(QEvent* event) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_figures.cpp"

@@ -591,3 +591,5 @@ void HeroArt::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_hero_art.cpp"

@@ -167,3 +167,5 @@ void HeroPrism::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_icon_tile.cpp"

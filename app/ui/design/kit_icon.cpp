@@ -280,3 +280,5 @@ void KitIconView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_kit_icon.cpp"

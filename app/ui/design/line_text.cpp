@@ -44,3 +44,5 @@ void LineText::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_line_text.cpp"

@@ -250,3 +250,5 @@ void LiveClock::sync() {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_live_clock.cpp"

@@ -204,3 +204,5 @@ void animateIfShown(AnimatedValue& value, double target, const Animation& animat
 }
 
 }  // namespace sorvel::design
+
+#include "moc_motion.cpp"

@@ -331,3 +331,5 @@ void OrbButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_orb_button.cpp"

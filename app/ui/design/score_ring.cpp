@@ -111,3 +111,5 @@ void ScoreRing::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_score_ring.cpp"

@@ -130,3 +130,5 @@ void SegmentedPillsView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_segmented_pills.cpp"

@@ -42,3 +42,5 @@ void SmallSpinner::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_small_spinner.cpp"

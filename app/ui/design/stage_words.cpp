@@ -435,3 +435,5 @@ void ModuleStage::place() {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_stage_words.cpp"

@@ -149,3 +149,5 @@ StillLayer::StillLayer(QWidget* parent) : QWidget(parent) {
 bool StillLayer::keepsPicture() const { return graphicsEffect() != nullptr; }
 
 }  // namespace sorvel::design
+
+#include "moc_still_layer.cpp"

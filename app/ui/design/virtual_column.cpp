@@ -107,3 +107,5 @@ void VirtualColumn::layoutRows(bool rebindAll) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_virtual_column.cpp"

@@ -556,3 +556,5 @@ void WorldCanvas::paintEvent(QPaintEvent* event) {
 }
 
 }  // namespace sorvel::design
+
+#include "moc_world_canvas.cpp"

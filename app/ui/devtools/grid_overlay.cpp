@@ -90,3 +90,5 @@ void GridOverlay::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::devtools
+
+#include "moc_grid_overlay.cpp"

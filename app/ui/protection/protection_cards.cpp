@@ -415,3 +415,5 @@ void PermissionRow::leaveEvent(QEvent* event) {
 }
 
 }  // namespace sorvel::protection
+
+#include "moc_protection_cards.cpp"

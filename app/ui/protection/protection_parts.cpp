@@ -147,3 +147,5 @@ void ProtectionCard::addPill(design::PillButton* pill) {
 }
 
 }  // namespace sorvel::protection
+
+#include "moc_protection_parts.cpp"

@@ -151,3 +151,5 @@ void ProtectionResults::refresh() {
 }
 
 }  // namespace sorvel::protection
+
+#include "moc_protection_results.cpp"

@@ -416,3 +416,5 @@ void OnboardingCard::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::settings
+
+#include "moc_onboarding_card.cpp"

@@ -269,3 +269,5 @@ void OnboardingOverlay::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void OnboardingOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 }  // namespace sorvel::settings
+
+#include "moc_onboarding_overlay.cpp"

@@ -364,3 +364,5 @@ void SettingsWindow::fitWindow() {
 }
 
 }  // namespace sorvel::settings
+
+#include "moc_settings_window.cpp"

@@ -86,3 +86,5 @@ void SwitchRow::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::settings
+
+#include "moc_switch_row.cpp"

@@ -94,3 +94,5 @@ void ShellCommands::update() {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_commands.cpp"

@@ -60,3 +60,5 @@ void Confirmations::open(const QString& title, const QString& message, const QSt
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_confirmations.cpp"

@@ -281,3 +281,5 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_main_window.cpp"

@@ -87,3 +87,5 @@ void ModuleOrb::paintEvent(QPaintEvent* event) {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_module_orb.cpp"

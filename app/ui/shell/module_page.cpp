@@ -141,3 +141,5 @@ void ModulePage::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_module_page.cpp"

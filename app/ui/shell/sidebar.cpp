@@ -382,3 +382,5 @@ bool Sidebar::event(QEvent* event) {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_sidebar.cpp"

@@ -142,3 +142,5 @@ QPalette SorvelApp::startPalette() {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_sorvel_app.cpp"

@@ -179,3 +179,5 @@ void Tray::togglePanel() {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_tray.cpp"

@@ -178,3 +178,5 @@ bool NoInitialFocus::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace sorvel::shell
+
+#include "moc_window_chrome.cpp"

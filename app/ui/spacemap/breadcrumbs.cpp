@@ -64,3 +64,5 @@ void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
 }
 
 }  // namespace sorvel::spacemap
+
+#include "moc_breadcrumbs.cpp"

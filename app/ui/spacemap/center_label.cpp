@@ -106,3 +106,5 @@ void CenterLabel::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::spacemap
+
+#include "moc_center_label.cpp"

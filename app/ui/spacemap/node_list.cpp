@@ -179,3 +179,5 @@ void NodeList::setLastTrash(const std::optional<kit::TrashReport>& report) {
 }
 
 }  // namespace sorvel::spacemap
+
+#include "moc_node_list.cpp"

@@ -121,3 +121,5 @@ void SpaceMapResults::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace sorvel::spacemap
+
+#include "moc_space_map_results.cpp"

@@ -375,3 +375,5 @@ void Sunburst::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace sorvel::spacemap
+
+#include "moc_sunburst.cpp"

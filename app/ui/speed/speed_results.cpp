@@ -316,3 +316,5 @@ void SpeedResults::refresh() {
 }
 
 }  // namespace sorvel::speed
+
+#include "moc_speed_results.cpp"

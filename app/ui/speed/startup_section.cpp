@@ -127,3 +127,5 @@ void StartupSection::rebuildRows(const std::vector<kit::StartupItem>& items) {
 }
 
 }  // namespace sorvel::speed
+
+#include "moc_startup_section.cpp"

@@ -171,3 +171,5 @@ bool ScreenCleaner::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace sorvel::tools
+
+#include "moc_screen_cleaner.cpp"

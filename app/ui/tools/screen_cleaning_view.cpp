@@ -85,3 +85,5 @@ void ScreenCleaningView::mousePressEvent(QMouseEvent* event) {
 }
 
 }  // namespace sorvel::tools
+
+#include "moc_screen_cleaning_view.cpp"

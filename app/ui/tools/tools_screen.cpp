@@ -334,3 +334,5 @@ void ToolsScreen::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace sorvel::tools
+
+#include "moc_tools_screen.cpp"

@@ -210,3 +210,5 @@ void RollingLabel::roll(const QString& figure, double numeric) {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_content_motion.cpp"

@@ -459,3 +459,5 @@ void DevicesDetail::refresh() {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_detail_pages.cpp"

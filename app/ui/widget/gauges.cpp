@@ -354,3 +354,5 @@ void HealthRing::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_gauges.cpp"

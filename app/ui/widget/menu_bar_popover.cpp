@@ -240,3 +240,5 @@ void MenuBarPopover::hideEvent(QHideEvent*) {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_menu_bar_popover.cpp"

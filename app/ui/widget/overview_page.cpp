@@ -291,3 +291,5 @@ void OverviewPage::refresh() {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_overview_page.cpp"

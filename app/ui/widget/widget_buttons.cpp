@@ -137,3 +137,5 @@ void OpenAppButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_widget_buttons.cpp"

@@ -615,3 +615,5 @@ void ProcessList::setProcesses(const std::vector<kit::ProcessUsage>& processes) 
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_widget_parts.cpp"

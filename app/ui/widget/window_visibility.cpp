@@ -47,3 +47,5 @@ bool WindowVisibility::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace sorvel::widget
+
+#include "moc_window_visibility.cpp"

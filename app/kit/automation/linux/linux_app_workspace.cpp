@@ -195,3 +195,5 @@ void LinuxAppWorkspace::watchExit(std::int32_t pid, std::function<void()> exited
 }
 
 }  // namespace sorvel::kit
+
+#include "moc_linux_app_workspace.cpp"
