@@ -17,6 +17,8 @@
 # it is stopped. Never run by CI.
 #
 # Usage: bench/window/run.sh [SECONDS]      (20 by default)
+# STARTS sets how many starts time the first window (3 by default);
+# FIRST_WINDOW_ONLY=1 stops after them.
 # APP_CPU and X_CPU (7 and 6 by default) pin the app and the X server;
 # SORVEL_APP names another build of the app to measure (one without the
 # timing messages shows when its window maps instead of its first frame,
@@ -167,8 +169,9 @@ first_window() {
   echo "no window"
 }
 
-echo "Time to the first window, three starts:"
-for run in 1 2 3; do
+starts=${STARTS:-3}
+echo "Time to the first window, $starts starts:"
+for run in $(seq "$starts"); do
   t0=$(now_ms)
   start_app
   echo "  start $run: $(first_window "$t0") (load $(load))"
@@ -176,6 +179,7 @@ for run in 1 2 3; do
   stop_app
   rm -f "$APP_STORE"
 done
+[ "${FIRST_WINDOW_ONLY:-0}" = 1 ] && exit 0
 
 start_app
 first_window "$(now_ms)" >/dev/null

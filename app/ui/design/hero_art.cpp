@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "kit/core/kit_clock.h"
@@ -198,6 +199,15 @@ std::optional<QString> fileOf(const QString& folder, const QString& name) {
   return QDir(folder).filePath(QStringLiteral("art/") + name + QStringLiteral(".png"));
 }
 
+// A reader of the PNG picture in `file`. Told the format and not to guess
+// it, it reads at once rather than first loading every image plugin to ask
+// whether one of them reads PNG.
+std::unique_ptr<QImageReader> pngReader(const QString& file) {
+  auto reader = std::make_unique<QImageReader>(file, QByteArrayLiteral("png"));
+  reader->setAutoDetectImageFormat(false);
+  return reader;
+}
+
 void keep(const QString& name, const QImage& picture) {
   store().images.insert(name, picture);
   if (store().missing.remove(name)) ++store().generation;
@@ -206,7 +216,7 @@ void keep(const QString& name, const QImage& picture) {
 // The picture in `file`, premultiplied where it was read: every use draws or
 // scales it premultiplied, and a conversion at each use would copy it.
 QImage readPicture(const QString& file) {
-  QImage picture(file);
+  QImage picture = pngReader(file)->read();
   picture.convertTo(QImage::Format_ARGB32_Premultiplied);
   return picture;
 }
@@ -225,7 +235,7 @@ QImage image(const QString& name) {
 QSize size(const QString& name) {
   if (auto it = store().images.constFind(name); it != store().images.constEnd()) return it->size();
   const auto file = fileOf(root(), name);
-  const QSize found = file ? QImageReader(*file).size() : QSize();
+  const QSize found = file ? pngReader(*file)->size() : QSize();
   if (found.isEmpty()) store().missing.insert(name);
   return found;
 }
@@ -241,8 +251,7 @@ QImage scaled(const QString& name, QSize pixels) {
   // Read into the same buffer each time, premultiplied in place and marked
   // back as read, so the next reading fills it again without new memory.
   QImage& scratch = store().scratch;
-  QImageReader reader(*file);
-  if (!reader.read(&scratch)) {
+  if (!pngReader(*file)->read(&scratch)) {
     store().missing.insert(name);
     return {};
   }

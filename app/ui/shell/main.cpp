@@ -11,11 +11,14 @@
 #include "ui/devtools/grid_overlay.h"
 #include "ui/devtools/self_test_run.h"
 #include "ui/devtools/snapshot_run.h"
+#include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 
 int main(int argc, char** argv) {
   using sorvel::kit::StartupTask;
   using sorvel::shell::SorvelApp;
+  using sorvel::shell::lcTiming;
+  qCDebug(lcTiming, "start: main");
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   // A self-test or snapshot run that may not write where its store is goes
@@ -29,7 +32,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  qCDebug(lcTiming, "start: application");
   SorvelApp::prepareApplication();
+  qCDebug(lcTiming, "start: prepared");
 
   QString failure;
   auto container = sorvel::kit::Store::makeContainer(&failure);
@@ -42,12 +47,15 @@ int main(int argc, char** argv) {
     box.exec();
     return 1;
   }
+  qCDebug(lcTiming, "start: store");
   SorvelApp app(QApplication::arguments(), std::move(container),
                 sorvel::kit::EngineClient::bundled(sorvel::kit::Store::testHome()));
+  qCDebug(lcTiming, "start: windows made");
   sorvel::devtools::installSelfTest(app.startup());
   sorvel::devtools::installSnapshot(app);
   sorvel::devtools::GridOverlay::install(app.mainWindow());
   app.showMainWindow();
+  qCDebug(lcTiming, "start: shown");
   const int status = app.exitStatus(application.exec());
   // Quitting leaves an engine run in progress to finish: deleting the app
   // model would delete its live requests, and with them their processes.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -24,15 +25,12 @@
 #include "ui/shell/window_chrome.h"
 
 namespace sorvel::shell {
+
+Q_LOGGING_CATEGORY(lcTiming, "sorvel.timing", QtWarningMsg)
+
 namespace {
 
 constexpr int orbBelow = 16;
-
-// When the window shows its first frame, and how soon after a module change
-// the page transition shows its first: for the window benchmark, silent
-// unless enabled (QT_LOGGING_RULES="sorvel.timing.debug=true").
-Q_LOGGING_CATEGORY(lcTiming, "sorvel.timing", QtWarningMsg)
-
 
 // Calls `slot` whenever any of `sender`'s listed signals fires.
 template <class S, class... Signals>
@@ -68,7 +66,14 @@ class FrameTimes : public QObject {
       // The first frame comes from the window system's expose, not a pass:
       // it is on screen at the next turn of the event loop.
       first_ = true;
-      QTimer::singleShot(0, this, [] { qCDebug(lcTiming, "first frame"); });
+      qCDebug(lcTiming, "start: first paint");
+      QTimer::singleShot(0, this, [] {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1000 + t.tv_usec / 1000; };
+        qCDebug(lcTiming, "first frame (%ld page faults, %ld ms user, %ld ms system)", use.ru_minflt + use.ru_majflt,
+                ms(use.ru_utime), ms(use.ru_stime));
+      });
     }
     return false;
   }

@@ -8,6 +8,7 @@
 // has shown a frame. Up and Down move the sidebar's selection; Return
 // presses the orb while no onboarding card or confirmation is shown, and a
 // shown card's primary button otherwise.
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -30,6 +31,11 @@ class OnboardingOverlay;
 }
 
 namespace sorvel::shell {
+
+// How long the window takes to appear and a page switch to start: for the
+// window benchmark, silent unless enabled
+// (QT_LOGGING_RULES="sorvel.timing.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcTiming)
 
 class AfterFrame;
 class Confirmations;

@@ -13,6 +13,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
+#include "ui/shell/sidebar_icons.h"
 
 namespace sorvel::shell {
 namespace {
@@ -181,17 +182,17 @@ void SidebarRow::paintEvent(QPaintEvent*) {
   if (!selected_ && isEnabled() && (hovering() || isDown()))
     p.fillPath(design::continuousRect(shape, rowRadius), design::Ink::surfaceHover);
 
-  const design::WorldColors& world = design::world(module_);
   const QRectF icon = iconRect();
-  // The module's artwork, drawn once and kept; its glow reaches past the icon.
+  // The module's artwork, drawn once and kept (made ahead where the build
+  // made it); its glow reaches past the icon.
   const double ratio = devicePixelRatioF();
-  const design::Art art = design::Art::module(module_);
   const qint64 artKey = design::ArtCache::generation();
-  const QSizeF artBox = icon.size() + QSizeF(2, 2) * artMargin;
   if (art_.isNull() || art_.devicePixelRatio() != ratio || artKey != artKey_) {
-    art_ = design::artIconPicture(art, world, iconSize, artBox, ratio);
+    art_ = SidebarIcons::prepared(module_, ratio);
+    if (art_.isNull()) art_ = artPicture(module_, ratio);
     artKey_ = artKey;
   }
+  const QSizeF artBox = icon.size() + QSizeF(2, 2) * artMargin;
   p.drawImage(QRectF(icon.center() - QPointF(artBox.width(), artBox.height()) / 2, artBox), art_);
 
   QFont font = design::kitFont(design::KitType::label);
@@ -200,6 +201,11 @@ void SidebarRow::paintEvent(QPaintEvent*) {
   p.setPen(selected_ ? design::Ink::textPrimary : design::Ink::textSecondary);
   const QRectF textRect(icon.right() + 12, 0, width() - icon.right() - 12 - 8, rowHeight);
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+QImage SidebarRow::artPicture(kit::Module module, double ratio) {
+  const QSizeF artBox = QSizeF(iconSize, iconSize) + QSizeF(2, 2) * artMargin;
+  return design::artIconPicture(design::Art::module(module), design::world(module), iconSize, artBox, ratio);
 }
 
 void SidebarRow::paintBadge(QPainter& p, QPointF corner) const {

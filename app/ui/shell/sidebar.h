@@ -83,6 +83,8 @@ class SidebarRow : public design::KitButton {
   // Draws the mark centred on `corner` (the icon's corner where the painter
   // is).
   void paintBadge(QPainter& painter, QPointF corner) const;
+  // The module's artwork as a row draws it, in device pixels at `ratio`.
+  static QImage artPicture(kit::Module module, double ratio);
 
   static constexpr int rowHeight = 40;
   static constexpr int iconSize = 28;

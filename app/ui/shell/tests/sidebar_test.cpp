@@ -1,11 +1,17 @@
 // The sidebar's marks and pill, without a window.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "grab.h"
 #include "kit/core/motion_preference.h"
+#include "ui/design/hero_art.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_icons.h"
 #include "ui/shell/window_chrome.h"
 
 namespace sorvel::shell {
@@ -121,6 +127,65 @@ TEST(SidebarBadge, TheSpinnerStandsStillInABackgroundWindow) {
   EXPECT_FALSE(sidebar.spinning());  // never shown, never active
   sidebar.setBadges({});
   EXPECT_FALSE(sidebar.spinning());
+}
+
+// A folder holding a copy of the program's artwork, for the art cache.
+QString artCopy(const QTemporaryDir& dir, const QString& from) {
+  QDir().mkpath(dir.filePath(QStringLiteral("art")));
+  for (const QString& name : QDir(from + QStringLiteral("/art")).entryList({QStringLiteral("*.png")}))
+    QFile::copy(from + QStringLiteral("/art/") + name, dir.filePath(QStringLiteral("art/") + name));
+  return dir.path();
+}
+
+QImage sidebarPicture() {
+  Sidebar sidebar;
+  sidebar.resize(Sidebar::width, 700);
+  return sidebar.grab().toImage();
+}
+
+// Rows draw the pictures made ahead exactly as they draw their own. A
+// picture whose artwork changed since is not used, and a file cut short
+// offers nothing; the rows draw those themselves.
+TEST(SidebarIcons, RowsDrawThePicturesMadeAheadAsTheirOwn) {
+  const QString original = design::ArtCache::root();
+  const QString changed = design::Art::module(kit::Module::cleanup).imageName();
+  QTemporaryDir plain;
+  design::ArtCache::setRoot(artCopy(plain, original));
+  const QImage own = sidebarPicture();
+  ASSERT_FALSE(design::ArtCache::size(changed).isEmpty());  // the artwork is there
+  struct Case {
+    const char* name;
+    std::function<void(const QString& root)> after;
+    std::function<bool(kit::Module)> offered;
+  };
+  for (const Case& c : {
+           Case{"made ahead", [](const QString&) {}, [](kit::Module) { return true; }},
+           Case{"one artwork changed",
+                [&](const QString& root) {
+                  QFile art(root + QStringLiteral("/art/") + changed + QStringLiteral(".png"));
+                  ASSERT_TRUE(art.open(QIODevice::Append));
+                  art.write("more");
+                },
+                [](kit::Module m) { return m != kit::Module::cleanup; }},
+           Case{"cut short",
+                [](const QString& root) {
+                  QFile file(SidebarIcons::path(root, 1));
+                  ASSERT_TRUE(file.resize(file.size() / 2));
+                },
+                [](kit::Module) { return false; }},
+       }) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString root = artCopy(dir, original);
+    design::ArtCache::setRoot(root);
+    ASSERT_TRUE(SidebarIcons::write(SidebarIcons::path(root, 1), 1));
+    c.after(root);
+    for (kit::Module m : kit::modules::allCases)
+      EXPECT_EQ(!SidebarIcons::prepared(m, 1).isNull(), c.offered(m)) << kit::modules::title(m).toStdString();
+    EXPECT_TRUE(SidebarIcons::prepared(kit::Module::cleanup, 2).isNull());  // no file for that ratio
+    EXPECT_EQ(sidebarPicture(), own);
+  }
+  design::ArtCache::setRoot(original);
 }
 
 TEST(HealthPill, SaysTheStatusInItsColour) {
