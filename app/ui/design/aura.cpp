@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <vector>
@@ -313,16 +314,27 @@ QImage OrbAura::drawKey(double ratio) {
 
 void OrbAura::show(const QImage& picture, double ratio) {
   if (picture.isNull()) return;
-  frame_ = doubled(picture);  // the small picture is half the screen's pixels
+  frame_ = picture;
   frame_.setDevicePixelRatio(ratio);
   frameStale_ = false;
 }
 
 void OrbAura::renderFrame(double ratio) {
-  key_ = earlier_ = drawKey(ratio);
+  key_ = earlier_ = doubled(drawKey(ratio));  // the small picture is half the screen's pixels
   sinceKey_ = restKeyTicks;  // a tick that mixes draws a second frame first
   show(key_, ratio);
 }
+
+namespace {
+// `a` toward `b` by w/256, byte by byte (in 16 bits: 255 · 256 fits), into
+// `out`. Mixing premultiplied pixels keeps them premultiplied.
+__attribute__((target_clones("avx2", "default"))) void mixBytes(const uchar* a, const uchar* b, uchar* out,
+                                                                int count, int w) {
+  const auto keep = static_cast<std::uint16_t>(256 - w), take = static_cast<std::uint16_t>(w);
+  for (int i = 0; i < count; ++i)
+    out[i] = static_cast<uchar>(static_cast<std::uint16_t>(a[i] * keep + b[i] * take) >> 8);
+}
+}  // namespace
 
 void OrbAura::tick() {
   if (kind() != Kind::live) return;
@@ -335,24 +347,21 @@ void OrbAura::tick() {
   const int keyTicks = target_.busy ? busyKeyTicks : restKeyTicks;
   if (++sinceKey_ >= keyTicks) {
     earlier_ = key_;
-    key_ = drawKey(ratio);
+    key_ = doubled(drawKey(ratio));
     sinceKey_ = 0;
     if (key_.size() != earlier_.size()) {
       renderFrame(ratio);
       return;
     }
   }
-  // From the frame before the last to the last, an equal share per tick.
+  // From the frame before the last to the last, an equal share per tick,
+  // mixed at the screen's pixels: the two frames are enlarged once each.
   const int w = 256 * (sinceKey_ + 1) / keyTicks;
-  QImage mixed(key_.size(), QImage::Format_ARGB32_Premultiplied);
+  if (frame_.size() != key_.size() || !frame_.isDetached()) frame_ = QImage(key_.size(), QImage::Format_ARGB32_Premultiplied);
   const int bytes = key_.width() * 4;
-  for (int y = 0; y < key_.height(); ++y) {
-    const uchar* a = earlier_.constScanLine(y);
-    const uchar* b = key_.constScanLine(y);
-    uchar* out = mixed.scanLine(y);
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uchar>((a[i] * (256 - w) + b[i] * w) >> 8);
-  }
-  show(mixed, ratio);
+  for (int y = 0; y < key_.height(); ++y)
+    mixBytes(earlier_.constScanLine(y), key_.constScanLine(y), frame_.scanLine(y), bytes, w);
+  show(frame_, ratio);
 }
 
 void OrbAura::paint(QPainter& painter, QPointF centre) {

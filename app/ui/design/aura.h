@@ -140,7 +140,7 @@ class OrbAura {
  private:
   // Draws the ring as it is now, at its own small size.
   QImage drawKey(double ratio);
-  // Shows `picture` (small) enlarged to the aura's square.
+  // Shows `picture`, at the screen's pixels.
   void show(const QImage& picture, double ratio);
   void renderFrame(double ratio);
 
@@ -152,7 +152,7 @@ class OrbAura {
   AuraMotion motion_;
   QImage frame_;  // what paints, at the screen's pixels
   bool frameStale_ = true;
-  QImage key_, earlier_;  // the last two frames drawn while resting
+  QImage key_, earlier_;  // the last two frames drawn while resting, enlarged
   int sinceKey_ = 0;
 };
 
