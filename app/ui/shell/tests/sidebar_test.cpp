@@ -1,12 +1,12 @@
 // The sidebar's marks and pill, without a window.
 #include <gtest/gtest.h>
 
-#include "grab.h"
 #include "kit/core/motion_preference.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::shell {
 namespace {
