@@ -24,7 +24,7 @@
 #   kit           the app's kit (Qt Core, Concurrent, Sql, DBus; -fPIC as Qt asks);
 #   kit_tests     the kit's test programs;
 #   ui            the widget libraries and programs (Qt Widgets, Gui, Svg);
-#   ui_tests      the widget test programs.
+#   ui_tests      the widget test program and its grab library.
 # The test families are made by a small target of their own, which carries
 # none of the per-program definitions (SORVEL_TEST_DATA and the like), so that
 # every test program can reuse them. Only third-party and standard headers are
