@@ -40,6 +40,10 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
+# 24 sources a batch: the large targets (kit, engine core, their tests, the
+# widget tests) are compiled in two to four batches, so each shared template
+# is instantiated a few times only, and no single batch is so long that it
+# holds back a two-processor build at its end.
 set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
 option(SORVEL_PRECOMPILE "Precompile the common third-party headers of each family of targets" ON)
 
