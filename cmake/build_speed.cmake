@@ -9,10 +9,12 @@
 #    (REUSE_FROM).
 #
 # Unity batches: the files of a batch see each other's file-local names, so
-# two files of one target that define the same name in an anonymous
-# namespace (or a `using` alias, or `using namespace` at file scope) cannot
-# share a batch. Such a file is named SEPARATE where its target is declared
-# and compiled on its own; prefer a distinct name when writing new code.
+# no two files of one target define the same name in an anonymous namespace
+# (or a `using` alias, or `using namespace` at file scope): a helper two files
+# need is shared in a header, anything else gets a name of its own. Then any
+# batch size works; -DSORVEL_UNITY_BATCH=1000 compiles each target as one
+# batch and proves it. A file with compile options of its own is named
+# SEPARATE where its target is declared and compiled on its own.
 #
 # Precompiled headers: GCC takes one only where the macros defined when it
 # was made are defined alike and the position-independence flags agree, so
@@ -22,7 +24,7 @@
 #   kit           the app's kit (Qt Core, Concurrent, Sql, DBus; -fPIC as Qt asks);
 #   kit_tests     the kit's test programs;
 #   ui            the widget libraries and programs (Qt Widgets, Gui, Svg);
-#   ui_tests      the widget test programs.
+#   ui_tests      the widget test program and its grab library.
 # The test families are made by a small target of their own, which carries
 # none of the per-program definitions (SORVEL_TEST_DATA and the like), so that
 # every test program can reuse them. Only third-party and standard headers are
@@ -38,7 +40,11 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
-set(SORVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# 24 sources a batch: the large targets (kit, engine core, their tests, the
+# widget tests) are compiled in two to four batches, so each shared template
+# is instantiated a few times only, and no single batch is so long that it
+# holds back a two-processor build at its end.
+set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
 option(SORVEL_PRECOMPILE "Precompile the common third-party headers of each family of targets" ON)
 
 set(SORVEL_PCH_STD

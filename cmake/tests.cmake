@@ -49,3 +49,44 @@ function(sorvel_add_gtests target)
       GTEST_TOTAL_SHARDS=${arg_SHARDS} GTEST_SHARD_INDEX=${index} ${filter})
   endforeach()
 endfunction()
+
+# sorvel_test_starts(TARGET PROGRAM…): TARGET's tests start the PROGRAM
+# targets, so these are built before TARGET is linked; TARGET's sources
+# compile without waiting for them (add_dependencies would hold them back).
+function(sorvel_test_starts target)
+  foreach(program IN LISTS ARGN)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()
+
+# The widget tests of every area are one program, ui_tests: one link and a
+# few large unity batches instead of a program per folder, each paying its
+# own link, its own small batches and its precompiled header again. Each
+# folder's tests stay in that folder and join the program with
+# sorvel_ui_tests(); app/ui/tests makes it once every folder has joined.
+# Its main (app/ui/tests/grab) runs every case inside a QApplication on the
+# offscreen platform, with a home of its own, motion on and a manual clock.
+#
+# sorvel_ui_tests(SOURCE… [DEFINITIONS name=value…] [DEPENDS target…]): the
+# SOURCEs (relative to the current source folder) join ui_tests, compiled
+# with the DEFINITIONS, and the program's tests start the DEPENDS targets
+# (see sorvel_test_starts).
+# A definition given twice must have the same value each time.
+function(sorvel_ui_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "DEFINITIONS;DEPENDS")
+  foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY SORVEL_UI_TEST_SOURCES ${path})
+  endforeach()
+  foreach(definition IN LISTS arg_DEFINITIONS)
+    string(REGEX REPLACE "=.*" "" name "${definition}")
+    get_property(known GLOBAL PROPERTY SORVEL_UI_TEST_DEFINITION_${name})
+    if(known AND NOT known STREQUAL definition)
+      message(FATAL_ERROR "sorvel_ui_tests: ${definition} where the program has ${known}")
+    elseif(NOT known)
+      set_property(GLOBAL PROPERTY SORVEL_UI_TEST_DEFINITION_${name} "${definition}")
+      set_property(GLOBAL APPEND PROPERTY SORVEL_UI_TEST_DEFINITIONS "${definition}")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY SORVEL_UI_TEST_DEPENDS ${arg_DEPENDS})
+endfunction()

@@ -10,15 +10,15 @@
 namespace sorvel::kit {
 
 namespace {
-FileRevealer* installed = nullptr;
+FileRevealer* installedRevealer = nullptr;
 }
 
 FileRevealer& FileRevealer::shared() {
   static DesktopFileRevealer desktop;
-  return installed != nullptr ? *installed : desktop;
+  return installedRevealer != nullptr ? *installedRevealer : desktop;
 }
 
-void FileRevealer::install(FileRevealer* revealer) { installed = revealer; }
+void FileRevealer::install(FileRevealer* revealer) { installedRevealer = revealer; }
 
 DesktopFileRevealer::DesktopFileRevealer(QDBusConnection bus) : bus_(std::move(bus)) {}
 

@@ -22,15 +22,15 @@ class SystemKitClock final : public KitClock {
   QElapsedTimer timer_;
 };
 
-const KitClock* installed = nullptr;
+const KitClock* installedClock = nullptr;
 }  // namespace
 
 const KitClock& kitClock() {
-  if (installed) return *installed;
+  if (installedClock) return *installedClock;
   static const SystemKitClock system;
   return system;
 }
 
-void setKitClock(const KitClock* clock) { installed = clock; }
+void setKitClock(const KitClock* clock) { installedClock = clock; }
 
 }  // namespace sorvel::kit

@@ -14,16 +14,16 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString group = QStringLiteral("org.gnome.desktop.interface");
 const QString key = QStringLiteral("enable-animations");
 
-MotionPreference* installed = nullptr;
+MotionPreference* installedPreference = nullptr;
 }  // namespace
 
 MotionPreference& MotionPreference::current() {
-  if (installed) return *installed;
+  if (installedPreference) return *installedPreference;
   static PortalMotionPreference* desktop = new PortalMotionPreference(QDBusConnection::sessionBus());
   return *desktop;
 }
 
-void MotionPreference::install(MotionPreference* preference) { installed = preference; }
+void MotionPreference::install(MotionPreference* preference) { installedPreference = preference; }
 
 void FixedMotionPreference::set(bool reduce) {
   if (reduce == reduce_) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/core/engine_client.h"
+#include "kit/core/json_decode.h"
 
 namespace sorvel::kit::testing {
 
@@ -33,6 +34,9 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// `record` as one line of the engine's output.
+inline QByteArray jsonLine(const Json& record) { return QByteArray::fromStdString(record.dump()) + '\n'; }
+
 // The canned good result line of a subcommand's result event.
 inline QByteArray resultLine(const QString& event) { return readFile(testData("results/" + event + ".json")); }
 
@@ -47,6 +51,18 @@ bool waitUntil(F done, int timeoutMs = 10000) {
     QThread::msleep(2);
   }
   return true;
+}
+
+// Runs the event loop for `ms` milliseconds.
+inline void spin(int ms) {
+  waitUntil([] { return false; }, ms);
+}
+
+// waitUntil with a generous limit, for runs that start many processes (a
+// loaded machine starts them slowly).
+template <class F>
+bool waitLongUntil(F done, int timeoutMs = 30000) {
+  return waitUntil(std::move(done), timeoutMs);
 }
 
 // Waits for the call with a watchdog, so a hanging call fails the test

@@ -34,10 +34,7 @@ namespace {
 const QPointF paneTravel(12, 0);
 const design::Animation focusSpring = design::Motion::spring(0.4, 0.9);
 
-KitText fitted(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight) {
-  const QFontMetricsF metrics(design::kitFont(type));
-  return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
-}
+using design::fittedText;
 
 // A tick read by a given name.
 class NamedCheckbox : public design::RoundCheckbox {
@@ -177,8 +174,8 @@ void AppRow::paintEvent(QPaintEvent*) {
   const KitText size(kit::ByteFormat::string(app_.bytes + app_.leftoversBytes), KitType::label);
   const double sizeLeft = width() - padding - size.width();
   const double left = icon.right() + spacing;
-  const KitText name = fitted(app_.name, KitType::label, sizeLeft - spacing - left);
-  const KitText second = fitted(badge(app_), KitType::meta, sizeLeft - spacing - left);
+  const KitText name = fittedText(app_.name, KitType::label, sizeLeft - spacing - left);
+  const KitText second = fittedText(badge(app_), KitType::meta, sizeLeft - spacing - left);
   const double top = (height - (name.height() + 2 + second.height())) / 2;
   p.setPen(Ink::textPrimary);
   name.draw(p, {left, top + name.ascent()});

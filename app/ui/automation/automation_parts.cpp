@@ -24,7 +24,7 @@ using design::KitType;
 
 namespace {
 
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+using design::ceilInt;
 
 }  // namespace
 

@@ -22,10 +22,7 @@ namespace {
 
 constexpr double nameGap = 2;
 
-KitText fitted(const QString& text, KitType type, double width) {
-  const QFontMetricsF metrics(design::kitFont(type));
-  return KitText(metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width)), type);
-}
+using design::fittedText;
 
 // The row's tick, read by its file's name.
 class FileCheckbox : public design::RoundCheckbox {
@@ -89,8 +86,8 @@ void CloudFileRow::paintEvent(QPaintEvent*) {
   p.drawPixmap(icon, design::FileIcons::shared().icon(file_.name(), int(iconSize), devicePixelRatioF()), QRectF());
 
   const QRectF text = textRect();
-  const KitText name = fitted(file_.name(), KitType::label, text.width());
-  const KitText meta = fitted(meta_, KitType::meta, text.width());
+  const KitText name = fittedText(file_.name(), KitType::label, text.width());
+  const KitText meta = fittedText(meta_, KitType::meta, text.width());
   const double top = (height - (name.height() + nameGap + meta.height())) / 2;
   p.setPen(Ink::textPrimary);
   name.draw(p, {text.left(), top + name.ascent()});

@@ -18,10 +18,7 @@ using design::KitType;
 namespace {
 
 // One line of `type`, cut with an ellipsis to `width`.
-KitText fittedLine(const QString& text, KitType type, double width) {
-  const QFontMetricsF metrics(design::kitFont(type));
-  return KitText(metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width)), type);
-}
+using design::fittedText;
 
 constexpr double stackGap = 8;    // tile to name, name to figure
 constexpr double detailGap = 2;  // figure to detail
@@ -86,9 +83,9 @@ void ProviderCard::paintEvent(QPaintEvent*) {
                         design::WorldPalette::cloud);
   const double width = card.width() - 2 * padding;
   double y = padding + tileSize + stackGap;
-  const KitText name = fittedLine(name_, KitType::label, width);
+  const KitText name = fittedText(name_, KitType::label, width);
   const KitText figure(kit::ByteFormat::string(bytes_), KitType::headline);
-  const KitText detail = fittedLine(detail_, KitType::meta, width);
+  const KitText detail = fittedText(detail_, KitType::meta, width);
   p.setPen(Ink::textPrimary);
   name.draw(p, {padding, y + name.ascent()});
   y += name.height() + stackGap;

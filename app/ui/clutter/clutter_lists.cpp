@@ -25,12 +25,9 @@ using Kind = kit::LargeFile::Kind;
 
 namespace {
 
-int ceilInt(double v) { return int(std::ceil(v)); }
+using design::ceilInt;
 
-KitText fitted(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight) {
-  const QFontMetricsF metrics(design::kitFont(type));
-  return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
-}
+using design::fittedText;
 
 // A tick read by a given name (a file's name or path).
 class NamedCheckbox : public design::RoundCheckbox {
@@ -42,7 +39,6 @@ class NamedCheckbox : public design::RoundCheckbox {
  private:
   QString name_;
 };
-
 
 QLabel* emptyLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -167,8 +163,8 @@ void FileRow::paintEvent(QPaintEvent*) {
   const double sizeLeft = reveal_->geometry().left() - spacing - size.width();
   const double left = icon.right() + spacing;
   const double width = sizeLeft - spacing - left;
-  const KitText name = fitted(file_.name, KitType::label, width);
-  const KitText meta = fitted(meta_, KitType::meta, width, Qt::ElideMiddle);
+  const KitText name = fittedText(file_.name, KitType::label, width);
+  const KitText meta = fittedText(meta_, KitType::meta, width, Qt::ElideMiddle);
   const double top = (height - (name.height() + 2 + meta.height())) / 2;
   p.setPen(Ink::textPrimary);
   name.draw(p, {left, top + name.ascent()});
@@ -345,8 +341,8 @@ void GroupCard::paintEvent(QPaintEvent*) {
                  QRectF());
     const double left = icon.right() + 12;
     const double width = card.width() - padding - left;
-    const KitText name = fitted(group_.files.front().name, KitType::headline, width);
-    const KitText meta = fitted(caption(), KitType::meta, width);
+    const KitText name = fittedText(group_.files.front().name, KitType::headline, width);
+    const KitText meta = fittedText(caption(), KitType::meta, width);
     const double top = padding + (iconSize - (name.height() + 2 + meta.height())) / 2;
     p.setPen(Ink::textPrimary);
     name.draw(p, {left, top + name.ascent()});
@@ -358,7 +354,7 @@ void GroupCard::paintEvent(QPaintEvent*) {
     const double left = padding + 4 + design::RoundCheckbox::markSize + 12;
     const QRectF badge = badgeRect(int(i));
     const double right = badge.isEmpty() ? card.width() - padding : badge.left() - 12;
-    const KitText path = fitted(group_.files[i].path, KitType::meta, right - left, Qt::ElideMiddle);
+    const KitText path = fittedText(group_.files[i].path, KitType::meta, right - left, Qt::ElideMiddle);
     p.setPen(Ink::textSecondary);
     path.draw(p, {left, top + (rowHeight - path.height()) / 2 + path.ascent()});
     if (!badge.isEmpty()) {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/core/motion_preference.h"
 #include "ui/design/drawing.h"
+#include "ui/design/live_clock.h"
 
 namespace sorvel::design {
 
@@ -18,8 +18,6 @@ namespace {
 constexpr double stepTravel = 44, stepBlur = 12;
 constexpr double staggerTravel = 14, staggerBlur = 4, staggerStep = 0.06;
 const Animation staggerSpring = Motion::spring(0.5, 0.85);
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 StepLook mix(const StepLook& a, const StepLook& b, double t) {
   return {a.offsetY + (b.offsetY - a.offsetY) * t, std::max(0.0, a.blur + (b.blur - a.blur) * t),
@@ -79,7 +77,7 @@ class LookAnimation : public QObject {
 
 void stepIn(QWidget* content, std::optional<double> direction, const Animation& animation) {
   LookAnimation::cancelOn(content);
-  const bool reduce = reduceMotion();
+  const bool reduce = LiveClock::reduceMotion();
   new LookAnimation(content, stepLook(StepPhase::willAppear, direction, reduce),
                     stepLook(StepPhase::identity, direction, reduce), animation, false, {});
 }
@@ -87,7 +85,7 @@ void stepIn(QWidget* content, std::optional<double> direction, const Animation& 
 void stepOut(QWidget* content, std::optional<double> direction, const Animation& animation,
              std::function<void()> removed) {
   LookAnimation::cancelOn(content);
-  const bool reduce = reduceMotion();
+  const bool reduce = LiveClock::reduceMotion();
   new LookAnimation(content, stepLook(StepPhase::identity, direction, reduce),
                     stepLook(StepPhase::didDisappear, direction, reduce), animation, true, std::move(removed));
 }
@@ -113,7 +111,7 @@ class StaggerIn : public QObject {
   void enter() {
     element_->removeEventFilter(this);
     element_->setProperty(enteredKey, true);
-    if (!reduceMotion()) {
+    if (!LiveClock::reduceMotion()) {
       const StepLook hidden{staggerTravel, staggerBlur, 0};
       new LookAnimation(element_, hidden, StepLook{},
                         staggerSpring.delayed(staggerStart(entranceDelay(element_), index_)), false, {});
@@ -283,7 +281,7 @@ void staggerAgain(QWidget* element, int index) {
 
 namespace {
 StepLook awayBy(QPointF travel) {
-  if (reduceMotion()) return {0, 0, 0};
+  if (LiveClock::reduceMotion()) return {0, 0, 0};
   return {travel.y(), 0, 0, travel.x()};
 }
 }  // namespace
@@ -302,13 +300,13 @@ void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::
 
 void slideIn(QWidget* content, const Animation& animation) {
   LookAnimation::cancelOn(content);
-  const StepLook away{0, 0, 0, reduceMotion() ? 0 : -double(content->width())};
+  const StepLook away{0, 0, 0, LiveClock::reduceMotion() ? 0 : -double(content->width())};
   new LookAnimation(content, away, StepLook{}, animation, false, {});
 }
 
 void slideOut(QWidget* content, const Animation& animation, std::function<void()> removed) {
   LookAnimation::cancelOn(content);
-  const StepLook away{0, 0, 0, reduceMotion() ? 0 : -double(content->width())};
+  const StepLook away{0, 0, 0, LiveClock::reduceMotion() ? 0 : -double(content->width())};
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
 }
 
@@ -350,7 +348,7 @@ void followRows(QBoxLayout* layout, const QStringList& keys, const std::function
 }
 
 void glideFrom(QWidget* content, QPointF from, const Animation& animation) {
-  if (reduceMotion() || from.isNull()) return;
+  if (LiveClock::reduceMotion() || from.isNull()) return;
   LookAnimation::cancelOn(content);
   new LookAnimation(content, StepLook{from.y(), 0, 1, from.x()}, StepLook{}, animation, false, {});
 }

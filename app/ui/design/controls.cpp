@@ -13,10 +13,6 @@
 
 namespace sorvel::design {
 
-namespace {
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
-}  // namespace
-
 // KitButton
 
 KitButton::KitButton(QWidget* parent) : QAbstractButton(parent) {

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -90,5 +92,14 @@ QMarginsF shadowMargins(double radius, QPointF offset);
 // either colour), channel by channel with the alpha: the way a look part way
 // between two of the kit's inks is drawn.
 QColor mix(const QColor& a, const QColor& b, double t);
+
+// `color` with its alpha set to `alpha` (kept within 0…1).
+inline QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return color;
+}
+
+// The whole pixels a length takes: `length` rounded up.
+inline int ceilInt(double length) { return static_cast<int>(std::ceil(length)); }
 
 }  // namespace sorvel::design

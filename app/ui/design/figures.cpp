@@ -10,16 +10,14 @@
 #include <limits>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/motion_preference.h"
 #include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/live_clock.h"
 
 namespace sorvel::design {
 
 namespace {
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 
 // The widest texts a figure's number and unit can take, so a rolling
 // figure never outgrows the room it was given.
@@ -49,7 +47,7 @@ std::uint64_t figureBytes(double value) {
 RollingFigure::RollingFigure(QWidget* host, double value, std::function<void()> changed)
     : QObject(host), host_(host), value_(value, std::move(changed)) {}
 
-bool RollingFigure::still() { return reduceMotion() || kit::RunSwitches::snapshotRequested(); }
+bool RollingFigure::still() { return LiveClock::reduceMotion() || kit::RunSwitches::snapshotRequested(); }
 
 void RollingFigure::jumpTo(double value) { value_.jumpTo(value); }
 
@@ -159,7 +157,7 @@ CountingBytes::CountingBytes(double value, KitType type, QWidget* parent)
 void CountingBytes::setValue(double value) { value_.jumpTo(value); }
 
 void CountingBytes::animateTo(double value, const Animation& animation) {
-  if (reduceMotion())
+  if (LiveClock::reduceMotion())
     value_.jumpTo(value);
   else
     value_.animateTo(value, animation);
@@ -199,7 +197,7 @@ WorldProgressBar::WorldProgressBar(double value, const WorldColors& world, QWidg
 void WorldProgressBar::setValue(double value) {
   const QString before = accessibleValue();
   value_ = value;
-  if (reduceMotion() || !isVisible())
+  if (LiveClock::reduceMotion() || !isVisible())
     fraction_.jumpTo(clampFraction(value));
   else
     fraction_.animateTo(clampFraction(value), Motion::progress);

@@ -25,11 +25,6 @@ namespace sorvel::design {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-  return c;
-}
-
 struct ArtStore {
   std::optional<QString> root;
   QHash<QString, QImage> images;

@@ -10,10 +10,6 @@
 namespace sorvel::design {
 
 namespace {
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
 constexpr double plateRadius = 64;
 constexpr double breathScale = 1.035;
 }  // namespace

@@ -128,4 +128,9 @@ void KitText::draw(QPainter& painter, QPointF baseline) const {
   flush();
 }
 
+KitText fittedText(const QString& text, KitType type, double width, Qt::TextElideMode mode) {
+  const QFontMetricsF metrics(kitFont(type));
+  return KitText(metrics.elidedText(text, mode, std::max(0.0, width)), type);
+}
+
 }  // namespace sorvel::design

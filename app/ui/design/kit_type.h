@@ -77,4 +77,7 @@ class KitText {
   bool equalDigits_;
 };
 
+// `text` in `type`, cut with an ellipsis (where `mode` says) to fit `width`.
+KitText fittedText(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight);
+
 }  // namespace sorvel::design

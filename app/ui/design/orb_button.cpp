@@ -15,10 +15,6 @@
 namespace sorvel::design {
 
 namespace {
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
 constexpr double labelShrink = 0.7;
 }  // namespace
 

@@ -10,7 +10,6 @@
 namespace sorvel::design {
 
 namespace {
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 
 const Animation SegmentedPillsView::slide = Motion::spring(0.35, 0.85);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/design/drawing.h"
 #include "ui/shell/layout_probes.h"
 
 namespace sorvel::devtools {
@@ -13,10 +14,7 @@ const QColor cyan(0x64, 0xD2, 0xFF);
 const QColor pink(0xFF, 0x37, 0x5F);
 const QColor blue(0x0A, 0x84, 0xFF);
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
+using design::withAlpha;
 
 }  // namespace
 

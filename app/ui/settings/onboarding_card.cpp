@@ -30,12 +30,8 @@ using kit::OnboardingStep;
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+using design::ceilInt;
+using design::withAlpha;
 
 design::Art artOf(OnboardingStep step) {
   using Topic = design::Art::Topic;

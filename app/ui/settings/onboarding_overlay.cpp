@@ -5,16 +5,14 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "kit/core/motion_preference.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/drawing.h"
+#include "ui/design/live_clock.h"
 #include "ui/settings/onboarding_card.h"
 
 namespace sorvel::settings {
 
 namespace {
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 // How a card changes when the step does.
 const design::Animation stepChange = design::Motion::spring(0.5, 0.86);
@@ -70,7 +68,7 @@ OnboardingOverlay::OnboardingOverlay(kit::AppModel& model, QWidget* window)
       enter_(1, [this] {
         if (entering_) {
           const double t = enter_.value();
-          entering_->setLook(reduceMotion() ? 1 : enterScale + (1 - enterScale) * t, std::clamp(t, 0.0, 1.0));
+          entering_->setLook(design::LiveClock::reduceMotion() ? 1 : enterScale + (1 - enterScale) * t, std::clamp(t, 0.0, 1.0));
           if (!enter_.running() && card_) card_->setGraphicsEffect(nullptr);  // deletes the effect
           if (!enter_.running()) entering_ = nullptr;
         }
@@ -119,7 +117,7 @@ void OnboardingOverlay::sync() {
   const bool appearing = isHidden();
   if (appearing) {
     takeBackdrop();
-    if (reduceMotion())
+    if (design::LiveClock::reduceMotion())
       fade_.jumpTo(1);
     else {
       fade_.jumpTo(0);
@@ -156,9 +154,9 @@ void OnboardingOverlay::replaceCard(kit::OnboardingStep step, bool single) {
   card_->installEventFilter(this);
   enter_.jumpTo(0);
   entering_ = new CardEffect(card_);
-  entering_->setLook(reduceMotion() ? 1 : enterScale, 0);
+  entering_->setLook(design::LiveClock::reduceMotion() ? 1 : enterScale, 0);
   card_->setGraphicsEffect(entering_);
-  enter_.animateTo(1, reduceMotion() ? design::Motion::easeOut(0.3) : stepChange);
+  enter_.animateTo(1, design::LiveClock::reduceMotion() ? design::Motion::easeOut(0.3) : stepChange);
   card_->show();
   placeCard();
 }
@@ -218,7 +216,7 @@ void OnboardingOverlay::paintEvent(QPaintEvent*) {
     const double t = std::clamp(leave_.value(), 0.0, 1.0);
     p.save();
     p.setOpacity(p.opacity() * (1 - t));
-    p.drawImage(leavingRect_.translated(0, reduceMotion() ? 0 : -leaveRise * t).topLeft(), leaving_);
+    p.drawImage(leavingRect_.translated(0, design::LiveClock::reduceMotion() ? 0 : -leaveRise * t).topLeft(), leaving_);
     p.restore();
   }
   if (card_ && !shadow_.isNull()) {

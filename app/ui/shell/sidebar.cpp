@@ -7,11 +7,11 @@
 #include <QSvgRenderer>
 #include <cmath>
 
-#include "kit/core/motion_preference.h"
 #include "kit/core/run_switches.h"
 #include "ui/design/drawing.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/live_clock.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar_icons.h"
 
@@ -27,8 +27,6 @@ constexpr int itemSpacing = 4;
 constexpr int firstRowY = brandTop + brandSize + brandBelow + itemSpacing;
 constexpr int pillBelow = 16;
 constexpr double rowRadius = 12;
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 QString statusWord(std::optional<kit::HealthStatus> status) {
   return status ? kit::title(*status) : QStringLiteral("…");
@@ -291,7 +289,7 @@ void Sidebar::setSelection(kit::Module module) {
   row(selection_)->setSelectedRow(false);
   selection_ = module;
   row(selection_)->setSelectedRow(true);
-  if (reduceMotion() || !isVisible())
+  if (design::LiveClock::reduceMotion() || !isVisible())
     highlightY_.jumpTo(highlightTarget());
   else
     highlightY_.animateTo(highlightTarget(), design::Motion::selection);
@@ -321,7 +319,7 @@ void Sidebar::updateSpinner() {
   for (SidebarRow* r : rows_)
     needed |= r->badge() && r->badge()->kind == kit::SidebarBadge::Kind::busy && !r->badge()->progress;
   const bool active = window() && window()->isActiveWindow();
-  if (needed && active && !reduceMotion()) {
+  if (needed && active && !design::LiveClock::reduceMotion()) {
     if (!spinner_.isActive()) spinner_.start();
   } else {
     spinner_.stop();

@@ -15,8 +15,9 @@ namespace sorvel::widget {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
+// `c` with `share` of its own alpha.
+QColor faded(QColor c, double share) {
+  c.setAlphaF(static_cast<float>(c.alphaF() * share));
   return c;
 }
 
@@ -154,8 +155,8 @@ void Sparkline::paintEvent(QPaintEvent*) {
   p.translate(paintedShift_, 0);
   if (filled_) {
     QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, withAlpha(tint_, 0.38));
-    fill.setColorAt(1, withAlpha(tint_, 0));
+    fill.setColorAt(0, faded(tint_, 0.38));
+    fill.setColorAt(1, faded(tint_, 0));
     p.fillPath(path.area, fill);
   }
   QPainterPathStroker stroker;
@@ -163,7 +164,7 @@ void Sparkline::paintEvent(QPaintEvent*) {
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::RoundJoin);
   const QPainterPath stroke = stroker.createStroke(path.line);
-  glow_.paint(p, stroke, withAlpha(tint_, 0.6), sparkGlow);
+  glow_.paint(p, stroke, faded(tint_, 0.6), sparkGlow);
   p.fillPath(stroke, tint_);
 }
 
@@ -253,9 +254,9 @@ void LevelBar::paintEvent(QPaintEvent*) {
   const QRectF level(track.left(), track.top(), std::min(paintedWidth_, std::max(track.width(), track.height())),
                      track.height());
   const QPainterPath shape = design::capsule(level);
-  glow_.paint(p, shape, withAlpha(tint_, 0.5), barGlow);
+  glow_.paint(p, shape, faded(tint_, 0.5), barGlow);
   QLinearGradient fill(level.topLeft(), level.topRight());
-  fill.setColorAt(0, withAlpha(tint_, 0.75));
+  fill.setColorAt(0, faded(tint_, 0.75));
   fill.setColorAt(1, tint_);
   p.fillPath(shape, fill);
 }
@@ -343,12 +344,12 @@ void HealthRing::paintEvent(QPaintEvent*) {
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::MiterJoin);
     const QPainterPath stroke = stroker.createStroke(arc);
-    glow_.paint(p, stroke, withAlpha(colour, 0.7), ringGlow);
+    glow_.paint(p, stroke, faded(colour, 0.7), ringGlow);
     // The angular gradient starts at the top and runs clockwise: half, full, half.
     QConicalGradient gradient(ring.center(), 90);
-    gradient.setColorAt(0, withAlpha(colour, 0.5));
+    gradient.setColorAt(0, faded(colour, 0.5));
     gradient.setColorAt(0.5, colour);
-    gradient.setColorAt(1, withAlpha(colour, 0.5));
+    gradient.setColorAt(1, faded(colour, 0.5));
     p.fillPath(stroke, gradient);
   });
 }

@@ -5,7 +5,6 @@
 #include <QPalette>
 #include <optional>
 
-#include "kit/core/motion_preference.h"
 #include "kit/monitor/widget_texts.h"
 #include "ui/design/drawing.h"
 #include "ui/design/live_clock.h"
@@ -18,8 +17,6 @@
 namespace sorvel::widget {
 
 namespace {
-
-bool reduceMotion() { return kit::MotionPreference::current().reduceMotion(); }
 
 // The panel's background: the tune-up world's living mesh under the grain,
 // drawn in one pass into a frame that is kept until the phase moves. The
@@ -175,7 +172,7 @@ void MenuBarPopover::showPage() {
   leaving_ = page_;
   page_ = makePage(next);
   direction_ = next == kit::WidgetPage::overview ? -1 : 1;
-  if (reduceMotion() || !isVisible()) {
+  if (design::LiveClock::reduceMotion() || !isVisible()) {
     if (leaving_) {
       leaving_->hide();
       leaving_->deleteLater();

@@ -16,7 +16,7 @@ QColor fillFor(bool pressed, double hover) {
   return pressed ? design::Ink::surfaceSelected : design::mix(design::Ink::surface, design::Ink::surfaceHover, hover);
 }
 
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+using design::ceilInt;
 
 }  // namespace
 

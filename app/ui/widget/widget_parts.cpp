@@ -24,7 +24,7 @@ using design::KitType;
 namespace WT = kit::WidgetTexts;
 
 namespace {
-int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+using design::ceilInt;
 }  // namespace
 
 QColor toneColor(WT::Tone tone) {

@@ -21,12 +21,7 @@ namespace sorvel::kit {
 namespace {
 
 using testing::FakeEngine;
-// Generous: these runs start many processes, and a loaded machine starts
-// them slowly.
-template <class F>
-bool waitUntil(F done, int timeoutMs = 30000) {
-  return testing::waitUntil(std::move(done), timeoutMs);
-}
+using testing::waitLongUntil;
 
 // ---- Result lines --------------------------------------------------------------------
 
@@ -37,7 +32,7 @@ struct Tw {
   const char* misfit = nullptr;
 };
 
-QByteArray line(const Json& j) { return QByteArray::fromStdString(j.dump()) + '\n'; }
+using testing::jsonLine;
 
 QByteArray listingLine(std::initializer_list<Tw> tweaks, const char* os = "Debian") {
   Json list = Json::array();
@@ -57,20 +52,20 @@ QByteArray listingLine(std::initializer_list<Tw> tweaks, const char* os = "Debia
   const Json machine = {{"os_name", os},        {"build", nullptr},      {"model", nullptr},     {"chassis", "desktop"},
                         {"has_battery", false}, {"cpu_vendor", "amd"},   {"cpu_name", "Ryzen"},  {"cores", 8},
                         {"threads", 16},        {"gpus", Json::array()}, {"memory_bytes", 1024}, {"boot_disk", "ssd"}};
-  return line({{"event", "tweaks"}, {"machine", machine}, {"tweaks", list}});
+  return jsonLine({{"event", "tweaks"}, {"machine", machine}, {"tweaks", list}});
 }
 
 QByteArray journalLine(std::initializer_list<const char*> ids) {
   Json entries = Json::array();
   for (const char* id : ids)
     entries.push_back({{"tweak_id", id}, {"applied_at", 1700000000}, {"changes", Json::array()}});
-  return line({{"event", "journal"}, {"journal", {{"entries", entries}, {"version", 1}}}});
+  return jsonLine({{"event", "journal"}, {"journal", {{"entries", entries}, {"version", 1}}}});
 }
 
 QByteArray restorePointsLine(std::initializer_list<const char*> ids) {
   Json points = Json::array();
   for (const char* id : ids) points.push_back({{"id", id}, {"description", "Sorvel"}, {"created", nullptr}});
-  return line(
+  return jsonLine(
       {{"event", "restore_points"}, {"list", {{"kind", "simulated"}, {"points", points}, {"supported", true}}}});
 }
 
@@ -90,7 +85,7 @@ QByteArray preinstalledLine(std::initializer_list<App> apps) {
                     {"bytes", a.bytes ? Json(*a.bytes) : Json(nullptr)},
                     {"reinstall_url", "https://example.invalid"}});
   }
-  return line({{"event", "preinstalled"}, {"report", {{"apps", list}}}});
+  return jsonLine({{"event", "preinstalled"}, {"report", {{"apps", list}}}});
 }
 
 QByteArray startupLine(std::initializer_list<const char*> names) {
@@ -104,7 +99,7 @@ QByteArray startupLine(std::initializer_list<const char*> names) {
                      {"enabled", true},
                      {"toggleable", true}});
   }
-  return line({{"event", "startup_report"}, {"report", {{"items", items}, {"duration_ms", 1}}}});
+  return jsonLine({{"event", "startup_report"}, {"report", {{"items", items}, {"duration_ms", 1}}}});
 }
 
 using Outcomes = std::vector<std::pair<const char*, const char*>>;  // id, status
@@ -112,7 +107,7 @@ using Outcomes = std::vector<std::pair<const char*, const char*>>;  // id, statu
 QByteArray tweakReportLine(const Outcomes& outcomes) {
   Json list = Json::array();
   for (const auto& [id, status] : outcomes) list.push_back({{"id", id}, {"status", status}});
-  return line(
+  return jsonLine(
       {{"event", "tweak_report"},
        {"report",
         {{"outcomes", list}, {"reboot", "none"}, {"restore_point", {{"kind", "simulated"}, {"status", "created"}}}}}});
@@ -121,11 +116,11 @@ QByteArray tweakReportLine(const Outcomes& outcomes) {
 QByteArray debloatLine(const Outcomes& outcomes) {
   Json list = Json::array();
   for (const auto& [id, status] : outcomes) list.push_back({{"id", id}, {"status", status}});
-  return line({{"event", "debloat_report"}, {"report", {{"outcomes", list}}}});
+  return jsonLine({{"event", "debloat_report"}, {"report", {{"outcomes", list}}}});
 }
 
 QByteArray progressLine(const char* detail) {
-  return line({{"event", "progress"}, {"task", "tweak-apply"}, {"done", 1}, {"total", 2}, {"detail", detail}});
+  return jsonLine({{"event", "progress"}, {"task", "tweak-apply"}, {"done", 1}, {"total", 2}, {"detail", detail}});
 }
 
 QSet<QString> ids(std::initializer_list<const char*> list) {
@@ -143,7 +138,7 @@ struct Row {
   bool operator==(const Row&) const = default;
 };
 
-class Recorder : public ModelContextProvider {
+class RowRecorder : public ModelContextProvider {
  public:
   void record(std::uint64_t freed, std::int64_t removed, const QStringList& ids) override {
     rows.push_back({freed, removed, ids});
@@ -171,16 +166,16 @@ class AutomationSessionTest : public ::testing::Test {
   bool phaseIs(AutomationPhaseKind kind) const { return session.phase().is(kind); }
   void loadToReady() {
     session.load();
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
+    ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
   }
   // Every engine started so far has ended, and what it answered was handled.
   void settle() {
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitLongUntil([&] {
       const QStringList runs = fake.runs();
       return runs.filter(QRegularExpression("^begin ")).size() == runs.filter(QRegularExpression("^end ")).size() &&
              !queue.isBusy();
     }));
-    waitUntil([] { return false; }, 100);
+    waitLongUntil([] { return false; }, 100);
   }
   // The arguments of the last run of `sub`.
   QStringList lastArgs(const QString& sub) const {
@@ -190,7 +185,7 @@ class AutomationSessionTest : public ::testing::Test {
   qsizetype runsOf(const QString& sub) const { return fake.started().count(sub); }
   // Waits until no small action runs.
   void waitIdle() {
-    ASSERT_TRUE(waitUntil([&] { return session.working().isEmpty(); }));
+    ASSERT_TRUE(waitLongUntil([&] { return session.working().isEmpty(); }));
   }
 
   QTemporaryDir dir;
@@ -200,7 +195,7 @@ class AutomationSessionTest : public ::testing::Test {
   Feedback feedback;
   WriteQueue queue;
   AutomationSession session;
-  Recorder history;
+  RowRecorder history;
 };
 
 // ---- Load ------------------------------------------------------------------------------
@@ -224,7 +219,7 @@ TEST_F(AutomationSessionTest, LoadReadsTheFiveListingsAtOnceAndSelectsTheSuggest
   EXPECT_TRUE(phaseIs(AutomationPhaseKind::loading));
   EXPECT_EQ(session.status(), QStringLiteral("Reconociendo tu Mac…"));
   EXPECT_FALSE(session.notice());
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
 
   EXPECT_EQ(session.selection(), ids({"A", "C", "D"}));
   ASSERT_TRUE(session.listing());
@@ -269,7 +264,7 @@ TEST_F(AutomationSessionTest, EachFailingQueryOfALoad) {
     engine.setStdout(QStringLiteral("preinstalled"), preinstalledLine({{"p1", 1}}));
     engine.setStdout(QStringLiteral("startup"), startupLine({"One"}));
     s.load();
-    ASSERT_TRUE(waitUntil([&] { return s.phase().is(AutomationPhaseKind::ready); }));
+    ASSERT_TRUE(waitLongUntil([&] { return s.phase().is(AutomationPhaseKind::ready); }));
     const auto before =
         std::make_tuple(s.listing(), s.journal(), s.restorePoints(), s.preinstalled(), s.startupItems());
     s.setSelection(ids({"mine"}));
@@ -286,7 +281,7 @@ TEST_F(AutomationSessionTest, EachFailingQueryOfALoad) {
       if (QLatin1String(other) != sub) engine.setHold(QString::fromLatin1(other), 0.3);
     }
     s.load();
-    ASSERT_TRUE(waitUntil([&] { return !s.phase().is(AutomationPhaseKind::loading); }));
+    ASSERT_TRUE(waitLongUntil([&] { return !s.phase().is(AutomationPhaseKind::loading); }));
 
     if (c.fails) {
       EXPECT_EQ(s.phase(), AutomationPhase::failed(QStringLiteral("El motor terminó con el código 3. roto")));
@@ -342,7 +337,7 @@ TEST_F(AutomationSessionTest, ApplySendsTheListedSelectionInListingOrder) {
 
   session.applySelected(&history);
   EXPECT_TRUE(phaseIs(AutomationPhaseKind::applying));
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::done); }));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::done); }));
 
   EXPECT_EQ(lastArgs(QStringLiteral("tweak-apply")),
             (QStringList{"tweak-apply", "--id=A", "--id=B", "--restore-point"}));
@@ -372,7 +367,7 @@ TEST_F(AutomationSessionTest, ApplyOfAlreadyAppliedTweaksStillEndsWithARecord) {
   fake.setStdout(QStringLiteral("tweak-apply"), tweakReportLine({{"A", "already_applied"}}));
   session.setSelection(ids({"A"}));
   session.applySelected(&history);
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::done); }));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::done); }));
   EXPECT_EQ(history.rows, (std::vector<Row>{{0, 0, {"automation"}}}));
   EXPECT_TRUE(session.selection().isEmpty());
 }
@@ -392,7 +387,7 @@ TEST_F(AutomationSessionTest, FailedApplyWithAndWithoutReport) {
     const auto listingsBefore = runsOf(QStringLiteral("tweaks"));
     session.setSelection(ids({"A", "B"}));
     session.applySelected(&history);
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::failed); }));
+    ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::failed); }));
     EXPECT_EQ(session.phase().failure, QStringLiteral("El motor terminó con el código 4. falló"));
     EXPECT_EQ(runsOf(QStringLiteral("tweaks")), listingsBefore + 1);
     EXPECT_EQ(session.selection(), ids({"A", "B"}));
@@ -436,7 +431,7 @@ TEST_F(AutomationSessionTest, UndoNotices) {
     const auto listings = runsOf(QStringLiteral("tweaks"));
     session.undo(c.id);
     EXPECT_TRUE(session.working().contains(c.id.value_or(QStringLiteral("*"))));
-    ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+    ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
     EXPECT_TRUE(session.noticeSprings());
     EXPECT_TRUE(session.working().isEmpty());
@@ -466,12 +461,12 @@ TEST_F(AutomationSessionTest, RestorePointNotices) {
     SCOPED_TRACE(c.notice.toStdString());
     fake.setStdout(
         QStringLiteral("restore-point-create"),
-        c.status ? line({{"event", "restore_point_report"}, {"report", {{"kind", "simulated"}, {"status", c.status}}}})
+        c.status ? jsonLine({{"event", "restore_point_report"}, {"report", {{"kind", "simulated"}, {"status", c.status}}}})
                  : QByteArray());
     fake.setStatus(QStringLiteral("restore-point-create"), c.status ? "0" : "1");
     session.setNotice(std::nullopt);
     session.createRestorePoint();
-    ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+    ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
     EXPECT_FALSE(session.noticeSprings());
     EXPECT_EQ(lastArgs(QStringLiteral("restore-point-create")),
@@ -484,7 +479,7 @@ TEST_F(AutomationSessionTest, RestorePointNotices) {
   fake.setStatus(QStringLiteral("restore-points"), "1");
   session.setNotice(std::nullopt);
   session.createRestorePoint();
-  ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
   EXPECT_FALSE(session.restorePoints());
   EXPECT_TRUE(phaseIs(AutomationPhaseKind::idle));
 }
@@ -517,7 +512,7 @@ TEST_F(AutomationSessionTest, LoginItemSwitchNotices) {
     session.setNotice(std::nullopt);
     session.toggleStartup(c.item, c.on);
     EXPECT_EQ(session.working(), QSet<QString>{c.item.id});
-    ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+    ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
     EXPECT_TRUE(session.noticeSprings());
     EXPECT_TRUE(session.working().isEmpty());
@@ -571,7 +566,7 @@ TEST_F(AutomationSessionTest, RemovalNoticesAndRecords) {
     session.setAppSelection(c.selected);
     session.removeApps(&history);
     EXPECT_EQ(session.working(), QSet<QString>{QStringLiteral("apps")});
-    ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+    ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
     EXPECT_FALSE(session.noticeSprings());
     EXPECT_EQ(history.rows, c.rows);
@@ -603,7 +598,7 @@ TEST_F(AutomationSessionTest, RestoreAppNotices) {
     session.setNotice(std::nullopt);
     session.restoreApp(QStringLiteral("p1"));
     EXPECT_TRUE(session.working().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+    ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
     EXPECT_EQ(*session.notice(), c.notice);
     EXPECT_FALSE(session.noticeSprings());
     EXPECT_EQ(lastArgs(QStringLiteral("preinstalled-restore")), (QStringList{"preinstalled-restore", "--id=p1"}));
@@ -612,7 +607,7 @@ TEST_F(AutomationSessionTest, RestoreAppNotices) {
 
   AutomationSession missing(EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback);
   missing.restoreApp(QStringLiteral("p1"));
-  ASSERT_TRUE(waitUntil([&] { return missing.notice().has_value(); }));
+  ASSERT_TRUE(waitLongUntil([&] { return missing.notice().has_value(); }));
   EXPECT_EQ(*missing.notice(), notBack);
 }
 
@@ -660,7 +655,7 @@ TEST_F(AutomationSessionTest, WritesWaitInOneLine) {
   session.toggleStartup(item, true);
   session.removeApps(&history);
   session.load();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::ready) && session.working().isEmpty(); }, 30000));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::ready) && session.working().isEmpty(); }, 30000));
   settle();
 
   const auto spans = fake.spans();
@@ -693,7 +688,7 @@ TEST_F(AutomationSessionTest, AnOlderRefreshLandingLateChangesNothing) {
   fake.setHold(QStringLiteral("tweaks"), 4.0);
   fake.setHold(QStringLiteral("journal"), 4.0);
   session.load();
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(waitLongUntil([&] {
     return fake.runs().contains(QStringLiteral("ready tweaks")) &&
            fake.runs().contains(QStringLiteral("ready journal"));
   }));
@@ -703,12 +698,12 @@ TEST_F(AutomationSessionTest, AnOlderRefreshLandingLateChangesNothing) {
   fake.clearHold(QStringLiteral("journal"));
   fake.setStdout(QStringLiteral("tweak-undo"), tweakReportLine({}));
   session.undo(std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return session.notice().has_value(); }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.notice().has_value(); }));
   ASSERT_TRUE(session.listing());
   EXPECT_EQ(session.listing()->tweaks.at(0).id, QStringLiteral("NEW"));
 
   QSignalSpy listingChanges(&session, &AutomationSession::listingChanged);
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
   EXPECT_EQ(session.listing()->tweaks.at(0).id, QStringLiteral("NEW"));
   EXPECT_EQ(session.journal().at(0).tweakId, QStringLiteral("NEW"));
   EXPECT_EQ(listingChanges.count(), 0);

@@ -44,7 +44,7 @@ QByteArray removed(const char* path, int bytes) {
 }
 const QByteArray failedItem = R"({"error":"busy","event":"item_failed","path":"/h/x","rule_id":"thumbnails"})"
                               "\n";
-const QByteArray progressLine = R"({"detail":null,"done":1,"event":"progress","task":"scan","total":null})"
+const QByteArray scanProgressLine = R"({"detail":null,"done":1,"event":"progress","task":"scan","total":null})"
                                 "\n";
 
 const QString userCaches = Localized{QStringLiteral("Cachés de usuario"), QStringLiteral("User caches")}.text();
@@ -137,7 +137,7 @@ TEST_F(CleanupSessionTest, ScanEventsMoveStatusProgressAndFoundBytes) {
       {"never backwards", started("a", 3, 4) + started("b", 1, 4), 0.75, QStringLiteral("b"), 0},
       {"total 0", started("a", 0, 0), 0.0, QStringLiteral("a"), 0},
       {"finished rules", finished("a", 0, 2, 100) + finished("b", 1, 2, 50), 1.0, QStringLiteral("Preparando…"), 150},
-      {"ignored kinds", failedItem + progressLine, 0.0, QStringLiteral("Preparando…"), 0},
+      {"ignored kinds", failedItem + scanProgressLine, 0.0, QStringLiteral("Preparando…"), 0},
   };
   scanToResults();  // the titles are fetched
   const ScanReport before = *session.report();
@@ -234,7 +234,7 @@ TEST_F(CleanupSessionTest, CleanEventsFollowTheBytesRemovedAgainstTheSelection) 
       {"a third", removed("/h/.cache/thumbnails/a.png", 1000), false, 1.0 / 3.0, QStringLiteral("a.png")},
       {"capped at 1", removed("/h/a", 2000) + removed("/h/dir/", 5000), false, 1.0, QStringLiteral("dir")},
       {"no target", removed("/h/a", 2000), true, 0.0, QStringLiteral("a")},
-      {"ignored kinds", failedItem + progressLine, false, 0.0, QStringLiteral("Preparando…")},
+      {"ignored kinds", failedItem + scanProgressLine, false, 0.0, QStringLiteral("Preparando…")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ using testing::FakeEngine;
 using testing::finish;
 using testing::resultLine;
 
-const QByteArray progressLine = R"({"event":"progress","task":"lens","done":1,"total":null,"detail":"/h"})"
+const QByteArray lensProgressLine = R"({"event":"progress","task":"lens","done":1,"total":null,"detail":"/h"})"
                                 "\n";
 
 TEST(EngineRunner, SkipsLinesThatAreNotProgressAndReturnsTheResult) {
@@ -30,7 +30,7 @@ TEST(EngineRunner, SkipsLinesThatAreNotProgressAndReturnsTheResult) {
                  "\n"
                  "{\"event\":\"mystery\",\"rule_id\":\"x\"}\n"
                  "{\"event\":\"rule_started\",\"rule_id\":\"a\",\"index\":0,\"total\":2}\r\n" +
-                 progressLine + resultLine("rules"));
+                 lensProgressLine + resultLine("rules"));
   QObject context;
   const auto call = fake.client().scan(200);
   // Rules are not what scan waits for: it ends without its result.
@@ -75,7 +75,7 @@ TEST(EngineRunner, FirstResultLineDecidesAndOutputAfterItIsDrained) {
   // Far more than a pipe holds: an engine whose output is no longer read
   // would block and never exit.
   QByteArray tail;
-  while (tail.size() < 1024 * 1024) tail += progressLine;
+  while (tail.size() < 1024 * 1024) tail += lensProgressLine;
   fake.setStdout(resultLine("rules") + second + tail);
   const auto got = finish(fake.client().rules());
   ASSERT_TRUE(got.ok());
@@ -163,7 +163,7 @@ TEST(EngineRunner, MissingOrUnlaunchableEngine) {
 
 TEST(EngineRunner, CancellingARunningEngineTerminatesIt) {
   FakeEngine fake;
-  fake.setStdout(progressLine);
+  fake.setStdout(lensProgressLine);
   fake.setSleep(30);
   QObject context;
   QElapsedTimer clock;

@@ -4,10 +4,9 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include "private_bus.h"
 
 namespace sorvel::kit {
 namespace {
@@ -68,47 +67,12 @@ class FakePortal : public QObject {
   void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 };
 
-// A private bus of our own, so nothing reaches the user's session.
-class PrivateBus {
- public:
-  PrivateBus() {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) return;
-    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-)")
-                   .arg(dir_.path())
-                   .toUtf8());
-    file.close();
-    process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-    if (!process_.waitForReadyRead(5000)) return;
-    address_ = QString::fromUtf8(process_.readLine()).trimmed();
-  }
-  ~PrivateBus() {
-    process_.terminate();
-    process_.waitForFinished(2000);
-  }
-  const QString& address() const { return address_; }
-
- private:
-  QTemporaryDir dir_;
-  QProcess process_;
-  QString address_;
-};
-
 // Run alone too (nothing before it may have made the variant type known).
 TEST(MotionPreference, FollowsThePortalsAnswerAndItsChanges) {
-  PrivateBus bus;
-  if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
-  QDBusConnection desktop = QDBusConnection::connectToBus(bus.address(), QStringLiteral("sorvel-test-desktop"));
-  QDBusConnection app = QDBusConnection::connectToBus(bus.address(), QStringLiteral("sorvel-test-app"));
+  testing::PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+  QDBusConnection desktop = bus.connect(QStringLiteral("sorvel-test-desktop"));
+  QDBusConnection app = bus.connect(QStringLiteral("sorvel-test-app"));
   ASSERT_TRUE(desktop.isConnected());
   FakePortal portal;
   ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
@@ -133,8 +97,6 @@ TEST(MotionPreference, FollowsThePortalsAnswerAndItsChanges) {
     EXPECT_FALSE(preference.reduceMotion());
     EXPECT_EQ(changes, 2);
   }
-  QDBusConnection::disconnectFromBus(QStringLiteral("sorvel-test-app"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("sorvel-test-desktop"));
 }
 
 }  // namespace

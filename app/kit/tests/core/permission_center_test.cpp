@@ -7,7 +7,6 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include "fake_engine.h"
 #include "fake_permissions.h"
 #include "kit/core/linux/linux_permissions.h"
+#include "private_bus.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
@@ -24,9 +24,7 @@ using testing::EnvVar;
 using testing::FakePermissions;
 using testing::waitUntil;
 
-void spin(int ms) {
-  waitUntil([] { return false; }, ms);
-}
+using testing::spin;
 
 TEST(OnboardingStep, ExactRawValuesOnly) {
   for (OnboardingStep step : onboarding::allCases)
@@ -217,31 +215,8 @@ TEST(LinuxPermissions, AccessibilityIsTrustedOnX11Only) {
   }
 }
 
-// A session bus of the test's own.
-class PrivateBus {
- public:
-  PrivateBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!daemon_.waitForStarted(5000)) return;
-    while (address_.isEmpty() && daemon_.waitForReadyRead(5000))
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  ~PrivateBus() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("test-bus"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("test-owner"));
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
-  }
-  bool ok() const { return !address_.isEmpty(); }
-  QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address_, name); }
-
- private:
-  QProcess daemon_;
-  QString address_;
-};
-
 TEST(LinuxPermissions, NotificationsAreAuthorizedWhileAServerOwnsTheName) {
-  PrivateBus bus;
+  testing::PrivateBus bus;
   ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
   QDBusConnection asker = bus.connect(QStringLiteral("test-bus"));
   ASSERT_TRUE(asker.isConnected());

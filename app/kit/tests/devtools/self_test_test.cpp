@@ -180,7 +180,7 @@ TEST(SelfTestHealth, TheGradeOfAScore) {
 
 // ---- Groups on the stand-in engine ------------------------------------------------------
 
-QByteArray line(const Json& j) { return QByteArray::fromStdString(j.dump()) + '\n'; }
+using testing::jsonLine;
 
 class SelfTestGroups : public ::testing::Test {
  protected:
@@ -205,7 +205,7 @@ class SelfTestGroups : public ::testing::Test {
 TEST_F(SelfTestGroups, AnEngineCallFailingMidGroupEndsTheGroup) {
   const SelfTest::Files files = SelfTest::makeHome(fake.home());
   fake.setStdout(QStringLiteral("scan"),
-                 line({{"event", "scan_report"},
+                 jsonLine({{"event", "scan_report"},
                        {"report",
                         {{"platform", "macos"},
                          {"total_bytes", 0},
@@ -247,7 +247,7 @@ TEST_F(SelfTestGroups, CleaningTheAppleCacheFailsItsCheck) {
 TEST_F(SelfTestGroups, ARecentRestorePointIsNotOneCreated) {
   fake.setStdout(QStringLiteral("tweaks"), testing::resultLine(QStringLiteral("tweaks")));
   fake.setStdout(QStringLiteral("tweak-apply"),
-                 line({{"event", "tweak_report"},
+                 jsonLine({{"event", "tweak_report"},
                        {"report",
                         {{"outcomes", {{{"id", "mac.privacy.no_ds_store"}, {"status", "applied"}}}},
                          {"reboot", "none"},
@@ -272,7 +272,7 @@ TEST_F(SelfTestGroups, ARecentRestorePointIsNotOneCreated) {
 
 TEST_F(SelfTestGroups, AnUnknownGameStillTriesGameModeAndTheProcessListGoes) {
   fake.setStdout(QStringLiteral("games"),
-                 line({{"event", "games"},
+                 jsonLine({{"event", "games"},
                        {"report",
                         {{"libraries", Json::array()}, {"network_priority", Json::array()},
                          {"running", Json::array()}, {"session", nullptr}}}}));
@@ -303,26 +303,26 @@ TEST_F(SelfTestGroups, OneSelectedTweakNotAppliedFailsTheRecommendedSet) {
                         {"cpu_vendor", "apple"}, {"cpu_name", "M"},       {"cores", 8},
                         {"threads", 8},          {"gpus", Json::array()}, {"memory_bytes", 1024},
                         {"boot_disk", "ssd"}};
-  fake.setStdout(QStringLiteral("tweaks"), line({{"event", "tweaks"}, {"machine", machine}, {"tweaks", tweaks}}));
+  fake.setStdout(QStringLiteral("tweaks"), jsonLine({{"event", "tweaks"}, {"machine", machine}, {"tweaks", tweaks}}));
   fake.setStdout(QStringLiteral("journal"),
-                 line({{"event", "journal"}, {"journal", {{"entries", Json::array()}, {"version", 1}}}}));
+                 jsonLine({{"event", "journal"}, {"journal", {{"entries", Json::array()}, {"version", 1}}}}));
   fake.setStdout(QStringLiteral("restore-points"),
-                 line({{"event", "restore_points"},
+                 jsonLine({{"event", "restore_points"},
                        {"list", {{"kind", "simulated"}, {"points", Json::array()}, {"supported", true}}}}));
-  fake.setStdout(QStringLiteral("preinstalled"), line({{"event", "preinstalled"}, {"report", {{"apps", Json::array()}}}}));
+  fake.setStdout(QStringLiteral("preinstalled"), jsonLine({{"event", "preinstalled"}, {"report", {{"apps", Json::array()}}}}));
   fake.setStdout(QStringLiteral("startup"),
-                 line({{"event", "startup_report"}, {"report", {{"items", Json::array()}, {"duration_ms", 1}}}}));
+                 jsonLine({{"event", "startup_report"}, {"report", {{"items", Json::array()}, {"duration_ms", 1}}}}));
   Json outcomes = Json::array();
   for (const char* id : {"a", "b", "c", "d"}) outcomes.push_back({{"id", id}, {"status", "applied"}});
   outcomes.push_back({{"id", "e"}, {"status", "needs_admin"}});
   fake.setStdout(QStringLiteral("tweak-apply"),
-                 line({{"event", "tweak_report"},
+                 jsonLine({{"event", "tweak_report"},
                        {"report",
                         {{"outcomes", outcomes},
                          {"reboot", "none"},
                          {"restore_point", {{"kind", "simulated"}, {"status", "created"}}}}}}));
   fake.setStdout(QStringLiteral("tweak-undo"),
-                 line({{"event", "tweak_report"}, {"report", {{"outcomes", Json::array()}, {"reboot", "none"}}}}));
+                 jsonLine({{"event", "tweak_report"}, {"report", {{"outcomes", Json::array()}, {"reboot", "none"}}}}));
   SelfTest::EventLoopPause waits;
   context.pause = &waits;
   SelfTest::checkAutomationSession(context);

@@ -14,7 +14,7 @@
 namespace sorvel::kit {
 namespace {
 
-constexpr uid_t me = 1000;
+constexpr uid_t userUid = 1000;
 
 class Tree {
  public:
@@ -184,7 +184,7 @@ class Machine {
     o.sysRoot = sys_.path();
     o.devRoot = dev_.path();
     o.applicationDirs = {apps_.path("none"), apps_.path()};
-    o.uid = me;
+    o.uid = userUid;
     o.space = [this](const QString& mount) -> std::optional<LinuxReaders::VolumeSpace> {
       const auto it = space_.find(mount);
       if (it == space_.end()) return std::nullopt;
@@ -326,13 +326,13 @@ TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
   Machine m;
   m.setTicks({"1 1 1 1"});
   m.setNet(0, 0, 0);
-  const Proc firefox{100, "firefox-esr", me, firefoxUnit, "/usr/lib/firefox-esr/firefox-esr", 1000, 50, 2100};
+  const Proc firefox{100, "firefox-esr", userUid, firefoxUnit, "/usr/lib/firefox-esr/firefox-esr", 1000, 50, 2100};
   const Proc firefoxRoot{102, "firefox-esr", 0, firefoxUnit, "", 10, 51, 200};
-  const Proc editor{200, "editor", me, editorUnit, "/opt/editor/bin/editor", 500, 60, 1100};
-  const Proc editorHelper{201, "editor-helper", me, editorUnit, "/opt/editor/bin/helper", 0, 61, 100};
-  const Proc shell{300, "bash", me, "/user.slice/user-1000.slice/session-2.scope", "/usr/bin/bash", 7, 70, 300};
+  const Proc editor{200, "editor", userUid, editorUnit, "/opt/editor/bin/editor", 500, 60, 1100};
+  const Proc editorHelper{201, "editor-helper", userUid, editorUnit, "/opt/editor/bin/helper", 0, 61, 100};
+  const Proc shell{300, "bash", userUid, "/user.slice/user-1000.slice/session-2.scope", "/usr/bin/bash", 7, 70, 300};
   const Proc kworker{301, "kworker/0:1", 0, "/", "", 90, 2, 0};
-  const Proc noEntry{400, "thing", me, "/user.slice/app.slice/app-gnome-org.missing.App-77.scope", "/usr/bin/thing", 3, 80, 150};
+  const Proc noEntry{400, "thing", userUid, "/user.slice/app.slice/app-gnome-org.missing.App-77.scope", "/usr/bin/thing", 3, 80, 150};
   for (const Proc& p : {firefox, firefoxRoot, editor, editorHelper, shell, kworker, noEntry}) m.setProcess(p);
   m.proc_.put("500/stat", "500 (broken");  // unparsable: left out
   auto source = m.source();
@@ -366,7 +366,7 @@ TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
   // Two seconds later pid 300 belongs to a new root process (another start
   // time), the kworker used 50 ticks, the editor 100, firefox none.
   m.clockNanos = 2'000'000'000;
-  m.setProcess({200, "editor", me, editorUnit, "/opt/editor/bin/editor", 600, 60, 1100});
+  m.setProcess({200, "editor", userUid, editorUnit, "/opt/editor/bin/editor", 600, 60, 1100});
   m.setProcess({301, "kworker/0:1", 0, "/", "", 140, 2, 0});
   m.setProcess({300, "sshd", 0, "/system.slice/ssh.service", "", 9999, 900, 10});
   m.removeProcess(102);
@@ -393,7 +393,7 @@ TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
   m.clockNanos = 4'000'000'000;
   EXPECT_TRUE(source.sample(false, 10).topCPU.empty());
   m.clockNanos = 6'000'000'000;
-  m.setProcess({200, "editor", me, editorUnit, "/opt/editor/bin/editor", 1000, 60, 1100});
+  m.setProcess({200, "editor", userUid, editorUnit, "/opt/editor/bin/editor", 1000, 60, 1100});
   const SystemSnapshot later = source.sample(true, 10);
   EXPECT_DOUBLE_EQ(row(later.topCPU, editorEntry)->cpuPercent, 400 * tick / 4);
   EXPECT_TRUE(source.sample(true, 0).topMemory.empty());
@@ -425,13 +425,13 @@ TEST(LinuxAppFinder, RunningUnitsOfARow) {
   m.apps_.put("hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\n");
   m.apps_.put("link.desktop", "[Desktop Entry]\nType=Link\nName=Link\n");
   const QString editorEntry = m.apps_.path("org.example.Editor.desktop");
-  m.setProcess({200, "editor", me, editorUnit, "/opt/editor/bin/editor", 1, 60, 1});
-  m.setProcess({201, "editor", me, editorUnit, "/opt/editor/bin/editor", 1, 61, 1});
-  m.setProcess({210, "editor", me, "/app.slice/app-gnome-org.example.Editor-5.scope", "/opt/editor/bin/editor", 1, 62, 1});
+  m.setProcess({200, "editor", userUid, editorUnit, "/opt/editor/bin/editor", 1, 60, 1});
+  m.setProcess({201, "editor", userUid, editorUnit, "/opt/editor/bin/editor", 1, 61, 1});
+  m.setProcess({210, "editor", userUid, "/app.slice/app-gnome-org.example.Editor-5.scope", "/opt/editor/bin/editor", 1, 62, 1});
   m.setProcess({220, "editor", 0, "/app.slice/app-gnome-org.example.Editor-6.scope", "/opt/editor/bin/editor", 1, 63, 1});
-  m.setProcess({230, "sorvel", me, "/app.slice/app-gnome-org.example.Editor-7.scope", "/opt/sorvel", 1, 64, 1});
-  m.setProcess({240, "other", me, firefoxUnit, "/x", 1, 65, 1});
-  LinuxAppFinder finder({m.proc_.path(), {m.apps_.path()}, me, 230});
+  m.setProcess({230, "sorvel", userUid, "/app.slice/app-gnome-org.example.Editor-7.scope", "/opt/sorvel", 1, 64, 1});
+  m.setProcess({240, "other", userUid, firefoxUnit, "/x", 1, 65, 1});
+  LinuxAppFinder finder({m.proc_.path(), {m.apps_.path()}, userUid, 230});
 
   const ProcessUsage row{editorEntry, "Editor", editorEntry, {200, 201, 210}, 1, 0, true};
   EXPECT_TRUE(finder.offersQuit(row));

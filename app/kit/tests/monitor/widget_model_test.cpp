@@ -14,27 +14,15 @@
 #include <deque>
 #include <mutex>
 
+#include "fake_engine.h"
 #include "kit/monitor/widget_model.h"
 
 namespace sorvel::kit {
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed.
-template <class F>
-bool waitUntil(F done, int ms = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
+using testing::waitUntil;
 
-void spin(int ms) {
-  waitUntil([] { return false; }, ms);
-}
+using testing::spin;
 
 // Hands out the snapshots a test scripted, in order, then repeats the last;
 // a sample asked with processes carries one process row.

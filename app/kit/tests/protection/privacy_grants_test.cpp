@@ -28,7 +28,6 @@ namespace sorvel::kit {
 namespace {
 
 using testing::EnvVar;
-using testing::PrivateBus;
 using testing::waitUntil;
 
 PermissionGrant grant(const char* service, const char* client) {
@@ -140,7 +139,7 @@ class FakeStore : public QObject, protected QDBusContext {
 // Reads the store of `bus` from a worker thread while the test's thread
 // serves the fake store. The read must end by itself: the wait is a guard
 // far beyond any limit the tests give, so a read that never gives up fails.
-PrivacyGrants::Grants readFromWorker(PrivateBus& bus, int limitMs) {
+PrivacyGrants::Grants readFromWorker(testing::PrivateBus& bus, int limitMs) {
   bus.connect(QStringLiteral("grants-reader"));
   auto answer = std::async(std::launch::async, [&bus, limitMs] {
     return PrivacyGrants::readPortal(bus.connection(QStringLiteral("grants-reader")), limitMs);
@@ -152,7 +151,7 @@ PrivacyGrants::Grants readFromWorker(PrivateBus& bus, int limitMs) {
 
 TEST(PortalGrants, ReadsTheThreeDeviceTablesUnderTheServiceIds) {
   qDBusRegisterMetaType<Permissions>();
-  PrivateBus bus;
+  testing::PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
   QDBusConnection owner = bus.connect(QStringLiteral("grants-store"));
   FakeStore store;
@@ -183,7 +182,7 @@ TEST(PortalGrants, ReadsTheThreeDeviceTablesUnderTheServiceIds) {
 }
 
 TEST(PortalGrants, NoStoreOrNoBusIsNone) {
-  PrivateBus bus;
+  testing::PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
   EXPECT_EQ(readFromWorker(bus, 2000), std::nullopt);
   EXPECT_EQ(PrivacyGrants::readPortal(QDBusConnection(QStringLiteral("never-connected")), 100), std::nullopt);
@@ -206,7 +205,7 @@ class FakeFileManager : public QObject {
 };
 
 TEST(FileReveal, AsksTheFileManagerToShowTheFile) {
-  PrivateBus bus;
+  testing::PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
   QDBusConnection owner = bus.connect(QStringLiteral("file-manager"));
   FakeFileManager manager;

@@ -21,7 +21,7 @@ QString md5(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFileWithFolders(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -55,12 +55,12 @@ TEST(StartupAudit, RisksOfOneLoginItem) {
   QTemporaryDir home(outside + QStringLiteral("/audit-home-XXXXXX"));
   ASSERT_TRUE(home.isValid());
   const QString h = home.path();
-  writeFile(h + "/.wk/updater", "x");
-  writeFile(h + "/bin/.agent", "x");
-  writeFile(h + "/.local/bin/sync", "x");
-  writeFile(h + "/.config/tool/run", "x");
-  writeFile(h + "/.local/.cache/run", "x");
-  writeFile(h + "/My Apps/run", "x");
+  writeFileWithFolders(h + "/.wk/updater", "x");
+  writeFileWithFolders(h + "/bin/.agent", "x");
+  writeFileWithFolders(h + "/.local/bin/sync", "x");
+  writeFileWithFolders(h + "/.config/tool/run", "x");
+  writeFileWithFolders(h + "/.local/.cache/run", "x");
+  writeFileWithFolders(h + "/My Apps/run", "x");
   ASSERT_EQ(::mkfifo(QFile::encodeName(h + "/bin/pipe").constData(), 0600), 0);
 
   const auto valid = [](const QString& path) { return !path.endsWith(QLatin1String("updater")); };
@@ -96,7 +96,7 @@ TEST(StartupAudit, RisksOfOneLoginItem) {
 
   QTemporaryDir tmp(QStringLiteral("/tmp/audit-XXXXXX"));
   ASSERT_TRUE(tmp.isValid());
-  writeFile(tmp.path() + "/updater", "x");
+  writeFileWithFolders(tmp.path() + "/updater", "x");
   EXPECT_EQ(StartupAudit::risks(loginItem("a", {}, tmp.path() + "/updater"), valid, h),
             (std::vector<Risk>{Risk::hiddenLocation, Risk::unsignedCode}));
 }
@@ -106,9 +106,9 @@ class PackageFixture {
  public:
   PackageFixture() {
     bin_ = files_.path() + "/bin";
-    writeFile(bin_ + "/intact", "shipped");
-    writeFile(bin_ + "/altered", "changed");
-    writeFile(bin_ + "/unlisted", "mine");
+    writeFileWithFolders(bin_ + "/intact", "shipped");
+    writeFileWithFolders(bin_ + "/altered", "changed");
+    writeFileWithFolders(bin_ + "/unlisted", "mine");
     QFile::link(bin_ + "/intact", bin_ + "/link");
     EXPECT_EQ(::mkfifo(QFile::encodeName(bin_ + "/fifo").constData(), 0600), 0);
     QByteArray sums;
@@ -116,8 +116,8 @@ class PackageFixture {
              {"intact", "shipped"}, {"altered", "as shipped"}, {"fifo", "x"}, {"gone", "x"}}) {
       sums += md5(content).toLatin1() + "  " + (bin_ + "/" + name).mid(1).toUtf8() + "\n";
     }
-    writeFile(root_.path() + "/var/lib/dpkg/info/fixture:amd64.md5sums", sums);
-    writeFile(root_.path() + "/var/lib/dpkg/info/broken.md5sums", "not a sum line\n\n");
+    writeFileWithFolders(root_.path() + "/var/lib/dpkg/info/fixture:amd64.md5sums", sums);
+    writeFileWithFolders(root_.path() + "/var/lib/dpkg/info/broken.md5sums", "not a sum line\n\n");
   }
   QString root() const { return root_.path(); }
   QString bin() const { return bin_; }
@@ -163,7 +163,7 @@ TEST(AppAudit, DesktopEntriesJudgedByTheirProgram) {
   stubs.tool("onpath", "true");
   QTemporaryDir apps;
   const auto entry = [&](const QString& name, const QString& exec) {
-    writeFile(apps.path() + "/" + name, ("[Desktop Entry]\nType=Application\nName=X\nExec=" + exec + "\n").toUtf8());
+    writeFileWithFolders(apps.path() + "/" + name, ("[Desktop Entry]\nType=Application\nName=X\nExec=" + exec + "\n").toUtf8());
   };
   entry("a-intact.desktop", "\"" + fixture.bin() + "/intact\" %U");
   entry("b-altered.desktop", fixture.bin() + "/altered");
@@ -173,7 +173,7 @@ TEST(AppAudit, DesktopEntriesJudgedByTheirProgram) {
   entry("f-link.desktop", fixture.bin() + "/link");
   entry("UPPER.DESKTOP", fixture.bin() + "/altered");
   entry("sub/g-nested.desktop", fixture.bin() + "/altered");
-  writeFile(apps.path() + "/h-noexec.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
+  writeFileWithFolders(apps.path() + "/h-noexec.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
   ASSERT_EQ(::mkfifo(QFile::encodeName(apps.path() + "/i-fifo.desktop").constData(), 0600), 0);
   entry("j-fifo-program.desktop", fixture.bin() + "/fifo");
 

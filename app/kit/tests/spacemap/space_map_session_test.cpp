@@ -18,7 +18,7 @@ namespace {
 
 using testing::FakeEngine;
 using testing::waitUntil;
-using Kind = SpaceMapPhaseKind;
+using MapKind = SpaceMapPhaseKind;
 
 // One node of a lens report in the engine's form.
 QByteArray node(const char* name, const char* path, int bytes, int files, bool dir,
@@ -88,10 +88,10 @@ class SpaceMapSessionTest : public ::testing::Test {
     fake.setStdout(QStringLiteral("lens"), progress(40) + progress(2500) + lensLine(homeTree()));
   }
 
-  bool phaseIs(Kind kind) const { return session.phase().is(kind); }
+  bool phaseIs(MapKind kind) const { return session.phase().is(kind); }
   void scanToReady() {
     session.scan();
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready); }));
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::ready); }));
   }
   const LensNode& child(const char* name) const {
     for (const LensNode& c : session.stack().front().children) {
@@ -117,8 +117,8 @@ class SpaceMapSessionTest : public ::testing::Test {
   }
   void trashToReady(RecordLog& log) {
     session.trashSelected(log);
-    ASSERT_TRUE(phaseIs(Kind::trashing));
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready) && !session.hasTask(); }));
+    ASSERT_TRUE(phaseIs(MapKind::trashing));
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::ready) && !session.hasTask(); }));
   }
 
   FakeEngine fake;
@@ -134,11 +134,11 @@ TEST_F(SpaceMapSessionTest, AFirstScanMapsTheHomeAndCountsFiles) {
   QSignalSpy phases(&session, &SpaceMapSession::phaseChanged);
   session.setSelection({QStringLiteral("/h/x")});
   session.scan();
-  EXPECT_TRUE(phaseIs(Kind::scanning));
+  EXPECT_TRUE(phaseIs(MapKind::scanning));
   EXPECT_TRUE(session.selection().isEmpty());
   EXPECT_TRUE(session.hasTask());
   session.scan();  // ignored while scanning
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::ready); }));
   EXPECT_EQ(phases.count(), 2);
   EXPECT_EQ(session.filesSeen(), 2500u);
   EXPECT_EQ(stackPaths(), QStringList{"/h"});
@@ -159,7 +159,7 @@ TEST_F(SpaceMapSessionTest, AFirstScanThatStopsOrFailsKeepsTheOldTree) {
   session.scan();
   ASSERT_TRUE(waitUntil([&] { return fake.runs().count(QStringLiteral("ready lens")) == 2; }));
   session.cancel();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::idle); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::idle); }));
   EXPECT_EQ(stackPaths(), before);
 
   // Failed: the engine's reason, tree kept; a new scan from there runs.
@@ -168,7 +168,7 @@ TEST_F(SpaceMapSessionTest, AFirstScanThatStopsOrFailsKeepsTheOldTree) {
   fake.setStderr(QStringLiteral("lens"), "no home\n");
   fake.setStatus(QStringLiteral("lens"), "3");
   session.scan();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::failed); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::failed); }));
   EXPECT_EQ(session.phase().failure, QStringLiteral("El motor terminó con el código 3. no home"));
   EXPECT_EQ(stackPaths(), before);
   EXPECT_EQ(sounds->played, QStringList{"Glass"});  // only the first success
@@ -205,10 +205,10 @@ TEST_F(SpaceMapSessionTest, OpenWalksIntoFoldersOnly) {
   }
   // Not while anything else than ready.
   session.goTo(0);
-  session.setPhase(Kind::trashing);
+  session.setPhase(MapKind::trashing);
   session.open(docs);
   EXPECT_EQ(stackPaths(), QStringList{"/h"});
-  session.setPhase(Kind::ready);
+  session.setPhase(MapKind::ready);
   drain();
   EXPECT_EQ(fake.runs(), runsBefore);  // none of these asked the engine
 }
@@ -223,7 +223,7 @@ TEST_F(SpaceMapSessionTest, OpeningBelowTheMeasuredDepthLoadsTheFolder) {
   EXPECT_EQ(stackPaths(), (QStringList{"/h", "/h/Music"}));
   EXPECT_EQ(session.stack().back().children.size(), 1u);
   EXPECT_TRUE(fake.runs().contains(QStringLiteral("begin lens --depth 2 --top 30 --path=/h/Music")));
-  EXPECT_TRUE(phaseIs(Kind::ready));
+  EXPECT_TRUE(phaseIs(MapKind::ready));
 
   // A failed load shows the folder without children, silently.
   session.goTo(0);
@@ -232,7 +232,7 @@ TEST_F(SpaceMapSessionTest, OpeningBelowTheMeasuredDepthLoadsTheFolder) {
   ASSERT_TRUE(waitUntil([&] { return !session.loadingPath().has_value(); }));
   EXPECT_EQ(stackPaths(), (QStringList{"/h", "/h/Music"}));
   EXPECT_TRUE(session.stack().back().children.empty());
-  EXPECT_TRUE(phaseIs(Kind::ready));
+  EXPECT_TRUE(phaseIs(MapKind::ready));
 }
 
 TEST_F(SpaceMapSessionTest, ALoadOvertakenByANavigationIsDropped) {
@@ -370,7 +370,7 @@ TEST_F(SpaceMapSessionTest, AMoveSendsSortedPathsRecordsAndMeasuresAgain) {
 
   // Without ticks nothing happens.
   session.trashSelected(log);
-  EXPECT_TRUE(phaseIs(Kind::ready));
+  EXPECT_TRUE(phaseIs(MapKind::ready));
 }
 
 TEST_F(SpaceMapSessionTest, AMeasurementAfterAMoveKeepsThePlaceItCan) {
@@ -403,9 +403,9 @@ TEST_F(SpaceMapSessionTest, AMeasurementAfterAMoveKeepsThePlaceItCan) {
   fake.setSleep(QStringLiteral("lens"), 30);
   RecordLog log;
   session.trashSelected(log);
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::scanning) && session.hasTask(); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::scanning) && session.hasTask(); }));
   session.cancel();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::ready); }));
   EXPECT_EQ(stackPaths(), (QStringList{"/h", "/h/Docs"}));
 }
 
@@ -417,7 +417,7 @@ TEST_F(SpaceMapSessionTest, AMoveThatFailsAsAWholeSaysSo) {
   fake.setStatus(QStringLiteral("trash-files"), "4");
   RecordLog log;
   session.trashSelected(log);
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::failed); }));
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(MapKind::failed); }));
   EXPECT_EQ(session.phase().failure, QStringLiteral("El motor terminó con el código 4. disk gone"));
   EXPECT_TRUE(log.entries.empty());
   EXPECT_EQ(sounds->played, QStringList{"Glass"});  // no completion sound
@@ -451,10 +451,10 @@ TEST_F(SpaceMapSessionTest, APreviewTicksAPlainFourthChildOnly) {
       {"a folded fourth", {file, file, file, rest}, {}},
   };
   for (const Case& c : cases) {
-    session.setPhase(Kind::idle);
+    session.setPhase(MapKind::idle);
     session.show(report(lens("h", "/h", 5, true, c.children)));
     EXPECT_EQ(session.selection(), c.selection) << c.name;
-    EXPECT_TRUE(phaseIs(Kind::ready)) << c.name;
+    EXPECT_TRUE(phaseIs(MapKind::ready)) << c.name;
     EXPECT_EQ(session.stack().size(), 1u) << c.name;
   }
 }

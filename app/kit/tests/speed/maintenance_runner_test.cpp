@@ -17,12 +17,7 @@ namespace sorvel::kit {
 namespace {
 
 using M = MaintenanceTask;
-// Generous: these runs start many processes, and a loaded machine starts
-// them slowly.
-template <class F>
-bool waitUntil(F done, int timeoutMs = 30000) {
-  return testing::waitUntil(std::move(done), timeoutMs);
-}
+using testing::waitLongUntil;
 
 class MaintenanceRunnerTest : public ::testing::Test {
  protected:
@@ -56,14 +51,14 @@ class MaintenanceRunnerTest : public ::testing::Test {
     QObject context;
     MaintenanceRunner::perform(
         tasks, &context, [&](const MaintenanceRunner::Performed& p) { got = p; }, folders);
-    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }, 30000));
+    EXPECT_TRUE(waitLongUntil([&] { return got.has_value(); }, 30000));
     return got.value_or(MaintenanceRunner::Performed{});
   }
   MaintenanceRunResult run(const QString& program, const QStringList& args, int limitMs = 10000) {
     std::optional<MaintenanceRunResult> got;
     QObject context;
     MaintenanceRunner::run(program, args, limitMs, &context, [&](const MaintenanceRunResult& r) { got = r; });
-    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }, 30000));
+    EXPECT_TRUE(waitLongUntil([&] { return got.has_value(); }, 30000));
     return got.value_or(MaintenanceRunResult{});
   }
 
@@ -105,7 +100,7 @@ TEST_F(MaintenanceRunnerTest, ProbeCountsSnapshotsAndAsksTheSearch) {
     std::optional<MaintenanceProbe> got;
     QObject context;
     MaintenanceRunner::probe(&context, [&](const MaintenanceProbe& p) { got = p; });
-    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }, 30000));
+    EXPECT_TRUE(waitLongUntil([&] { return got.has_value(); }, 30000));
     return got.value_or(MaintenanceProbe{-1, false});
   };
   tool(QStringLiteral("snapper"),

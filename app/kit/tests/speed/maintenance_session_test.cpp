@@ -18,12 +18,7 @@ namespace {
 
 using M = MaintenanceTask;
 using testing::FakeEngine;
-// Generous: these runs start many processes, and a loaded machine starts
-// them slowly.
-template <class F>
-bool waitUntil(F done, int timeoutMs = 30000) {
-  return testing::waitUntil(std::move(done), timeoutMs);
-}
+using testing::waitLongUntil;
 
 QByteArray startupLine(std::initializer_list<std::pair<const char*, const char*>> items) {  // id, owner
   Json list = Json::array();
@@ -83,7 +78,7 @@ class MaintenanceSessionTest : public ::testing::Test {
     clock.start();
     session.analyze();
     EXPECT_TRUE(phaseIs(MaintenancePhaseKind::probing));
-    EXPECT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
+    EXPECT_TRUE(waitLongUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
     return clock.elapsed();
   }
 
@@ -135,7 +130,7 @@ TEST_F(MaintenanceSessionTest, ARunGoesInCatalogueOrderAndADismissedDialogKeepsT
   session.setSelected({M::spotlight, M::dns, M::fonts});
   session.runSelected();
   EXPECT_TRUE(phaseIs(MaintenancePhaseKind::running));
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::done); }, 30000));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(MaintenancePhaseKind::done); }, 30000));
   EXPECT_EQ(session.ran(), (std::vector<M>{M::dns, M::fonts, M::spotlight}));
   EXPECT_EQ(session.succeeded(), (QSet<M>{M::dns, M::fonts, M::spotlight}));
   EXPECT_EQ(logged(), (QStringList{"pkexec", "resolvectl flush-caches", "fc-cache -r", "tracker3 reset -s"}));
@@ -147,7 +142,7 @@ TEST_F(MaintenanceSessionTest, ARunGoesInCatalogueOrderAndADismissedDialogKeepsT
   QFile::remove(log());
   session.setSelected({M::dns, M::quickLook});
   session.runSelected();
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
   EXPECT_EQ(session.notice(),
             QStringLiteral("Cancelaste la contraseña: no se ejecutó ninguna tarea de administrador."));
   EXPECT_EQ(session.ran(), (std::vector<M>{M::dns, M::fonts, M::spotlight}));
@@ -159,11 +154,11 @@ TEST_F(MaintenanceSessionTest, AToolRunsOnceAtATimeAndKeepsItsState) {
   session.runTool(M::fonts);
   session.runTool(M::fonts);
   EXPECT_EQ(session.toolStates().value(M::fonts), MaintenanceSession::ToolState::running);
-  ASSERT_TRUE(waitUntil([&] { return session.toolStates().value(M::fonts) == MaintenanceSession::ToolState::done; }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.toolStates().value(M::fonts) == MaintenanceSession::ToolState::done; }));
   EXPECT_EQ(logged(), QStringList{"fc-cache"});
   stub("resolvectl", 1);
   session.runTool(M::dns);
-  ASSERT_TRUE(waitUntil([&] { return session.toolStates().value(M::dns) == MaintenanceSession::ToolState::failed; }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.toolStates().value(M::dns) == MaintenanceSession::ToolState::failed; }));
   EXPECT_TRUE(phaseIs(MaintenancePhaseKind::idle));
 }
 
@@ -176,14 +171,14 @@ TEST_F(MaintenanceSessionTest, RemovingLoginItems) {
   session.removeStartup(b);
   session.removeStartup(b);
   EXPECT_EQ(session.removingStartup(), QSet<QString>{QStringLiteral("b")});
-  ASSERT_TRUE(waitUntil([&] { return session.startupNotice().has_value(); }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.startupNotice().has_value(); }));
   EXPECT_EQ(session.startupNotice(), QStringLiteral("Dropbox ya no se abrirá al iniciar sesión."));
   EXPECT_EQ(session.startup(), std::vector<StartupItem>{a});
   EXPECT_EQ(fake.started().count(QStringLiteral("startup-remove")), 1);
 
   fake.setStdout(QStringLiteral("startup-remove"), removeLine("a", "refused"));
   session.removeStartup(a);
-  ASSERT_TRUE(waitUntil([&] { return session.removingStartup().isEmpty(); }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.removingStartup().isEmpty(); }));
   EXPECT_EQ(session.startupNotice(), QStringLiteral("No se pudo quitar N-a."));
   EXPECT_EQ(session.startup(), std::vector<StartupItem>{a});
 
@@ -201,11 +196,11 @@ TEST_F(MaintenanceSessionTest, AnItemRemovedDuringAnAnalysisStaysGone) {
   fake.setHold(QStringLiteral("startup"), 1.5);
   fake.setStdout(QStringLiteral("startup-remove"), removeLine("b", "removed"));
   session.analyze();
-  ASSERT_TRUE(waitUntil([&] { return fake.runs().count(QStringLiteral("ready startup")) == 2; }));
+  ASSERT_TRUE(waitLongUntil([&] { return fake.runs().count(QStringLiteral("ready startup")) == 2; }));
   session.removeStartup(b);
-  ASSERT_TRUE(waitUntil([&] { return session.startupNotice().has_value(); }));
+  ASSERT_TRUE(waitLongUntil([&] { return session.startupNotice().has_value(); }));
   EXPECT_TRUE(phaseIs(MaintenancePhaseKind::probing));
-  ASSERT_TRUE(waitUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(MaintenancePhaseKind::ready); }, 30000));
   ASSERT_EQ(session.startup().size(), 1u);
   EXPECT_EQ(session.startup()[0].id, QStringLiteral("a"));
 }

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QTest>
 
-#include "grab.h"
 #include "kit/activity/activity.h"
 #include "kit/cleanup/cleanup_session.h"
 #include "kit/core/wall_clock.h"
@@ -15,6 +14,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/score_ring.h"
 #include "ui/shell/main_window.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "fake_engine.h"
-#include "grab.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
@@ -26,6 +25,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/small_spinner.h"
+#include "ui/design/tests/grab.h"
 
 namespace sorvel::automation {
 namespace {

@@ -7,15 +7,17 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <optional>
 
-#include "grab.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
+#include "test_env.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/tests/grab.h"
 
 namespace sorvel::automation {
 namespace {
@@ -39,14 +41,15 @@ kit::WorkspaceApp app(std::int32_t pid, const char* id, const char* name) {
 class GameModeTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qputenv("APP_STORE", dir_.filePath(QStringLiteral("Sorvel.store")).toUtf8());
+    store_.emplace("APP_STORE", dir_.filePath(QStringLiteral("Sorvel.store")).toUtf8());
     desktop_ = std::make_shared<Desktop>();
     watcher_ = std::make_unique<kit::GameWatcher>(kit::EngineClient(dir_.filePath(QStringLiteral("no-engine"))),
                                                   writes_, settings_, desktop_, std::make_shared<Silent>());
   }
-  void TearDown() override { qunsetenv("APP_STORE"); }
+  void TearDown() override { store_.reset(); }
 
   QTemporaryDir dir_;
+  std::optional<kit::testing::EnvVar> store_;
   kit::Settings settings_{dir_.filePath(QStringLiteral("settings.json"))};
   kit::WriteQueue writes_;
   std::shared_ptr<Desktop> desktop_;

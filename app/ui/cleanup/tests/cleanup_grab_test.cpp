@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "grab.h"
 #include "kit/cleanup/cleanup_session.h"
 #include "kit/core/app_closer.h"
 #include "kit/core/file_reveal.h"
@@ -19,6 +18,7 @@
 #include "ui/cleanup/tuneup_results.h"
 #include "ui/design/figures.h"
 #include "ui/shell/main_window.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {
@@ -210,11 +210,7 @@ TEST_F(CleanupGrab, RevisarFocusesTheCategorysFirstRuleAndKeepsTheSelection) {
 
 // The kit's manual clock (the tests' clock) moved on by `seconds`, and the
 // running animations stepped to it.
-void advance(double seconds) {
-  const_cast<design::ManualKitClock&>(dynamic_cast<const design::ManualKitClock&>(design::kitClock()))
-      .advance(seconds);
-  design::Animator::instance().tick();
-}
+using design::testing::advance;
 
 // The pointer comes over `widget`, or leaves it.
 void pointer(QWidget& widget, bool over) {

@@ -8,15 +8,9 @@
 namespace sorvel::design {
 namespace {
 
+using testing::advance;
 using testing::grabAt;
 using testing::ReducedMotion;
-
-using testing::testClock;
-
-void advance(double seconds) {
-  testClock().advance(seconds);
-  Animator::instance().tick();
-}
 
 StepEffect* effectOf(QWidget& w) { return qobject_cast<StepEffect*>(w.graphicsEffect()); }
 

@@ -24,11 +24,12 @@ using testing::testClock;
 // An art folder of the test's own; the cache forgets it afterwards.
 class ArtFolder {
  public:
-  ArtFolder() {
+  ArtFolder() : before_(ArtCache::root()) {
     QDir(dir_.path()).mkpath(QStringLiteral("art"));
     ArtCache::setRoot(dir_.path());
   }
-  ~ArtFolder() { ArtCache::setRoot(QString()); }
+  // The other tests of the program find the pictures where they were.
+  ~ArtFolder() { ArtCache::setRoot(before_); }
   QString file(const QString& name) const { return dir_.filePath(QStringLiteral("art/") + name + QStringLiteral(".png")); }
   void write(const QString& name, QColor color) const {
     QImage image(64, 64, QImage::Format_ARGB32);
@@ -47,6 +48,7 @@ class ArtFolder {
 
  private:
   QTemporaryDir dir_;
+  QString before_;
 };
 
 TEST(HeroMotion, BobTiltRingsOrbitersAndSparks) {

@@ -29,7 +29,7 @@ class OrbTest : public ::testing::Test {
 };
 
 // A point `radius` from the orb's centre, `degrees` clockwise from 12 o'clock.
-QPoint around(double radius, double degrees) {
+QPoint aroundOrb(double radius, double degrees) {
   const double a = degrees * M_PI / 180;
   const double c = OrbButton::side / 2.0;
   return {static_cast<int>(std::floor(c + radius * std::sin(a))), static_cast<int>(std::floor(c - radius * std::cos(a)))};
@@ -81,7 +81,7 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   orb.show();
   int clicks = 0;
   QObject::connect(&orb, &QAbstractButton::clicked, [&] { ++clicks; });
-  const QPoint corner = around(85, 45);  // inside the 180 px frame, off the disc
+  const QPoint corner = aroundOrb(85, 45);  // inside the 180 px frame, off the disc
   QTest::mouseClick(&orb, Qt::LeftButton, {}, corner);
   EXPECT_EQ(clicks, 0);
   auto moveTo = [&](QPoint at) {
@@ -91,10 +91,10 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   };
   moveTo(corner);
   EXPECT_FALSE(orb.hovering());
-  QTest::mouseClick(&orb, Qt::LeftButton, {}, around(55, 200));
+  QTest::mouseClick(&orb, Qt::LeftButton, {}, aroundOrb(55, 200));
   EXPECT_EQ(clicks, 1);
 
-  moveTo(around(30, 0));
+  moveTo(aroundOrb(30, 0));
   EXPECT_TRUE(orb.hovering());
   EXPECT_EQ(orb.state(), PartState::hover);
   EXPECT_TRUE(orb.aura().target().lifted);
@@ -102,11 +102,11 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   EXPECT_DOUBLE_EQ(orb.shownScale(), 1.04);
 
   // Pressed on the disc: 0.96; let go: hover again.
-  QTest::mousePress(&orb, Qt::LeftButton, {}, around(30, 0));
+  QTest::mousePress(&orb, Qt::LeftButton, {}, aroundOrb(30, 0));
   EXPECT_EQ(orb.state(), PartState::pressed);
   Animator::instance().finishAll();
   EXPECT_DOUBLE_EQ(orb.shownScale(), 0.96);
-  QTest::mouseRelease(&orb, Qt::LeftButton, {}, around(30, 0));
+  QTest::mouseRelease(&orb, Qt::LeftButton, {}, aroundOrb(30, 0));
   EXPECT_EQ(orb.state(), PartState::hover);
   EXPECT_EQ(clicks, 2);
 
@@ -128,11 +128,11 @@ TEST_F(OrbTest, TheLiveAuraLightsARingAroundTheDisc) {
   // Coloured light just outside the disc all round, nothing far beyond it.
   int lit = 0;
   for (int degrees = 0; degrees < 360; degrees += 30)
-    if (distance(image.pixelColor(around(64, degrees)), Palette::night950) > 20) ++lit;
+    if (distance(image.pixelColor(aroundOrb(64, degrees)), Palette::night950) > 20) ++lit;
   EXPECT_GE(lit, 8);
-  EXPECT_LE(distance(image.pixelColor(around(128, 300)), Palette::night950), 2);
+  EXPECT_LE(distance(image.pixelColor(aroundOrb(128, 300)), Palette::night950), 2);
   // The disc: the world's gradient, light at the top-left, deep at the bottom-right.
-  EXPECT_LT(distance(image.pixelColor(around(20, 90)), WorldPalette::protection.from), 90);
+  EXPECT_LT(distance(image.pixelColor(aroundOrb(20, 90)), WorldPalette::protection.from), 90);
 }
 
 TEST_F(OrbTest, DisabledIsFaintAndHasNoAura) {
@@ -142,11 +142,11 @@ TEST_F(OrbTest, DisabledIsFaintAndHasNoAura) {
   const QImage image = grabAt(orb, orb.sizeHint());
   EXPECT_DOUBLE_EQ(orb.shownOpacity(), 0.4);
   // Where the aura would glow there is only the canvas (and a little shadow below).
-  EXPECT_LE(distance(image.pixelColor(around(75, 0)), Palette::night950), 2);
+  EXPECT_LE(distance(image.pixelColor(aroundOrb(75, 0)), Palette::night950), 2);
   // The disc's middle is 40 % of its colour over the canvas.
   OrbButton lit(WorldPalette::protection, std::nullopt);
-  const QColor full = grabAt(lit, lit.sizeHint()).pixelColor(around(0, 0));
-  const QColor faint = image.pixelColor(around(0, 0));
+  const QColor full = grabAt(lit, lit.sizeHint()).pixelColor(aroundOrb(0, 0));
+  const QColor faint = image.pixelColor(aroundOrb(0, 0));
   for (auto channel : {&QColor::red, &QColor::green, &QColor::blue})
     EXPECT_NEAR((faint.*channel)(), 0.4 * (full.*channel)() + 0.6 * (Palette::night950.*channel)(), 3);
 }
@@ -161,20 +161,20 @@ TEST_F(OrbTest, RingsSpinAndFill) {
   orb.show();
   EXPECT_TRUE(orb.moving());
   QImage image = grabAt(orb);
-  EXPECT_GT(image.pixelColor(around(66, 90 + 40)).lightness(), 230);
-  EXPECT_LT(image.pixelColor(around(66, 90 + 180)).lightness(), 200);
+  EXPECT_GT(image.pixelColor(aroundOrb(66, 90 + 40)).lightness(), 230);
+  EXPECT_LT(image.pixelColor(aroundOrb(66, 90 + 180)).lightness(), 200);
   // A quarter turn's time later the arc has moved on 90° clockwise.
   testClock().advance(0.375);
   image = grabAt(orb);
-  EXPECT_GT(image.pixelColor(around(66, 180 + 40)).lightness(), 230);
-  EXPECT_LT(image.pixelColor(around(66, 90 + 20)).lightness(), 200);
+  EXPECT_GT(image.pixelColor(aroundOrb(66, 180 + 40)).lightness(), 230);
+  EXPECT_LT(image.pixelColor(aroundOrb(66, 90 + 20)).lightness(), 200);
   EXPECT_TRUE(orb.aura().target().busy);
 
   // Filling: from 12 o'clock clockwise, easing between values.
   orb.setProgress(0.25);
   image = grabAt(orb);
-  EXPECT_GT(image.pixelColor(around(66, 45)).lightness(), 230);
-  EXPECT_LT(image.pixelColor(around(66, 135)).lightness(), 200);
+  EXPECT_GT(image.pixelColor(aroundOrb(66, 45)).lightness(), 230);
+  EXPECT_LT(image.pixelColor(aroundOrb(66, 135)).lightness(), 200);
   orb.setProgress(0.75);
   EXPECT_DOUBLE_EQ(orb.shownSweep(), 0.25);
   testClock().advance(0.25);
@@ -249,9 +249,9 @@ TEST_F(OrbTest, ASnapshotRunShowsTheStillWithOrWithoutAGpu) {
   // The still's ring of light just outside the disc; clear at the square's corner.
   int lit = 0;
   for (int d = 0; d < 360; d += 30)
-    if (distance(image.pixelColor(around(66, d)), Palette::night950) > 20) ++lit;
+    if (distance(image.pixelColor(aroundOrb(66, d)), Palette::night950) > 20) ++lit;
   EXPECT_GE(lit, 8);
-  EXPECT_LE(distance(image.pixelColor(around(108, 45)), Palette::night950), 2);
+  EXPECT_LE(distance(image.pixelColor(aroundOrb(108, 45)), Palette::night950), 2);
 }
 
 }  // namespace

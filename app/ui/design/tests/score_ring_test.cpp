@@ -38,7 +38,7 @@ QImage ringAt(double value) {
 
 // The point at `radius` from the ring's centre, `degrees` clockwise from
 // twelve o'clock.
-QPoint around(double degrees, double radius) {
+QPoint aroundRing(double degrees, double radius) {
   const double centre = 56 + ScoreRing::glowRoom;
   const double a = qDegreesToRadians(degrees);
   return QPointF(centre + radius * std::sin(a), centre - radius * std::cos(a)).toPoint();
@@ -51,11 +51,11 @@ TEST(ScoreRing, TheShadeOfAPointOfTheArcDependsOnItsAngleAlone) {
   const QImage full = ringAt(1.0);
   const double middle = 56 - ScoreRing::trackWidth / 2;  // the middle of the stroke
   for (double degrees : {45.0, 90.0, 135.0})
-    EXPECT_LE(distance(half.pixelColor(around(degrees, middle)), full.pixelColor(around(degrees, middle))), 3)
+    EXPECT_LE(distance(half.pixelColor(aroundRing(degrees, middle)), full.pixelColor(aroundRing(degrees, middle))), 3)
         << degrees;
   // Faint at the start, stronger towards the end.
   const auto strength = [&](double degrees) {
-    return distance(full.pixelColor(around(degrees, middle)), Palette::night950);
+    return distance(full.pixelColor(aroundRing(degrees, middle)), Palette::night950);
   };
   EXPECT_GT(strength(330), strength(30) + 20);
 }
@@ -65,10 +65,10 @@ TEST(ScoreRing, TheShadeOfAPointOfTheArcDependsOnItsAngleAlone) {
 TEST(ScoreRing, TheArcGlowsAroundItself) {
   const QImage quarter = ringAt(0.25);
   for (double radius : {56.0 + 3, 56.0 - ScoreRing::trackWidth - 3}) {
-    const QColor lit = quarter.pixelColor(around(45, radius));
+    const QColor lit = quarter.pixelColor(aroundRing(45, radius));
     EXPECT_GT(distance(lit, Palette::night950), 6) << radius;
     EXPECT_GT(lit.green(), lit.red()) << radius;  // tinted in the good-health green
-    EXPECT_LE(distance(quarter.pixelColor(around(225, radius)), Palette::night950), 2) << radius;
+    EXPECT_LE(distance(quarter.pixelColor(aroundRing(225, radius)), Palette::night950), 2) << radius;
   }
   // The ring itself stays 112 across, the room around it left for the glow.
   ScoreRing ring(0.25, Palette::healthGood);

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "grab.h"
 #include "ui/shell/layout_probes.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::devtools {
 namespace {

@@ -10,9 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "grab.h"  // readable QStrings in failures
 #include "kit/core/history.h"
 #include "test_env.h"
+#include "ui/tests/grab/grab.h"  // readable QStrings in failures
 
 namespace sorvel::devtools {
 namespace {

@@ -21,12 +21,12 @@
 #include <QTemporaryDir>
 #include <mutex>
 
-#include "grab.h"
 #include "kit/core/wall_clock.h"
 #include "kit/monitor/system_sampler.h"
 #include "ui/devtools/snapshot_run.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/sorvel_app.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::devtools {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <atomic>
 
-#include "grab.h"
 #include "kit/protection/protection_session.h"
 #include "ui/protection/protection_results.h"
 #include "ui/shell/main_window.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {
@@ -46,7 +46,7 @@ class CannedSystem : public kit::ProtectionSystem {
   kit::PrivacyGrants::Grants grants() override { return std::vector<kit::PermissionGrant>{}; }
 };
 
-const QByteArray startupAnswer =
+const QByteArray agentStartupAnswer =
     R"({"event":"startup_report","report":{"duration_ms":1,"items":[)"
     R"({"id":"/h/.config/autostart/agent.desktop","name":"Agente","location":"user_autostart","removable":true,)"
     R"("needs_admin":false,"program":"/h/.wk/agent","path":"/h/.config/autostart/agent.desktop"},)"
@@ -58,7 +58,7 @@ class ProtectionGrab : public ::testing::Test {
  protected:
   ProtectionGrab() {
     setup.stall(QStringLiteral("system"), 5);
-    setup.answer(QStringLiteral("startup"), startupAnswer);
+    setup.answer(QStringLiteral("startup"), agentStartupAnswer);
     rig.model().protection().setSystem(system);
     rig.model().protection().setPublishPause(0);
   }

@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 
 #include "fake_permissions.h"
-#include "grab.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
+#include "ui/design/tests/grab.h"
 #include "ui/protection/protection_results.h"
 
 namespace sorvel::protection {

@@ -11,7 +11,6 @@
 #include <QUrl>
 
 #include "fake_permissions.h"
-#include "grab.h"
 #include "kit/core/settings.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
@@ -22,6 +21,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "fake_permissions.h"
-#include "grab.h"
 #include "kit/core/settings.h"
 #include "ui/settings/switch_row.h"
 #include "ui/shell/sorvel_app.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {

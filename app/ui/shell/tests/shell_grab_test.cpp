@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "grab.h"
 #include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
@@ -30,6 +29,7 @@
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/tray.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {
@@ -39,10 +39,7 @@ using shell::MainWindow;
 
 // Moves the tests' manual kit clock on and steps every running animation to
 // that moment, leaving them part-way.
-void advance(double seconds) {
-  const_cast<kit::ManualKitClock&>(dynamic_cast<const kit::ManualKitClock&>(kit::kitClock())).advance(seconds);
-  design::Animator::instance().tick();
-}
+using design::testing::advance;
 
 class ShellGrab : public ::testing::Test {
  protected:

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "grab.h"
 #include "kit/core/motion_preference.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/motion.h"
@@ -13,6 +12,7 @@
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_icons.h"
 #include "ui/shell/window_chrome.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::shell {
 namespace {

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "grab.h"
 #include "kit/samples/samples.h"
 #include "kit/spacemap/space_map_session.h"
 #include "ui/design/tokens.h"
@@ -16,6 +15,7 @@
 #include "ui/spacemap/node_list.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/spacemap/sunburst.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {

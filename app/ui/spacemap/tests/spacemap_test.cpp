@@ -12,23 +12,30 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "kit/spacemap/space_map_session.h"
+#include "kit/tests/lens_nodes.h"
 #include "ui/design/tests/grab.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
 #include "ui/spacemap/node_list.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/spacemap/sunburst.h"
-#include "kit/tests/lens_nodes.h"
 
 namespace sorvel::spacemap {
-namespace testing {
-design::ManualKitClock& clock();
-}  // namespace testing
 namespace {
+
+// The chart draws its frames as they are asked for, not in its own thread,
+// while one of these lives.
+struct InlineFrames {
+  InlineFrames() { Sunburst::setDrawsInline(true); }
+  ~InlineFrames() { Sunburst::setDrawsInline(false); }
+  InlineFrames(const InlineFrames&) = delete;
+  InlineFrames& operator=(const InlineFrames&) = delete;
+};
 
 using design::testing::accessibleTexts;
 using design::testing::distance;
 using design::testing::grabAt;
+using design::testing::testClock;
 using kit::LensNode;
 
 constexpr double turn = 2 * std::numbers::pi;
@@ -91,7 +98,7 @@ QImage grabNow(QWidget& widget) {
   return canvas;
 }
 
-void settle() { testing::clock().advance(kit::sunburstSettleAfter); }
+void settle() { testClock().advance(kit::sunburstSettleAfter); }
 
 class ChartTest : public ::testing::Test {
  protected:
@@ -99,6 +106,7 @@ class ChartTest : public ::testing::Test {
     chart.show();  // the unfolding starts here
   }
   QImage grab() { return grabAt(chart); }
+  InlineFrames inlineFrames;
   Sunburst chart;
 };
 
@@ -111,7 +119,7 @@ TEST_F(ChartTest, UnfoldsClockwiseFromTwelve) {
   EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.25)), design::Palette::night950), 12);  // glow only
 
   // Half way through, A (half the node) reaches 7/8 of its arc.
-  testing::clock().advance(0.45);
+  testClock().advance(0.45);
   image = grabNow(chart);
   EXPECT_NEAR(chart.progress(), 0.875, 1e-9);
   const QColor a = over(QColor::fromRgb(0x22D3EE), 0.88);
@@ -176,12 +184,14 @@ TEST_F(ChartTest, ATickedFolderOutlinesItselfAndItsFoldedRest) {
 }
 
 TEST(ChartMotion, ReduceMotionDrawsTheWholeChartAtOnce) {
+  InlineFrames inlineFrames;
+  kit::MotionPreference& before = kit::MotionPreference::current();
   kit::FixedMotionPreference reduce(true);
   kit::MotionPreference::install(&reduce);
   Sunburst chart(fixture());
   chart.show();
   const QImage image = grabAt(chart);
-  kit::MotionPreference::install(nullptr);
+  kit::MotionPreference::install(&before);
   EXPECT_TRUE(chart.settled());
   EXPECT_LE(distance(image.pixelColor(at(chart, 120, 0.48)), over(QColor::fromRgb(0x22D3EE), 0.88)), glowTint);
 }
@@ -209,6 +219,7 @@ class ResultsTest : public ::testing::Test {
   }
   NodeRow* row(int i) const { return results.list()->rows().at(i); }
 
+  InlineFrames inlineFrames;
   QTemporaryDir dir;
   kit::Settings settings;
   kit::Feedback feedback;
@@ -288,7 +299,7 @@ TEST_F(ResultsTest, ANavigationCarriesTheChartAndTheLabelAcross) {
   ASSERT_TRUE(before);
   EXPECT_TRUE(before->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-  testing::clock().advance(0.06);
+  testClock().advance(0.06);
   design::Animator::instance().tick();
   EXPECT_GT(before->presence(), 0.05);
   EXPECT_LT(before->presence(), 0.95);
@@ -316,7 +327,7 @@ TEST_F(ResultsTest, ANavigationCarriesTheChartAndTheLabelAcross) {
 
   // Hovering over one slice describes it again and again: the roll goes on.
   QTest::mouseMove(after, at(*after, 120, 0.1));
-  testing::clock().advance(0.02);
+  testClock().advance(0.02);
   design::Animator::instance().tick();
   const QString first = results.centerLabel()->shownSize();
   QTest::mouseMove(after, at(*after, 125, 0.1));

@@ -10,11 +10,11 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include "grab.h"
 #include "kit/speed/protection_sessions.h"
 #include "test_env.h"
 #include "ui/shell/main_window.h"
 #include "ui/speed/speed_results.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 using M = kit::MaintenanceTask;
 using P = kit::MaintenancePhaseKind;
 
-const QByteArray startupAnswer =
+const QByteArray threeItemStartupAnswer =
     R"({"event":"startup_report","report":{"items":[)"
     R"({"id":"/h/a.desktop","name":"a","location":"user_autostart","removable":true,"needs_admin":false},)"
     R"({"id":"/etc/zeta.desktop","name":"Zeta","location":"system_autostart","removable":false,"needs_admin":true},)"
@@ -38,7 +38,7 @@ QByteArray removeAnswer(const char* status) {
 class SpeedGrab : public ::testing::Test {
  protected:
   SpeedGrab() : path("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8()) {
-    setup.answer(QStringLiteral("startup"), startupAnswer);
+    setup.answer(QStringLiteral("startup"), threeItemStartupAnswer);
     // The folders the plain batch may touch must exist to pass its check.
     QDir().mkpath(setup.root() + QStringLiteral("/data"));
     QDir().mkpath(setup.root() + QStringLiteral("/cache/thumbnails"));

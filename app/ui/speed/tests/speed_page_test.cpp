@@ -5,11 +5,11 @@
 #include <QAbstractButton>
 #include <QTemporaryDir>
 
-#include "grab.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "kit/samples/samples.h"
+#include "ui/design/tests/grab.h"
 #include "ui/speed/speed_results.h"
 #include "ui/speed/startup_section.h"
 

@@ -23,8 +23,6 @@
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/tray.h"
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace sorvel::grab {
 namespace {
 

@@ -30,11 +30,10 @@
 
 #include "kit/core/module.h"
 #include "kit/shell/app_model.h"
+#include "ui/design/tests/grab.h"  // readable QStrings in test failures
 
 class QWidget;
 
-// Readable QStrings in test failures.
-void PrintTo(const QString& text, std::ostream* os);
 
 namespace sorvel::kit {
 class Feedback;

@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "grab.h"
 #include "ui/design/motion.h"
+#include "ui/tests/grab/grab.h"
 #include "ui/tools/screen_cleaner.h"
 #include "ui/tools/screen_cleaning_view.h"
 

@@ -11,11 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "grab.h"
 #include "kit/core/settings.h"
 #include "test_env.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/main_window.h"
+#include "ui/tests/grab/grab.h"
 #include "ui/tools/screen_cleaner.h"
 #include "ui/tools/screen_cleaning_view.h"
 #include "ui/tools/tools_screen.h"

@@ -6,11 +6,11 @@
 
 #include <QWidget>
 
-#include "grab.h"
 #include "kit/core/kit_clock.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/tray.h"
+#include "ui/tests/grab/grab.h"
 #include "ui/widget/menu_bar_popover.h"
 
 namespace sorvel::widget {
@@ -74,6 +74,7 @@ TEST(WidgetPanel, TrayPanelHoldsThePopoverThatSamplesOnlyWhileOpen) {
 TEST(WidgetPanel, AClickOutsideClosesThePanelAndTheIconClickThatMadeItDoesNotReopenIt) {
   grab::GrabSetup setup;
   grab::ShellRig rig(setup, "{\"onboarding.done\": true}", true);
+  const kit::KitClock& clockBefore = kit::kitClock();
   kit::ManualKitClock clock(0, 100);
   kit::setKitClock(&clock);
   shell::Tray* tray = rig.app().tray();
@@ -97,7 +98,7 @@ TEST(WidgetPanel, AClickOutsideClosesThePanelAndTheIconClickThatMadeItDoesNotReo
   clock.advance(1);
   tray->togglePanel();
   EXPECT_TRUE(panel->isVisible());
-  kit::setKitClock(nullptr);
+  kit::setKitClock(&clockBefore);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) 
   kit::MotionPreference& before = kit::MotionPreference::current();
   kit::FixedMotionPreference motion(false);
   kit::MotionPreference::install(&motion);
+  const kit::KitClock& clockBefore = kit::kitClock();
   kit::ManualKitClock clock(0, 50);
   kit::setKitClock(&clock);
   FitText figure(QStringLiteral("18"), design::KitType::title, Qt::white, 0.7);
@@ -70,7 +71,7 @@ TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) 
   design::Animator::instance().tick();
   ASSERT_TRUE(figure.rolling());
   const QImage mid = shot();
-  kit::setKitClock(nullptr);
+  kit::setKitClock(&clockBefore);
   design::Animator::instance().finishAll();
   const QImage end = shot();
   // The figure's first digit is equal-width and common to both: it stands.
@@ -92,6 +93,7 @@ TEST(ContentTails, TheEndOfARollOrASpringIsAlwaysDrawn) {
   kit::MotionPreference& before = kit::MotionPreference::current();
   kit::FixedMotionPreference motion(false);
   kit::MotionPreference::install(&motion);
+  const kit::KitClock& clockBefore = kit::kitClock();
   kit::ManualKitClock clock(0, 50);
   kit::setKitClock(&clock);
   struct Case {
@@ -147,7 +149,7 @@ TEST(ContentTails, TheEndOfARollOrASpringIsAlwaysDrawn) {
     EXPECT_DOUBLE_EQ(paints.seen.back(), c.end(w)) << c.name;
     EXPECT_LT(static_cast<int>(paints.seen.size()), ticks) << c.name;  // the tail's slivers were skipped
   }
-  kit::setKitClock(nullptr);
+  kit::setKitClock(&clockBefore);
   kit::MotionPreference::install(&before);
 }
 

@@ -13,8 +13,9 @@
 #include <string>
 #include <thread>
 
+namespace sorvel {
+
 namespace fs = std::filesystem;
-using namespace sorvel;
 
 namespace {
 
@@ -101,3 +102,5 @@ TEST_F(FileReader, SystemFilesThatReportNoSizeAreReadUpToTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

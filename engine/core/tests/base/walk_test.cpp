@@ -30,8 +30,9 @@
 #include "core/base/events.h"
 #include "core/base/walk_pool.h"
 
+namespace sorvel {
+
 namespace fs = std::filesystem;
-using namespace sorvel;
 
 namespace {
 
@@ -638,3 +639,5 @@ TEST(WalkPool, LongJobsReportPeriodicallyAndFailuresStopTheRun) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

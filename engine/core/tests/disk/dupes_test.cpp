@@ -13,11 +13,12 @@
 
 #include "core/tests/disk/disk_fixture.h"
 
+namespace sorvel {
+
 namespace fs = std::filesystem;
-using namespace sorvel;
 using namespace std::chrono_literals;
-using sorvel::testing::Events;
-using sorvel::testing::TempHome;
+using testing::Events;
+using testing::TempHome;
 
 namespace {
 
@@ -223,3 +224,5 @@ TEST(Dupes, HashingKeepsAccessTimes) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

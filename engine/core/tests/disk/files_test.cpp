@@ -15,11 +15,12 @@
 #include "core/cleanup/trash.h"
 #include "core/tests/disk/disk_fixture.h"
 
+namespace sorvel {
+
 namespace fs = std::filesystem;
-using namespace sorvel;
 using namespace std::chrono_literals;
-using sorvel::testing::Events;
-using sorvel::testing::TempHome;
+using testing::Events;
+using testing::TempHome;
 
 namespace {
 
@@ -421,3 +422,5 @@ TEST(Files, TrashMovesThroughTheCheckedFolderHandle) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

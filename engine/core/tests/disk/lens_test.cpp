@@ -10,10 +10,11 @@
 
 #include "core/tests/disk/disk_fixture.h"
 
+namespace sorvel {
+
 namespace fs = std::filesystem;
-using namespace sorvel;
-using sorvel::testing::Events;
-using sorvel::testing::TempHome;
+using testing::Events;
+using testing::TempHome;
 
 namespace {
 
@@ -271,3 +272,5 @@ TEST(Lens, LinkedRootOnAnotherDeviceIsMapped) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

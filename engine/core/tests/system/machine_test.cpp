@@ -7,10 +7,11 @@
 #include "core/base/runners.h"
 #include "cli/tests/engine_runner.h"
 
+namespace sorvel {
+
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sorvel;
 using machine::Chassis;
 using machine::DiskKind;
 using machine::Gpu;
@@ -431,3 +432,5 @@ TEST(MachineLinux, ChassisCodeAndTheFinalBatteryRule) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

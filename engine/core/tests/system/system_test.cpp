@@ -6,10 +6,11 @@
 
 #include "cli/tests/engine_runner.h"
 
+namespace sorvel {
+
 namespace {
 
 namespace fs = std::filesystem;
-using namespace sorvel;
 using system::Health;
 using system::HealthReason;
 using system::HealthStatus;
@@ -186,3 +187,5 @@ TEST(SystemInfoReal, DiskIsTheOneHoldingTheTestHome) {
 }
 
 }  // namespace
+
+}  // namespace sorvel

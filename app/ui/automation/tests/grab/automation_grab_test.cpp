@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include "grab.h"
 #include "kit/automation/automation_session.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/lighten_tab.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_orb.h"
 #include "ui/shell/module_page.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {

@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "grab.h"
 #include "kit/cloud/linux/linux_cloud_fs.h"
 #include "kit/core/byte_format.h"
 #include "kit/core/history.h"
 #include "kit/core/wall_clock.h"
 #include "kit/shell/page_stage.h"
 #include "ui/shell/main_window.h"
+#include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
 namespace {
