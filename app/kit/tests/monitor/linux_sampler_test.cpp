@@ -59,9 +59,9 @@ struct Proc {
 // information, a warm zone, a battery on mains, a boot disk, a USB stick, an
 // SD card, an internal data disk, a loop device, and processes of two
 // desktop applications, a launcher unit without an entry, and lone ones.
-class Machine {
+class SampledMachine {
  public:
-  Machine() {
+  SampledMachine() {
     proc_.put("meminfo",
               "MemTotal:       1000000 kB\nMemFree:         100000 kB\nMemAvailable:    400000 kB\n"
               "Buffers:          10000 kB\nCached:          200000 kB\nSwapCached: 0 kB\nShmem:            30000 kB\n"
@@ -210,7 +210,7 @@ constexpr const char* firefoxUnit = "/user.slice/user-1000.slice/user@1000.servi
 constexpr const char* editorUnit = "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Editor@a1b2.service";
 
 TEST(LinuxSampler, MachineFiguresAndRates) {
-  Machine m;
+  SampledMachine m;
   m.setTicks({"100 10 50 800 20 5 5 0 0 0", "200 0 100 600 0 0 0 0 0 0", "garbage here", "1 1 1 1"});
   m.setNet(1'000'000, 500'000, 9'999);
   auto source = m.source();
@@ -280,13 +280,13 @@ TEST(LinuxSampler, NeutralWhenSourcesAreMissingOrBad) {
 
 TEST(LinuxSampler, Batteries) {
   const auto read = [](auto setup) {
-    Machine m;
+    SampledMachine m;
     QDir(m.sys_.path("class/power_supply")).removeRecursively();
     setup(m);
     return LinuxReaders::readBattery(m.sys_.path());
   };
   // Two batteries, one charging: summed energy, time to full from the summed power.
-  const auto two = read([](Machine& m) {
+  const auto two = read([](SampledMachine& m) {
     m.putBattery("BAT0", "Charging", 50, 20'000'000, 40'000'000, 50'000'000, 5'000'000, 10);
     m.putBattery("BAT1", "Full", 100, 20'000'000, 20'000'000, 20'000'000, 5'000'000, 30);
   });
@@ -294,7 +294,7 @@ TEST(LinuxSampler, Batteries) {
   EXPECT_EQ(*two, (BatteryStats{66, true, false, 120, 30, 60.0 / 70.0}));
 
   // The kernel's own estimate wins; charge_* counts like energy_*.
-  const auto charge = read([](Machine& m) {
+  const auto charge = read([](SampledMachine& m) {
     m.sys_.put("class/power_supply/BAT0/type", "Battery\n");
     m.sys_.put("class/power_supply/BAT0/status", "Discharging\n");
     m.sys_.put("class/power_supply/BAT0/charge_now", "1000\n");
@@ -308,7 +308,7 @@ TEST(LinuxSampler, Batteries) {
   EXPECT_EQ(*charge, (BatteryStats{25, false, false, 10, std::nullopt, 0.8}));
 
   // Nonsense figures stay within 0…100 and give no estimate.
-  const auto odd = read([](Machine& m) {
+  const auto odd = read([](SampledMachine& m) {
     m.sys_.put("class/power_supply/BAT0/type", "Battery\n");
     m.sys_.put("class/power_supply/BAT0/capacity", "-7\n");
     m.sys_.put("class/power_supply/BAT1/type", "Battery\n");
@@ -319,11 +319,11 @@ TEST(LinuxSampler, Batteries) {
   EXPECT_FALSE(odd->minutesRemaining);
   EXPECT_FALSE(odd->health);
 
-  EXPECT_FALSE(read([](Machine& m) { m.sys_.put("class/power_supply/AC/type", "Mains\n"); }));
+  EXPECT_FALSE(read([](SampledMachine& m) { m.sys_.put("class/power_supply/AC/type", "Mains\n"); }));
 }
 
 TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
-  Machine m;
+  SampledMachine m;
   m.setTicks({"1 1 1 1"});
   m.setNet(0, 0, 0);
   const Proc firefox{100, "firefox-esr", userUid, firefoxUnit, "/usr/lib/firefox-esr/firefox-esr", 1000, 50, 2100};
@@ -421,7 +421,7 @@ TEST(LinuxSampler, UnitNames) {
 }
 
 TEST(LinuxAppFinder, RunningUnitsOfARow) {
-  Machine m;
+  SampledMachine m;
   m.apps_.put("hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\n");
   m.apps_.put("link.desktop", "[Desktop Entry]\nType=Link\nName=Link\n");
   const QString editorEntry = m.apps_.path("org.example.Editor.desktop");
