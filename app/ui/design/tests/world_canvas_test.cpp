@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <QPainter>
 #include <cmath>
 
@@ -223,37 +222,6 @@ TEST(WorldCanvas, ModuleChangeCrossFadesUnlessMotionIsReduced) {
   canvas.setModule(kit::Module::apps);
   EXPECT_DOUBLE_EQ(canvas.fade(), 1);
   EXPECT_LE(distance(grabAt(canvas).pixelColor(399, 299), WorldPalette::apps.canvasBottom), 4);
-}
-
-// Not a check: prints what one frame of the window's canvas costs, in the
-// thread's own processor time (a busy machine's waits do not count), the
-// median of its frames.
-double threadMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-TEST(WorldCanvas, FramePaintTime) {
-  // What a moving canvas computes per frame (its phase moves on ticks, and
-  // a repaint between them copies the frame it kept).
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  std::vector<double> frames, meshes;
-  QImage frame;
-  for (int i = 0; i < 31; ++i) {
-    const double phi = meshPhase(1000 + i / 10.0);
-    double start = threadMilliseconds();
-    drawWorldCanvas(frame, WorldPalette::tuneup, WorldPalette::tuneup, 1, phi, QSizeF(1180, 760), 1, true, true);
-    frames.push_back(threadMilliseconds() - start);
-    start = threadMilliseconds();
-    meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
-    meshes.push_back(threadMilliseconds() - start);
-  }
-  std::printf("WorldCanvas 1180x760: %.2f ms per frame; one mesh evaluation %.2f ms\n", median(frames), median(meshes));
-  RecordProperty("ms_per_frame", QString::number(median(frames), 'f', 2).toStdString());
 }
 
 }  // namespace
