@@ -83,9 +83,29 @@ class ReducedMotion {
   ReducedMotion(const ReducedMotion&) = delete;
   ReducedMotion& operator=(const ReducedMotion&) = delete;
 
+  void set(bool reduce) { fixed_.set(reduce); }
+
  private:
   kit::MotionPreference* before_;
   kit::FixedMotionPreference fixed_;
+};
+
+// Installs a manual kit clock of its own for one scope, reading `wall` and
+// `monotonic` seconds until moved on.
+class ScopedClock {
+ public:
+  explicit ScopedClock(double wall, double monotonic) : before_(&kitClock()), clock_(wall, monotonic) {
+    setKitClock(&clock_);
+  }
+  ~ScopedClock() { setKitClock(before_); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+  void advance(double seconds) { clock_.advance(seconds); }
+
+ private:
+  const KitClock* before_;
+  ManualKitClock clock_;
 };
 
 // How close two colours are, channel by channel (0 = equal).

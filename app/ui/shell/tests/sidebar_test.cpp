@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "kit/core/motion_preference.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
@@ -26,11 +25,7 @@ TEST(SidebarBadge, BusyArcIsClampedAndTheSpinnerTurns300DegreesASecond) {
   EXPECT_LE(Sidebar::spinnerFps, 30);
 }
 
-// Moves the tests' manual kit clock on and steps every running animation.
-void advance(double seconds) {
-  const_cast<kit::ManualKitClock&>(dynamic_cast<const kit::ManualKitClock&>(kit::kitClock())).advance(seconds);
-  design::Animator::instance().tick();
-}
+using design::testing::advance;
 
 // The apps row's mark and the space around it, as drawn now.
 QImage markOf(Sidebar& sidebar) {
@@ -56,9 +51,7 @@ TEST(SidebarBadge, BadgesGrowInShrinkAwayAndTheirArcEases) {
                         Case{"the progress moves on", B::busy(0.2), B::busy(0.6), false},
                         Case{"less motion", std::nullopt, B::busy(0.3), true}}) {
     SCOPED_TRACE(c.name);
-    kit::FixedMotionPreference preference(c.reduce);
-    kit::MotionPreference& before = kit::MotionPreference::current();
-    kit::MotionPreference::install(&preference);
+    design::testing::ReducedMotion preference(c.reduce);
     const auto badges = [](std::optional<B> b) {
       return b ? QHash<kit::Module, B>{{kit::Module::apps, *b}} : QHash<kit::Module, B>{};
     };
@@ -99,7 +92,6 @@ TEST(SidebarBadge, BadgesGrowInShrinkAwayAndTheirArcEases) {
     EXPECT_TRUE(design::Animator::instance().idle());
     EXPECT_EQ(row->drawsBadge(), c.after.has_value());
     EXPECT_EQ(markOf(sidebar), markOf(still));
-    kit::MotionPreference::install(&before);
   }
 }
 

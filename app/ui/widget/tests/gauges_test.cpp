@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/core/motion_preference.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::widget {
@@ -51,14 +50,11 @@ TEST(Sparkline, AppendedValueSlidesInUnlessMotionIsReduced) {
   design::Animator::instance().finishAll();
   EXPECT_EQ(line.shift(), 0);
 
-  kit::MotionPreference& before = kit::MotionPreference::current();
-  kit::FixedMotionPreference reduced(true);
-  kit::MotionPreference::install(&reduced);
+  design::testing::ReducedMotion reduced(true);
   values.push_back(0.1);
   values.erase(values.begin());
   line.setValues(values);
   EXPECT_EQ(line.shift(), 0);
-  kit::MotionPreference::install(&before);
 }
 
 TEST(LevelBar, EmptyBarShowsADotAndTheValueIsSpokenInWholePercent) {
@@ -88,12 +84,9 @@ TEST(LevelBar, TheLevelEndsAtItsFraction) {
   bar.setFraction(0.2);
   EXPECT_DOUBLE_EQ(bar.drawnWidth(), 120);
   design::Animator::instance().finishAll();
-  kit::MotionPreference& before = kit::MotionPreference::current();
-  kit::FixedMotionPreference reduced(true);
-  kit::MotionPreference::install(&reduced);
+  design::testing::ReducedMotion reduced(true);
   bar.setFraction(0.6);
   EXPECT_DOUBLE_EQ(bar.drawnWidth(), 120);
-  kit::MotionPreference::install(&before);
   const int y = static_cast<int>(g.center().y());
   const QColor tint = design::WorldPalette::spacemap.from;
   EXPECT_LT(distance(image.pixelColor(static_cast<int>(g.left() + 115), y), tint), 30);  // near the end: full tint

@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-#include "kit/core/kit_clock.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/shell/tray.h"
@@ -74,9 +73,7 @@ TEST(WidgetPanel, TrayPanelHoldsThePopoverThatSamplesOnlyWhileOpen) {
 TEST(WidgetPanel, AClickOutsideClosesThePanelAndTheIconClickThatMadeItDoesNotReopenIt) {
   grab::GrabSetup setup;
   grab::ShellRig rig(setup, "{\"onboarding.done\": true}", true);
-  const kit::KitClock& clockBefore = kit::kitClock();
-  kit::ManualKitClock clock(0, 100);
-  kit::setKitClock(&clock);
+  design::testing::ScopedClock clock(0, 100);
   shell::Tray* tray = rig.app().tray();
   ASSERT_NE(tray, nullptr);
   tray->togglePanel();
@@ -98,7 +95,6 @@ TEST(WidgetPanel, AClickOutsideClosesThePanelAndTheIconClickThatMadeItDoesNotReo
   clock.advance(1);
   tray->togglePanel();
   EXPECT_TRUE(panel->isVisible());
-  kit::setKitClock(&clockBefore);
 }
 
 }  // namespace

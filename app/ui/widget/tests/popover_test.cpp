@@ -16,7 +16,6 @@
 #include "fake_permissions.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
-#include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "ui/design/tests/grab.h"
 #include "ui/widget/detail_pages.h"
@@ -289,16 +288,13 @@ TEST_F(PopoverTest, TileChevronOpensAPageAndBackOrEscapeReturns) {
   design::Animator::instance().finishAll();
 
   // With less motion the page changes at once.
-  kit::MotionPreference& before = kit::MotionPreference::current();
-  kit::FixedMotionPreference reduced(true);
-  kit::MotionPreference::install(&reduced);
+  design::testing::ReducedMotion reduced(true);
   QTest::mouseClick(popover->overview()->tiles()[3]->openButton(), Qt::LeftButton);
   EXPECT_FALSE(popover->sliding());
   ASSERT_NE(current<CPUDetail>(), nullptr);
   EXPECT_EQ(popover->page()->geometry(), popover->rect());
   QTest::mouseClick(current<CPUDetail>()->header()->backButton(), Qt::LeftButton);
   EXPECT_EQ(widget->page(), kit::WidgetPage::overview);
-  kit::MotionPreference::install(&before);
 }
 
 TEST_F(PopoverTest, HidingStopsSamplingAndReturnsToTheOverview) {

@@ -10,9 +10,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "kit/core/kit_clock.h"
-#include "kit/core/motion_preference.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/tests/grab.h"
 #include "ui/widget/gauges.h"
 
 namespace sorvel::widget {
@@ -33,10 +32,8 @@ TEST(FitText, AFigureRollsOnlyWhenItsNumberChangesWhileShownWithMotion) {
       {"reduced motion does not", true, true, 0.13, false},
       {"a hidden figure does not", false, false, 0.13, false},
   };
-  kit::MotionPreference& before = kit::MotionPreference::current();
   for (const Case& c : cases) {
-    kit::FixedMotionPreference motion(c.reduced);
-    kit::MotionPreference::install(&motion);
+    design::testing::ReducedMotion motion(c.reduced);
     FitText figure(QStringLiteral("12 %"), design::KitType::title, Qt::white, 0.7);
     figure.roll(QStringLiteral("12 %"), 0.12);
     figure.resize(120, 26);
@@ -48,16 +45,11 @@ TEST(FitText, AFigureRollsOnlyWhenItsNumberChangesWhileShownWithMotion) {
     EXPECT_FALSE(figure.rolling()) << c.name;
     EXPECT_EQ(figure.rollProgress(), 1) << c.name;
   }
-  kit::MotionPreference::install(&before);
 }
 
 TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) {
-  kit::MotionPreference& before = kit::MotionPreference::current();
-  kit::FixedMotionPreference motion(false);
-  kit::MotionPreference::install(&motion);
-  const kit::KitClock& clockBefore = kit::kitClock();
-  kit::ManualKitClock clock(0, 50);
-  kit::setKitClock(&clock);
+  design::testing::ReducedMotion motion(false);
+  design::testing::ScopedClock clock(0, 50);
   FitText figure(QStringLiteral("18"), design::KitType::title, Qt::white, 0.7);
   figure.roll(QStringLiteral("18"), 18);
   const QSize size(60, 26);
@@ -71,7 +63,6 @@ TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) 
   design::Animator::instance().tick();
   ASSERT_TRUE(figure.rolling());
   const QImage mid = shot();
-  kit::setKitClock(&clockBefore);
   design::Animator::instance().finishAll();
   const QImage end = shot();
   // The figure's first digit is equal-width and common to both: it stands.
@@ -83,19 +74,14 @@ TEST(FitText, MidwayTheCommonStartStandsWhileTheChangedDigitIsBetweenOldAndNew) 
   EXPECT_EQ(start, old);  // the roll sets off from the old figure
   EXPECT_NE(mid.copy(tail), start.copy(tail));
   EXPECT_NE(old.copy(tail), end.copy(tail));
-  kit::MotionPreference::install(&before);
 }
 
 // A rolling figure and a springing level skip the slivers of their tails,
 // yet the screen always ends on the rest picture: the last paint of the
 // motion draws its end.
 TEST(ContentTails, TheEndOfARollOrASpringIsAlwaysDrawn) {
-  kit::MotionPreference& before = kit::MotionPreference::current();
-  kit::FixedMotionPreference motion(false);
-  kit::MotionPreference::install(&motion);
-  const kit::KitClock& clockBefore = kit::kitClock();
-  kit::ManualKitClock clock(0, 50);
-  kit::setKitClock(&clock);
+  design::testing::ReducedMotion motion(false);
+  design::testing::ScopedClock clock(0, 50);
   struct Case {
     const char* name;
     std::function<QWidget*(QWidget*)> make;
@@ -149,8 +135,6 @@ TEST(ContentTails, TheEndOfARollOrASpringIsAlwaysDrawn) {
     EXPECT_DOUBLE_EQ(paints.seen.back(), c.end(w)) << c.name;
     EXPECT_LT(static_cast<int>(paints.seen.size()), ticks) << c.name;  // the tail's slivers were skipped
   }
-  kit::setKitClock(&clockBefore);
-  kit::MotionPreference::install(&before);
 }
 
 // Three 20 px bands in a column, one colour per item, kept by identity.
@@ -185,12 +169,8 @@ struct Bands {
 };
 
 TEST(KeepByIdentity, AMovedRowGlidesFromItsOldPlaceAndRestsWhereAStillListPutsIt) {
-  kit::MotionPreference& before = kit::MotionPreference::current();
-  kit::FixedMotionPreference motion(false);
-  kit::MotionPreference::install(&motion);
-  const kit::KitClock& clockBefore = kit::kitClock();
-  kit::ManualKitClock clock(0, 50);
-  kit::setKitClock(&clock);
+  design::testing::ReducedMotion motion(false);
+  design::testing::ScopedClock clock(0, 50);
 
   Bands still;
   still.show({3, 1, 2});
@@ -228,8 +208,6 @@ TEST(KeepByIdentity, AMovedRowGlidesFromItsOldPlaceAndRestsWhereAStillListPutsIt
   bands.show({2, 1}, figureSpring);
   for (QWidget* band : bands.shown) EXPECT_EQ(band->graphicsEffect(), nullptr);
 
-  kit::setKitClock(&clockBefore);
-  kit::MotionPreference::install(&before);
 }
 
 }  // namespace
