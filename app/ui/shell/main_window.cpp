@@ -87,11 +87,15 @@ class FrameTimes : public QObject {
 // Runs work once the window has shown a frame: what the first picture does
 // not need waits for it, so the window appears sooner. Work still waiting a
 // second after it was added (a window shown but never exposed) runs then.
+// The canvas's paints are watched only while work waits.
 class AfterFrame : public QObject {
  public:
-  AfterFrame(QWidget* canvas, QObject* parent) : QObject(parent) { canvas->installEventFilter(this); }
+  AfterFrame(QWidget* canvas, QObject* parent) : QObject(parent), canvas_(canvas) {}
   void add(std::function<void()> work) {
-    if (pending_.empty()) QTimer::singleShot(longestWait, this, [this] { runPending(); });
+    if (pending_.empty()) {
+      canvas_->installEventFilter(this);
+      QTimer::singleShot(longestWait, this, [this] { runPending(); });
+    }
     pending_.push_back(std::move(work));
   }
 
@@ -105,8 +109,11 @@ class AfterFrame : public QObject {
  private:
   static constexpr int longestWait = 1000;  // ms
   void runPending() {
+    if (pending_.empty()) return;
+    canvas_->removeEventFilter(this);
     for (auto& work : std::exchange(pending_, {})) work();
   }
+  QWidget* canvas_;
   std::vector<std::function<void()>> pending_;
 };
 
