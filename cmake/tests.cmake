@@ -10,13 +10,17 @@
 # each), for `ctest -R Suite.Case`.
 option(SORVEL_TEST_CASES "One CTest test per test case instead of a few shards per test program" OFF)
 
-# sorvel_add_gtests(TARGET [SHARDS n] [ALONE Suite] [ENVIRONMENT var=value…]
-#                   [PROPERTIES name value…]): registers TARGET's cases, in n
-# shards (1 by default), each test with the ENVIRONMENT and the PROPERTIES.
+# sorvel_add_gtests(TARGET [SHARDS n] [COST seconds] [ALONE Suite]
+#                   [ENVIRONMENT var=value…] [PROPERTIES name value…]):
+# registers TARGET's cases, in n shards (1 by default), each test with the
+# ENVIRONMENT and the PROPERTIES. COST: about how long one shard runs. CTest
+# starts the longest tests first once it has timed them, but a new build
+# folder has no timings yet, and in the order of declaration a long program's
+# shards would start last and hold up the end of the run.
 # ALONE: that suite's cases run as one test of their own named Suite, which
 # CTest starts before the others (for a suite much longer than the rest).
 function(sorvel_add_gtests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;ALONE" "ENVIRONMENT;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST;ALONE" "ENVIRONMENT;PROPERTIES")
   if(SORVEL_TEST_CASES)
     if(arg_ENVIRONMENT)
       list(APPEND arg_PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
@@ -42,6 +46,11 @@ function(sorvel_add_gtests target)
   endforeach()
   if(arg_PROPERTIES)
     set_tests_properties(${tests} PROPERTIES ${arg_PROPERTIES})
+  endif()
+  if(arg_COST)
+    foreach(index RANGE ${last})
+      set_property(TEST ${target}.${index} PROPERTY COST ${arg_COST})
+    endforeach()
   endif()
   set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${arg_ENVIRONMENT})
   foreach(index RANGE ${last})
