@@ -13,11 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
 #include "kit/automation/linux/desktop_notifier.h"
+#include "private_bus.h"
 
 namespace sorvel::kit {
 namespace {
@@ -169,30 +169,18 @@ class NotificationStandIn : public QDBusVirtualObject {
 };
 
 TEST(DesktopNotifier, SendsTitleAndEscapedBodyToTheNotificationService) {
-  const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-  if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-  QProcess bus;
-  bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-  ASSERT_TRUE(bus.waitForStarted());
-  ASSERT_TRUE(waitUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(50); }));
-  const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-  {
-    QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("gw-server"));
-    QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("gw-client"));
-    ASSERT_TRUE(server.isConnected());
-    NotificationStandIn standIn;
-    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &standIn));
-    DesktopNotifier notifier(client);
-    notifier.notify(QStringLiteral("Modo juego activado"), QStringLiteral("Disfruta de <Rock & Roll>."));
-    ASSERT_TRUE(waitUntil([&] { return !standIn.calls.isEmpty(); }));
-    EXPECT_EQ(standIn.calls,
-              QStringList{"Sorvel|Modo juego activado|Disfruta de &lt;Rock &amp; Roll&gt;."});
-  }
-  QDBusConnection::disconnectFromBus(QStringLiteral("gw-server"));
-  QDBusConnection::disconnectFromBus(QStringLiteral("gw-client"));
-  bus.kill();
-  bus.waitForFinished();
+  testing::PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
+  QDBusConnection server = bus.connect(QStringLiteral("gw-server"));
+  QDBusConnection client = bus.connect(QStringLiteral("gw-client"));
+  ASSERT_TRUE(server.isConnected());
+  NotificationStandIn standIn;
+  ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &standIn));
+  DesktopNotifier notifier(client);
+  notifier.notify(QStringLiteral("Modo juego activado"), QStringLiteral("Disfruta de <Rock & Roll>."));
+  ASSERT_TRUE(waitUntil([&] { return !standIn.calls.isEmpty(); }));
+  EXPECT_EQ(standIn.calls, QStringList{"Sorvel|Modo juego activado|Disfruta de &lt;Rock &amp; Roll&gt;."});
 }
 
 }  // namespace
