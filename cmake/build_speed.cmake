@@ -48,11 +48,17 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
-# 24 sources a batch: the large targets (kit, engine core, their tests, the
-# widget tests) are compiled in two to four batches, so each shared template
-# is instantiated a few times only, and no single batch is so long that it
-# holds back a two-processor build at its end.
+# 24 sources a batch: the large libraries (kit, engine core) are compiled in
+# two to four batches, so each shared template is instantiated a few times
+# only, and no single batch is so long that it holds back a two-processor
+# build at its end.
 set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
+# A test program is one batch (0: all its sources): its files instantiate the
+# same GoogleTest, Qt and JSON templates over and over, and one batch compiles
+# in two thirds of the time of three. Its batch waits for nothing but the
+# precompiled header and its own meta-object code (the programs it links are
+# needed at its link only), so it starts early and runs beside the libraries.
+set(SORVEL_UNITY_TEST_BATCH 0 CACHE STRING "Sources per unity batch of a test program (0: all)")
 option(SORVEL_PRECOMPILE "Precompile the common third-party headers of each family of targets" ON)
 
 set(SORVEL_PCH_STD
@@ -84,9 +90,13 @@ set(SORVEL_PCH_ui_tests ${SORVEL_PCH_ui} ${SORVEL_PCH_TESTS} <QTemporaryDir>)
 # batches in two thirds of -O1's time, and they run no slower: their time
 # goes to the code they test, which keeps the full optimisation, and to the
 # programs they start).
+#
+# Their meta-object code is made without waiting for the libraries they link
+# (AUTOGEN_ORIGIN_DEPENDS), so their batches can start before those are built.
 function(sorvel_family_options target family)
   if(family MATCHES "_tests$")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+    set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
   endif()
 endfunction()
 
@@ -98,7 +108,11 @@ function(sorvel_speed_up target family)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SEPARATE")
   sorvel_family_options(${target} ${family})
   if(SORVEL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SORVEL_UNITY_BATCH})
+    set(batch ${SORVEL_UNITY_BATCH})
+    if(family MATCHES "_tests$")
+      set(batch ${SORVEL_UNITY_TEST_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     foreach(source IN LISTS arg_SEPARATE)
       if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
         message(FATAL_ERROR "sorvel_speed_up(${target}): no ${source} here")
