@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Stand-in for sorvel-engine in the kit's tests. It logs its arguments and
 # replays what the test put in its test home (given as --home=FOLDER). Each
 # file is looked for first in the folder named after the subcommand
@@ -15,29 +15,46 @@
 #   spans   appended when a run ends on its own: "SUBCOMMAND START END", its
 #           start and end in nanoseconds of the wall clock
 #   status  the exit status (0 when absent); "kill" ends the engine with SIGKILL
+# A test starts it hundreds of times, so it runs on the shell's own commands
+# alone: no subshell, no other program but `sleep`.
 home=
 case "$1" in
   --home=*) home=${1#--home=}; shift ;;
   *) echo "fake engine: no test home" >&2; exit 99 ;;
 esac
 sub=$1
-t0=$(date +%s%N)
+t0=${EPOCHREALTIME/./}000
 for a in "$@"; do printf '%s\0' "$a"; done > "$home/argv"
 echo "begin $*" >> "$home/runs"
+# pick NAME: sets `picked` to the file NAME of the subcommand's folder, else of the home, else to nothing.
 pick() {
-  if [ -n "$sub" ] && [ -f "$home/$sub/$1" ]; then echo "$home/$sub/$1"; elif [ -f "$home/$1" ]; then echo "$home/$1"; fi
+  picked=
+  if [ -n "$sub" ] && [ -f "$home/$sub/$1" ]; then picked=$home/$sub/$1; elif [ -f "$home/$1" ]; then picked=$home/$1; fi
 }
-out=$(pick stdout); err=$(pick stderr); nap=$(pick sleep); st=$(pick status); hold=$(pick hold)
+# show FILE: prints FILE byte for byte (NUL bytes included).
+show() {
+  local chunk
+  while IFS= read -r -d '' chunk; do printf '%s\0' "$chunk"; done < "$1"
+  printf '%s' "$chunk"
+}
+pick stdout; out=$picked
+pick stderr; err=$picked
+pick sleep; nap=$picked
+pick status; st=$picked
+pick hold; hold=$picked
 # Read now: the test may change the files once this run is ready.
-[ -n "$hold" ] && hold=$(cat "$hold")
-[ -n "$out" ] && cat "$out"
-[ -n "$err" ] && cat "$err" >&2
+[ -n "$hold" ] && read -r hold < "$hold"
+[ -n "$out" ] && show "$out"
+[ -n "$err" ] && show "$err" >&2
 echo "ready $sub" >> "$home/runs"
-[ -n "$nap" ] && exec sleep "$(cat "$nap")"
+if [ -n "$nap" ]; then
+  read -r nap < "$nap"
+  exec sleep "$nap"
+fi
 [ -n "$hold" ] && sleep "$hold"
 status=0
-[ -n "$st" ] && status=$(cat "$st")
+[ -n "$st" ] && read -r status < "$st"
 [ "$status" = kill ] && kill -9 $$
 echo "end $sub" >> "$home/runs"
-echo "$sub $t0 $(date +%s%N)" >> "$home/spans"
+echo "$sub $t0 ${EPOCHREALTIME/./}000" >> "$home/spans"
 exit "$status"
