@@ -270,9 +270,9 @@ std::int16_t grainStrength(int g) {
 
 // What a frame `width` pixels wide at `ratio` needs of its columns, kept
 // for the last size asked: the runs of columns between two mesh samples,
-// each column's weight of the right sample, what the shade keeps (of 256)
-// of the leading columns, and the grain's strengths under each column for
-// each of the tile's 160 rows.
+// each column's weight of the right sample, what the shade keeps (of 256:
+// all of it beyond the shade) of each column, and the grain's strengths
+// under each column for each of the tile's 160 rows (0 without a tile).
 struct Columns {
   struct Run {
     int sample, begin, end;
@@ -291,6 +291,7 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
   Columns c;
   c.width = width, c.cols = cols, c.ratio = ratio, c.shadeWidth = shadeWidth;
   c.weight.resize(static_cast<std::size_t>(width));
+  c.keep.resize(static_cast<std::size_t>(width));
   for (int x = 0; x < width; ++x) {
     const double lx = (x + 0.5) / ratio;
     const double u = std::clamp(lx / cellX, 0.0, cols - 1.0);
@@ -298,17 +299,17 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
     if (c.runs.empty() || c.runs.back().sample != i0) c.runs.push_back({i0, x, x});
     c.runs.back().end = x + 1;
     c.weight[static_cast<std::size_t>(x)] = static_cast<float>(u - i0);
-    if (lx < shadeWidth)
-      c.keep.push_back(static_cast<std::int16_t>(std::lround((1 - 0.28 * (1 - lx / shadeWidth)) * 256)));
+    c.keep[static_cast<std::size_t>(x)] =
+        lx < shadeWidth ? static_cast<std::int16_t>(std::lround((1 - 0.28 * (1 - lx / shadeWidth)) * 256)) : 256;
   }
+  // Without a grain tile every strength is 0, which moves nothing.
   const QImage& grain = grainImage();
-  if (!grain.isNull()) {
-    c.strength.resize(static_cast<std::size_t>(width) * 160);
+  c.strength.assign(static_cast<std::size_t>(width) * 160, 0);
+  if (!grain.isNull())
     for (int row = 0; row < 160; ++row)
       for (int x = 0; x < width; ++x)
         c.strength[static_cast<std::size_t>(row * width + x)] =
             grainStrength(grain.constScanLine(row)[static_cast<int>((x + 0.5) / ratio) % 160]);
-  }
   kept = std::move(c);
   return kept;
 }
@@ -374,52 +375,39 @@ __attribute__((target_clones("avx2", "default"))) void drawWorldCanvasArea(
       }
     }
   }
-  // Each frame row: mix its two mesh rows, lay the grain over each channel,
-  // shade the leading columns, pack the pixels.
-  static std::vector<std::int16_t> channelRows;
-  channelRows.resize(3 * static_cast<std::size_t>(width));
-  std::int16_t* const red = channelRows.data();
-  std::int16_t* const green = red + width;
-  std::int16_t* const blue = green + width;
-  const int shaded = std::min(static_cast<int>(columns.keep.size()), x1);
+  // Each frame pixel in one pass: mix its two mesh rows, lay the grain over
+  // each channel, shade it, pack it. A column without grain or shade takes
+  // a strength of 0 and keeps 256 of 256, which leave it as it is.
   for (int y = part.top(); y <= part.bottom(); ++y) {
     const double ly = (y + 0.5) / ratio;
     const auto [j0, share] = meshRow(y);
     // The lower row's share in 32768ths, halved by the product's high half.
     const auto wy = static_cast<std::int16_t>(std::min(32767L, std::lround(share * 32768)));
-    const std::int16_t* strength =
-        columns.strength.empty() ? nullptr : &columns.strength[static_cast<std::size_t>(static_cast<int>(ly) % 160 * width)];
-    for (int c = 0; c < 3; ++c) {
-      const std::int16_t* top =
-          &across[(static_cast<std::size_t>(j0) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
-      const std::int16_t* bottom = top + 3 * static_cast<std::size_t>(width);
-      std::int16_t* out = channelRows.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(width);
-      for (int x = x0; x < x1; ++x) {
-        // All in 16 bits: levels below 256 in 64ths stay below 2^14.
-        const auto rise = static_cast<std::int16_t>(bottom[x] - top[x]);
-        const auto half = static_cast<std::int16_t>((static_cast<std::int32_t>(rise) * wy) >> 16);
-        const auto mixed = static_cast<std::int16_t>(top[x] + half + half + 32);
-        out[x] = static_cast<std::int16_t>(mixed >> 6);
-      }
-      if (strength)
-        for (int x = x0; x < x1; ++x) {
-          const std::int16_t value = out[x];
-          const std::int16_t room = static_cast<std::int16_t>(255 - value);
-          const std::int16_t m = value < room ? value : room;
-          const auto moved = static_cast<std::int16_t>(static_cast<std::int16_t>(m * strength[x]) + 1024);
-          out[x] = static_cast<std::int16_t>(value + (moved >> 11));
-        }
-      for (int x = x0; x < shaded; ++x) {
-        const auto kept = static_cast<std::uint16_t>(static_cast<std::uint16_t>(out[x]) *
-                                                     static_cast<std::uint16_t>(columns.keep[static_cast<std::size_t>(x)]));
-        out[x] = static_cast<std::int16_t>(static_cast<std::uint16_t>(kept + 128) >> 8);
-      }
-    }
+    const std::int16_t* strength = &columns.strength[static_cast<std::size_t>(static_cast<int>(ly) % 160 * width)];
+    const std::int16_t* top[3];
+    for (int c = 0; c < 3; ++c)
+      top[c] = &across[(static_cast<std::size_t>(j0) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
+    const std::size_t down = 3 * static_cast<std::size_t>(width);
+    const std::int16_t* keep = columns.keep.data();
     auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y + origin.y())) + origin.x();
-    for (int x = x0; x < x1; ++x)
-      out[x] = 0xFF000000u | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(red[x])) << 16) |
-               (static_cast<std::uint32_t>(static_cast<std::uint16_t>(green[x])) << 8) |
-               static_cast<std::uint32_t>(static_cast<std::uint16_t>(blue[x]));
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t pixel = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        // All in 16 bits: levels below 256 in 64ths stay below 2^14.
+        const std::int16_t above = top[c][x], below = top[c][x + down];
+        const auto rise = static_cast<std::int16_t>(below - above);
+        const auto half = static_cast<std::int16_t>((static_cast<std::int32_t>(rise) * wy) >> 16);
+        const auto mixed = static_cast<std::int16_t>(above + half + half + 32);
+        std::int16_t value = static_cast<std::int16_t>(mixed >> 6);
+        const std::int16_t room = static_cast<std::int16_t>(255 - value);
+        const std::int16_t m = value < room ? value : room;
+        const auto moved = static_cast<std::int16_t>(static_cast<std::int16_t>(m * strength[x]) + 1024);
+        value = static_cast<std::int16_t>(value + (moved >> 11));
+        const auto kept = static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) * static_cast<std::uint16_t>(keep[x]));
+        pixel |= static_cast<std::uint32_t>(static_cast<std::uint16_t>(kept + 128) >> 8) << (16 - 8 * c);
+      }
+      out[x] = pixel;
+    }
   }
 }
 
