@@ -10,11 +10,14 @@
 #include <QRadialGradient>
 #include <QShowEvent>
 #include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "kit/core/kit_clock.h"
 #include "ui/design/drawing.h"
@@ -342,6 +345,59 @@ void ArtIcon::paintEvent(QPaintEvent*) {
   p.drawImage(QPointF(0, 0), picture_);
 }
 
+QPolygonF inkOutline(const QImage& picture) {
+  constexpr int band = 16;
+  constexpr int margin = 4;  // pixels: more than smooth scaling and a small turn reach
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int bands = (argb.height() + band - 1) / band;
+  // Each band's inked columns, [left, right); none: left > right.
+  std::vector<std::pair<int, int>> ink(static_cast<std::size_t>(bands), {argb.width(), 0});
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    int first = 0, last = argb.width() - 1;
+    while (first <= last && qAlpha(line[first]) == 0) ++first;
+    while (last >= first && qAlpha(line[last]) == 0) --last;
+    if (first > last) continue;
+    auto& [left, right] = ink[static_cast<std::size_t>(y / band)];
+    left = std::min(left, first);
+    right = std::max(right, last + 1);
+  }
+  int top = 0, bottom = bands - 1;
+  while (top < bands && ink[static_cast<std::size_t>(top)].first >= ink[static_cast<std::size_t>(top)].second) ++top;
+  while (bottom >= top && ink[static_cast<std::size_t>(bottom)].first >= ink[static_cast<std::size_t>(bottom)].second)
+    --bottom;
+  if (top > bottom) return {};
+  // A band reaches its neighbours' columns too (the margin crosses into
+  // them), and a clear band between inked ones spans the picture.
+  std::vector<std::pair<double, double>> span;
+  for (int b = top; b <= bottom; ++b) {
+    auto [left, right] = ink[static_cast<std::size_t>(b)];
+    if (left >= right) left = 0, right = argb.width();
+    for (int n : {b - 1, b + 1}) {
+      if (n < top || n > bottom) continue;
+      const auto [l, r] = ink[static_cast<std::size_t>(n)];
+      if (l < r) left = std::min(left, l), right = std::max(right, r);
+    }
+    span.emplace_back(left - margin, right + margin);
+  }
+  // Down the left edges, up the right ones.
+  QPolygonF outline;
+  const auto rowOf = [&](int b) { return static_cast<double>(std::min(b * band, argb.height())); };
+  for (int b = top; b <= bottom; ++b) {
+    const double y0 = b == top ? rowOf(b) - margin : rowOf(b);
+    const double y1 = b == bottom ? rowOf(b + 1) + margin : rowOf(b + 1);
+    outline << QPointF(span[static_cast<std::size_t>(b - top)].first, y0)
+            << QPointF(span[static_cast<std::size_t>(b - top)].first, y1);
+  }
+  for (int b = bottom; b >= top; --b) {
+    const double y0 = b == top ? rowOf(b) - margin : rowOf(b);
+    const double y1 = b == bottom ? rowOf(b + 1) + margin : rowOf(b + 1);
+    outline << QPointF(span[static_cast<std::size_t>(b - top)].second, y1)
+            << QPointF(span[static_cast<std::size_t>(b - top)].second, y0);
+  }
+  return outline;
+}
+
 QImage artIconPicture(const Art& art, const WorldColors& world, double size, QSizeF box, double ratio) {
   QImage picture((box * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
   picture.setDevicePixelRatio(ratio);
@@ -482,6 +538,7 @@ const QImage& HeroArt::artwork() {
     prism.render(&artwork_, QPoint(), QRegion(), QWidget::DrawChildren);
     artwork_.setText(QStringLiteral("prism"), QStringLiteral("1"));
   }
+  artworkInk_ = artwork_.isNull() ? QPolygonF() : inkOutline(artwork_);
   return artwork_;
 }
 
@@ -553,6 +610,14 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
     // The pictures' edges are clear, so their outline needs no smoothing:
     // each band of rows is then one span a row (see `drawInBands`).
     p.setRenderHint(QPainter::Antialiasing, false);
+    // Only where the picture has ink: its clear parts would blend nothing.
+    if (!artworkInk_.isEmpty()) {
+      QTransform pixels = QTransform::fromTranslate(to.x(), to.y());
+      pixels.scale(to.width() / art.width(), to.height() / art.height());
+      QPainterPath ink;
+      ink.addPolygon(pixels.map(artworkInk_));
+      p.setClipPath(ink, Qt::IntersectClip);
+    }
     drawInBands(p, to, [&] { p.drawImage(to, art); });
     p.restore();
   }

@@ -20,6 +20,7 @@
 // request.
 #include <QImage>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -137,6 +138,13 @@ class ArtIcon : public QWidget, public KitAccessible {
 // drawing.
 QImage artIconPicture(const Art& art, const WorldColors& world, double size, QSizeF box, double ratio);
 
+// An outline around every pixel of `picture` that holds any ink, widened
+// by a few of its pixels, in the picture's pixels: drawn scaled and turned a
+// little (smoothly), the picture changes nothing outside it, so a clip to it
+// spares the blending of its clear parts. Rows are taken in bands of 16;
+// a clear band between inked ones is taken whole.
+QPolygonF inkOutline(const QImage& picture);
+
 class HeroArt : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
@@ -191,6 +199,7 @@ class HeroArt : public QWidget, public KitAccessible {
   std::optional<double> doneAt_;
   double shownTime_ = 0;
   QImage artwork_;  // the picture, or the prism drawn once
+  QPolygonF artworkInk_;  // its `inkOutline`
   bool artworkLoaded_ = false;
 };
 

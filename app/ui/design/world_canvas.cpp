@@ -1,6 +1,7 @@
 #include "ui/design/world_canvas.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -269,9 +270,9 @@ std::int16_t grainStrength(int g) {
 
 // What a frame `width` pixels wide at `ratio` needs of its columns, kept
 // for the last size asked: the runs of columns between two mesh samples,
-// each column's weight of the right sample, what the shade keeps (of 256)
-// of the leading columns, and the grain's strengths under each column for
-// each of the tile's 160 rows.
+// each column's weight of the right sample, what the shade keeps (of 256:
+// all of it beyond the shade) of each column, and the grain's strengths
+// under each column for each of the tile's 160 rows (0 without a tile).
 struct Columns {
   struct Run {
     int sample, begin, end;
@@ -290,6 +291,7 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
   Columns c;
   c.width = width, c.cols = cols, c.ratio = ratio, c.shadeWidth = shadeWidth;
   c.weight.resize(static_cast<std::size_t>(width));
+  c.keep.resize(static_cast<std::size_t>(width));
   for (int x = 0; x < width; ++x) {
     const double lx = (x + 0.5) / ratio;
     const double u = std::clamp(lx / cellX, 0.0, cols - 1.0);
@@ -297,17 +299,17 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
     if (c.runs.empty() || c.runs.back().sample != i0) c.runs.push_back({i0, x, x});
     c.runs.back().end = x + 1;
     c.weight[static_cast<std::size_t>(x)] = static_cast<float>(u - i0);
-    if (lx < shadeWidth)
-      c.keep.push_back(static_cast<std::int16_t>(std::lround((1 - 0.28 * (1 - lx / shadeWidth)) * 256)));
+    c.keep[static_cast<std::size_t>(x)] =
+        lx < shadeWidth ? static_cast<std::int16_t>(std::lround((1 - 0.28 * (1 - lx / shadeWidth)) * 256)) : 256;
   }
+  // Without a grain tile every strength is 0, which moves nothing.
   const QImage& grain = grainImage();
-  if (!grain.isNull()) {
-    c.strength.resize(static_cast<std::size_t>(width) * 160);
+  c.strength.assign(static_cast<std::size_t>(width) * 160, 0);
+  if (!grain.isNull())
     for (int row = 0; row < 160; ++row)
       for (int x = 0; x < width; ++x)
         c.strength[static_cast<std::size_t>(row * width + x)] =
             grainStrength(grain.constScanLine(row)[static_cast<int>((x + 0.5) / ratio) % 160]);
-  }
   kept = std::move(c);
   return kept;
 }
@@ -316,25 +318,29 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
 
 // Its loops over 16-bit channels run twice as wide where the processor has
 // AVX2 (integer arithmetic: the same pixels either way).
-__attribute__((target_clones("avx2", "default"))) void drawWorldCanvas(
-    QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
-                     QSizeF size, double ratio, bool shade, bool moving) {
+__attribute__((target_clones("avx2", "default"))) void drawWorldCanvasArea(
+    QImage& target, QPoint origin, const QRect& area, const WorldColors& world, const WorldColors& previous,
+    double fade, double phi, QSizeF size, double ratio, bool shade, bool moving) {
   const QSize pixels = (size * ratio).toSize();
-  if (pixels.isEmpty()) {
-    frame = QImage();
-    return;
-  }
-  if (frame.size() != pixels || frame.format() != QImage::Format_RGB32) frame = QImage(pixels, QImage::Format_RGB32);
-  frame.setDevicePixelRatio(ratio);
+  const QRect part = area & QRect(QPoint(0, 0), pixels) & target.rect().translated(-origin);
+  if (part.isEmpty()) return;
   // The mesh samples, channel by channel in 64ths of a level: the drifting
   // mesh of each world, the world faded in over the one before.
   const Drift next = drift(world, phi, size, moving);
   const Drift last = fade < 1 ? drift(previous, phi, size, moving) : next;
   const float f = static_cast<float>(std::clamp(fade, 0.0, 1.0));
   const int cols = next.before.width(), rows = next.before.height();
+  const double cellX = size.width() / (cols - 1), cellY = size.height() / (rows - 1);
+  // The mesh row above a frame row, and its share of the row below.
+  auto meshRow = [&](int y) {
+    const double v = std::clamp((y + 0.5) / ratio / cellY, 0.0, rows - 1.0);
+    const int j0 = std::min(static_cast<int>(v), rows - 2);
+    return std::pair(j0, v - j0);
+  };
+  const int firstRow = meshRow(part.top()).first, lastRow = meshRow(part.bottom()).first + 1;
   static std::vector<float> samples;
   samples.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * 3);
-  for (int j = 0; j < rows; ++j) {
+  for (int j = firstRow; j <= lastRow; ++j) {
     const QRgb* layers[4] = {reinterpret_cast<const QRgb*>(last.before.constScanLine(j)),
                              reinterpret_cast<const QRgb*>(last.after.constScanLine(j)),
                              reinterpret_cast<const QRgb*>(next.before.constScanLine(j)),
@@ -349,70 +355,72 @@ __attribute__((target_clones("avx2", "default"))) void drawWorldCanvas(
       }
     }
   }
-  const double cellX = size.width() / (cols - 1), cellY = size.height() / (rows - 1);
   const int width = pixels.width();
+  const int x0 = part.left(), x1 = part.right() + 1;
   const Columns& columns = columnsFor(width, cols, cellX, ratio, shade ? 0.3 * size.width() : 0.0);
-  // Every mesh row enlarged across the frame, channel by channel: the pixels
-  // of a frame row then mix two of these rows in 16 bits.
+  // The mesh rows the part needs enlarged across it, channel by channel: the
+  // pixels of a frame row then mix two of these rows in 16 bits.
   static std::vector<std::int16_t> across;
   across.resize(static_cast<std::size_t>(rows) * 3 * static_cast<std::size_t>(width));
-  for (int j = 0; j < rows; ++j) {
+  for (int j = firstRow; j <= lastRow; ++j) {
     const float* row = &samples[static_cast<std::size_t>(j) * static_cast<std::size_t>(cols) * 3];
     for (const Columns::Run& run : columns.runs) {
+      const int begin = std::max(run.begin, x0), end = std::min(run.end, x1);
+      if (begin >= end) continue;
       for (int c = 0; c < 3; ++c) {
         const float l0 = row[run.sample * 3 + c], d = row[(run.sample + 1) * 3 + c] - l0;
         std::int16_t* out = &across[(static_cast<std::size_t>(j) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
-        for (int x = run.begin; x < run.end; ++x)
+        for (int x = begin; x < end; ++x)
           out[x] = static_cast<std::int16_t>(l0 + d * columns.weight[static_cast<std::size_t>(x)]);
       }
     }
   }
-  // Each frame row: mix its two mesh rows, lay the grain over each channel,
-  // shade the leading columns, pack the pixels.
-  static std::vector<std::int16_t> channelRows;
-  channelRows.resize(3 * static_cast<std::size_t>(width));
-  std::int16_t* const red = channelRows.data();
-  std::int16_t* const green = red + width;
-  std::int16_t* const blue = green + width;
-  for (int y = 0; y < pixels.height(); ++y) {
+  // Each frame pixel in one pass: mix its two mesh rows, lay the grain over
+  // each channel, shade it, pack it. A column without grain or shade takes
+  // a strength of 0 and keeps 256 of 256, which leave it as it is.
+  for (int y = part.top(); y <= part.bottom(); ++y) {
     const double ly = (y + 0.5) / ratio;
-    const double v = std::clamp(ly / cellY, 0.0, rows - 1.0);
-    const int j0 = std::min(static_cast<int>(v), rows - 2);
+    const auto [j0, share] = meshRow(y);
     // The lower row's share in 32768ths, halved by the product's high half.
-    const auto wy = static_cast<std::int16_t>(std::min(32767L, std::lround((v - j0) * 32768)));
-    const std::int16_t* strength =
-        columns.strength.empty() ? nullptr : &columns.strength[static_cast<std::size_t>(static_cast<int>(ly) % 160 * width)];
-    for (int c = 0; c < 3; ++c) {
-      const std::int16_t* top =
-          &across[(static_cast<std::size_t>(j0) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
-      const std::int16_t* bottom = top + 3 * static_cast<std::size_t>(width);
-      std::int16_t* out = channelRows.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(width);
-      for (int x = 0; x < width; ++x) {
+    const auto wy = static_cast<std::int16_t>(std::min(32767L, std::lround(share * 32768)));
+    const std::int16_t* strength = &columns.strength[static_cast<std::size_t>(static_cast<int>(ly) % 160 * width)];
+    const std::int16_t* top[3];
+    for (int c = 0; c < 3; ++c)
+      top[c] = &across[(static_cast<std::size_t>(j0) * 3 + static_cast<std::size_t>(c)) * static_cast<std::size_t>(width)];
+    const std::size_t down = 3 * static_cast<std::size_t>(width);
+    const std::int16_t* keep = columns.keep.data();
+    auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y + origin.y())) + origin.x();
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t pixel = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
         // All in 16 bits: levels below 256 in 64ths stay below 2^14.
-        const auto rise = static_cast<std::int16_t>(bottom[x] - top[x]);
+        const std::int16_t above = top[c][x], below = top[c][x + down];
+        const auto rise = static_cast<std::int16_t>(below - above);
         const auto half = static_cast<std::int16_t>((static_cast<std::int32_t>(rise) * wy) >> 16);
-        const auto mixed = static_cast<std::int16_t>(top[x] + half + half + 32);
-        out[x] = static_cast<std::int16_t>(mixed >> 6);
+        const auto mixed = static_cast<std::int16_t>(above + half + half + 32);
+        std::int16_t value = static_cast<std::int16_t>(mixed >> 6);
+        const std::int16_t room = static_cast<std::int16_t>(255 - value);
+        const std::int16_t m = value < room ? value : room;
+        const auto moved = static_cast<std::int16_t>(static_cast<std::int16_t>(m * strength[x]) + 1024);
+        value = static_cast<std::int16_t>(value + (moved >> 11));
+        const auto kept = static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) * static_cast<std::uint16_t>(keep[x]));
+        pixel |= static_cast<std::uint32_t>(static_cast<std::uint16_t>(kept + 128) >> 8) << (16 - 8 * c);
       }
-      if (strength)
-        for (int x = 0; x < width; ++x) {
-          const std::int16_t value = out[x];
-          const std::int16_t room = static_cast<std::int16_t>(255 - value);
-          const std::int16_t m = value < room ? value : room;
-          const auto moved = static_cast<std::int16_t>(static_cast<std::int16_t>(m * strength[x]) + 1024);
-          out[x] = static_cast<std::int16_t>(value + (moved >> 11));
-        }
-      for (std::size_t x = 0; x < columns.keep.size(); ++x) {
-        const auto kept = static_cast<std::uint16_t>(static_cast<std::uint16_t>(out[x]) * static_cast<std::uint16_t>(columns.keep[x]));
-        out[x] = static_cast<std::int16_t>(static_cast<std::uint16_t>(kept + 128) >> 8);
-      }
+      out[x] = pixel;
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(frame.scanLine(y));
-    for (int x = 0; x < width; ++x)
-      out[x] = 0xFF000000u | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(red[x])) << 16) |
-               (static_cast<std::uint32_t>(static_cast<std::uint16_t>(green[x])) << 8) |
-               static_cast<std::uint32_t>(static_cast<std::uint16_t>(blue[x]));
   }
+}
+
+void drawWorldCanvas(QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
+                     QSizeF size, double ratio, bool shade, bool moving) {
+  const QSize pixels = (size * ratio).toSize();
+  if (pixels.isEmpty()) {
+    frame = QImage();
+    return;
+  }
+  if (frame.size() != pixels || frame.format() != QImage::Format_RGB32) frame = QImage(pixels, QImage::Format_RGB32);
+  frame.setDevicePixelRatio(ratio);
+  drawWorldCanvasArea(frame, QPoint(0, 0), frame.rect(), world, previous, fade, phi, size, ratio, shade, moving);
 }
 
 QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, double fade, double phi, QSizeF size,
@@ -545,14 +553,61 @@ void WorldCanvas::paintEvent(QPaintEvent* event) {
   phase_ = LiveClock::reduceMotion() ? 0 : *tickPhase_;
   const double ratio = devicePixelRatioF();
   const FrameKey key{phase_, fade_.value(), module_, previous_, size(), ratio};
-  if (frame_.isNull() || !(key == frameKey_)) {
-    drawWorldCanvas(frame_, world(module_), world(previous_), key.fade, phase_, QSizeF(size()), ratio, true,
-                    clock_->moving());
+  if (!(key == frameKey_)) {
+    framed_ = QRegion();
     frameKey_ = key;
   }
   QPainter p(this);
-  p.setClipRegion(event->region());
-  drawImageInBands(p, QPointF(0, 0), frame_, event->region());
+  const QRegion region = event->region() & rect();
+  if (region.isEmpty()) return;
+  // A new frame over the whole canvas (a tick) goes straight into the
+  // window's pixels; the kept frame serves the partial repaints between
+  // ticks, filled as they ask for it.
+  if (region == QRegion(rect()) && drawStraight(p, region)) return;
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (frame_.size() != pixels || frame_.format() != QImage::Format_RGB32) {
+    frame_ = QImage(pixels, QImage::Format_RGB32);
+    framed_ = QRegion();
+  }
+  frame_.setDevicePixelRatio(ratio);
+  const QRegion missing = region - framed_;
+  for (const QRect& r : missing)
+    drawWorldCanvasArea(frame_, QPoint(0, 0), devicePixels(r, ratio), world(module_), world(previous_), key.fade,
+                        phase_, QSizeF(size()), ratio, true, clock_->moving());
+  framed_ += missing;
+  p.setClipRegion(region);
+  drawImageInBands(p, QPointF(0, 0), frame_, region);
+}
+
+QRect WorldCanvas::devicePixels(const QRect& r, double ratio) {
+  return QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
+}
+
+bool WorldCanvas::drawStraight(QPainter& painter, const QRegion& region) {
+  // Only a plain 32-bit picture drawn without turning or scaling beyond the
+  // screen's own ratio, whose pixels are the painter's own (not shared).
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+       format != QImage::Format_ARGB32_Premultiplied) ||
+      !image->isDetached())
+    return false;
+  const double ratio = devicePixelRatioF();
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy()))
+    return false;
+  const QPoint origin(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  QRegion pixels;
+  for (const QRect& r : region) pixels += devicePixels(r, ratio);
+  if (const QRegion clip = engine->systemClip(); !clip.isEmpty()) pixels &= clip.translated(-origin);
+  for (const QRect& r : pixels)
+    drawWorldCanvasArea(*image, origin, r, world(module_), world(previous_), frameKey_.fade, phase_, QSizeF(size()),
+                        ratio, true, clock_->moving());
+  return true;
 }
 
 }  // namespace sorvel::design

@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 #include <array>
@@ -78,6 +79,13 @@ QImage worldCanvasImage(const WorldColors& world, const WorldColors& previous, d
 // quarter of the work).
 void drawWorldCanvas(QImage& frame, const WorldColors& world, const WorldColors& previous, double fade, double phi,
                      QSizeF size, double ratio, bool shade = true, bool moving = false);
+// Only the pixels `area` of that picture (in its device pixels), drawn
+// into `target` with the picture's top left at `origin`: the same pixels
+// `drawWorldCanvas` gives there. What falls outside the picture or the
+// target is left alone. `target` holds 32-bit pixels (RGB32 or ARGB32).
+void drawWorldCanvasArea(QImage& target, QPoint origin, const QRect& area, const WorldColors& world,
+                         const WorldColors& previous, double fade, double phi, QSizeF size, double ratio,
+                         bool shade = true, bool moving = false);
 
 // The grain tile: 160 × 160 grey bytes from a xorshift generator, made once
 // per process on first use (from any number of places at once); null if it
@@ -156,7 +164,12 @@ class WorldCanvas : public QWidget, public KitAccessible {
   LiveClock* clock_;
   double phase_ = 0;
   std::optional<double> tickPhase_;  // the phase of the last tick that moved the mesh
-  QImage frame_;  // the picture last drawn, shown again for partial repaints
+  // Draws the canvas's `region` straight into the pixels the painter draws
+  // into, when they are a picture it can write; false otherwise.
+  bool drawStraight(QPainter& painter, const QRegion& region);
+  static QRect devicePixels(const QRect& r, double ratio);
+  QImage frame_;    // the picture of `frameKey_`, shown again for partial repaints
+  QRegion framed_;  // what of it is drawn
   FrameKey frameKey_{};
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
+#include <QPainterPath>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,65 @@ TEST(HeroMotion, BobTiltRingsOrbitersAndSparks) {
   EXPECT_EQ(later[3].opacity, 0);
   EXPECT_NEAR(start[4].offset.x(), 0, 1e-9);  // a quarter of the way round: straight down
   EXPECT_GT(start[4].offset.y(), 0);
+}
+
+TEST(HeroArt, InkOutlineKeepsEveryPixelOfThePictureDrawnScaledAndTurned) {
+  // A disc, a clear band, a bar against the right edge and one pixel in the
+  // last row: clipped to the outline, the picture drawn as the hero draws
+  // it (smoothly, scaled and turned a little) gives the pixels it gives
+  // without a clip.
+  QImage picture(120, 100, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 120, 40));
+    p.drawEllipse(QPointF(30, 25), 14, 14);
+    p.fillRect(QRect(90, 56, 30, 8), QColor(40, 160, 220, 180));
+  }
+  picture.setPixel(5, 99, qRgba(255, 255, 255, 255));
+  const QPolygonF outline = inkOutline(picture);
+  EXPECT_FALSE(outline.containsPoint(QPointF(80, 5), Qt::WindingFill));   // beside the disc
+  EXPECT_FALSE(outline.containsPoint(QPointF(110, 20), Qt::WindingFill));  // beside the disc too
+  for (double turn : {-1.6, 0.0, 1.6})
+    for (double scale : {0.58, 1.0, 1.7}) {
+      SCOPED_TRACE(turn * 10 + scale);
+      const QRectF to(-60 * scale, -50 * scale, 120 * scale, 100 * scale);
+      auto draw = [&](bool clipped) {
+        QImage target(260, 240, QImage::Format_ARGB32_Premultiplied);
+        target.fill(qRgb(30, 40, 50));
+        QPainter p(&target);
+        p.translate(130.3, 120.6);
+        p.rotate(turn);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (clipped) {
+          QTransform pixels = QTransform::fromTranslate(to.x(), to.y());
+          pixels.scale(to.width() / picture.width(), to.height() / picture.height());
+          QPainterPath ink;
+          ink.addPolygon(pixels.map(outline));
+          p.setClipPath(ink, Qt::IntersectClip);
+        }
+        p.drawImage(to, picture);
+        return target;
+      };
+      // Smooth sampling steps along each run of pixels from where the run
+      // starts, which the clip moves: a few edge pixels may round a few
+      // levels apart. A lost piece of ink is a whole pixel's colour.
+      const QImage clipped = draw(true), whole = draw(false);
+      int worst = 0, apart = 0;
+      for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+          const int d = distance(clipped.pixelColor(x, y), whole.pixelColor(x, y));
+          worst = std::max(worst, d);
+          apart += d > 0;
+        }
+      EXPECT_LE(worst, 16);
+      EXPECT_LE(apart, 40);
+    }
+  QImage clear(40, 40, QImage::Format_ARGB32_Premultiplied);
+  clear.fill(Qt::transparent);
+  EXPECT_TRUE(inkOutline(clear).isEmpty());
 }
 
 TEST(ArtCache, KeepsWhatItLoadedAndRetriesWhatWasMissing) {

@@ -156,6 +156,53 @@ TEST(WorldCanvas, OnePassPictureMatchesThePaintedLayers) {
   EXPECT_NEAR(h.green(), (a.green() + b.green()) / 2.0, 2);
 }
 
+TEST(WorldCanvas, PaintsIntoAPictureWholeOrInPartTheSamePixelsAsItsFrame) {
+  // A whole repaint writes the painter's picture itself, a partial one
+  // shows the kept frame: both at the canvas's place in the picture, and
+  // nothing beside it.
+  WorldCanvas canvas(kit::Module::protection);
+  canvas.resize(420, 260);
+  const QImage frame = grabAt(canvas).convertToFormat(QImage::Format_RGB32);
+  const QImage expected = worldCanvasImage(WorldPalette::protection, WorldPalette::protection, 1, canvas.phase(),
+                                           QSizeF(420, 260), 1);
+  ASSERT_EQ(frame, expected);
+  const QRgb untouched = qRgb(255, 0, 255);
+  struct Case {
+    QImage::Format format;
+    QPoint at;
+    QRegion part;  // in the canvas; empty: all of it
+  };
+  const Case cases[] = {{QImage::Format_RGB32, QPoint(17, 23), {}},
+                        {QImage::Format_ARGB32_Premultiplied, QPoint(0, 0), {}},
+                        {QImage::Format_RGB32, QPoint(5, 9), QRegion(100, 50, 60, 40) + QRegion(300, 200, 120, 60)},
+                        {QImage::Format_RGB16, QPoint(3, 4), {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at.x());
+    QImage target(460, 300, c.format);
+    target.fill(QColor(untouched));
+    // The part's top left lands at `at`.
+    canvas.render(&target, c.at, c.part);
+    const QPoint origin = c.at - c.part.boundingRect().topLeft();
+    const QImage shown = target.convertToFormat(QImage::Format_RGB32);
+    const QRegion painted = c.part.isEmpty() ? QRegion(canvas.rect()) : c.part;
+    int wrong = 0, spilt = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QPoint inCanvas = QPoint(x, y) - origin;
+        if (painted.contains(inCanvas)) {
+          const QRgb want = expected.pixel(inCanvas);
+          // A 16-bit picture keeps fewer levels.
+          wrong += c.format == QImage::Format_RGB16 ? distance(QColor(shown.pixel(x, y)), QColor(want)) > 8
+                                                    : shown.pixel(x, y) != want;
+        } else {
+          spilt += shown.pixel(x, y) != untouched;
+        }
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(spilt, 0);
+  }
+}
+
 TEST(WorldCanvas, StandsStillWhileTheWindowIsInactiveOrMotionReducedOrHidden) {
   ActiveWindow inactive(false);
   WorldCanvas canvas(kit::Module::speed);
