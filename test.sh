@@ -28,4 +28,7 @@ wait "$asan" || asan_status=$?
 echo
 echo "Under AddressSanitizer and UndefinedBehaviorSanitizer:"
 cat "$asan_log"
-[ "$release_status" -eq 0 ] && [ "$asan_status" -eq 0 ]
+if [ "$release_status" -ne 0 ] || [ "$asan_status" -ne 0 ]; then
+  echo "Some tests failed: Release suite status $release_status, sanitizer suite status $asan_status" >&2
+  exit 1
+fi
