@@ -2,9 +2,12 @@
 // engine on test homes (and, for Game Mode, on the real Linux branch with
 // stub tools).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -162,6 +165,18 @@ TEST(GameCommands, NetworkPriorityIsAJournalledTweak) {
 // The real Linux branch: powerprofilesctl and busctl are stubs (the whole PATH)
 // that log their arguments; the game is a process this test starts.
 TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
+  // The engine takes one process per game, the oldest, so a second run of
+  // this test at the same time (the sanitizer suite runs beside the Release
+  // one) would find the other run's game and not its own: runs take turns.
+  struct Turn {
+    int fd = ::open((fs::temp_directory_path() / "sorvel-test-game.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    Turn() {
+      if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    ~Turn() {
+      if (fd >= 0) ::close(fd);
+    }
+  } turn;
   TestHome home;
   const fs::path bin = home.path() / "bin";
   const fs::path log = home.path() / "tools.log";

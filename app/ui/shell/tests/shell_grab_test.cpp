@@ -265,6 +265,7 @@ TEST_F(ShellGrab, ShortcutsAndArrowsChooseModulesWithoutWrapping) {
 }
 
 TEST_F(ShellGrab, ReturnPressesTheOrbOnlyWithoutACardOrConfirmation) {
+  setup.stall(QStringLiteral("scan"), 5);
   shot(QStringLiteral("return"));
   model().setOnboarding(kit::OnboardingStep::welcome);
   pressKey(window(), Qt::Key_Return);
