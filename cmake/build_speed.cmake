@@ -87,9 +87,9 @@ set(SORVEL_PCH_ui_tests ${SORVEL_PCH_ui} ${SORVEL_PCH_TESTS} <QTemporaryDir>)
 
 # Test programs run once per build, yet their code is where the compiler
 # spends the most: in Release they are not optimised (-O0 compiles their
-# batches in two thirds of -O1's time, and they run no slower: their time
-# goes to the code they test, which keeps the full optimisation, and to the
-# programs they start).
+# batches in two thirds of -O1's time, and they run in about the same time:
+# theirs goes to the code they test, which keeps the full optimisation, and
+# to the programs they start).
 #
 # Their meta-object code is made without waiting for the libraries they link
 # (AUTOGEN_ORIGIN_DEPENDS), so their batches can start before those are built.
