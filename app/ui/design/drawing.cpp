@@ -220,7 +220,7 @@ void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const 
   QRect rows(0, 0, image.width(), image.height());
   if (!region.isEmpty()) {
     const QRectF wanted = QRectF(region.boundingRect()).translated(-at);
-    rows &= QRectF(wanted.topLeft() * ratio, wanted.size() * ratio).toAlignedRect();
+    rows &= devicePixels(wanted, ratio);
   }
   for (int y = rows.top(); y <= rows.bottom(); y += band) {
     const QRectF source(rows.left(), y, rows.width(), std::min(band, rows.bottom() + 1 - y));

@@ -102,4 +102,10 @@ inline QColor withAlpha(QColor color, double alpha) {
 // The whole pixels a length takes: `length` rounded up.
 inline int ceilInt(double length) { return static_cast<int>(std::ceil(length)); }
 
+// The device pixels a rectangle of points covers at `ratio` device pixels
+// per point.
+inline QRect devicePixels(const QRectF& rect, double ratio) {
+  return QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio).toAlignedRect();
+}
+
 }  // namespace sorvel::design

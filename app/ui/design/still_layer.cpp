@@ -101,9 +101,7 @@ class StillPicture : public QGraphicsEffect {
       for (int column = bounds.left() / tile; column <= bounds.right() / tile; ++column) {
         const QRect cell = QRect(column * tile, row * tile, tile, tile) & layer_->rect();
         if (!region.intersects(cell)) continue;
-        const QRect pixels =
-            QRectF(cell.x() * ratio, cell.y() * ratio, cell.width() * ratio, cell.height() * ratio).toAlignedRect() &
-            picture.rect();
+        const QRect pixels = devicePixels(cell, ratio) & picture.rect();
         QRgb any = 0;
         for (int y = pixels.top(); y <= pixels.bottom() && qAlpha(any) == 0; ++y) {
           const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));

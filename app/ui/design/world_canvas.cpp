@@ -579,10 +579,6 @@ void WorldCanvas::paintEvent(QPaintEvent* event) {
   drawImageInBands(p, QPointF(0, 0), frame_, region);
 }
 
-QRect WorldCanvas::devicePixels(const QRect& r, double ratio) {
-  return QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
-}
-
 bool WorldCanvas::drawStraight(QPainter& painter, const QRegion& region) {
   // Only a plain 32-bit picture drawn without turning or scaling beyond the
   // screen's own ratio, whose pixels are the painter's own (not shared).

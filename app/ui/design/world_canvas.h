@@ -167,7 +167,6 @@ class WorldCanvas : public QWidget, public KitAccessible {
   // Draws the canvas's `region` straight into the pixels the painter draws
   // into, when they are a picture it can write; false otherwise.
   bool drawStraight(QPainter& painter, const QRegion& region);
-  static QRect devicePixels(const QRect& r, double ratio);
   QImage frame_;    // the picture of `frameKey_`, shown again for partial repaints
   QRegion framed_;  // what of it is drawn
   FrameKey frameKey_{};
