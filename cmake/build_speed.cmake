@@ -20,16 +20,13 @@
 # was made are defined alike and the position-independence flags agree, so
 # the families follow those flags:
 #   engine        the engine's libraries and programs (no Qt);
-#   engine_tests  the engine's test programs (GoogleTest);
 #   kit           the app's kit (Qt Core, Concurrent, Sql, DBus; -fPIC as Qt asks);
-#   kit_tests     the kit's test programs;
-#   ui            the widget libraries and programs (Qt Widgets, Gui, Svg);
-#   ui_tests      the widget test program and its grab library.
-# The test families are made by a small target of their own, which carries
-# none of the per-program definitions (SORVEL_TEST_DATA and the like), so that
-# every test program can reuse them. Only third-party and standard headers are
-# listed: a change in the project's own headers never rebuilds them. Qt Test's
-# headers stay out, as they read definitions that differ from folder to folder.
+#   ui            the widget libraries and programs (Qt Widgets, Gui, Svg).
+# Only third-party and standard headers are listed: a change in the
+# project's own headers never rebuilds them. The test families (engine_tests,
+# kit_tests, ui_tests) have none: each test program is one batch, and a
+# header made for one or two translation units costs more to write (13-16 s)
+# than it saves them (2 s or less each, measured).
 #
 # Meta-object code: a source file whose header declares a Q_OBJECT class ends
 # with `#include "moc_<header>.cpp"`, so that code is compiled in the file's
@@ -48,16 +45,29 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
-# 24 sources a batch: the large libraries (kit, engine core) are compiled in
-# two to four batches, so each shared template is instantiated a few times
-# only, and no single batch is so long that it holds back a two-processor
-# build at its end.
-set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
+# Batch size is a trade between work and waiting. One batch per target does
+# the least work (the kit: 121 processor-s in four batches, 77 in one), and
+# where there are only one or two processors, all of them stay busy anyway.
+# With more processors, 24 sources a batch: the large libraries (kit, engine
+# core) are compiled in two to four batches at once, so that the build is
+# not held up waiting for one long batch.
+cmake_host_system_information(RESULT SORVEL_PROCESSORS QUERY NUMBER_OF_LOGICAL_CORES)
+# This process may be allowed fewer processors than the machine has (taskset, containers).
+execute_process(COMMAND nproc OUTPUT_VARIABLE allowed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(allowed MATCHES "^[0-9]+$" AND allowed LESS SORVEL_PROCESSORS)
+  set(SORVEL_PROCESSORS ${allowed})
+endif()
+if(SORVEL_PROCESSORS LESS_EQUAL 2)
+  set(default_batch 0)
+else()
+  set(default_batch 24)
+endif()
+set(SORVEL_UNITY_BATCH ${default_batch} CACHE STRING "Sources per unity batch (0: all of a target's)")
 # A test program is one batch (0: all its sources): its files instantiate the
 # same GoogleTest, Qt and JSON templates over and over, and one batch compiles
-# in two thirds of the time of three. Its batch waits for nothing but the
-# precompiled header and its own meta-object code (the programs it links are
-# needed at its link only), so it starts early and runs beside the libraries.
+# in two thirds of the time of three. Its batch waits for nothing but its own
+# meta-object code (the programs it links are needed at its link only), so it
+# starts early and runs beside the libraries.
 set(SORVEL_UNITY_TEST_BATCH 0 CACHE STRING "Sources per unity batch of a test program (0: all)")
 option(SORVEL_PRECOMPILE "Precompile the common third-party headers of each family of targets" ON)
 
@@ -67,7 +77,6 @@ set(SORVEL_PCH_STD
   <system_error> <type_traits> <unordered_map> <utility> <variant> <vector>
   <fcntl.h> <sys/stat.h> <sys/types.h> <unistd.h>
   <nlohmann/json.hpp>)
-set(SORVEL_PCH_TESTS <gtest/gtest.h> <fstream> <sstream> <thread>)
 set(SORVEL_PCH_QT_CORE
   <QByteArray> <QCoreApplication> <QDBusConnection> <QDBusMessage> <QDBusVariant> <QDateTime>
   <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonObject> <QJsonValue> <QObject> <QPointer>
@@ -78,12 +87,8 @@ set(SORVEL_PCH_QT_WIDGETS
   <QScrollArea> <QScrollBar> <QVBoxLayout> <QWidget>)
 
 set(SORVEL_PCH_engine ${SORVEL_PCH_STD})
-set(SORVEL_PCH_engine_tests ${SORVEL_PCH_STD} ${SORVEL_PCH_TESTS} <sys/wait.h>)
 set(SORVEL_PCH_kit ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE})
-set(SORVEL_PCH_kit_tests ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE} ${SORVEL_PCH_TESTS}
-  <QDeadlineTimer> <QElapsedTimer> <QEventLoop> <QTemporaryDir> <QThread>)
 set(SORVEL_PCH_ui ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE} ${SORVEL_PCH_QT_WIDGETS})
-set(SORVEL_PCH_ui_tests ${SORVEL_PCH_ui} ${SORVEL_PCH_TESTS} <QTemporaryDir>)
 
 # Test programs run once per build, yet their code is where the compiler
 # spends the most: in Release they are not optimised (-O0 compiles their
@@ -103,7 +108,7 @@ endfunction()
 # sorvel_speed_up(TARGET FAMILY [SEPARATE source…]): TARGET is compiled in
 # unity batches (but for the SEPARATE sources, relative to the current source
 # folder) and with FAMILY's precompiled header, which it makes when it is the
-# first of its family and reuses otherwise.
+# first of its family and reuses otherwise (test families have none).
 function(sorvel_speed_up target family)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SEPARATE")
   sorvel_family_options(${target} ${family})
@@ -120,7 +125,7 @@ function(sorvel_speed_up target family)
       set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
-  if(NOT SORVEL_PRECOMPILE)
+  if(NOT SORVEL_PRECOMPILE OR family MATCHES "_tests$")
     return()
   endif()
   # Qt's meta-object code of the target's headers, left empty: each source
@@ -138,27 +143,6 @@ function(sorvel_speed_up target family)
   else()
     set_property(GLOBAL PROPERTY SORVEL_PCH_OWNER_${family} ${target})
     target_precompile_headers(${target} PRIVATE ${SORVEL_PCH_${family}})
-  endif()
-endfunction()
-
-# sorvel_precompile_for_tests(FAMILY LIBRARY…): a target of its own makes the
-# test family's precompiled header with the usage requirements of LIBRARY… alone.
-function(sorvel_precompile_for_tests family)
-  if(NOT SORVEL_PRECOMPILE)
-    return()
-  endif()
-  set(anchor sorvel_pch_${family})
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/${anchor}.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "// Makes the precompiled header of ${family}.\n")
-  add_library(${anchor} OBJECT ${source})
-  set_target_properties(${anchor} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(${anchor} PRIVATE ${ARGN})
-  target_compile_options(${anchor} PRIVATE ${SORVEL_WARNINGS})
-  sorvel_family_options(${anchor} ${family})
-  get_property(owner GLOBAL PROPERTY SORVEL_PCH_OWNER_${family})
-  if(NOT owner)
-    set_property(GLOBAL PROPERTY SORVEL_PCH_OWNER_${family} ${anchor})
-    target_precompile_headers(${anchor} PRIVATE ${SORVEL_PCH_${family}})
   endif()
 endfunction()
 
