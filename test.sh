@@ -11,10 +11,13 @@ jobs=$(nproc)
 # as its build is done: the end of a build, held up by its last long batch,
 # and the suites' programs, which spend much of their time waiting on the
 # processes they start and on timers, leave processors idle that the other
-# configuration uses. The builds run at a lower priority, so that a suite's
-# programs, some of which wait for answers within a deadline, are served
-# first. The sanitizer configuration's report follows the Release suite's.
-mkdir -p build
+# configuration uses. The two builds share one set of processor slots
+# (cmake/processor-slot): more compilers than processors would only make
+# each slower. They run at a lower priority, so that a suite's programs,
+# some of which wait for answers within a deadline, are served first. The
+# sanitizer configuration's report follows the Release suite's.
+mkdir -p build/slots
+export SORVEL_SLOTS=$jobs SORVEL_SLOT_DIR=$PWD/build/slots
 asan_log=build/asan-suite.log
 asan_run() {
   nice -n 10 ./scripts/build.sh asan
