@@ -18,8 +18,10 @@
 #
 # Usage: bench/window/run.sh [SECONDS]      (20 by default)
 # STARTS sets how many starts time the first window (3 by default);
-# FIRST_WINDOW_ONLY=1 stops after them.
-# APP_CPU and X_CPU (7 and 6 by default) pin the app and the X server;
+# FIRST_WINDOW_ONLY=1 stops after them; STEP_LOG=1 prints each start's
+# step log (its stamps, page faults and processor time at the first frame).
+# APP_CPU and X_CPU (7 and 6 by default) pin the app and the X server; the
+# benchmark itself runs on the other processors it was given, if any;
 # SORVEL_APP names another build of the app to measure (one without the
 # timing messages shows when its window maps instead of its first frame,
 # and no page-switch times).
@@ -31,6 +33,20 @@ app_cpu=${APP_CPU:-7}
 x_cpu=${X_CPU:-6}
 
 ./scripts/install-missing.sh bench/window xvfb openbox xdotool dbus-daemon
+
+# The benchmark's own processes (the polling of the app's log, the keys, the
+# timing) keep off the app's and the X server's processors when there are
+# others to run on, so they do not add to the times they measure.
+cpu_list() {
+  local part
+  local -a parts
+  IFS=, read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+others=$(cpu_list "$(taskset -pc $$ | sed 's/.*: //')" | grep -vx -e "$app_cpu" -e "$x_cpu" | paste -sd, -)
+[ -n "$others" ] && taskset -pc "$others" $$ >/dev/null
 
 app_binary=${SORVEL_APP:-$repo/build/release/bin/Sorvel}
 if [ -n "${SORVEL_APP:-}" ]; then
@@ -176,6 +192,7 @@ for run in $(seq "$starts"); do
   start_app
   echo "  start $run: $(first_window "$t0") (load $(load))"
   sleep 2
+  if [ "${STEP_LOG:-0}" = 1 ]; then sed 's/^/    /' "$work/app.log"; fi
   stop_app
   rm -f "$APP_STORE"
 done

@@ -89,18 +89,19 @@ void gaussianBlur(QImage& image, double radius) {
       out[3] = static_cast<float>(qBlue(line[x]));
     }
   }
+  // Each pass adds one tap at a time over a whole row, so its inner loop
+  // runs along memory in order; every pixel still sums its taps from the
+  // leftmost (or topmost) on, as a loop over its own taps would.
   for (int y = 0; y < height; ++y) {
     const float* in = &source[stride * static_cast<std::size_t>(y)];
     float* out = &across[stride * static_cast<std::size_t>(y)];
-    for (int x = 0; x < width; ++x) {
-      const int lo = std::max(0, x - half), hi = std::min(width - 1, x + half);
-      float acc[4] = {0, 0, 0, 0};
-      for (int j = lo; j <= hi; ++j) {
-        const float w = kernel[static_cast<std::size_t>(j - x + half)];
-        const float* p = in + static_cast<std::size_t>(j) * 4;
-        acc[0] += w * p[0], acc[1] += w * p[1], acc[2] += w * p[2], acc[3] += w * p[3];
-      }
-      std::copy(acc, acc + 4, out + static_cast<std::size_t>(x) * 4);
+    std::fill(out, out + stride, 0.0f);
+    for (int k = 0; k <= 2 * half; ++k) {
+      const float w = kernel[static_cast<std::size_t>(k)];
+      // Pixel x takes pixel x + k − half, where that lies in the row.
+      const int shift = (k - half) * 4;
+      const int first = std::max(0, -shift), end = std::min(static_cast<int>(stride), static_cast<int>(stride) - shift);
+      for (int i = first; i < end; ++i) out[i] += w * in[i + shift];
     }
   }
   std::vector<float>& down = source;  // reused for the vertical pass

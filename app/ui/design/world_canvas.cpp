@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -302,14 +303,22 @@ const Columns& columnsFor(int width, int cols, double cellX, double ratio, doubl
     c.keep[static_cast<std::size_t>(x)] =
         lx < shadeWidth ? static_cast<std::int16_t>(std::lround((1 - 0.28 * (1 - lx / shadeWidth)) * 256)) : 256;
   }
-  // Without a grain tile every strength is 0, which moves nothing.
+  // Without a grain tile every strength is 0, which moves nothing. The
+  // strengths of the 256 grain bytes and each column's place in the tile
+  // are worked out once, not for each of the table's entries.
   const QImage& grain = grainImage();
   c.strength.assign(static_cast<std::size_t>(width) * 160, 0);
-  if (!grain.isNull())
-    for (int row = 0; row < 160; ++row)
-      for (int x = 0; x < width; ++x)
-        c.strength[static_cast<std::size_t>(row * width + x)] =
-            grainStrength(grain.constScanLine(row)[static_cast<int>((x + 0.5) / ratio) % 160]);
+  if (!grain.isNull()) {
+    std::array<std::int16_t, 256> byByte{};
+    for (int g = 0; g < 256; ++g) byByte[static_cast<std::size_t>(g)] = grainStrength(g);
+    std::vector<int> tileColumn(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) tileColumn[static_cast<std::size_t>(x)] = static_cast<int>((x + 0.5) / ratio) % 160;
+    for (int row = 0; row < 160; ++row) {
+      const uchar* line = grain.constScanLine(row);
+      std::int16_t* out = &c.strength[static_cast<std::size_t>(row * width)];
+      for (int x = 0; x < width; ++x) out[x] = byByte[line[tileColumn[static_cast<std::size_t>(x)]]];
+    }
+  }
   kept = std::move(c);
   return kept;
 }

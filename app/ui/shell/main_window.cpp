@@ -101,8 +101,11 @@ class AfterFrame : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    // The frame is on screen at the next turn of the event loop.
-    if (event->type() == QEvent::Paint && !pending_.empty()) QTimer::singleShot(0, this, [this] { runPending(); });
+    // The frame is on screen at the next turn of the event loop; the work
+    // waits one turn more, so that what notes the frame at that turn (the
+    // timing message) is not held up behind it.
+    if (event->type() == QEvent::Paint && !pending_.empty())
+      QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { runPending(); }); });
     return false;
   }
 

@@ -29,6 +29,47 @@ TEST(Drawing, BlurSpreadsEvenlyAndKeepsWhatItBlurs) {
   EXPECT_EQ(qAlpha(image.pixel(20, 8)), 0);  // beyond 3σ
 }
 
+// At the picture's edges, and in a picture narrower than the blur reaches,
+// what lies outside counts as clear and nothing wraps from one row to the
+// next: every pixel is the Gaussian sum of the pixels inside, to within
+// rounding.
+TEST(Drawing, BlurCountsWhatLiesOutsideAsClear) {
+  struct Case {
+    const char* name;
+    QSize size;
+    double radius;
+  };
+  const Case cases[] = {{"ink on every edge", {24, 16}, 6}, {"narrower than the blur", {5, 30}, 8}, {"one row", {30, 1}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int a = (x * 37 + y * 91) % 256;
+        image.setPixel(x, y, qRgba(a * ((x + y) % 3) / 2, a / 3, a, a));
+      }
+    const QImage source = image;
+    gaussianBlur(image, c.radius);
+    const double sigma = c.radius / 2;
+    const int half = static_cast<int>(std::ceil(3 * sigma));
+    double norm = 0;
+    for (int i = -half; i <= half; ++i) norm += std::exp(-(i * i) / (2 * sigma * sigma));
+    auto weight = [&](int d) { return std::abs(d) > half ? 0.0 : std::exp(-(d * d) / (2 * sigma * sigma)) / norm; };
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        double alpha = 0, blue = 0;
+        for (int v = 0; v < image.height(); ++v)
+          for (int u = 0; u < image.width(); ++u) {
+            const double w = weight(u - x) * weight(v - y);
+            alpha += w * qAlpha(source.pixel(u, v));
+            blue += w * qBlue(source.pixel(u, v));
+          }
+        EXPECT_NEAR(qAlpha(image.pixel(x, y)), alpha, 1.0) << x << "," << y;
+        EXPECT_NEAR(qBlue(image.pixel(x, y)), blue, 1.0) << x << "," << y;
+      }
+  }
+}
+
 TEST(Drawing, ContinuousCornersAndCapsules) {
   const QRectF rect(0, 0, 100, 60);
   const QPainterPath card = continuousRect(rect, 10);
