@@ -45,24 +45,11 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
-# Batch size is a trade between work and waiting. One batch per target does
-# the least work (the kit: 121 processor-s in four batches, 77 in one), and
-# where there are only one or two processors, all of them stay busy anyway.
-# With more processors, 24 sources a batch: the large libraries (kit, engine
-# core) are compiled in two to four batches at once, so that the build is
-# not held up waiting for one long batch.
-cmake_host_system_information(RESULT SORVEL_PROCESSORS QUERY NUMBER_OF_LOGICAL_CORES)
-# This process may be allowed fewer processors than the machine has (taskset, containers).
-execute_process(COMMAND nproc OUTPUT_VARIABLE allowed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(allowed MATCHES "^[0-9]+$" AND allowed LESS SORVEL_PROCESSORS)
-  set(SORVEL_PROCESSORS ${allowed})
-endif()
-if(SORVEL_PROCESSORS LESS_EQUAL 2)
-  set(default_batch 0)
-else()
-  set(default_batch 24)
-endif()
-set(SORVEL_UNITY_BATCH ${default_batch} CACHE STRING "Sources per unity batch (0: all of a target's)")
+# 24 sources a batch: the large libraries (kit, engine core) are compiled in
+# two to four batches, so each shared template is instantiated a few times
+# only, and no single batch is so long that it holds back a two-processor
+# build at its end.
+set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
 # A test program is one batch (0: all its sources): its files instantiate the
 # same GoogleTest, Qt and JSON templates over and over, and one batch compiles
 # in two thirds of the time of three. Its batch waits for nothing but its own
