@@ -83,11 +83,20 @@ set(SORVEL_PCH_ui ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE} ${SORVEL_PCH_QT_WIDGET
 # theirs goes to the code they test, which keeps the full optimisation, and
 # to the programs they start).
 #
+# In the sanitizer build their own code has AddressSanitizer's checks but not
+# UndefinedBehaviorSanitizer's: those guard the engine and kit code the tests
+# call, compiled with both, while in the test programs' own code they doubled
+# each batch's compile (the kit tests' batch: 130 s with them, 73 s without)
+# and checked only GoogleTest's and the test cases' arithmetic.
+#
 # Their meta-object code is made without waiting for the libraries they link
 # (AUTOGEN_ORIGIN_DEPENDS), so their batches can start before those are built.
 function(sorvel_family_options target family)
   if(family MATCHES "_tests$")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+    if(SORVEL_SANITIZE)
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
     set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
   endif()
 endfunction()

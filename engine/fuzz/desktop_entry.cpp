@@ -7,10 +7,11 @@
 #include "core/base/desktop_entry.h"
 #include "core/inventory/apps_linux.h"
 #include "core/system/tweaks/access.h"
+#include "fuzz_input.h"
 
 using namespace sorvel;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+SORVEL_FUZZ_TARGET(desktop_entry) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const apps::linux::Fields fields = apps::linux::desktop_fields(text);
   apps::linux::autostart_enabled(fields);

@@ -11,7 +11,7 @@
 
 using namespace sorvel;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+SORVEL_FUZZ_TARGET(env_expand) {
   fuzz::Input in(data, size);
   const std::uint8_t flags = in.byte();
   const Platform platform = flags % 3 == 0 ? Platform::linux : flags % 3 == 1 ? Platform::macos : Platform::windows;

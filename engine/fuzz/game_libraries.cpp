@@ -6,10 +6,11 @@
 
 #include "core/base/text.h"
 #include "core/inventory/gaming.h"
+#include "fuzz_input.h"
 
 using namespace sorvel;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+SORVEL_FUZZ_TARGET(game_libraries) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (text::is_valid_utf8(bytes))
     for (const std::string_view line : text::lines(bytes)) gaming::vdf_library_path(line);

@@ -17,7 +17,7 @@
 
 using namespace sorvel;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+SORVEL_FUZZ_TARGET(json_records) {
   fuzz::Input in(data, size);
   const std::uint8_t pick = in.byte();
   const std::string_view doc = in.rest();

@@ -3,7 +3,6 @@
 // is
 //   pid NUL stat NUL cmdline NUL exe-link NUL ps-output
 // (a pid of anything but digits becomes "1").
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,20 +32,9 @@ const std::filesystem::path& scratch() {
   return dir;
 }
 
-void write_whole(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) std::abort();
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+SORVEL_FUZZ_TARGET(proc_text) {
   fuzz::Input in(data, size);
   std::string_view pid = in.piece();
   if (pid.empty() || pid.size() > 24 || pid.find_first_not_of("0123456789") != std::string_view::npos) pid = "1";
@@ -60,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path dir = scratch() / std::filesystem::path(pid);
   std::filesystem::create_directories(dir, ec);
   if (ec) std::abort();
-  write_whole(dir / "stat", stat);
-  write_whole(dir / "cmdline", cmdline);
+  fuzz::write_whole(dir / "stat", stat);
+  fuzz::write_whole(dir / "cmdline", cmdline);
   if (!exe.empty() && ::symlink(exe.c_str(), (dir / "exe").c_str()) != 0) {
     // a link that cannot be made (a name too long): the process has no executable
   }

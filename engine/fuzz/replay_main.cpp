@@ -1,21 +1,42 @@
-// Runs a fuzz target over files and folders of inputs, once each, for builds
-// without libFuzzer: the seed corpus replayed as a regression test. Options
-// meant for libFuzzer ("-runs=0") are ignored.
+// The fuzz targets for builds without libFuzzer, in one program that runs the
+// target named by its first argument over files and folders of inputs, once
+// each: the seed corpus replayed as a regression test. Options meant for
+// libFuzzer ("-runs=0") are ignored.
+//
+//   fuzz_replay TARGET FILE|FOLDER…
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "fuzz_input.h"
+
+namespace sorvel::fuzz {
+namespace {
+
+std::map<std::string, Target>& targets() {
+  static std::map<std::string, Target> all;
+  return all;
+}
+
+}  // namespace
+
+bool add_target(const char* name, Target target) {
+  targets().emplace(name, target);
+  return true;
+}
+
+}  // namespace sorvel::fuzz
 
 namespace {
 
-bool run_file(const std::filesystem::path& file) {
+bool run_file(sorvel::fuzz::Target target, const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", file.c_str());
@@ -24,16 +45,25 @@ bool run_file(const std::filesystem::path& file) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // A copy of exactly the input's length, so a read past its end is caught.
   std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-  LLVMFuzzerTestOneInput(data.data(), data.size());
+  target(data.data(), data.size());
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto& targets = sorvel::fuzz::targets();
+  const auto found = argc > 1 ? targets.find(argv[1]) : targets.end();
+  if (found == targets.end()) {
+    std::fprintf(stderr, "usage: %s TARGET FILE|FOLDER...\ntargets:", argv[0]);
+    for (const auto& [name, target] : targets) std::fprintf(stderr, " %s", name.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  const sorvel::fuzz::Target target = found->second;
   std::size_t ran = 0;
   bool ok = true;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.starts_with("-")) continue;
     std::error_code ec;
@@ -46,11 +76,11 @@ int main(int argc, char** argv) {
         ok = false;
       }
       for (const auto& f : files) {
-        ok = run_file(f) && ok;
+        ok = run_file(target, f) && ok;
         ++ran;
       }
     } else {
-      ok = run_file(arg) && ok;
+      ok = run_file(target, arg) && ok;
       ++ran;
     }
   }
