@@ -10,17 +10,19 @@
 # each), for `ctest -R Suite.Case`.
 option(SORVEL_TEST_CASES "One CTest test per test case instead of a few shards per test program" OFF)
 
-# sorvel_add_gtests(TARGET [SHARDS n] [COST seconds] [ALONE Suite]
+# sorvel_add_gtests(TARGET [SHARDS n] [COST seconds] [ALONE Suite…]
 #                   [ENVIRONMENT var=value…] [PROPERTIES name value…]):
 # registers TARGET's cases, in n shards (1 by default), each test with the
 # ENVIRONMENT and the PROPERTIES. COST: about how long one shard runs. CTest
 # starts the longest tests first once it has timed them, but a new build
 # folder has no timings yet, and in the order of declaration a long program's
 # shards would start last and hold up the end of the run.
-# ALONE: that suite's cases run as one test of their own named Suite, which
-# CTest starts before the others (for a suite much longer than the rest).
+# ALONE: each of these suites' cases run as one test of their own named
+# after the Suite, which CTest starts before the others (for a suite much
+# longer than the rest, or one that mostly waits, which would otherwise hold
+# up the end of the run in whichever shard it fell to).
 function(sorvel_add_gtests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST;ALONE" "ENVIRONMENT;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST" "ALONE;ENVIRONMENT;PROPERTIES")
   if(SORVEL_TEST_CASES)
     if(arg_ENVIRONMENT)
       list(APPEND arg_PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
@@ -33,11 +35,16 @@ function(sorvel_add_gtests target)
   endif()
   set(tests)
   set(filter)
-  if(arg_ALONE)
-    add_test(NAME ${arg_ALONE} COMMAND ${target} --gtest_filter=${arg_ALONE}.*)
-    set_property(TEST ${arg_ALONE} PROPERTY COST 1000000)
-    list(APPEND tests ${arg_ALONE})
-    set(filter GTEST_FILTER=-${arg_ALONE}.*)
+  set(alone)
+  foreach(suite IN LISTS arg_ALONE)
+    add_test(NAME ${suite} COMMAND ${target} --gtest_filter=${suite}.*)
+    set_property(TEST ${suite} PROPERTY COST 1000000)
+    list(APPEND tests ${suite})
+    list(APPEND alone ${suite}.*)
+  endforeach()
+  if(alone)
+    list(JOIN alone : alone)
+    set(filter GTEST_FILTER=-${alone})
   endif()
   math(EXPR last "${arg_SHARDS} - 1")
   foreach(index RANGE ${last})
