@@ -179,6 +179,9 @@ TEST_F(SpeedGrab, ADismissedDialogRunsNothingAndSaysSo) {
 TEST_F(SpeedGrab, QuitarRemovesARowOrSaysWhyNot) {
   analyzeFromTheOrb();
   setup.answer(QStringLiteral("startup-remove"), removeAnswer("refused"));
+  // The engine's run lasts long enough for the row to be seen while it runs,
+  // however slowly the page draws.
+  setup.hold(QStringLiteral("startup-remove"), 1);
   remove(QStringLiteral("/h/b.desktop"));
   settle(1);
   EXPECT_TRUE(session().removingStartup().contains(QStringLiteral("/h/b.desktop")));

@@ -105,6 +105,10 @@ void GrabSetup::stall(const QString& subcommand, int seconds) const {
   writeAll(engineHome() + QLatin1Char('/') + subcommand + QStringLiteral("/sleep"), QByteArray::number(seconds));
 }
 
+void GrabSetup::hold(const QString& subcommand, double seconds) const {
+  writeAll(engineHome() + QLatin1Char('/') + subcommand + QStringLiteral("/hold"), QByteArray::number(seconds));
+}
+
 QStringList GrabSetup::started() const {
   QStringList out;
   for (const QString& line : QString::fromUtf8(readAll(engineHome() + QStringLiteral("/runs"))).split(QLatin1Char('\n')))

@@ -74,6 +74,9 @@ class GrabSetup {
   // `seconds` before ending (a long run, to be cancelled).
   void answer(const QString& subcommand, const QByteArray& stdoutBytes) const;
   void stall(const QString& subcommand, int seconds) const;
+  // Makes the fake engine's runs of `subcommand` take at least `seconds`
+  // after their answer, then end on their own, as a slow engine's do.
+  void hold(const QString& subcommand, double seconds) const;
   // The subcommands the fake engine was started with, in order.
   QStringList started() const;
 
