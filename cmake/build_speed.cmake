@@ -85,9 +85,9 @@ set(SORVEL_PCH_ui ${SORVEL_PCH_STD} ${SORVEL_PCH_QT_CORE} ${SORVEL_PCH_QT_WIDGET
 #
 # In the sanitizer build their own code has AddressSanitizer's checks but not
 # UndefinedBehaviorSanitizer's: those guard the engine and kit code the tests
-# call, compiled with both, while in the test programs' own code they doubled
-# each batch's compile (the kit tests' batch: 130 s with them, 73 s without)
-# and checked only GoogleTest's and the test cases' arithmetic.
+# call, compiled with both, while in the test programs' own code they added
+# two fifths to each batch's compile (the kit tests' batch: 108 s with them,
+# 77 s without) and checked only GoogleTest's and the test cases' arithmetic.
 #
 # Their meta-object code is made without waiting for the libraries they link
 # (AUTOGEN_ORIGIN_DEPENDS), so their batches can start before those are built.
