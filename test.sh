@@ -21,7 +21,10 @@ mkdir -p build/asan/Testing
    ctest --output-on-failure -j "$jobs" --timeout 600) > "$asan_log" 2>&1 &
 asan=$!
 release_status=0
-(cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300 -LE snapshots-full) ||
+# Two more Release tests than processors: the snapshot check and the runs of
+# the application as a process, which start first, spend most of their time
+# in the pauses of their snapshot runs.
+(cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((jobs + 2))" --timeout 300 -LE snapshots-full) ||
   release_status=$?
 asan_status=0
 wait "$asan" || asan_status=$?
