@@ -6,29 +6,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
+#include "frame_times.h"
 #include "kit/core/kit_clock.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/live_clock.h"
-
-namespace {
-
-double processMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace sorvel;
@@ -53,10 +37,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 100 + 31; ++i) {
     clock.advance(0.1);
     frame.fill(Qt::transparent);
-    const double start = processMilliseconds();
+    const double start = bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     hero.render(&frame, at, QRegion(), QWidget::DrawChildren);
-    if (i >= 100) frames.push_back(processMilliseconds() - start);
+    if (i >= 100) frames.push_back(bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - start);
   }
-  std::printf("hero %dx%d: %.3f ms per frame\n", hero.width(), hero.height(), median(frames));
+  std::printf("hero %dx%d: %.3f ms per frame\n", hero.width(), hero.height(), bench::median(frames));
   return 0;
 }
