@@ -566,13 +566,16 @@ QRectF HeroArt::artRect(const QImage& art) const {
              : QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height());
 }
 
-void HeroArt::paintTurned(QPainter& p, const QImage& art, const HeroPose& pose) {
+bool HeroArt::paintTurned(QPainter& p, const QImage& art, const HeroPose& pose) {
   const double ratio = p.device()->devicePixelRatioF();
   const QRectF to = artRect(art);
   const TurnedKey key{art.cacheKey(), to, ratio};
   if (!(key == turnedKey_)) {
+    // A new picture or size (a glide changes it at every frame): kept
+    // pictures pay once it holds.
     turned_.clear();
     turnedKey_ = key;
+    return false;
   }
   const int step = static_cast<int>(std::lround(pose.degrees / turnStep));
   auto it = turned_.find(step);
@@ -602,7 +605,7 @@ void HeroArt::paintTurned(QPainter& p, const QImage& art, const HeroPose& pose) 
   // a part of one: the part is the mix of each row with the row above, as
   // the painter's smooth drawing makes it.
   const QImage& image = it->second.image;
-  if (image.isNull()) return;
+  if (image.isNull()) return true;
   const QPointF at = (p.worldTransform().map(QPointF(0, pose.offsetY)) + it->second.at) * ratio;
   const double top = std::floor(at.y());
   const int share = static_cast<int>(std::lround((at.y() - top) * 256));
@@ -623,6 +626,7 @@ void HeroArt::paintTurned(QPainter& p, const QImage& art, const HeroPose& pose) 
   p.scale(1 / ratio, 1 / ratio);
   drawImageInBands(p, QPointF(std::lround(at.x()), top), frame);
   p.restore();
+  return true;
 }
 
 void HeroArt::paintContent(QPainter& p, double t, double now) {
@@ -681,10 +685,9 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
   const QImage& art = artwork();
   if (!art.isNull()) {
     const HeroPose pose = heroPose(t, mode_ == Mode::busy);
-    if (clock_->moving() && pose.scale == 1 && p.worldTransform().type() <= QTransform::TxTranslate) {
-      paintTurned(p, art, pose);
+    if (clock_->moving() && pose.scale == 1 && p.worldTransform().type() <= QTransform::TxTranslate &&
+        paintTurned(p, art, pose))
       return;
-    }
     p.save();
     p.translate(0, pose.offsetY);
     p.rotate(pose.degrees);

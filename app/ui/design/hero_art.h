@@ -190,8 +190,9 @@ class HeroArt : public QWidget, public KitAccessible {
   // Where the artwork goes about the hero's centre, unturned.
   QRectF artRect(const QImage& art) const;
   // Paints the moving artwork turned by `pose` to the nearest `turnStep`,
-  // from a picture made once per step.
-  void paintTurned(QPainter& painter, const QImage& art, const HeroPose& pose);
+  // from a picture made once per step; false, painting nothing, when the
+  // artwork or its size has just changed.
+  bool paintTurned(QPainter& painter, const QImage& art, const HeroPose& pose);
   // Ticks fast while something flies, calmly otherwise.
   void followPace();
 
