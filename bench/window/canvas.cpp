@@ -4,27 +4,11 @@
 // the mesh it is blended from.
 //   canvas-bench
 #include <QGuiApplication>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
+#include "frame_times.h"
 #include "ui/design/world_canvas.h"
-
-namespace {
-
-double threadMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace sorvel::design;
@@ -34,14 +18,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 31; ++i) {
     // The phase moves as it does on the canvas's ticks.
     const double phi = meshPhase(1000 + i / 10.0);
-    double start = threadMilliseconds();
+    double start = sorvel::bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     drawWorldCanvas(frame, WorldPalette::tuneup, WorldPalette::tuneup, 1, phi, QSizeF(1180, 760), 1, true, true);
-    frames.push_back(threadMilliseconds() - start);
-    start = threadMilliseconds();
+    frames.push_back(sorvel::bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start);
+    start = sorvel::bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     meshLayer(WorldPalette::tuneup, i * 0.01, QSizeF(1180, 760));
-    meshes.push_back(threadMilliseconds() - start);
+    meshes.push_back(sorvel::bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start);
   }
-  std::printf("world canvas 1180x760: %.2f ms per frame; one mesh evaluation %.2f ms\n", median(frames),
-              median(meshes));
+  std::printf("world canvas 1180x760: %.2f ms per frame; one mesh evaluation %.2f ms\n", sorvel::bench::median(frames),
+              sorvel::bench::median(meshes));
   return 0;
 }

@@ -325,17 +325,6 @@ void OrbAura::renderFrame(double ratio) {
   show(key_, ratio);
 }
 
-namespace {
-// `a` toward `b` by w/256, byte by byte (in 16 bits: 255 · 256 fits), into
-// `out`. Mixing premultiplied pixels keeps them premultiplied.
-__attribute__((target_clones("avx2", "default"))) void mixBytes(const uchar* a, const uchar* b, uchar* out,
-                                                                int count, int w) {
-  const auto keep = static_cast<std::uint16_t>(256 - w), take = static_cast<std::uint16_t>(w);
-  for (int i = 0; i < count; ++i)
-    out[i] = static_cast<uchar>(static_cast<std::uint16_t>(a[i] * keep + b[i] * take) >> 8);
-}
-}  // namespace
-
 void OrbAura::tick() {
   if (kind() != Kind::live) return;
   motion_.step(target_, kit::kitClock().monotonicSeconds());

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace sorvel::design {
@@ -213,6 +214,13 @@ void paintFaded(QPainter& painter, double opacity, const std::function<void(QPai
   painter.setOpacity(painter.opacity() * opacity);
   painter.drawImage(QPointF(0, 0), layer);
   painter.restore();
+}
+
+__attribute__((target_clones("avx2", "default"))) void mixBytes(const uchar* a, const uchar* b, uchar* out,
+                                                                int count, int w) {
+  const auto keep = static_cast<std::uint16_t>(256 - w), take = static_cast<std::uint16_t>(w);
+  for (int i = 0; i < count; ++i)
+    out[i] = static_cast<uchar>(static_cast<std::uint16_t>(a[i] * keep + b[i] * take) >> 8);
 }
 
 void drawImageInBands(QPainter& painter, QPointF at, const QImage& image, const QRegion& region) {

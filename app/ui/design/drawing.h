@@ -53,6 +53,10 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QC
 // layer covers the painter's whole device and keeps its transform.
 void paintFaded(QPainter& painter, double opacity, const std::function<void(QPainter&)>& draw);
 
+// `a` toward `b` by w/256, byte by byte, into `out` (which may be either).
+// Mixing premultiplied pixels keeps them premultiplied.
+void mixBytes(const uchar* a, const uchar* b, uchar* out, int count, int w);
+
 // Draws `image` with its top left at `at`, pixel for pixel, in bands of a
 // few dozen rows, within `region` (logical coordinates; empty: everywhere).
 // Qt hands the blending of a taller picture to its thread pool and waits

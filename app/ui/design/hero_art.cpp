@@ -157,6 +157,23 @@ void paintHalo(QPainter& painter, double size, const WorldColors& world) {
   painter.restore();
 }
 
+// The smallest rectangle holding every pixel of `image` (premultiplied)
+// that is not clear; an empty one for a clear image.
+QRect inkBounds(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = 0;
+    while (first < image.width() && line[first] == 0) ++first;
+    if (first == image.width()) continue;
+    int last = image.width() - 1;
+    while (line[last] == 0) --last;
+    top = std::min(top, y), bottom = y;
+    left = std::min(left, first), right = std::max(right, last);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 QString Art::imageName() const {
@@ -542,6 +559,76 @@ const QImage& HeroArt::artwork() {
   return artwork_;
 }
 
+QRectF HeroArt::artRect(const QImage& art) const {
+  const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
+  return art.text(QStringLiteral("prism")).isEmpty()
+             ? fitted(art.size(), QRectF(-size_ / 2, -size_ / 2, size_, size_))
+             : QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height());
+}
+
+bool HeroArt::paintTurned(QPainter& p, const QImage& art, const HeroPose& pose) {
+  const double ratio = p.device()->devicePixelRatioF();
+  const QRectF to = artRect(art);
+  const TurnedKey key{art.cacheKey(), to, ratio};
+  if (!(key == turnedKey_)) {
+    // A new picture or size (a glide changes it at every frame): kept
+    // pictures pay once it holds.
+    turned_.clear();
+    turnedKey_ = key;
+    return false;
+  }
+  const int step = static_cast<int>(std::lround(pose.degrees / turnStep));
+  auto it = turned_.find(step);
+  if (it == turned_.end()) {
+    // The picture as the painter would draw it turned by this step about its
+    // centre, on the device's pixels.
+    QTransform turn;
+    turn.scale(ratio, ratio);
+    turn.rotate(step * turnStep);
+    const QRect bounds = turn.mapRect(to).toAlignedRect().adjusted(-1, -1, 1, 1);
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter q(&image);
+      q.setRenderHint(QPainter::SmoothPixmapTransform);
+      q.translate(-bounds.topLeft());
+      q.setTransform(turn, true);
+      q.drawImage(to, art);
+    }
+    // Kept without its clear margins: some thirty of them are kept.
+    const QRect ink = inkBounds(image);
+    image = image.copy(ink);
+    image.setDevicePixelRatio(ratio);
+    it = turned_.emplace(step, Turned{image, QPointF(bounds.topLeft() + ink.topLeft()) / ratio}).first;
+  }
+  // Only the bob moves it now, down by a whole number of device pixels and
+  // a part of one: the part is the mix of each row with the row above, as
+  // the painter's smooth drawing makes it.
+  const QImage& image = it->second.image;
+  if (image.isNull()) return true;
+  const QPointF at = (p.worldTransform().map(QPointF(0, pose.offsetY)) + it->second.at) * ratio;
+  const double top = std::floor(at.y());
+  const int share = static_cast<int>(std::lround((at.y() - top) * 256));
+  const int width = image.width(), bytes = width * 4;
+  if (shifted_.width() < width || shifted_.height() < image.height() + 1) {
+    shifted_ = QImage(std::max(width, shifted_.width()), std::max(image.height() + 1, shifted_.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+    clearRow_.assign(static_cast<std::size_t>(shifted_.width()) * 4, 0);
+  }
+  // This frame's rows, at the top left of the kept buffer.
+  QImage frame(shifted_.bits(), width, image.height() + 1, shifted_.bytesPerLine(),
+               QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < frame.height(); ++y)
+    mixBytes(y < image.height() ? image.constScanLine(y) : clearRow_.data(),
+             y > 0 ? image.constScanLine(y - 1) : clearRow_.data(), frame.scanLine(y), bytes, share);
+  p.save();
+  p.resetTransform();
+  p.scale(1 / ratio, 1 / ratio);
+  drawImageInBands(p, QPointF(std::lround(at.x()), top), frame);
+  p.restore();
+  return true;
+}
+
 void HeroArt::paintContent(QPainter& p, double t, double now) {
   const double s = size_;
   const double b = heroBob(t);
@@ -598,15 +685,15 @@ void HeroArt::paintContent(QPainter& p, double t, double now) {
   const QImage& art = artwork();
   if (!art.isNull()) {
     const HeroPose pose = heroPose(t, mode_ == Mode::busy);
+    if (clock_->moving() && pose.scale == 1 && p.worldTransform().type() <= QTransform::TxTranslate &&
+        paintTurned(p, art, pose))
+      return;
     p.save();
     p.translate(0, pose.offsetY);
     p.rotate(pose.degrees);
     p.scale(pose.scale, pose.scale);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
-    const QRectF to = art.text(QStringLiteral("prism")).isEmpty()
-                          ? fitted(art.size(), QRectF(-s / 2, -s / 2, s, s))
-                          : QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height());
+    const QRectF to = artRect(art);
     // The pictures' edges are clear, so their outline needs no smoothing:
     // each band of rows is then one span a row (see `drawInBands`).
     p.setRenderHint(QPainter::Antialiasing, false);

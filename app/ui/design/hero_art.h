@@ -25,6 +25,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <map>
+#include <vector>
 #include <optional>
 
 #include "kit/core/module.h"
@@ -185,6 +187,12 @@ class HeroArt : public QWidget, public KitAccessible {
  private:
   void paintContent(QPainter& painter, double t, double now);
   const QImage& artwork();
+  // Where the artwork goes about the hero's centre, unturned.
+  QRectF artRect(const QImage& art) const;
+  // Paints the moving artwork turned by `pose` to the nearest `turnStep`,
+  // from a picture made once per step; false, painting nothing, when the
+  // artwork or its size has just changed.
+  bool paintTurned(QPainter& painter, const QImage& art, const HeroPose& pose);
   // Ticks fast while something flies, calmly otherwise.
   void followPace();
 
@@ -200,6 +208,23 @@ class HeroArt : public QWidget, public KitAccessible {
   double shownTime_ = 0;
   QImage artwork_;  // the picture, or the prism drawn once
   QPolygonF artworkInk_;  // its `inkOutline`
+  // The tilt's step: a tenth of a degree turns the picture's edge by less
+  // than a fifth of a pixel. The tilt's swing takes some thirty steps.
+  static constexpr double turnStep = 0.1;
+  struct Turned {
+    QImage image;
+    QPointF at;  // its top left from the art's centre
+  };
+  struct TurnedKey {
+    qint64 art = 0;
+    QRectF rect;
+    double ratio = 0;
+    bool operator==(const TurnedKey&) const = default;
+  };
+  std::map<int, Turned> turned_;  // by step
+  TurnedKey turnedKey_;
+  QImage shifted_;  // room for the turned picture of a frame, moved by its bob
+  std::vector<uchar> clearRow_;
   bool artworkLoaded_ = false;
 };
 

@@ -222,8 +222,7 @@ OrbButton::LabelFit OrbButton::measureLabel() const {
   return {size, metrics.elidedText(text(), Qt::ElideRight, labelWidth)};
 }
 
-void OrbButton::paintDisc(QPainter& painter) {
-  const double ratio = painter.device()->devicePixelRatioF();
+const QImage& OrbButton::disc(double ratio) {
   if (disc_.isNull() || disc_.devicePixelRatio() != ratio) {
     // Drawn once per world and density for the whole run: a module change
     // shows its orb without blurring a new shadow.
@@ -258,10 +257,29 @@ void OrbButton::paintDisc(QPainter& painter) {
       drawn.insert(key, disc_);
     }
   }
+  return disc_;
+}
+
+void OrbButton::paintDisc(QPainter& painter) {
+  const QImage& picture = disc(painter.device()->devicePixelRatioF());
   if (painter.worldTransform().type() <= QTransform::TxTranslate)
-    drawImageInBands(painter, QPointF(0, 0), disc_);
+    drawImageInBands(painter, QPointF(0, 0), picture);
   else
-    painter.drawImage(QRectF(0, 0, side, side), disc_);
+    painter.drawImage(QRectF(0, 0, side, side), picture);
+}
+
+const QImage& OrbButton::discWithLabel(const QPainter& painter) {
+  const QImage& plain = disc(painter.device()->devicePixelRatioF());
+  const LabelFit fit = labelFit();
+  if (discLabel_.isNull() || discLabelKey_.disc != plain.cacheKey() || discLabelKey_.text != fit.text ||
+      discLabelKey_.size != fit.size) {
+    discLabel_ = plain.copy();
+    QPainter l(&discLabel_);
+    l.setRenderHints(painter.renderHints());
+    paintLabel(l, text(), 1);
+    discLabelKey_ = {plain.cacheKey(), fit.text, fit.size};
+  }
+  return discLabel_;
 }
 
 void OrbButton::paintRing(QPainter& painter) {
@@ -312,11 +330,19 @@ void OrbButton::paintEvent(QPaintEvent*) {
   p.translate(-c);
   paintFaded(p, opacity_.value(), [&](QPainter& q) {
     if (look.aura) aura_.paint(q, c);
-    paintDisc(q);
-    paintRing(q);
     const double fade = labelFade_.value();
-    if (fade < 1) paintLabel(q, previousLabel_, 1 - fade);
-    paintLabel(q, text(), fade);
+    if (moving() && fade >= 1 && q.worldTransform().type() <= QTransform::TxTranslate) {
+      // While the aura moves the orb paints at every tick: its still label
+      // is laid out and drawn once, onto a copy of the disc (the ring
+      // around the disc never reaches it).
+      drawImageInBands(q, QPointF(0, 0), discWithLabel(q));
+      paintRing(q);
+    } else {
+      paintDisc(q);
+      paintRing(q);
+      if (fade < 1) paintLabel(q, previousLabel_, 1 - fade);
+      paintLabel(q, text(), fade);
+    }
     if (look.focusRing) {
       q.setPen(QPen(Ink::strokeStrong, 2));
       q.setBrush(Qt::NoBrush);

@@ -109,7 +109,12 @@ class OrbButton : public QAbstractButton {
   void followPace();
   // What the spinning arc covers, at the orb's current scale.
   QRect ringBounds() const;
+  // The shadow, disc, gloss and rim at `ratio`, drawn once per world and
+  // density.
+  const QImage& disc(double ratio);
   void paintDisc(QPainter& painter);
+  // The disc with the current label on it, drawn again when either changes.
+  const QImage& discWithLabel(const QPainter& painter);
   void paintRing(QPainter& painter);
   void paintLabel(QPainter& painter, const QString& text, double opacity);
   LabelFit measureLabel() const;
@@ -131,6 +136,12 @@ class OrbButton : public QAbstractButton {
   // text, which the aura's frames should not repeat.
   mutable QString fitText_;
   mutable std::optional<LabelFit> fit_;
+  QImage discLabel_;
+  struct {
+    qint64 disc = 0;
+    QString text;
+    double size = 0;
+  } discLabelKey_;
 };
 
 }  // namespace sorvel::design

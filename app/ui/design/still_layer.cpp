@@ -47,7 +47,7 @@ class StillPicture : public QGraphicsEffect {
     }
     if (!redraw.isEmpty()) {
       redrawChildren(redraw);
-      findInk(redraw, ratio);
+      findInk(redraw, ratio, LiveClock::inTickPass());
     }
     layer_->lastRedrawn_ = redraw;
     // Clear pixels change nothing under them: only the tiles with ink are
@@ -85,8 +85,11 @@ class StillPicture : public QGraphicsEffect {
   }
 
   // Notes which tiles the redrawn `region` touches hold any ink now, and
-  // makes the region of inked tiles again when that changed.
-  void findInk(const QRegion& region, double ratio) {
+  // makes the region of inked tiles again when that changed. A tick redraws
+  // the same moving pictures again and again: then a tile known to hold ink
+  // is not read (should it have cleared, showing it blends nothing), only
+  // a clear one, which the picture may have moved into.
+  void findInk(const QRegion& region, double ratio, bool onlyClear) {
     constexpr int tile = StillLayer::inkTile;
     const QImage& picture = layer_->picture_;
     const int columns = (layer_->width() + tile - 1) / tile, rows = (layer_->height() + tile - 1) / tile;
@@ -101,6 +104,7 @@ class StillPicture : public QGraphicsEffect {
       for (int column = bounds.left() / tile; column <= bounds.right() / tile; ++column) {
         const QRect cell = QRect(column * tile, row * tile, tile, tile) & layer_->rect();
         if (!region.intersects(cell)) continue;
+        if (onlyClear && tiles[static_cast<std::size_t>(row * columns + column)]) continue;
         const QRect pixels = devicePixels(cell, ratio) & picture.rect();
         QRgb any = 0;
         for (int y = pixels.top(); y <= pixels.bottom() && qAlpha(any) == 0; ++y) {

@@ -326,23 +326,32 @@ void Sidebar::updateSpinner() {
   }
 }
 
-void Sidebar::paintEvent(QPaintEvent*) {
+void Sidebar::paintEvent(QPaintEvent* event) {
+  // A badge's spinner repaints a few pixels many times a second: what lies
+  // outside the repainted rectangle is not drawn at all (the brand's glow is
+  // a blur).
+  const QRect dirty = event->rect();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   // The one selection highlight, wherever it is on its way.
   const QRectF pill(columnPadding, highlightY_.value(), width - 2 * columnPadding, SidebarRow::rowHeight);
-  p.setOpacity(window() && window()->isActiveWindow() ? 1.0 : 0.6);
-  p.fillPath(design::continuousRect(pill, rowRadius), design::Ink::surfaceSelected);
-  design::strokeInside(p, pill, rowRadius, design::Ink::stroke, 1);
-  p.setOpacity(1);
+  if (dirty.intersects(pill.toAlignedRect())) {
+    p.setOpacity(window() && window()->isActiveWindow() ? 1.0 : 0.6);
+    p.fillPath(design::continuousRect(pill, rowRadius), design::Ink::surfaceSelected);
+    design::strokeInside(p, pill, rowRadius, design::Ink::stroke, 1);
+    p.setOpacity(1);
+  }
   // The brand's icon, lit in the tune-up world's glow.
-  static QSvgRenderer icon(QStringLiteral(":/shell/sorvel.svg"));
+  constexpr double glowRadius = 6;
   const QRectF iconRect(columnPadding + 12, brandTop, brandSize, brandSize);
+  const double spread = design::blurSpread(glowRadius);
+  if (!dirty.intersects(iconRect.adjusted(-spread, -spread, spread, spread).toAlignedRect())) return;
+  static QSvgRenderer icon(QStringLiteral(":/shell/sorvel.svg"));
   QColor glow = design::WorldPalette::tuneup.glow;
   glow.setAlphaF(0.5f);
   QPainterPath plate;
   plate.addRoundedRect(iconRect.adjusted(1, 1, -1, -1), 7, 7);
-  design::paintBlurredShape(p, plate, glow, 6, {});
+  design::paintBlurredShape(p, plate, glow, glowRadius, {});
   icon.render(&p, iconRect);
 }
 

@@ -301,6 +301,47 @@ TEST(HeroArt, FinishingRecordsTheTimeAndTheSparksFlyOut) {
   LiveClock::setActiveOverride(std::nullopt);
 }
 
+// A moving hero draws its artwork from pictures turned once per step of
+// the tilt and shifts them by the bob: it must stand where a still hero at
+// the same moment draws it, turned the same way. A picture of hard-edged
+// squares shows any shift or turn as a band of differing pixels.
+TEST(HeroArt, MovingArtworkStandsWhereTheStillOneDoes) {
+  ArtFolder folder;
+  // As large as the real pictures, which the hero brings down: its edges
+  // stay sharp.
+  QImage squares(512, 512, QImage::Format_ARGB32);
+  squares.fill(Qt::transparent);
+  for (int y = 64; y < 448; ++y)
+    for (int x = 64; x < 448; ++x)
+      squares.setPixelColor(x, y, (x / 64 + y / 64) % 2 ? QColor(Qt::white) : QColor(20, 40, 200));
+  ASSERT_TRUE(squares.save(folder.file(QStringLiteral("tuneup"))));
+  LiveClock::setActiveOverride(true);
+  HeroArt hero(Art::module(kit::Module::tuneup), WorldPalette::tuneup, HeroArt::Mode::idle, 340);
+  hero.show();
+  grabAt(hero, hero.sizeHint());
+  // Tilted either way, bobbing up and down, between whole pixels.
+  for (double step : {0.37, 1.9, 2.55, 3.1, 4.45}) {
+    testClock().advance(step);
+    LiveClock::setActiveOverride(true);
+    ASSERT_TRUE(hero.moving());
+    const QImage moving = grabAt(hero);
+    const double t = hero.clockTime();
+    LiveClock::setActiveOverride(false);
+    const QImage still = grabAt(hero);
+    ASSERT_EQ(hero.clockTime(), t);
+    int far = 0;
+    for (int y = 0; y < still.height(); ++y)
+      for (int x = 0; x < still.width(); ++x) far += distance(moving.pixelColor(x, y), still.pixelColor(x, y)) > 60;
+    // The squares' edges run some 3000 pixels long: a whole pixel's shift
+    // changes most of them, a turn the wrong way far more. The turned
+    // picture is drawn a tenth of a degree at most from the tilt, and the
+    // part of a pixel of the bob mixes two of its rows, which softens an
+    // edge a little: a few hundred of them.
+    EXPECT_LT(far, 1500) << "tilt " << heroPose(t, false).degrees << ", bob " << heroPose(t, false).offsetY;
+  }
+  LiveClock::setActiveOverride(std::nullopt);
+}
+
 // The bob and the tilt drift: calm ticks. Rings and orbiting dots, and the
 // sparks while they fly, move fast: every tick.
 TEST(HeroArt, TicksCalmlyUnlessSomethingFlies) {
