@@ -26,8 +26,8 @@
 #include <QWidget>
 #include <array>
 #include <map>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "kit/core/module.h"
 #include "ui/design/accessibility.h"
