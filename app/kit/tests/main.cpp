@@ -9,6 +9,10 @@
 
 #include "kit/core/engine_client.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
@@ -22,5 +26,11 @@ int main(int argc, char** argv) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(2);
   }
+#ifdef __SANITIZE_ADDRESS__
+  // The leak check now, while Qt's threads wait for work: at exit it would
+  // run as they end, and the checker's tracer, which stops every thread to
+  // read its stack, now and then crashes on a thread ending under it.
+  __lsan_do_leak_check();
+#endif
   return status;
 }
