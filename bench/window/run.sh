@@ -202,12 +202,14 @@ start_app
 first_window "$(now_ms)" >/dev/null
 sleep 2
 # Keys go through one xdotool that stays running, so a key costs no start of
-# a program between the stamp and the key.
+# a program between the stamp and the key, and a chord's keys go without the
+# pause xdotool otherwise leaves after each (12 ms, which the time from the
+# key to the frame would count).
 mkfifo "$work/keys"
 xdotool - <"$work/keys" >/dev/null 2>&1 &
 pids+=($!)
 exec 5>"$work/keys"
-press() { echo "key $1" >&5; }
+press() { echo "key --delay 0 $1" >&5; }
 window=$(xdotool search --onlyvisible --name '^Sorvel$' | head -1)
 xdotool windowactivate --sync "$window"
 for _ in 1 2 3 4; do  # the four onboarding cards

@@ -190,6 +190,18 @@ void MainWindow::refresh() {
   orb_->refresh();
 }
 
+ModulePage* MainWindow::page() {
+  if (!page_) buildPage();
+  return page_;
+}
+
+void MainWindow::buildPage() {
+  page_ = new ModulePage(model_, model_.module(), pageArea_);
+  page_->setGeometry(pageArea_->rect());
+  page_->show();
+  design::pageIn(page_, model_.stepDirection());
+}
+
 void MainWindow::moduleChanged() {
   if (frameTimes_) frameTimes_->moduleChanged();
   const kit::Module module = model_.module();
@@ -199,12 +211,19 @@ void MainWindow::moduleChanged() {
     ModulePage* old = page_;
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     design::pageOut(old, model_.stepDirection(), [old] { old->deleteLater(); });
+    page_ = nullptr;
   }
-  if (!page_ || page_->module() != module) {
-    page_ = new ModulePage(model_, module, pageArea_);
-    page_->setGeometry(pageArea_->rect());
-    page_->show();
-    design::pageIn(page_, model_.stepDirection());
+  if (!page_) {
+    // While the world moves, the switch's first frame shows the new world
+    // and the old page setting out; the new page, which fades in from
+    // nothing, is built once that frame is on screen, so the key is answered
+    // without waiting for it. Whoever asks for the page earlier gets it built.
+    if (canvas_->moving())
+      afterFrame_->add([this] {
+        if (!page_) buildPage();
+      });
+    else
+      buildPage();
   }
   refresh();
 }

@@ -60,7 +60,9 @@ class MainWindow : public QWidget {
 
   kit::AppModel& model() const { return model_; }
   Sidebar* sidebar() const { return sidebar_; }
-  ModulePage* page() const { return page_; }
+  // The selected module's page (built now if a page switch left it to be
+  // built after its first frame).
+  ModulePage* page();
   ModuleOrb* orb() const { return orb_; }
   design::WorldCanvas* canvas() const { return canvas_; }
   // The sidebar and the page area, kept as a picture over the moving canvas.
@@ -90,6 +92,7 @@ class MainWindow : public QWidget {
  private:
   void scheduleRefresh();
   void moduleChanged();
+  void buildPage();
   void layoutChildren();
   bool overlayShown() const;
 

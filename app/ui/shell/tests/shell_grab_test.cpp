@@ -17,6 +17,7 @@
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/live_clock.h"
 #include "ui/design/stage_words.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
@@ -262,6 +263,35 @@ TEST_F(ShellGrab, ShortcutsAndArrowsChooseModulesWithoutWrapping) {
   EXPECT_TRUE(clickText(window(), QStringLiteral("Limpieza")));
   EXPECT_EQ(model().module(), Module::cleanup);
   EXPECT_EQ(window().page()->module(), Module::cleanup);
+}
+
+// While the world moves, a switch leaves the new page to be built after its
+// first frame: it must then be built exactly once, and at once for whoever
+// asks for it before.
+TEST_F(ShellGrab, APageLeftForAfterTheFirstFrameIsBuiltOnce) {
+  shot(QStringLiteral("switch"));
+  design::LiveClock::setActiveOverride(true);
+  ASSERT_TRUE(window().canvas()->moving());
+  const auto pagesOf = [&](Module m) {
+    int n = 0;
+    for (auto* page : window().pageArea()->findChildren<shell::ModulePage*>(Qt::FindDirectChildrenOnly))
+      n += page->module() == m && !page->testAttribute(Qt::WA_TransparentForMouseEvents);
+    return n;
+  };
+
+  model().setModule(Module::cleanup);
+  shell::ModulePage* asked = window().page();  // asked for before the frame
+  EXPECT_EQ(asked->module(), Module::cleanup);
+  EXPECT_EQ(pagesOf(Module::cleanup), 1);
+  settle();
+  EXPECT_EQ(pagesOf(Module::cleanup), 1);
+  EXPECT_EQ(window().page(), asked);
+
+  model().setModule(Module::protection);  // nobody asks: built after the frame
+  settle();
+  EXPECT_EQ(pagesOf(Module::protection), 1);
+  EXPECT_TRUE(window().page()->isVisible());
+  design::LiveClock::setActiveOverride(std::nullopt);
 }
 
 TEST_F(ShellGrab, ReturnPressesTheOrbOnlyWithoutACardOrConfirmation) {
