@@ -59,7 +59,11 @@ class CardEffect : public QGraphicsEffect {
 OnboardingOverlay::OnboardingOverlay(kit::AppModel& model, QWidget* window)
     : QWidget(window),
       model_(model),
-      fade_(1, [this] { update(); }),
+      fade_(1,
+            [this] {
+              if (closing_ && !fade_.running() && fade_.value() <= 0) finishClosing();
+              update();
+            }),
       leave_(1,
              [this] {
                if (leave_.value() >= 1 && !leave_.running()) leaving_ = QImage();
@@ -98,8 +102,17 @@ void OnboardingOverlay::setWatching(bool on) {
 void OnboardingOverlay::sync() {
   const auto step = model_.onboarding();
   if (!step) {
+    if (closing_) return;
     shownStep_.reset();
+    const bool fadeOut = isVisible() && card_ && !design::LiveClock::reduceMotion();
+    leaving_ = QImage();
     if (card_) {
+      if (fadeOut) {
+        card_->setGraphicsEffect(nullptr);  // deletes a running entrance's effect
+        leaving_ = card_->grab().toImage();
+        leavingRect_ = QRectF(card_->geometry());
+        leave_.jumpTo(0);
+      }
       // Hidden now, deleted later (its own button may be what closed it):
       // a deletion still pending when the overlay shows again, as under a
       // nested event loop, must not bring the old card back behind the new.
@@ -108,13 +121,27 @@ void OnboardingOverlay::sync() {
     }
     card_ = nullptr;
     entering_ = nullptr;
-    leaving_ = QImage();
     setWatching(false);
     if (hasFocus()) clearFocus();  // handed to nothing rather than to a control below
-    hide();
+    if (!fadeOut) {
+      finishClosing();
+      return;
+    }
+    closing_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    fade_.animateTo(0, overlayFade);
     return;
   }
   const bool appearing = isHidden();
+  if (closing_) {
+    // Shown again while it fades out: it comes back from where the fade is.
+    closing_ = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    leaving_ = QImage();
+    fade_.animateTo(1, overlayFade);
+    setFocus(Qt::OtherFocusReason);
+    setWatching(true);
+  }
   if (appearing) {
     takeBackdrop();
     if (design::LiveClock::reduceMotion())
@@ -130,6 +157,13 @@ void OnboardingOverlay::sync() {
   }
   if (shownStep_ != step || shownSingle_ != model_.onboardingIsSingle() || !card_)
     replaceCard(*step, model_.onboardingIsSingle());
+}
+
+void OnboardingOverlay::finishClosing() {
+  closing_ = false;
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  leaving_ = QImage();
+  hide();
 }
 
 void OnboardingOverlay::replaceCard(kit::OnboardingStep step, bool single) {
@@ -219,7 +253,7 @@ void OnboardingOverlay::paintEvent(QPaintEvent*) {
     p.drawImage(leavingRect_.translated(0, design::LiveClock::reduceMotion() ? 0 : -leaveRise * t).topLeft(), leaving_);
     p.restore();
   }
-  if (card_ && !shadow_.isNull()) {
+  if ((card_ || closing_) && !shadow_.isNull()) {
     p.setOpacity(p.opacity() * std::clamp(enter_.value(), 0.0, 1.0));
     p.drawImage(shadowOrigin_, shadow_);
   }

@@ -1,14 +1,17 @@
 #pragma once
 // The onboarding over the main window while the app model holds a step:
 // a backdrop (black at 0.45 over a blurred copy of the window) and the
-// step's card centred on it, fading in over 0.3 s. A new step replaces the card: the old one
-// moves 12 px up and fades, the new one grows from 0.92 and fades in (only
-// the fades when the user asked for less motion).
+// step's card centred on it, fading in over 0.3 s and out the same way. A
+// new step replaces the card: the old one moves 12 px up and fades, the new
+// one grows from 0.92 and fades in (only the fades when the user asked for
+// less motion; then the overlay goes at once).
 //
 // While a card is shown it alone takes clicks and Return (its primary
 // button): the backdrop swallows every click and wheel, and the window
 // hands Return to `pressPrimary`. The permission centre is watched (read
-// every second) exactly while the overlay shows.
+// every second) exactly while the overlay shows. Once the model holds no
+// step the card is gone: while the overlay fades out, showing a picture of
+// it, clicks pass to the window.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -64,6 +67,7 @@ class OnboardingOverlay : public QWidget {
   void placeCard();
   void replaceCard(kit::OnboardingStep step, bool single);
   void setWatching(bool on);
+  void finishClosing();
 
   kit::AppModel& model_;
   kit::OnboardingCardModel::ScreenCleaning screenCleaning_;
@@ -74,8 +78,10 @@ class OnboardingOverlay : public QWidget {
   QImage backdrop_;
   QImage shadow_;  // the card's shadow, drawn once per card size
   QPointF shadowOrigin_;
-  design::AnimatedValue fade_;  // the overlay's own fade in
-  // The card that went, as it looked, moving up and fading.
+  design::AnimatedValue fade_;  // the overlay's own fade, in and out
+  bool closing_ = false;        // fading out, no card left
+  // The card that went, as it looked, moving up and fading (or, while the
+  // overlay closes, fading with it).
   QImage leaving_;
   QRectF leavingRect_;
   design::AnimatedValue leave_;

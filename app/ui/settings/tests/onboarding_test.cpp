@@ -113,6 +113,48 @@ TEST_F(OnboardingGrab, TheOverlayFadesInOverAThirdOfASecond) {
   EXPECT_NEAR(distance(half, still), distance(start, still) / 2.0, distance(start, still) / 6.0);
 }
 
+// Closed, the overlay fades out the same way, the card gone at once (a
+// picture of it fades with the backdrop) and clicks passing to the window;
+// a card asked for during the fade brings it back.
+TEST_F(OnboardingGrab, TheOverlayFadesOutTheSameWayAndLetsClicksThrough) {
+  const QPoint corner(700, 30);
+  const QColor plain = window().grab().toImage().pixelColor(corner);
+  model().startOnboardingIfNeeded();
+  settle();
+  const QColor dimmed = window().grab().toImage().pixelColor(corner);
+  ASSERT_GT(distance(plain, dimmed), 20);
+
+  design::ManualKitClock clock(800000000.0, 5000.0);
+  const design::KitClock* before = &design::kitClock();
+  design::setKitClock(&clock);
+  const auto colorAfter = [&](double seconds) {
+    clock.advance(seconds);
+    design::Animator::instance().tick();
+    return window().grab().toImage().pixelColor(corner);
+  };
+  model().setOnboarding(std::nullopt);
+  EXPECT_EQ(overlay().card(), nullptr);
+  EXPECT_TRUE(overlay().isVisible());
+  EXPECT_NE(window().childAt(corner), &overlay());  // a click reaches the window
+  EXPECT_LE(distance(colorAfter(0), dimmed), 2);
+  EXPECT_NEAR(distance(colorAfter(0.15), plain), distance(dimmed, plain) / 2.0, distance(dimmed, plain) / 6.0);
+  colorAfter(0.2);
+  EXPECT_FALSE(overlay().isVisible());
+  EXPECT_LE(distance(window().grab().toImage().pixelColor(corner), plain), 2);
+
+  model().startOnboardingIfNeeded();
+  colorAfter(0.05);
+  model().setOnboarding(std::nullopt);
+  colorAfter(0.1);
+  model().showPermission(OnboardingStep::notifications);  // during the fade out
+  design::setKitClock(before);
+  settle();
+  EXPECT_TRUE(overlay().isVisible());
+  ASSERT_TRUE(overlay().card());
+  EXPECT_EQ(window().childAt(corner), &overlay());
+  EXPECT_LE(distance(window().grab().toImage().pixelColor(corner), dimmed), 2);
+}
+
 // A card closed while its deletion is still pending (as under a nested
 // event loop, like the snapshot run's pauses) stays hidden when the overlay
 // shows the next card: the new card stands alone.
@@ -224,7 +266,7 @@ TEST_F(OnboardingGrab, ASingleCardHasNoDotsAndTheWatchEndsWithIt) {
 
 TEST_F(OnboardingGrab, TheAccessibilityCardClosesThenStartsScreenCleaning) {
   std::vector<std::pair<bool, bool>> started;  // lock flag, card still shown
-  overlay().setScreenCleaning([&](bool lock) { started.emplace_back(lock, overlay().isVisible()); });
+  overlay().setScreenCleaning([&](bool lock) { started.emplace_back(lock, overlay().card() != nullptr); });
   model().showPermission(OnboardingStep::accessibility);
   shot(QStringLiteral("onboarding-accessibility"));
   EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Bloquear el teclado mientras limpias")));
