@@ -11,8 +11,10 @@
 #   - the same use during a scan, with motion reduced and minimised;
 #   - the time from starting the program to its first frame (three starts).
 #
-# Each figure shows the machine's load average when it was taken: repeat a
-# figure taken under load. The engine is the tests' stand-in replaying canned
+# Each figure shows the machine's load average when it was taken, and the
+# median time of a fixed piece of work timed once a second on the app's
+# processor meanwhile (`probe_ms`): repeat a figure taken under load, or
+# whose probes took much longer than the run's quickest (printed last). The engine is the tests' stand-in replaying canned
 # answers, so the pages are the same on every machine, and a scan runs until
 # it is stopped. Never run by CI.
 #
@@ -137,24 +139,53 @@ stop_app() {
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 rss() { awk '/VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$app/status"; }
-# Processor use of the app over $1 seconds, % of one core.
+# A fixed piece of work timed on the app's processor, in ms. This machine's
+# processors may be shared with work behind it that it is not told of (no
+# stolen time shows in /proc/stat), and that time then counts as the
+# programs' own: the same work can read up to about twice its use for
+# seconds at a time. The probes, one a second while a figure is taken, show
+# when that happened.
+probe_ms() {
+  local t0 t1
+  t0=$(date +%s%N)
+  taskset -c "$app_cpu" awk 'BEGIN { for (i = 0; i < 100000; i++) s += i * i }'
+  t1=$(date +%s%N)
+  awk -v ns=$((t1 - t0)) 'BEGIN {printf "%.1f", ns / 1e6}'
+}
+# Processor use of the app over $1 seconds, % of one core; the probes taken
+# meanwhile go to $work/probes.
 cpu_use() {
-  local hz a b t0 t1
+  local hz a b t0 t1 end
   hz=$(getconf CLK_TCK)
+  : >"$work/probes"
   a=$(ticks)
   t0=$(date +%s%N)
-  sleep "$1"
+  end=$((t0 + $1 * 1000000000))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    probe_ms >>"$work/probes"
+    echo >>"$work/probes"
+    sleep 1
+  done
   b=$(ticks)
   t1=$(date +%s%N)
   awk -v a="$a" -v b="$b" -v hz="$hz" -v ns=$((t1 - t0)) 'BEGIN {printf "%.1f", 100 * (b - a) / hz / (ns / 1e9)}'
 }
-row() { printf '%-30s %8s %8s %12s %6s\n' "$@"; }
+# The median of the last figure's probes, and the quickest of the run so far.
+probe_median() { sort -n "$work/probes" | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print "-"}'; }
+quickest=""
+note_quickest() {
+  local q
+  q=$(sort -n "$work/probes" | head -1)
+  if [ -n "$q" ] && { [ -z "$quickest" ] || awk -v a="$q" -v b="$quickest" 'BEGIN {exit !(a < b)}'; }; then quickest=$q; fi
+}
+row() { printf '%-30s %8s %8s %12s %6s %8s\n' "$@"; }
 # Measures the page shown now, settled, and prints its row.
 measure() {
   local name=$1 switch=${2:--} use
   sleep 3  # entrances and the first samples settle
   use=$(cpu_use "$seconds")
-  row "$name" "$use" "$(rss)" "$switch" "$(load)"
+  note_quickest
+  row "$name" "$use" "$(rss)" "$switch" "$(load)" "$(probe_median)"
 }
 # Presses $1 and prints the ms from the key to the transition's first frame.
 switch_to() {
@@ -220,7 +251,7 @@ xdotool windowactivate --sync "$window"
 sleep 1
 echo
 echo "Window $(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'), active: $(xdotool getactivewindow getwindowname)"
-row "page" "cpu %" "RSS MB" "key→frame ms" "load"
+row "page" "cpu %" "RSS MB" "key→frame ms" "load" "probe ms"
 switch=-
 for key in 1 2 3 4 5 6 7 8 9 0; do
   switch=$(switch_to "ctrl+$key")
@@ -256,3 +287,6 @@ sleep 1
 xdotool windowminimize "$window"
 measure "minimised"
 stop_app
+echo
+echo "Quickest probe of the run: $quickest ms. A figure whose probes took longer was taken while the"
+echo "host ran other work on its processor, and its processor use reads high by up to as much."
