@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "kit/core/motion_preference.h"
+#include "ui/design/live_clock.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 
@@ -72,6 +73,16 @@ inline void unhover(QWidget& widget) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&widget, &leave);
 }
+
+// Fixes whether windows count as active (so that their pictures move) for
+// one scope.
+class ActiveWindow {
+ public:
+  explicit ActiveWindow(bool active) { LiveClock::setActiveOverride(active); }
+  ~ActiveWindow() { LiveClock::setActiveOverride(std::nullopt); }
+  ActiveWindow(const ActiveWindow&) = delete;
+  ActiveWindow& operator=(const ActiveWindow&) = delete;
+};
 
 // Installs a reduce-motion answer for one scope.
 class ReducedMotion {

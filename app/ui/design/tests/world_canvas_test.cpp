@@ -12,17 +12,11 @@
 namespace sorvel::design {
 namespace {
 
+using testing::ActiveWindow;
 using testing::distance;
 using testing::grabAt;
 using testing::ReducedMotion;
 using testing::testClock;
-
-// Fixes whether windows count as active for one test.
-class ActiveWindow {
- public:
-  explicit ActiveWindow(bool active) { LiveClock::setActiveOverride(active); }
-  ~ActiveWindow() { LiveClock::setActiveOverride(std::nullopt); }
-};
 
 TEST(Grain, XorshiftBytesAreFixedAndMadeOnce) {
   const QImage& grain = grainImage();

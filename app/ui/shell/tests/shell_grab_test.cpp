@@ -17,7 +17,6 @@
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
 #include "ui/design/hero_art.h"
-#include "ui/design/live_clock.h"
 #include "ui/design/stage_words.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
@@ -270,7 +269,7 @@ TEST_F(ShellGrab, ShortcutsAndArrowsChooseModulesWithoutWrapping) {
 // asks for it before.
 TEST_F(ShellGrab, APageLeftForAfterTheFirstFrameIsBuiltOnce) {
   shot(QStringLiteral("switch"));
-  design::LiveClock::setActiveOverride(true);
+  design::testing::ActiveWindow active(true);
   ASSERT_TRUE(window().canvas()->moving());
   const auto pagesOf = [&](Module m) {
     int n = 0;
@@ -291,7 +290,6 @@ TEST_F(ShellGrab, APageLeftForAfterTheFirstFrameIsBuiltOnce) {
   settle();
   EXPECT_EQ(pagesOf(Module::protection), 1);
   EXPECT_TRUE(window().page()->isVisible());
-  design::LiveClock::setActiveOverride(std::nullopt);
 }
 
 TEST_F(ShellGrab, ReturnPressesTheOrbOnlyWithoutACardOrConfirmation) {
