@@ -16,7 +16,9 @@
 
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
+#include "ui/design/controls.h"
 #include "ui/design/drawing.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
@@ -242,15 +244,17 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   QWidget* details = buildDetails();
   if (details) column->addWidget(details, 0, Qt::AlignHCenter);
 
+  // The pill's shadow reaches into room the buttons keep around them, which
+  // the card's column does not count: the column spaces the pill itself.
   auto* buttons = new QWidget(this);
   auto* buttonsColumn = new QVBoxLayout(buttons);
-  buttonsColumn->setContentsMargins(0, 8, 0, 0);
+  buttonsColumn->setContentsMargins(design::PillButton::room() + QMargins(0, 8, 0, 0));
   buttonsColumn->setSpacing(8);
   primary_ = new design::PillButton(QString(), world_, buttons);
-  buttonsColumn->addWidget(primary_, 0, Qt::AlignHCenter);
+  design::addPill(buttonsColumn, primary_, Qt::AlignHCenter);
   secondary_ = new design::LinkButton(QString(), buttons);
   buttonsColumn->addWidget(secondary_, 0, Qt::AlignHCenter);
-  column->addWidget(buttons, 0, Qt::AlignHCenter);
+  design::addBleeding(column, buttons, design::PillButton::room(), 0, Qt::AlignHCenter);
   connect(primary_, &QAbstractButton::clicked, this, &OnboardingCard::pressPrimary);
   connect(secondary_, &QAbstractButton::clicked, this, [this] {
     if (const auto link = logic_.secondary()) perform(link->action);

@@ -317,7 +317,7 @@ DiskDetail::DiskDetail(kit::WidgetModel& widget, QWidget* parent)
   column_->addStretch(1);
   free_ = new design::PillButton(QStringLiteral("Liberar espacio con Sorvel"), WorldPalette::tuneup, this);
   connect(free_, &QAbstractButton::clicked, this, &DiskDetail::freeSpace);
-  column_->addWidget(free_, 0, Qt::AlignHCenter);
+  design::addPill(column_, free_, Qt::AlignHCenter);
   design::staggerIn(free_, 3);
 
   connect(&widget_, &kit::WidgetModel::snapshotChanged, this, &DiskDetail::refresh);
