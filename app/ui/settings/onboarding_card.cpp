@@ -255,6 +255,7 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   secondary_ = new design::LinkButton(QString(), buttons);
   buttonsColumn->addWidget(secondary_, 0, Qt::AlignHCenter);
   design::addBleeding(column, buttons, design::PillButton::room(), 0, Qt::AlignHCenter);
+  buttons->lower();  // under its neighbours, which keep their clicks where the room covers them
   connect(primary_, &QAbstractButton::clicked, this, &OnboardingCard::pressPrimary);
   connect(secondary_, &QAbstractButton::clicked, this, [this] {
     if (const auto link = logic_.secondary()) perform(link->action);
