@@ -14,9 +14,10 @@
 # Each figure shows the machine's load average when it was taken, and the
 # median time of a fixed piece of work timed once a second on the app's
 # processor meanwhile (`probe_ms`): repeat a figure taken under load, or
-# whose probes took much longer than the run's quickest (printed last). The engine is the tests' stand-in replaying canned
-# answers, so the pages are the same on every machine, and a scan runs until
-# it is stopped. Never run by CI.
+# whose probes took much longer than the run's quickest (printed last). The
+# engine is the tests' stand-in replaying canned answers, so the pages are
+# the same on every machine, and a scan runs until it is stopped. Never run
+# by CI.
 #
 # Usage: bench/window/run.sh [SECONDS]      (20 by default)
 # STARTS sets how many starts time the first window (3 by default);
@@ -150,7 +151,7 @@ probe_ms() {
   t0=$(date +%s%N)
   taskset -c "$app_cpu" awk 'BEGIN { for (i = 0; i < 100000; i++) s += i * i }'
   t1=$(date +%s%N)
-  awk -v ns=$((t1 - t0)) 'BEGIN {printf "%.1f", ns / 1e6}'
+  awk -v ns=$((t1 - t0)) 'BEGIN {printf "%.1f\n", ns / 1e6}'
 }
 # Processor use of the app over $1 seconds, % of one core; the probes taken
 # meanwhile go to $work/probes.
@@ -163,21 +164,17 @@ cpu_use() {
   end=$((t0 + $1 * 1000000000))
   while [ "$(date +%s%N)" -lt "$end" ]; do
     probe_ms >>"$work/probes"
-    echo >>"$work/probes"
     sleep 1
   done
   b=$(ticks)
   t1=$(date +%s%N)
   awk -v a="$a" -v b="$b" -v hz="$hz" -v ns=$((t1 - t0)) 'BEGIN {printf "%.1f", 100 * (b - a) / hz / (ns / 1e9)}'
 }
-# The median of the last figure's probes, and the quickest of the run so far.
+# The median of the last figure's probes; `quickest` keeps the quickest
+# probe of the run.
 probe_median() { sort -n "$work/probes" | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print "-"}'; }
 quickest=""
-note_quickest() {
-  local q
-  q=$(sort -n "$work/probes" | head -1)
-  if [ -n "$q" ] && { [ -z "$quickest" ] || awk -v a="$q" -v b="$quickest" 'BEGIN {exit !(a < b)}'; }; then quickest=$q; fi
-}
+note_quickest() { quickest=$(cat "$work/probes" <(echo "$quickest") | sort -n | awk 'NF {print; exit}'); }
 row() { printf '%-30s %8s %8s %12s %6s %8s\n' "$@"; }
 # Measures the page shown now, settled, and prints its row.
 measure() {

@@ -315,7 +315,7 @@ TEST(HeroArt, MovingArtworkStandsWhereTheStillOneDoes) {
     for (int x = 64; x < 448; ++x)
       squares.setPixelColor(x, y, (x / 64 + y / 64) % 2 ? QColor(Qt::white) : QColor(20, 40, 200));
   ASSERT_TRUE(squares.save(folder.file(QStringLiteral("tuneup"))));
-  LiveClock::setActiveOverride(true);
+  testing::ActiveWindow active(true);
   HeroArt hero(Art::module(kit::Module::tuneup), WorldPalette::tuneup, HeroArt::Mode::idle, 340);
   hero.show();
   grabAt(hero, hero.sizeHint());
@@ -339,7 +339,6 @@ TEST(HeroArt, MovingArtworkStandsWhereTheStillOneDoes) {
     // edge a little: a few hundred of them.
     EXPECT_LT(far, 1500) << "tilt " << heroPose(t, false).degrees << ", bob " << heroPose(t, false).offsetY;
   }
-  LiveClock::setActiveOverride(std::nullopt);
 }
 
 // The bob and the tilt drift: calm ticks. Rings and orbiting dots, and the
