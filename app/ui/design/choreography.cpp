@@ -132,17 +132,83 @@ StepLook stepLook(StepPhase phase, std::optional<double> direction, bool reduceM
   return {phase == StepPhase::willAppear ? travel : -travel, blur, 0};
 }
 
+// ReachingEffect
+
+ReachingEffect::ReachingEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+ReachingEffect::~ReachingEffect() {
+  // Going with its widget or taken off it: what it last drew is painted again.
+  repaint(reached_);
+}
+
+QWidget* ReachingEffect::widget() const { return qobject_cast<QWidget*>(parent()); }
+
+QRect ReachingEffect::reach() {
+  QWidget* w = widget();
+  if (!w) return {};
+  if (w != watched_) {
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = w;
+    w->installEventFilter(this);
+  }
+  QWidget* window = w->window();
+  if (window == w) return {};  // not in a window yet
+  top_ = w;
+  while (top_->parentWidget() != window) top_ = top_->parentWidget();
+  // Drawn inside the effects of its ancestors too (a card entering on a
+  // page that enters), it lands wherever they move it.
+  QRectF area = boundingRectFor(QRectF(w->rect()));
+  for (QWidget* inner = w; inner != window; inner = inner->parentWidget()) {
+    area.translate(inner->pos());
+    const QGraphicsEffect* above = inner->parentWidget()->graphicsEffect();
+    if (above && above->isEnabled() && inner->parentWidget() != window) area = above->boundingRectFor(area);
+  }
+  // A pixel more on every side: the drawn picture's edges are smoothed.
+  return area.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void ReachingEffect::repaint(const QRegion& area) {
+  // Asked of the window's child that holds the widget: asked of the window
+  // itself, Qt would leave out the window's opaque children, which is all of
+  // it (the canvas).
+  if (!top_ || !top_->isVisible() || area.isEmpty()) return;
+  top_->update(area.translated(-top_->pos()));
+}
+
+void ReachingEffect::lookChanged() {
+  const QRect before = reached_;
+  reached_ = reach();
+  repaint(QRegion(before) + reached_);
+  update();
+}
+
+void ReachingEffect::drawing() { reached_ = reach(); }
+
+bool ReachingEffect::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_) {
+    switch (event->type()) {
+      case QEvent::Hide: repaint(reached_); break;
+      case QEvent::Move:
+      case QEvent::Resize: {
+        const QRect before = reached_;
+        reached_ = reach();
+        repaint(QRegion(before) + reached_);
+        break;
+      }
+      default: break;
+    }
+  }
+  return false;
+}
+
 // StepEffect
 
-StepEffect::StepEffect(QObject* parent) : QGraphicsEffect(parent) {}
+StepEffect::StepEffect(QObject* parent) : ReachingEffect(parent) {}
 
 void StepEffect::setLook(const StepLook& look) {
   if (look == look_) return;
-  const bool grows = look.blur > look_.blur || std::abs(look.offsetY) > std::abs(look_.offsetY) ||
-                     std::abs(look.offsetX) > std::abs(look_.offsetX);
   look_ = look;
-  if (grows) updateBoundingRect();
-  update();
+  lookChanged();
 }
 
 QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
@@ -151,35 +217,9 @@ QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
                        spread + std::max(0.0, look_.offsetX), spread + std::max(0.0, look_.offsetY));
 }
 
-// Qt paints a widget's own effect with a painter of its own on the device it
-// is given. Drawn straight into the painter of an effect above it, that second
-// painter finds the device busy and the widget is lost; drawn into a pixmap
-// of its own, it is not. So while anything below has an effect, go through
-// the pixmap even at rest.
-bool StepEffect::effectBelow() const {
-  const auto* widget = qobject_cast<const QWidget*>(parent());
-  if (!widget) return false;
-  const auto below = widget->findChildren<QWidget*>();
-  return std::any_of(below.begin(), below.end(), [](const QWidget* child) {
-    const QGraphicsEffect* effect = child->graphicsEffect();
-    return effect && effect->isEnabled() && child->isVisible();
-  });
-}
-
 void StepEffect::draw(QPainter* painter) {
-  const bool nested = effectBelow();
-  if (look_ == StepLook{} && !nested) {
-    drawSource(painter);
-    return;
-  }
+  drawing();
   if (look_.opacity <= 0) return;
-  if (look_.blur <= 0 && look_.offsetY == 0 && look_.offsetX == 0 && !nested) {
-    painter->save();
-    painter->setOpacity(painter->opacity() * look_.opacity);
-    drawSource(painter);
-    painter->restore();
-    return;
-  }
   QPoint at;
   const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::PadToEffectiveBoundingRect);
   if (source.isNull()) return;
@@ -197,14 +237,12 @@ void StepEffect::draw(QPainter* painter) {
 
 // ScaleEffect
 
-ScaleEffect::ScaleEffect(QObject* parent) : QGraphicsEffect(parent) {}
+ScaleEffect::ScaleEffect(QObject* parent) : ReachingEffect(parent) {}
 
 void ScaleEffect::setScale(double scale) {
   if (scale == scale_) return;
-  const bool grows = scale > scale_;
   scale_ = scale;
-  if (grows) updateBoundingRect();
-  update();
+  lookChanged();
 }
 
 QRectF ScaleEffect::boundingRectFor(const QRectF& rect) const {
@@ -214,16 +252,18 @@ QRectF ScaleEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void ScaleEffect::draw(QPainter* painter) {
-  if (scale_ == 1) {
-    drawSource(painter);
-    return;
-  }
+  drawing();
   QPoint at;
   const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
   if (source.isNull()) return;
-  const QRectF to(QPointF(at), QSizeF(source.size()) / source.devicePixelRatio());
   painter->save();
   painter->setWorldTransform(QTransform());
+  if (scale_ == 1) {
+    painter->drawPixmap(at, source);
+    painter->restore();
+    return;
+  }
+  const QRectF to(QPointF(at), QSizeF(source.size()) / source.devicePixelRatio());
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
   const QPointF centre = to.center();
   painter->translate(centre);

@@ -19,6 +19,8 @@
 // draw inside their parent: a parent that shows transitions leaves room for
 // the 44 px and the blur, or lets them be clipped at its edges.
 #include <QGraphicsEffect>
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -45,8 +47,44 @@ struct StepLook {
 // change (which moves as +1).
 StepLook stepLook(StepPhase phase, std::optional<double> direction, bool reduceMotion);
 
+// An effect that may draw its widget away from the widget's rectangle
+// (moved, blurred, grown). Qt repaints, when the look changes, only what the
+// effect covers now, and when the widget goes or moves only its rectangle;
+// so this has the window paint again everything it covered before too: at
+// each change of look, when its widget is hidden, moved or resized, and when
+// the effect goes. Its widget is its parent.
+//
+// Subclasses draw their widget from its picture (`sourcePixmap` in device
+// coordinates), never with `drawSource`: drawn straight, inside another
+// effect's drawing (a kept still picture, a page's transition), the widget
+// can land away from its place.
+class ReachingEffect : public QGraphicsEffect {
+  Q_OBJECT
+ public:
+  ~ReachingEffect() override;
+
+ protected:
+  explicit ReachingEffect(QObject* parent);
+  // After a change of look: the window paints again what the effect covered
+  // and what it covers now.
+  void lookChanged();
+  // What `draw` does first: notes the window area it draws.
+  void drawing();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* widget() const;
+  // Where the effect draws now, in its window's coordinates.
+  QRect reach();
+  void repaint(const QRegion& area);
+
+  QPointer<QWidget> watched_;
+  QPointer<QWidget> top_;  // the window's child that holds the widget
+  QRect reached_;
+};
+
 // Offset, blur and opacity applied to a widget, in that order.
-class StepEffect : public QGraphicsEffect {
+class StepEffect : public ReachingEffect {
   Q_OBJECT
  public:
   explicit StepEffect(QObject* parent = nullptr);
@@ -58,14 +96,12 @@ class StepEffect : public QGraphicsEffect {
   void draw(QPainter* painter) override;
 
  private:
-  bool effectBelow() const;
-
   StepLook look_;
 };
 
 // A widget drawn scaled about its centre (a card growing under the
 // pointer). At 1 it draws as it is.
-class ScaleEffect : public QGraphicsEffect {
+class ScaleEffect : public ReachingEffect {
   Q_OBJECT
  public:
   explicit ScaleEffect(QObject* parent = nullptr);

@@ -82,6 +82,17 @@ class LiveTicker : public QObject {
   void track(LiveClock* clock) { all_.push_back(clock); }
   void untrack(LiveClock* clock) { std::erase(all_, clock); }
   bool inPass() const { return inPass_; }
+  void passAll() {
+    std::vector<QPointer<LiveClock>> due;
+    std::vector<QPointer<QWidget>> windows;
+    for (LiveClock* c : clocks_) due.emplace_back(c);
+    for (LiveClock* c : framed_) due.emplace_back(c);
+    for (const QPointer<LiveClock>& c : due) {
+      QWidget* window = c->host_->window();
+      if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.emplace_back(window);
+    }
+    run(due, windows);
+  }
   const std::vector<QPointer<QWidget>>& ticked() const { return ticked_; }
 
  private:
@@ -178,6 +189,8 @@ void LiveClock::setActiveOverride(std::optional<bool> active) {
 int LiveClock::movingCount() { return LiveTicker::instance().count(); }
 
 bool LiveClock::inTickPass() { return LiveTicker::instance().inPass(); }
+
+void LiveClock::tickAllNow() { LiveTicker::instance().passAll(); }
 
 const std::vector<QPointer<QWidget>>& LiveClock::tickedHosts() { return LiveTicker::instance().ticked(); }
 

@@ -84,6 +84,8 @@ class LiveClock : public QObject {
   // Inside a tick pass: the hosts ticked in it, for the painting it does
   // (nothing outside a pass).
   static bool inTickPass();
+  // Runs one pass of every moving clock now, as the ticker would (tests).
+  static void tickAllNow();
   static const std::vector<QPointer<QWidget>>& tickedHosts();
 
  signals:

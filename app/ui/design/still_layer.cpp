@@ -12,6 +12,10 @@
 
 namespace sorvel::design {
 
+namespace {
+bool drawnAfresh = false;
+}  // namespace
+
 // The layer's own effect: Qt hands it the painting of the layer and its
 // children, and it draws them from the picture it keeps.
 class StillPicture : public QGraphicsEffect {
@@ -31,6 +35,16 @@ class StillPicture : public QGraphicsEffect {
       return;
     }
     const double ratio = painter->device()->devicePixelRatioF();
+    if (drawnAfresh) {
+      QImage children(QSize(static_cast<int>(std::ceil(layer_->width() * ratio)),
+                            static_cast<int>(std::ceil(layer_->height() * ratio))),
+                       QImage::Format_ARGB32_Premultiplied);
+      children.setDevicePixelRatio(ratio);
+      children.fill(Qt::transparent);
+      layer_->render(&children, QPoint(), layer_->rect(), QWidget::DrawChildren);
+      painter->drawImage(QPointF(0, 0), children);
+      return;
+    }
     const QRegion painted = paintedRegion(*painter, ratio);
     const QSize pixels(static_cast<int>(std::ceil(layer_->width() * ratio)),
                        static_cast<int>(std::ceil(layer_->height() * ratio)));
@@ -147,6 +161,8 @@ StillLayer::StillLayer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   if (!kit::RunSwitches::snapshotRequested()) setGraphicsEffect(new StillPicture(this));
 }
+
+void StillLayer::setDrawnAfresh(bool afresh) { drawnAfresh = afresh; }
 
 bool StillLayer::keepsPicture() const { return graphicsEffect() != nullptr; }
 

@@ -45,6 +45,10 @@ class StillLayer : public QWidget {
   const QRegion& inked() const { return inked_; }
   static constexpr int inkTile = 32;
 
+  // For tests: every layer draws its children afresh at each paint, as if it
+  // kept no picture, and leaves the picture it keeps alone.
+  static void setDrawnAfresh(bool afresh);
+
  private:
   friend class StillPicture;
   QImage picture_;
