@@ -67,11 +67,19 @@ function(sorvel_add_gtests target)
 endfunction()
 
 # sorvel_test_starts(TARGET PROGRAM…): TARGET's tests start the PROGRAM
-# targets, so these are built before TARGET is linked; TARGET's sources
-# compile without waiting for them (add_dependencies would hold them back).
+# targets, so these are built before TARGET is.
+# Ninja sees the whole build as one graph: there TARGET's link waits for the
+# programs' files and its sources compile without waiting for them
+# (add_dependencies would hold them back). The other generators (Unix
+# Makefiles…) know a target's files only inside that target's own rules, so
+# there the order is between whole targets, as add_dependencies gives it.
 function(sorvel_test_starts target)
   foreach(program IN LISTS ARGN)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+    else()
+      add_dependencies(${target} ${program})
+    endif()
   endforeach()
 endfunction()
 

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libcli11-dev libtbb-dev libplist-dev liburing-dev libicu-dev libsqlite3-dev
   librust-blake3-dev
-  qt6-base-dev libqt6opengl6-dev qt6-svg-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-svg-dev libqt6sql6-sqlite
   fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop libxcb1-dev
   xvfb xauth b3sum dbus-daemon
 )

@@ -1,9 +1,10 @@
 #pragma once
 // What game mode needs of the desktop: the applications running now, a
 // polite request for one of them to quit, opening one again in the
-// background, word of every application launch, and word when one process
-// ends. `LinuxAppWorkspace` (linux_app_workspace.h) reads this user's
-// processes; tests give a fake.
+// background, word of every application launch (a game started from a game
+// library counts as one), and word when one process ends.
+// `LinuxAppWorkspace` (linux_app_workspace.h) reads this user's processes;
+// tests give a fake.
 //
 // Main thread only: the callbacks run there too.
 #include <QString>
@@ -43,6 +44,9 @@ class AppWorkspace {
   // Calls `launched` (not empty) once for each application launch from now
   // on; an empty function stops the watch.
   virtual void watchLaunches(std::function<void()> launched) = 0;
+  // The game library folders (absolute paths): a program started from one
+  // of them is a launch as well, where games are not desktop applications.
+  virtual void setGameFolders(const std::vector<QString>& folders) { (void)folders; }
   // Calls `exited` once when the process ends; an empty function (or a new
   // call) ends the previous watch. A process that cannot be watched is not.
   virtual void watchExit(std::int32_t pid, std::function<void()> exited) = 0;

@@ -34,6 +34,7 @@ void GameWatcher::setDesktop(std::shared_ptr<AppWorkspace> workspace, std::share
   watchedPid_.reset();
   workspace_ = std::move(workspace);
   notifier_ = std::move(notifier);
+  workspace_->setGameFolders(libraries_);
   if (watching_) watch(true);
 }
 
@@ -162,18 +163,26 @@ void GameWatcher::runRefresh(bool startIfGame) {
     bool moved = assignChanged(games_, report);
     moved |= assignChanged(libraries_, report.libraries);
     if (moved) emit changed();
+    workspace_->setGameFolders(libraries_);
+    const auto runs = [&report](std::int32_t pid) {
+      return std::any_of(report.running.begin(), report.running.end(),
+                         [pid](const RunningGame& g) { return g.pid == pid; });
+    };
+    if (ended_ && !runs(*ended_)) ended_.reset();
     setSession(report.session);
     if (session_) {
-      const std::int32_t pid = session_->game.pid;
-      const bool running = std::any_of(report.running.begin(), report.running.end(),
-                                       [pid](const RunningGame& g) { return g.pid == pid; });
-      if (!running) {
+      if (!runs(session_->game.pid)) {
         runEnd();
         return;
       }
-    } else if (startIfGame && !report.running.empty()) {
-      begin(report.running.front());
-      return;
+    } else if (startIfGame) {
+      // Game mode that was ended while its game ran stays ended for it.
+      const auto game = std::find_if(report.running.begin(), report.running.end(),
+                                     [this](const RunningGame& g) { return g.pid != ended_; });
+      if (game != report.running.end()) {
+        begin(*game);
+        return;
+      }
     }
     finish();
   });
@@ -208,6 +217,7 @@ void GameWatcher::begin(const RunningGame& game) {
 void GameWatcher::runEnd() {
   busy_ = true;
   const std::optional<GameSession> kept = session_;
+  if (kept) ended_ = kept->game.pid;
   const EngineClient engine = engine_;
   writes_->enqueue<GameModeReport>([engine] { return engine.stopGameMode(); })
       .onFinished(this, [this, kept](const EngineResult<GameModeReport>&) {

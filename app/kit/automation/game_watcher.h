@@ -12,6 +12,12 @@
 // Every assignment of a setting writes it (unless a test store is in use)
 // even when the value stays; `changed` follows only real changes.
 //
+// Game mode ended while its game still runs (the user's "Terminar ahora")
+// stays ended for that game: later launches begin it only for another game,
+// or for this one once it runs again as a new process. Its first look after
+// a launch may otherwise find the game still there, for instance when the
+// applications reopened at the end are the launch.
+//
 // Refreshes, begins and ends run one at a time: a launch during one leaves
 // one refresh waiting (an end asked for meanwhile goes first), so two
 // refreshes can never both begin game mode and lose the applications the
@@ -136,6 +142,7 @@ class GameWatcher : public QObject {
   Pending pending_ = Pending::none;
   bool pendingEnd_ = false;
   std::optional<std::int32_t> watchedPid_;
+  std::optional<std::int32_t> ended_;  // the game of the last session ended, while it still runs
 };
 
 }  // namespace sorvel::kit

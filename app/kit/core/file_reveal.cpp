@@ -1,5 +1,6 @@
 #include "kit/core/file_reveal.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
@@ -11,7 +12,8 @@ namespace sorvel::kit {
 
 namespace {
 FileRevealer* installedRevealer = nullptr;
-}
+const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
+}  // namespace
 
 FileRevealer& FileRevealer::shared() {
   static DesktopFileRevealer desktop;
@@ -22,14 +24,22 @@ void FileRevealer::install(FileRevealer* revealer) { installedRevealer = reveale
 
 DesktopFileRevealer::DesktopFileRevealer(QDBusConnection bus) : bus_(std::move(bus)) {}
 
+bool DesktopFileRevealer::canReveal() {
+  if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return true;
+  if (!bus_.isConnected()) return false;
+  QDBusConnectionInterface* names = bus_.interface();
+  if (!names) return false;
+  if (names->isServiceRegistered(fileManager).value()) return true;
+  return names->activatableServiceNames().value().contains(fileManager);
+}
+
 void DesktopFileRevealer::reveal(const QString& path) {
   if (!bus_.isConnected()) {
     openFolder(path);
     return;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  QDBusMessage call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                     fileManager, QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 3000));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* w) {

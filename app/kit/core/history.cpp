@@ -157,10 +157,6 @@ namespace Store {
 
 namespace {
 
-bool insideTmp(const QString& resolved) {
-  return resolved.startsWith(QLatin1String("/tmp/")) || resolved.startsWith(QLatin1String("/private/tmp/"));
-}
-
 // Moves the store and the journal files SQLite keeps beside it out of the way.
 bool keepStoreAside(const QString& path, const QString& failure) {
   const std::optional<QString> aside = keepAside(path, failure);
@@ -185,12 +181,14 @@ QString url() {
 
 bool isOverridden() { return !qEnvironmentVariableIsEmpty("APP_STORE"); }
 
-bool isTemporary() {
-  const QString store = qEnvironmentVariable("APP_STORE");
-  if (store.isEmpty()) return false;
-  const std::optional<QString> resolved = resolvedPath(store);
-  return resolved && insideTmp(*resolved);
+bool insideTemporaryFolder(const QString& path) {
+  if (!QDir::isAbsolutePath(path)) return false;
+  const std::optional<QString> temporary = resolvedPath(QStringLiteral("/tmp"));
+  const std::optional<QString> resolved = resolvedPath(path);
+  return temporary && resolved && resolved->startsWith(*temporary + QLatin1Char('/'));
 }
+
+bool isTemporary() { return insideTemporaryFolder(qEnvironmentVariable("APP_STORE")); }
 
 std::optional<QString> resolvedPath(const QString& path) {
   const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
@@ -218,16 +216,16 @@ std::optional<QString> resolvedPath(const QString& path) {
 }
 
 std::optional<QString> testHome() {
-  const QString store = qEnvironmentVariable("APP_STORE");
   const QString home = qEnvironmentVariable("APP_HOME");
-  if (store.isEmpty() || home.isEmpty()) return std::nullopt;
-  // Only paths that begin in a temporary folder: a relative one would depend
-  // on the folder the app was started from.
-  if (!QDir::isAbsolutePath(store) || !QDir::isAbsolutePath(home)) return std::nullopt;
-  const std::optional<QString> resolvedStore = resolvedPath(store);
-  const std::optional<QString> resolvedHome = resolvedPath(home);
-  if (!resolvedStore || !resolvedHome || !insideTmp(*resolvedStore) || !insideTmp(*resolvedHome)) return std::nullopt;
-  return resolvedHome;
+  if (!isTemporary() || !insideTemporaryFolder(home)) return std::nullopt;
+  return resolvedPath(home);
+}
+
+std::optional<QString> ignoredHomeLine() {
+  if (qEnvironmentVariableIsEmpty("APP_HOME") || testHome()) return std::nullopt;
+  return QStringLiteral(
+      "APP_HOME ignored: a test home needs APP_STORE and APP_HOME both absolute and inside /tmp; "
+      "the engine works on the real home folder");
 }
 
 QString openFailureMessage(const QString& path, const QString& failure) {

@@ -94,17 +94,28 @@ QString url();
 // APP_STORE is set and not empty.
 bool isOverridden();
 
-// APP_STORE is set and, resolved as `resolvedPath` does, lies inside "/tmp/"
-// or "/private/tmp/": the only store a self-test or snapshot run may write
-// into. The text alone decides nothing: "/tmp/../x", a link in /tmp that
-// leads out and a sibling such as "/tmp-x" all lie outside.
+// `path` is absolute and, resolved as `resolvedPath` does, lies inside the
+// temporary folder: "/tmp" resolved the same way ("/private/tmp" on macOS,
+// where /tmp is a link to it; "/tmp" itself here, where "/private/tmp" is
+// just another folder). The text alone decides nothing: "/tmp/../x", a link
+// in /tmp that leads out and a sibling such as "/tmp-x" all lie outside. A
+// relative path never does: it would depend on the folder the application
+// was started from.
+bool insideTemporaryFolder(const QString& path);
+
+// APP_STORE is set and lies inside the temporary folder: the only store a
+// self-test or snapshot run may write into.
 bool isTemporary();
 
 // The engine's test home: APP_HOME, resolved ("." and ".." removed, links
-// followed), only when both it and APP_STORE are absolute and resolve to
-// paths inside "/tmp/" or "/private/tmp/". None otherwise: the engine then
-// works on the real home.
+// followed), only when both it and APP_STORE lie inside the temporary folder
+// (the same rule as isTemporary's). None otherwise: the engine then works on
+// the real home.
 std::optional<QString> testHome();
+
+// The one line the application writes on standard error at start when
+// APP_HOME is set but not honoured; none when it is honoured or not set.
+std::optional<QString> ignoredHomeLine();
 
 // `path` made absolute with "." and ".." removed and every link followed;
 // parts that do not exist yet are kept as written. None when a link in it

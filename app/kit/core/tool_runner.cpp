@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <thread>
 
 namespace sorvel::kit {
 
@@ -79,12 +80,17 @@ ToolOutput run(const ToolRun& tool) {
 }
 
 std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools) {
-  std::vector<Running> running;
-  running.reserve(tools.size());
-  for (const ToolRun& tool : tools) running.push_back(start(tool));
-  std::vector<ToolOutput> outputs;
-  outputs.reserve(tools.size());
-  for (Running& r : running) outputs.push_back(finish(r));
+  std::vector<ToolOutput> outputs(tools.size());
+  if (tools.size() == 1) {
+    outputs[0] = run(tools[0]);
+    return outputs;
+  }
+  // Waiting in turn would judge a tool that ended long ago by a limit that
+  // passed while an earlier one hung, and leave its pipe unread meanwhile.
+  std::vector<std::thread> waiters;
+  waiters.reserve(tools.size());
+  for (std::size_t i = 0; i < tools.size(); ++i) waiters.emplace_back([&tools, &outputs, i] { outputs[i] = run(tools[i]); });
+  for (std::thread& waiter : waiters) waiter.join();
   return outputs;
 }
 

@@ -43,8 +43,9 @@ namespace ToolRunner {
 // Runs one tool to its end or its limit.
 ToolOutput run(const ToolRun& tool);
 
-// Starts every tool at once and waits for them in the order given; each
-// limit counts from that tool's own start. The answers keep that order.
+// Runs every tool at once, each read and waited for on a thread of its own,
+// so that each keeps its own limit from its own start: one that hangs costs
+// the others nothing. The answers keep the order given.
 std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools);
 
 // `bytes` decoded as UTF-8, or the empty text when they are not UTF-8.

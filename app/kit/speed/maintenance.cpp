@@ -1,6 +1,7 @@
 #include "kit/speed/maintenance.h"
 
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace sorvel::kit {
@@ -15,6 +16,7 @@ struct TaskText {
   bool macAdmin;
   const char* linuxCommand;
   bool linuxAdmin;
+  const char* linuxProgram;  // the tool the Linux command runs; null: a shell's own
 };
 
 // In catalogue order. The macOS font job reports success only
@@ -22,23 +24,23 @@ struct TaskText {
 // succeed; the wake-up runs whatever happened before.
 constexpr std::array<TaskText, 6> texts{{
     {"dns", "Vaciar la caché DNS", "Arregla webs que no cargan o cargan una versión antigua tras cambiar de red.",
-     "dscacheutil -flushcache && killall -HUP mDNSResponder", true, "resolvectl flush-caches", true},
+     "dscacheutil -flushcache && killall -HUP mDNSResponder", true, "resolvectl flush-caches", true, "resolvectl"},
     {"quickLook", "Restablecer las vistas previas", "Vuelve a generar las miniaturas de Finder y la vista rápida.",
-     "qlmanage -r cache >/dev/null && qlmanage -r >/dev/null", false, R"(rm -rf -- "$1/thumbnails")", false},
+     "qlmanage -r cache >/dev/null && qlmanage -r >/dev/null", false, R"(rm -rf -- "$1/thumbnails")", false, nullptr},
     {"launchServices", "Reconstruir el menú «Abrir con»", "Quita apps repetidas o borradas del menú «Abrir con».",
      "/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister "
      "-kill -r -domain local -domain system -domain user",
-     false, R"(update-desktop-database -q "$2/applications")", false},
+     false, R"(update-desktop-database -q "$2/applications")", false, "update-desktop-database"},
     {"fonts", "Limpiar las cachés de fuentes", "Arregla letras que se ven mal o fuentes que no aparecen.",
      "atsutil databases -removeUser >/dev/null && atsutil server -shutdown >/dev/null; s=$?; "
      "atsutil server -ping >/dev/null && [ $s -eq 0 ]",
-     false, "fc-cache -r", false},
+     false, "fc-cache -r", false, "fc-cache"},
     {"snapshots", "Adelgazar las instantáneas de Time Machine",
      "Libera el espacio que ocupan las copias locales de Time Machine.", "tmutil thinlocalsnapshots / 999999999999 4",
-     true, "snapper -c root cleanup number", true},
+     true, "snapper -c root cleanup number", true, "snapper"},
     {"spotlight", "Reindexar Spotlight",
      "Arregla búsquedas que no encuentran archivos. Tarda un rato y el Mac irá algo más lento.", "mdutil -E /", true,
-     "tracker3 reset -s", false},
+     "tracker3 reset -s", false, "tracker3"},
 }};
 
 const TaskText& textOf(MaintenanceTask task) { return texts[static_cast<std::size_t>(task)]; }
@@ -87,20 +89,73 @@ bool needsAdmin(MaintenanceTask task, MaintenanceSystem system) {
 bool usesCacheFolder(MaintenanceTask task) { return task == MaintenanceTask::quickLook; }
 bool usesDataFolder(MaintenanceTask task) { return task == MaintenanceTask::launchServices; }
 
+QStringList programs(MaintenanceTask task, MaintenanceSystem system) {
+  if (system == MaintenanceSystem::macos) return {};
+  QStringList out;
+  if (const char* program = textOf(task).linuxProgram) out << QString::fromLatin1(program);
+  if (needsAdmin(task, system)) out << QStringLiteral("pkexec");
+  return out;
+}
+
+QHash<MaintenanceTask, QString> missingPrograms(MaintenanceSystem system) {
+  QHash<MaintenanceTask, QString> out;
+  for (MaintenanceTask task : allCases) {
+    for (const QString& program : programs(task, system)) {
+      if (!QStandardPaths::findExecutable(program).isEmpty()) continue;
+      out.insert(task, program);
+      break;
+    }
+  }
+  return out;
+}
+
 }  // namespace maintenance_task
 
 QSet<MaintenanceTask> MaintenanceProbe::recommended() const {
   QSet<MaintenanceTask> out{MaintenanceTask::dns, MaintenanceTask::quickLook};
   if (localSnapshots >= 1) out.insert(MaintenanceTask::snapshots);
-  return out;
+  return out - unavailable();
 }
 
 QSet<MaintenanceTask> MaintenanceProbe::unavailable() const {
   QSet<MaintenanceTask> out;
   if (localSnapshots == 0) out.insert(MaintenanceTask::snapshots);
   if (!spotlightEnabled) out.insert(MaintenanceTask::spotlight);
+  for (auto it = missing.cbegin(); it != missing.cend(); ++it) out.insert(it.key());
   return out;
 }
+
+std::optional<QString> MaintenanceProbe::unavailableReason(MaintenanceTask task) const {
+  if (const auto it = missing.constFind(task); it != missing.cend()) return MaintenanceWhy::missing(*it);
+  if (task == MaintenanceTask::snapshots && localSnapshots == 0)
+    return QStringLiteral("No hay instantáneas locales ahora mismo.");
+  if (task == MaintenanceTask::spotlight && !spotlightEnabled)
+    return QStringLiteral("Spotlight está desactivado en este disco.");
+  return std::nullopt;
+}
+
+namespace MaintenanceWhy {
+
+QString missing(const QString& program) {
+  if (program == QLatin1String("pkexec")) return QStringLiteral("Falta pkexec, que pide la contraseña de administrador.");
+  return QStringLiteral("Falta ") + program + QStringLiteral(" en este equipo.");
+}
+
+QString failed(std::optional<int> status) {
+  if (!status) return QStringLiteral("Su programa terminó con un error.");
+  if (*status == 126) return QStringLiteral("Su programa no se pudo ejecutar.");
+  return QStringLiteral("Su programa terminó con un error (código ") + QString::number(*status) +
+         QStringLiteral(").");
+}
+
+QString adminRefused() { return QStringLiteral("No se concedió el permiso de administrador."); }
+QString cancelled() { return QStringLiteral("Cancelaste la contraseña."); }
+QString tooLong() { return QStringLiteral("Tardó demasiado y se detuvo."); }
+QString interrupted() { return QStringLiteral("Se interrumpió antes de terminar."); }
+QString cacheFolder() { return QStringLiteral("Tu carpeta de caché no es válida: no se tocó."); }
+QString dataFolder() { return QStringLiteral("Tu carpeta de datos no es válida: no se tocó."); }
+
+}  // namespace MaintenanceWhy
 
 QSet<MaintenanceTask> MaintenanceProbe::initialSelection() const {
   QSet<MaintenanceTask> out = recommended();
@@ -114,8 +169,11 @@ QString shell(const std::vector<MaintenanceTask>& tasks, MaintenanceSystem syste
   QStringList parts;
   for (MaintenanceTask task : tasks) {
     const QString id = maintenance_task::id(task);
+    // Here the failure line names the command's status: "$?" after a
+    // failed "&&" is the subshell's.
+    const QString status = system == MaintenanceSystem::macos ? QString() : QStringLiteral(" $?");
     parts << QStringLiteral("(") + maintenance_task::command(task, system) +
-                 QStringLiteral(") >/dev/null 2>&1 && echo OK:") + id + QStringLiteral(" || echo FAIL:") + id;
+                 QStringLiteral(") >/dev/null 2>&1 && echo OK:") + id + QStringLiteral(" || echo FAIL:") + id + status;
   }
   return parts.join(QStringLiteral("; "));
 }
@@ -132,6 +190,22 @@ QSet<MaintenanceTask> succeeded(const QString& output) {
   for (const QString& line : lines(output)) {
     if (!line.startsWith(QLatin1String("OK:"))) continue;
     if (const auto task = maintenance_task::fromId(line.mid(3))) out.insert(*task);
+  }
+  return out;
+}
+
+QHash<MaintenanceTask, std::optional<int>> failed(const QString& output) {
+  QHash<MaintenanceTask, std::optional<int>> out;
+  for (const QString& line : lines(output)) {
+    if (!line.startsWith(QLatin1String("FAIL:"))) continue;
+    const QString rest = line.mid(5);
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    const auto task = maintenance_task::fromId(blank < 0 ? rest : rest.left(blank));
+    if (!task) continue;
+    std::optional<int> status;
+    bool ok = false;
+    if (const int value = rest.mid(blank + 1).toInt(&ok); blank >= 0 && ok) status = value;
+    out.insert(*task, status);
   }
   return out;
 }

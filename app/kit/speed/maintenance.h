@@ -12,8 +12,15 @@
 // checking them.
 //
 // A batch prints one line per job: "OK:" and the job's id when its command
-// succeeded, "FAIL:" and the id otherwise. A job counts as done only when
-// its "OK:" line is in the output.
+// succeeded, "FAIL:" and the id otherwise (on Linux followed by a blank and
+// the command's exit status). A job counts as done only when its "OK:" line
+// is in the output.
+//
+// A Linux job whose program is not on PATH (its tool, or pkexec for one with
+// administrator rights) cannot run here: the probe lists it as missing, and
+// it is unavailable like the snapshots without a snapshot. The macOS tools
+// are part of the system.
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -50,6 +57,11 @@ bool needsAdmin(MaintenanceTask task, MaintenanceSystem system = thisSystem());
 // The Linux jobs that read the cache folder ("$1") or the data folder ("$2").
 bool usesCacheFolder(MaintenanceTask task);
 bool usesDataFolder(MaintenanceTask task);
+// The programs the job needs on PATH on `system`: the job's own tool, then
+// pkexec for a job with administrator rights. None on macOS.
+QStringList programs(MaintenanceTask task, MaintenanceSystem system = thisSystem());
+// Every job with a program not on PATH now, with the first such program.
+QHash<MaintenanceTask, QString> missingPrograms(MaintenanceSystem system = thisSystem());
 
 }  // namespace maintenance_task
 
@@ -57,17 +69,36 @@ bool usesDataFolder(MaintenanceTask task);
 struct MaintenanceProbe {
   int localSnapshots = 0;         // snapshots of the startup volume
   bool spotlightEnabled = false;  // the desktop search index is on
+  QHash<MaintenanceTask, QString> missing;  // jobs whose program is not here, with that program
 
   // Always the DNS cache and the previews; the snapshots too when there is
-  // one.
+  // one. Never a job that is unavailable.
   QSet<MaintenanceTask> recommended() const;
-  // The snapshots when there is none; the search index when it is off.
+  // The snapshots when there is none; the search index when it is off; a
+  // job whose program is missing.
   QSet<MaintenanceTask> unavailable() const;
+  // Why an unavailable job cannot run now, in its card's words; none for
+  // one that can.
+  std::optional<QString> unavailableReason(MaintenanceTask task) const;
   // What an analysis ticks: the recommended jobs but the snapshots, which
   // delete backups and so are ticked only by the user.
   QSet<MaintenanceTask> initialSelection() const;
   bool operator==(const MaintenanceProbe&) const = default;
 };
+
+// Why a job cannot run, or did not succeed: one short line for its card.
+namespace MaintenanceWhy {
+// The program is not on this machine.
+QString missing(const QString& program);
+// The job's command ended with `status` (none: the status is not known).
+QString failed(std::optional<int> status);
+QString adminRefused();    // pkexec refused the administrator rights
+QString cancelled();       // the user dismissed the password dialog
+QString tooLong();         // stopped at the batch's time limit
+QString interrupted();     // the batch ended before the job's line
+QString cacheFolder();     // the cache folder failed its check
+QString dataFolder();      // the data folder failed its check
+}  // namespace MaintenanceWhy
 
 namespace MaintenanceScript {
 
@@ -80,6 +111,9 @@ QString shell(const std::vector<MaintenanceTask>& tasks, MaintenanceSystem syste
 QString appleScript(const QString& script);
 // The jobs whose "OK:" line is in `output`; lines end at any newline kind.
 QSet<MaintenanceTask> succeeded(const QString& output);
+// The jobs whose "FAIL:" line is in `output`, each with the exit status the
+// line names (none when it names none).
+QHash<MaintenanceTask, std::optional<int>> failed(const QString& output);
 
 }  // namespace MaintenanceScript
 

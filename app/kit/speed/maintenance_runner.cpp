@@ -30,9 +30,17 @@ MaintenanceFolders MaintenanceFolders::current() {
   MaintenanceFolders out;
   out.cache = folderFromEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
   out.data = folderFromEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+  out.cacheAbsent = absent(out.cache);
+  out.dataAbsent = absent(out.data);
   if (!usable(out.cache)) out.cache.clear();
   if (!usable(out.data)) out.data.clear();
   return out;
+}
+
+bool MaintenanceFolders::absent(const QString& path) {
+  if (!QDir::isAbsolutePath(path)) return false;
+  const QFileInfo info(path);
+  return !info.exists() && !info.isSymLink();
 }
 
 bool MaintenanceFolders::usable(const QString& path) {
@@ -100,24 +108,70 @@ void probe(QObject* context, std::function<void(const MaintenanceProbe&)> done) 
                 MaintenanceProbe probe;
                 probe.localSnapshots = r.at(0).status == 0 ? MaintenanceProbeText::snapperSnapshots(r.at(0).output) : 0;
                 probe.spotlightEnabled = r.at(1).status == 0;
+                probe.missing = maintenance_task::missingPrograms();
                 done(probe);
               });
 }
 
+namespace {
+
+// Why a job of a batch has no "OK:" line: its own "FAIL:" line's status,
+// else what became of the batch. `runner` is the batch's program (pkexec,
+// or the shell).
+QString why(MaintenanceTask task, const MaintenanceRunResult& batch,
+            const QHash<MaintenanceTask, std::optional<int>>& failed, const QString& runner) {
+  if (const auto it = failed.constFind(task); it != failed.cend()) {
+    // The shell's "not found": the program went away since it was looked for.
+    const QStringList programs = maintenance_task::programs(task);
+    if (*it == 127 && !programs.isEmpty()) return MaintenanceWhy::missing(programs.front());
+    return MaintenanceWhy::failed(*it);
+  }
+  if (batch.timedOut) return MaintenanceWhy::tooLong();
+  if (batch.status == -1) return MaintenanceWhy::missing(runner);  // it did not start
+  if (runner == QLatin1String("pkexec") && batch.status == 127) return MaintenanceWhy::adminRefused();
+  return MaintenanceWhy::interrupted();
+}
+
+void readBatch(const std::vector<MaintenanceTask>& tasks, const MaintenanceRunResult& batch, const QString& runner,
+               Performed& performed) {
+  const QSet<MaintenanceTask> ok = MaintenanceScript::succeeded(batch.output);
+  const auto failed = MaintenanceScript::failed(batch.output);
+  for (MaintenanceTask task : tasks) {
+    if (ok.contains(task)) {
+      performed.succeeded.insert(task);
+    } else {
+      performed.why.insert(task, why(task, batch, failed, runner));
+    }
+  }
+}
+
+}  // namespace
+
 void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::function<void(const Performed&)> done,
              const MaintenanceFolders& folders) {
   const MaintenanceSystem system = maintenance_task::thisSystem();
+  auto performed = std::make_shared<Performed>();
   std::vector<MaintenanceTask> admin;
   std::vector<MaintenanceTask> plain;
   for (MaintenanceTask task : tasks) {
     if (maintenance_task::needsAdmin(task, system)) {
       admin.push_back(task);
-    } else if ((!maintenance_task::usesCacheFolder(task) || !folders.cache.isEmpty()) &&
-               (!maintenance_task::usesDataFolder(task) || !folders.data.isEmpty())) {
-      plain.push_back(task);
+      continue;
     }
+    // A folder that fails its check is never handed to a script; one that is
+    // not there leaves the job nothing to do.
+    const bool cache = maintenance_task::usesCacheFolder(task);
+    const bool data = maintenance_task::usesDataFolder(task);
+    if ((cache && folders.cache.isEmpty()) || (data && folders.data.isEmpty())) {
+      if ((cache && folders.cacheAbsent) || (data && folders.dataAbsent)) {
+        performed->succeeded.insert(task);
+      } else {
+        performed->why.insert(task, cache ? MaintenanceWhy::cacheFolder() : MaintenanceWhy::dataFolder());
+      }
+      continue;
+    }
+    plain.push_back(task);
   }
-  auto performed = std::make_shared<Performed>();
 
   const auto runPlain = [plain, folders, context, performed, done, system]() {
     if (plain.empty()) {
@@ -129,11 +183,11 @@ void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::f
     const QStringList args =
         mac ? QStringList{QStringLiteral("-c"), script}
             : QStringList{QStringLiteral("-c"), script, QStringLiteral("sorvel"), folders.cache, folders.data};
-    run(mac ? QStringLiteral("/bin/zsh") : QStringLiteral("/bin/sh"), args, batchLimitMs, context,
-        [performed, done](const MaintenanceRunResult& r) {
-          performed->succeeded += MaintenanceScript::succeeded(r.output);
-          done(*performed);
-        });
+    const QString shell = mac ? QStringLiteral("/bin/zsh") : QStringLiteral("/bin/sh");
+    run(shell, args, batchLimitMs, context, [plain, shell, performed, done](const MaintenanceRunResult& r) {
+      readBatch(plain, r, shell, *performed);
+      done(*performed);
+    });
   };
 
   if (admin.empty()) {
@@ -145,15 +199,19 @@ void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::f
   const QString program = mac ? QStringLiteral("/usr/bin/osascript") : QStringLiteral("pkexec");
   const QStringList args = mac ? QStringList{QStringLiteral("-e"), MaintenanceScript::appleScript(script)}
                                : QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
-  run(program, args, batchLimitMs, context, [performed, done, runPlain, mac](const MaintenanceRunResult& r) {
-    const bool dismissed = mac ? r.status != 0 && r.error.contains(QLatin1String("-128")) : r.status == dialogDismissed;
-    if (dismissed) {
-      done(Performed{{}, true});
-      return;
-    }
-    performed->succeeded += MaintenanceScript::succeeded(r.output);
-    runPlain();
-  });
+  run(program, args, batchLimitMs, context,
+      [admin, program, performed, done, runPlain, mac](const MaintenanceRunResult& r) {
+        const bool dismissed =
+            mac ? r.status != 0 && r.error.contains(QLatin1String("-128")) : r.status == dialogDismissed;
+        if (dismissed) {
+          Performed cancelled;
+          cancelled.cancelled = true;
+          done(cancelled);
+          return;
+        }
+        readBatch(admin, r, program, *performed);
+        runPlain();
+      });
 }
 
 }  // namespace MaintenanceRunner

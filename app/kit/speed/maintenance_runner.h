@@ -12,6 +12,7 @@
 //
 // Called on the main thread; every call returns at once and calls back on
 // the main thread once, unless its context object has gone by then.
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -33,13 +34,18 @@ struct MaintenanceRunResult {
 
 // The user's folders a Linux batch may touch, each empty when it failed the
 // check: absolute, an existing folder of the user's own, neither "/" nor the
-// home folder itself.
+// home folder itself. One that does not exist at all holds nothing for a
+// job to reset or rebuild: such a job has nothing to do and succeeds.
 struct MaintenanceFolders {
   QString cache;  // XDG_CACHE_HOME, else ~/.cache
   QString data;   // XDG_DATA_HOME, else ~/.local/share
+  bool cacheAbsent = false;
+  bool dataAbsent = false;
 
   static MaintenanceFolders current();
   static bool usable(const QString& path);
+  // Nothing is at `path`, not even a link (an absolute path only).
+  static bool absent(const QString& path);
 };
 
 namespace MaintenanceRunner {
@@ -47,11 +53,13 @@ namespace MaintenanceRunner {
 inline constexpr int probeLimitMs = 10'000;
 inline constexpr int batchLimitMs = 15 * 60'000;
 
-// What a batch run gave: the jobs whose "OK:" line came, or the user
-// dismissed the administrator dialog (then nothing ran).
+// What a batch run gave: the jobs whose "OK:" line came, and why each of
+// the others failed; or the user dismissed the administrator dialog (then
+// nothing ran).
 struct Performed {
   QSet<MaintenanceTask> succeeded;
   bool cancelled = false;
+  QHash<MaintenanceTask, QString> why;  // MaintenanceWhy's words
 };
 
 // Runs `program` (a name looked up on PATH, or an absolute path).
@@ -60,13 +68,14 @@ void run(const QString& program, const QStringList& arguments, int limitMs, QObj
 
 // `snapper -c root list` and `tracker3 status` side by side: the snapshots
 // listed (0 when snapper is missing or may not list), and whether the
-// desktop search answers.
+// desktop search answers; and the jobs whose programs are not on PATH.
 void probe(QObject* context, std::function<void(const MaintenanceProbe&)> done);
 
 // Runs `tasks`: those needing administrator rights first, in one
 // `pkexec /bin/sh -c SCRIPT` (dismissing its dialog, status 126, runs nothing
 // else), then the others in one `/bin/sh -c SCRIPT sorvel CACHE DATA`. A job
-// needing a folder that failed its check is left out and counts as failed.
+// needing a folder that failed its check is left out and counts as failed;
+// one whose folder does not exist is left out and succeeds.
 void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::function<void(const Performed&)> done,
              const MaintenanceFolders& folders = MaintenanceFolders::current());
 

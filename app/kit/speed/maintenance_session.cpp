@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "kit/core/run_switches.h"
 #include "kit/samples/samples.h"
 #include "kit/speed/maintenance_runner.h"
 #include "kit/speed/protection_sessions.h"
@@ -33,6 +34,7 @@ void MaintenanceSession::analyze() {
     std::erase_if(items, [this](const StartupItem& item) { return removedSinceAnalysis_.contains(item.id); });
     write(startup_, std::move(items));
     write(probe_, analysis->probe);
+    write(missing_, analysis->probe->missing);
     setSelected(analysis->probe->initialSelection());
     setPhase(MaintenancePhaseKind::ready);
   };
@@ -74,6 +76,7 @@ void MaintenanceSession::runSelected() {
     }
     write(ran_, tasks);
     write(succeeded_, performed.succeeded);
+    write(failures_, performed.why);
     setPhase(MaintenancePhaseKind::done);
     feedback_->cleanFinished();
   });
@@ -91,10 +94,24 @@ void MaintenanceSession::runTool(MaintenanceTask task) {
   next.insert(task, ToolState::running);
   write(toolStates_, std::move(next));
   MaintenanceRunner::perform({task}, this, [this, task](const MaintenanceRunner::Performed& performed) {
+    const bool ok = performed.succeeded.contains(task);
+    QHash<MaintenanceTask, QString> why = toolFailures_;
+    if (ok) {
+      why.remove(task);
+    } else {
+      why.insert(task, performed.cancelled ? MaintenanceWhy::cancelled()
+                                           : performed.why.value(task, MaintenanceWhy::interrupted()));
+    }
+    write(toolFailures_, std::move(why));
     QHash<MaintenanceTask, ToolState> after = toolStates_;
-    after.insert(task, performed.succeeded.contains(task) ? ToolState::done : ToolState::failed);
+    after.insert(task, ok ? ToolState::done : ToolState::failed);
     write(toolStates_, std::move(after));
   });
+}
+
+void MaintenanceSession::checkPrograms() {
+  if (RunSwitches::snapshotRequested()) return;
+  write(missing_, maintenance_task::missingPrograms());
 }
 
 void MaintenanceSession::removeStartup(const StartupItem& item) {
@@ -137,6 +154,7 @@ void MaintenanceSession::show(MaintenancePhase phase, std::optional<MaintenanceP
   }
   write(ran_, std::move(ran));
   write(succeeded_, std::move(succeeded));
+  write(failures_, QHash<MaintenanceTask, QString>());
   write(startup_, ready ? SampleModules::startup().items : std::vector<StartupItem>{});
 }
 

@@ -38,8 +38,15 @@ class MaintenanceSession : public ModuleSession {
   // The jobs of the last finished run, in run order, and those that succeeded.
   const std::vector<MaintenanceTask>& ran() const { return ran_; }
   const QSet<MaintenanceTask>& succeeded() const { return succeeded_; }
+  // Why each job of the last run that did not succeed failed.
+  const QHash<MaintenanceTask, QString>& failures() const { return failures_; }
   const std::optional<QString>& notice() const { return notice_; }
   const QHash<MaintenanceTask, ToolState>& toolStates() const { return toolStates_; }
+  // Why each job of the tools page that failed there failed, the last time.
+  const QHash<MaintenanceTask, QString>& toolFailures() const { return toolFailures_; }
+  // The jobs whose program this machine lacks, as last checked (see
+  // checkPrograms), with the program.
+  const QHash<MaintenanceTask, QString>& missing() const { return missing_; }
   const std::vector<StartupItem>& startup() const { return startup_; }
   const QSet<QString>& removingStartup() const { return removingStartup_; }
   const std::optional<QString>& startupNotice() const { return startupNotice_; }
@@ -62,6 +69,10 @@ class MaintenanceSession : public ModuleSession {
   void reset();
   // Runs one job for the tools page; ignored while that job runs there.
   void runTool(MaintenanceTask task);
+  // Looks again for the jobs' programs on PATH (the tools page does as it
+  // is shown; an analysis does too). Not in a snapshot run, whose pages
+  // must not depend on the machine.
+  void checkPrograms();
   // Moves a removable login item to the Trash through the engine, in the
   // app's write queue; ignored while its removal runs.
   void removeStartup(const StartupItem& item);
@@ -82,8 +93,11 @@ class MaintenanceSession : public ModuleSession {
   QSet<MaintenanceTask> selected_;
   std::vector<MaintenanceTask> ran_;
   QSet<MaintenanceTask> succeeded_;
+  QHash<MaintenanceTask, QString> failures_;
   std::optional<QString> notice_;
   QHash<MaintenanceTask, ToolState> toolStates_;
+  QHash<MaintenanceTask, QString> toolFailures_;
+  QHash<MaintenanceTask, QString> missing_;
   std::vector<StartupItem> startup_;
   QSet<QString> removingStartup_;
   std::optional<QString> startupNotice_;

@@ -6,6 +6,7 @@
 
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
+#include "kit/speed/protection_sessions.h"
 
 namespace sorvel::kit::tools {
 
@@ -86,6 +87,25 @@ QString buttonLabel(Tool tool) {
 bool needsAdmin(Tool tool) {
   const auto job = task(tool);
   return job && maintenance_task::needsAdmin(*job);
+}
+
+std::optional<QString> unavailableReason(const MaintenanceSession& session, Tool tool) {
+  const auto job = task(tool);
+  if (!job) return std::nullopt;
+  const auto it = session.missing().constFind(*job);
+  if (it == session.missing().cend()) return std::nullopt;
+  return MaintenanceWhy::missing(*it);
+}
+
+QString detailLine(const MaintenanceSession& session, Tool tool) {
+  if (auto reason = unavailableReason(session, tool)) return *reason;
+  if (const auto job = task(tool)) {
+    const bool failed = session.toolStates().value(*job, MaintenanceSession::ToolState::running) ==
+                        MaintenanceSession::ToolState::failed;
+    if (const auto it = session.toolFailures().constFind(*job); failed && it != session.toolFailures().cend())
+      return *it;
+  }
+  return detail(tool);
 }
 
 QSet<QString> favorites(const Settings& settings) {

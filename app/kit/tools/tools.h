@@ -22,6 +22,7 @@
 namespace sorvel::kit {
 
 class AppModel;
+class MaintenanceSession;
 class Settings;
 
 enum class Tool { screenCleaning, tuneup, trash, dns, quickLook, launchServices, fonts, spotlight };
@@ -46,6 +47,13 @@ std::optional<MaintenanceTask> task(Tool tool);
 QString buttonLabel(Tool tool);
 // Whether the tool's job asks for the administrator password here.
 bool needsAdmin(Tool tool);
+
+// Why the tool cannot run on this machine (its job's program is missing, as
+// the session last checked); none when it can.
+std::optional<QString> unavailableReason(const MaintenanceSession& session, Tool tool);
+// The card's detail line: why the tool cannot run here, or, while its job's
+// last run from this page stands failed, why it failed; else its detail.
+QString detailLine(const MaintenanceSession& session, Tool tool);
 
 // The stored favourites: the pieces of the text between commas, empty ones
 // dropped.

@@ -84,6 +84,8 @@ void ItemRow::paintEvent(QPaintEvent*) {
 }
 
 void ItemRow::contextMenuEvent(QContextMenuEvent* event) {
+  // Its one entry needs somewhere to show the file.
+  if (!kit::FileRevealer::shared().canReveal()) return;
   QMenu menu(this);
   menu.addAction(QStringLiteral("Mostrar en Finder"), this, &ItemRow::reveal);
   menu.exec(event->globalPos());

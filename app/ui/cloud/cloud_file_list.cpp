@@ -107,7 +107,7 @@ void CloudFileRow::setHovering(bool hovering) {
   if (hovering_ == hovering) return;
   hovering_ = hovering;
   design::animateOrJump(hover_, hovering ? 1 : 0, design::Motion::hover);
-  reveal_->update();
+  reveal_->rowHoverChanged();
 }
 
 CloudFileList::CloudFileList(kit::CloudSession& session, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/motion.h"
+#include "ui/design/reveal_button.h"
 #include "ui/design/virtual_column.h"
 
 namespace sorvel::cloud {
@@ -56,7 +57,7 @@ class CloudFileRow : public QWidget, public design::KitAccessible {
   bool hovering_ = false;
   design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;
-  design::KitButton* reveal_;
+  design::RevealButton* reveal_;
 };
 
 class CloudFileList : public QWidget {

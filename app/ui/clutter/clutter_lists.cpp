@@ -178,13 +178,13 @@ void FileRow::paintEvent(QPaintEvent*) {
 void FileRow::enterEvent(QEnterEvent*) {
   hovering_ = true;
   design::animateOrJump(hover_, 1, design::Motion::hover);
-  reveal_->update();
+  reveal_->rowHoverChanged();
 }
 
 void FileRow::leaveEvent(QEvent*) {
   hovering_ = false;
   design::animateOrJump(hover_, 0, design::Motion::hover);
-  reveal_->update();
+  reveal_->rowHoverChanged();
 }
 
 // ---- LargeList --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/motion.h"
+#include "ui/design/reveal_button.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/virtual_column.h"
 
@@ -97,7 +98,7 @@ class FileRow : public QWidget, public design::KitAccessible {
   bool hovering_ = false;
   design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;
-  design::KitButton* reveal_;
+  design::RevealButton* reveal_;
 };
 
 class LargeList : public QWidget {

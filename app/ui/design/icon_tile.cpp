@@ -52,9 +52,19 @@ QSize IconTile::sizeHint() const {
   return {side, side};
 }
 
+void IconTile::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void IconTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintIconTile(p, QRectF(0, 0, size_, size_), icon_, world_);
+  if (opacity_ >= 1) {
+    paintIconTile(p, QRectF(0, 0, size_, size_), icon_, world_);
+    return;
+  }
+  paintFaded(p, opacity_, [this](QPainter& layer) { paintIconTile(layer, QRectF(0, 0, size_, size_), icon_, world_); });
 }
 
 // HeroPrism

@@ -25,6 +25,8 @@ class IconTile : public QWidget, public KitAccessible {
   IconTile(KitIcon icon, const WorldColors& world, double size, QWidget* parent = nullptr);
   void setIcon(KitIcon icon);
   void setWorld(const WorldColors& world);
+  // Draws the tile at this opacity (a card shown faded).
+  void setOpacity(double opacity);
 
   static double cornerRadius(double size) { return 0.28 * size; }
   static double glyphSize(double size) { return 0.46 * size; }
@@ -40,6 +42,7 @@ class IconTile : public QWidget, public KitAccessible {
   KitIcon icon_;
   WorldColors world_;
   double size_;
+  double opacity_ = 1;
 };
 
 // Paints a tile into `rect` (for views that paint their own rows).

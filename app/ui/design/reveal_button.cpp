@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "kit/core/file_reveal.h"
+
 #include "ui/design/kit_icon.h"
 #include "ui/design/tokens.h"
 
@@ -11,6 +13,12 @@ RevealButton::RevealButton(QWidget* row, std::function<bool()> rowHovered)
     : KitButton(row), rowHovered_(std::move(rowHovered)) {
   setToolTip(QStringLiteral("Mostrar en Finder"));
   setCursor(Qt::PointingHandCursor);
+  if (!kit::FileRevealer::shared().canReveal()) hide();
+}
+
+void RevealButton::rowHoverChanged() {
+  if (rowHovered_()) setVisible(kit::FileRevealer::shared().canReveal());
+  update();
 }
 
 void RevealButton::paintEvent(QPaintEvent*) {

@@ -6,12 +6,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 
+#include "kit/core/file_reveal.h"
 #include "kit/core/linux/terminating_app_closer.h"
 #include "kit/devtools/layout_file.h"
 #include "kit/devtools/self_test.h"
@@ -141,8 +143,22 @@ bool SnapshotRun::capture(const QString& path, QWidget* window) {
   return ok;
 }
 
+namespace {
+
+// Shows nothing, but lets the pages offer it.
+struct PageRevealer : kit::FileRevealer {
+  void reveal(const QString&) override {}
+  bool canReveal() override { return true; }
+};
+
+}  // namespace
+
 int SnapshotRun::run(const QString& folder, const std::optional<QSet<QString>>& filter) {
   kit::AppModel& model = app_.model();
+  PageRevealer pages;
+  kit::FileRevealer& before = kit::FileRevealer::shared();
+  kit::FileRevealer::install(&pages);
+  const auto restore = qScopeGuard([&before] { kit::FileRevealer::install(&before); });
   bool failed = false;
   QDir().mkpath(folder);
   const auto base = [&](const QString& name) { return folder + QLatin1Char('/') + name; };

@@ -9,6 +9,8 @@
 // not written, a window was missing, or the page filter named no page.
 //
 // A capture is the window's own rendering (QWidget::grab) at pixel ratio 1.
+// The pages show what they would on a desktop that can show files (their
+// "Mostrar" buttons), whatever this machine has.
 #include <QPalette>
 #include <QPointer>
 #include <QSet>

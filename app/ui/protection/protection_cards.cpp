@@ -237,12 +237,10 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
     auto* remove = new design::LinkButton(QStringLiteral("Quitar"), row);
     connect(remove, &QAbstractButton::clicked, this, [this, risky] { session_.remove(risky); });
     layout->addWidget(remove, 0, Qt::AlignTop);
-  } else if (item.path) {
+  } else if (item.path && actions_.reveal) {
     auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
     const QString path = *item.path;
-    connect(show, &QAbstractButton::clicked, this, [this, path] {
-      if (actions_.reveal) actions_.reveal(path);
-    });
+    connect(show, &QAbstractButton::clicked, this, [this, path] { actions_.reveal(path); });
     layout->addWidget(show, 0, Qt::AlignTop);
   }
   return row;
@@ -306,13 +304,13 @@ void AppsCard::refresh() {
     layout->addWidget(textColumn(row, {new ElidedLabel(finding.name(), KitType::label, Ink::textPrimary, Qt::ElideRight),
                                        kitLabel(finding.text(), KitType::meta, tint, true)}),
                       1, Qt::AlignVCenter);
-    layout->addSpacing(8);
-    auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
-    const QString path = finding.path;
-    connect(show, &QAbstractButton::clicked, this, [this, path] {
-      if (actions_.reveal) actions_.reveal(path);
-    });
-    layout->addWidget(show, 0, Qt::AlignVCenter);
+    if (actions_.reveal) {
+      layout->addSpacing(8);
+      auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
+      const QString path = finding.path;
+      connect(show, &QAbstractButton::clicked, this, [this, path] { actions_.reveal(path); });
+      layout->addWidget(show, 0, Qt::AlignVCenter);
+    }
     stack->addWidget(row);
   }
   addContent(rows);

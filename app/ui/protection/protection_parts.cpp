@@ -23,7 +23,9 @@ ProtectionActions ProtectionActions::of(kit::AppModel& model) {
   kit::PermissionCenter* permissions = &model.permissions();
   actions.openLink = [permissions](const QString& url) { permissions->platform().openUrl(url); };
   actions.opensLink = [permissions](const QString& url) { return permissions->platform().opensUrl(url); };
-  actions.reveal = [](const QString& path) { kit::FileRevealer::shared().reveal(path); };
+  // Nowhere to show a file: no "Mostrar" at all.
+  if (kit::FileRevealer::shared().canReveal())
+    actions.reveal = [](const QString& path) { kit::FileRevealer::shared().reveal(path); };
   if (kit::PrivacyGrants::diskAccessReadsGrants())
     actions.askDiskAccess = [&model] { model.showPermission(kit::OnboardingStep::diskAccess); };
   return actions;

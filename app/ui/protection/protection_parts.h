@@ -24,7 +24,7 @@ namespace sorvel::protection {
 struct ProtectionActions {
   std::function<void(const QString& url)> openLink;    // a System Settings link
   std::function<bool(const QString& url)> opensLink;   // whether that link leads to a page here
-  std::function<void(const QString& path)> reveal;     // selects the file, never opens it
+  std::function<void(const QString& path)> reveal;     // selects the file, never opens it; empty: nowhere to show one
   // The disk-access card, alone; none where disk access would not let the
   // privacy grants be read.
   std::function<void()> askDiskAccess;

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     std::fprintf(stdout, "%s\n", qPrintable(*line));
     return 1;
   }
+  // A test home that is not honoured leaves the engine on the real home:
+  // whoever set it is told so.
+  if (const auto line = sorvel::kit::Store::ignoredHomeLine()) std::fprintf(stderr, "%s\n", qPrintable(*line));
   if (const auto line = SorvelApp::noDisplayLine()) {
     std::fprintf(stderr, "%s\n", qPrintable(*line));
     return 1;

@@ -133,10 +133,14 @@ QString TaskCard::symbol(MaintenanceTask task) {
   return {};
 }
 
-QString TaskCard::detailText(MaintenanceTask task, bool unavailable) {
-  if (!unavailable) return kit::maintenance_task::detail(task);
-  return task == MaintenanceTask::snapshots ? QStringLiteral("No hay instantáneas locales ahora mismo.")
-                                            : QStringLiteral("Spotlight está desactivado en este disco.");
+QString TaskCard::detailText(const kit::MaintenanceSession& session, MaintenanceTask task) {
+  if (const auto& probe = session.probe()) {
+    if (auto reason = probe->unavailableReason(task)) return *reason;
+  }
+  if (isDone(session) && !session.succeeded().contains(task)) {
+    if (const auto it = session.failures().constFind(task); it != session.failures().cend()) return *it;
+  }
+  return kit::maintenance_task::detail(task);
 }
 
 bool TaskCard::unavailable() const {
@@ -148,7 +152,7 @@ bool TaskCard::dimmed() const { return unavailable() && !isDone(session_); }
 
 void TaskCard::refresh() {
   const bool off = unavailable();
-  detail_->setText(detailText(task_, off));
+  detail_->setText(detailText(session_, task_));
   if (checkbox_) {
     checkbox_->setChecked(session_.selected().contains(task_));
     checkbox_->setEnabled(!off);

@@ -25,8 +25,9 @@ namespace sorvel::speed {
 
 // One job: its check box (or, after a run, its outcome mark), its tile, its
 // title with the lock of a job that asks for the administrator password,
-// and its detail, or why it cannot run now. An unavailable job's content is
-// drawn at 0.55 on its card while the session is not done.
+// and its detail, or why it cannot run now, or after a run why it failed.
+// An unavailable job's content is drawn at 0.55 on its card while the
+// session is not done.
 class TaskCard : public design::SurfaceFrame {
   Q_OBJECT
  public:
@@ -36,8 +37,9 @@ class TaskCard : public design::SurfaceFrame {
 
   // The tile's symbol of each job.
   static QString symbol(kit::MaintenanceTask task);
-  // The detail line: the job's detail, or why it cannot run now.
-  static QString detailText(kit::MaintenanceTask task, bool unavailable);
+  // The detail line: why the job cannot run now, or why it failed in the
+  // last run (after a run), else the job's detail.
+  static QString detailText(const kit::MaintenanceSession& session, kit::MaintenanceTask task);
 
   // What the card shows now.
   bool unavailable() const;

@@ -86,16 +86,17 @@ ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
   column->setSpacing(12);
 
   auto* top = new QHBoxLayout();
-  top->addWidget(new design::IconTile(design::KitIcon::feature(kit::tools::symbol(tool)), design::WorldPalette::tools,
-                                      44, this),
-                 0, Qt::AlignTop);
+  tile_ = new design::IconTile(design::KitIcon::feature(kit::tools::symbol(tool)), design::WorldPalette::tools, 44, this);
+  top->addWidget(tile_, 0, Qt::AlignTop);
   top->addStretch(1);
   star_ = new FavoriteStar(this);
   connect(star_, &QAbstractButton::clicked, this, &ToolCard::favoriteToggled);
   top->addWidget(star_, 0, Qt::AlignTop);
   column->addLayout(top);
-  column->addWidget(design::wrappingLabel(kit::tools::title(tool), KitType::headline, Ink::textPrimary, this));
-  column->addWidget(design::wrappingLabel(kit::tools::detail(tool), KitType::meta, Ink::textSecondary, this));
+  title_ = design::wrappingLabel(kit::tools::title(tool), KitType::headline, Ink::textPrimary, this);
+  column->addWidget(title_);
+  detail_ = design::wrappingLabel(kit::tools::detail(tool), KitType::meta, Ink::textSecondary, this);
+  column->addWidget(detail_);
   column->addStretch(1);
 
   auto* actions = new QHBoxLayout();
@@ -141,10 +142,29 @@ void ToolCard::refresh() {
     const auto& states = model_.maintenance().toolStates();
     if (const auto it = states.constFind(*job); it != states.cend()) state = *it;
   }
+  const bool unavailable = kit::tools::unavailableReason(model_.maintenance(), tool_).has_value();
   if (busy_) busy_->setVisible(state == State::running);
   done_->setVisible(state == State::done);
   failed_->setVisible(state == State::failed);
-  button_->setEnabled(state != State::running);
+  button_->setEnabled(state != State::running && !unavailable);
+  const QString detail = kit::tools::detailLine(model_.maintenance(), tool_);
+  if (detail != detail_->text()) {
+    detail_->setText(detail);
+    if (auto* grid = qobject_cast<ToolsGrid*>(parentWidget())) grid->cardChanged();
+  }
+  // The whole card fades, by hand: a graphics effect would nest inside the
+  // page's entrance effects.
+  const double opacity = unavailable ? dimmedOpacity : 1.0;
+  if (opacity == this->opacity()) return;
+  setOpacity(opacity);
+  tile_->setOpacity(opacity);
+  button_->setOpacity(opacity);
+  const auto faded = [opacity](QColor color) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+  };
+  design::styleLabel(title_, KitType::headline, faded(Ink::textPrimary));
+  design::styleLabel(detail_, KitType::meta, faded(Ink::textSecondary));
 }
 
 void ToolCard::enterEvent(QEnterEvent* event) {
@@ -225,6 +245,11 @@ void ToolsGrid::arrange(const std::vector<Tool>& order, bool animate) {
     regroup_.jumpTo(1);
     place();
   }
+}
+
+void ToolsGrid::cardChanged() {
+  updateGeometry();
+  place();
 }
 
 void ToolsGrid::place() {
@@ -326,6 +351,12 @@ void ToolsScreen::refresh(bool animate) {
   noMatch_->setText(noMatchText(search_->text()));
   noMatch_->setVisible(order.empty());
   if (order.empty()) noMatch_->raise();
+}
+
+void ToolsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A program installed or removed since is seen on the next visit.
+  model_.maintenance().checkPrograms();
 }
 
 void ToolsScreen::resizeEvent(QResizeEvent* event) {

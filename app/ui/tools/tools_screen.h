@@ -3,8 +3,10 @@
 // tool in adaptive columns (at least 260 wide, 16 apart), the favourites
 // first. A card's star adds it to the favourites or takes it out, and the
 // cards then spring to their new places; its button runs the tool. A
-// maintenance tool's card shows its job running, done or failed for the
-// rest of the run.
+// maintenance tool's card shows its job running, done or failed (saying
+// why) for the rest of the run; one whose program this machine lacks is
+// drawn at 0.55, says so, and its button cannot be pressed. The page has
+// the programs looked for again each time it is shown.
 //
 // The page keeps the query alone; the favourites are read from the settings
 // at every change and every tool's rule is the kit's (`kit::tools`).
@@ -20,6 +22,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/motion.h"
 
@@ -59,9 +62,14 @@ class ToolCard : public design::SurfaceFrame {
   // The job's state word shown, empty without one.
   QString stateText() const;
   bool busy() const { return busy_ != nullptr && busy_->isVisibleTo(this); }
+  // The detail line shown: the tool's detail, or why it cannot run or failed.
+  QString detailText() const { return detail_->text(); }
+  // Drawn faded: the tool cannot run on this machine.
+  bool dimmed() const { return opacity() < 1; }
   void refresh();
 
   static constexpr int minimumHeight = 200;
+  static constexpr double dimmedOpacity = 0.55;
 
  signals:
   void favoriteToggled();
@@ -74,6 +82,9 @@ class ToolCard : public design::SurfaceFrame {
   kit::AppModel& model_;
   kit::Tool tool_;
   FavoriteStar* star_;
+  design::IconTile* tile_;
+  QLabel* title_;
+  QLabel* detail_;
   design::LinkButton* button_;
   QWidget* busy_ = nullptr;
   design::NoticeLine* done_;
@@ -103,6 +114,9 @@ class ToolsGrid : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
+  // A card's height may have changed (its texts did): rows are measured
+  // again.
+  void cardChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -133,6 +147,7 @@ class ToolsScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void refresh(bool animate);

@@ -11,23 +11,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace sorvel::kit {
 
 namespace {
-
-// The parent's id from /proc/<pid>/stat (after the name in parentheses).
-std::optional<std::int32_t> parentOf(const QString& procRoot, std::int32_t pid) {
-  const QByteArray stat = ProcFiles::read(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return std::nullopt;
-  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-  bool ok = false;
-  const int parent = fields.value(1).toInt(&ok);
-  if (!ok) return std::nullopt;
-  return parent;
-}
 
 std::vector<std::int32_t> processIds(const QString& procRoot) {
   std::vector<std::int32_t> pids;
@@ -42,12 +32,15 @@ std::vector<std::int32_t> processIds(const QString& procRoot) {
 
 QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).completeBaseName(); }
 
+// Programs that only start another one.
+const QSet<QString> launcherPrograms{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
+                                     QStringLiteral("zsh"), QStringLiteral("env")};
+
 }  // namespace
 
 LinuxAppWorkspace::LinuxAppWorkspace(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), entries_(options_.applicationDirs) {
   if (options_.uid == 0) options_.uid = getuid();
-  if (options_.ownPid == 0) options_.ownPid = getpid();
   poll_.setInterval(options_.pollMs);
   connect(&poll_, &QTimer::timeout, this, &LinuxAppWorkspace::look);
 }
@@ -65,7 +58,12 @@ const DesktopUnits::DesktopEntry* LinuxAppWorkspace::entryForExecutable(const QS
         QStringList programs;
         if (!entry->tryExec.isEmpty()) programs << entry->tryExec;
         if (const auto args = DesktopUnits::splitExec(entry->exec)) programs << args->front();
-        for (const QString& program : programs) byExecutable_->emplace(QFileInfo(program).fileName(), entry->path);
+        for (const QString& program : programs) {
+          // An entry that starts its program through a shell or env names no
+          // program of its own: every shell would be taken for it.
+          const QString name = QFileInfo(program).fileName();
+          if (!launcherPrograms.contains(name)) byExecutable_->emplace(name, entry->path);
+        }
       }
     }
   }
@@ -73,31 +71,49 @@ const DesktopUnits::DesktopEntry* LinuxAppWorkspace::entryForExecutable(const QS
   return it == byExecutable_->end() ? nullptr : entries_.entry(it->second);
 }
 
-std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
-  std::vector<WorkspaceApp> apps;
-  QSet<QString> instances;  // unit names, or entry paths for processes outside a unit
+std::vector<LinuxAppWorkspace::Instance> LinuxAppWorkspace::instances(QSet<QString>* gamePrograms) {
+  std::vector<Instance> out;
+  QSet<QString> keys;
   for (const std::int32_t pid : processIds(options_.procRoot)) {
     const QString dir = options_.procRoot + QLatin1Char('/') + QString::number(pid);
     if (ProcFiles::owner(dir) != options_.uid) continue;
+    std::optional<QString> exe;
+    const auto program = [&] {
+      if (!exe) exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+      return *exe;
+    };
+    if (gamePrograms && !gameFolders_.empty()) {
+      const QString path = program();
+      const bool inGames = !path.isEmpty() && std::any_of(gameFolders_.begin(), gameFolders_.end(),
+                                                          [&](const QString& folder) { return path.startsWith(folder); });
+      if (inGames) gamePrograms->insert(path);
+    }
     const DesktopUnits::DesktopEntry* entry = nullptr;
-    QString instance;
+    QString key;
     if (const auto unit = DesktopUnits::unitOf(ProcFiles::read(dir + QStringLiteral("/cgroup")).toStdString())) {
       entry = entries_.find(*unit);
-      instance = unit->name;
+      key = unit->name;
     } else {
-      const QString exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
-      if (!exe.isEmpty()) entry = entryForExecutable(QFileInfo(exe).fileName());
-      if (entry) instance = entry->path;
+      if (!program().isEmpty()) entry = entryForExecutable(QFileInfo(program()).fileName());
+      if (entry) key = entry->path;
     }
-    if (!entry || instances.contains(instance)) continue;
-    instances.insert(instance);
+    if (!entry || keys.contains(key)) continue;
+    keys.insert(key);
+    out.push_back({pid, key, entry});
+  }
+  return out;
+}
+
+std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
+  std::vector<WorkspaceApp> apps;
+  for (const Instance& instance : instances()) {
     WorkspaceApp app;
-    app.pid = pid;
-    app.id = desktopId(entry->path);
-    app.url = entry->path;
-    if (!entry->name.isEmpty()) app.name = entry->name;
-    app.icon = entry->icon;
-    app.regular = entry->isRegularApplication();
+    app.pid = instance.pid;
+    app.id = desktopId(instance.entry->path);
+    app.url = instance.entry->path;
+    if (!instance.entry->name.isEmpty()) app.name = instance.entry->name;
+    app.icon = instance.entry->icon;
+    app.regular = instance.entry->isRegularApplication();
     apps.push_back(std::move(app));
   }
   return apps;
@@ -127,32 +143,17 @@ void LinuxAppWorkspace::openInBackground(const QString& url) {
   process.startDetached();
 }
 
-QSet<std::int32_t> LinuxAppWorkspace::foreignProcesses() const {
-  std::map<std::int32_t, std::optional<std::int32_t>> parents;
-  const std::vector<std::int32_t> pids = processIds(options_.procRoot);
-  QSet<std::int32_t> mine;
-  for (const std::int32_t pid : pids) {
-    if (ProcFiles::owner(options_.procRoot + QLatin1Char('/') + QString::number(pid)) != options_.uid) continue;
-    mine.insert(pid);
-    parents[pid] = parentOf(options_.procRoot, pid);
+QSet<QString> LinuxAppWorkspace::launchKeys() {
+  QSet<QString> games;
+  QSet<QString> keys;
+  for (const Instance& instance : instances(&games)) {
+    // Helpers with entries of their own (portals, notifiers) are not
+    // started by the user.
+    if (instance.entry->isRegularApplication()) keys.insert(QStringLiteral("app ") + instance.key);
   }
-  QSet<std::int32_t> foreign;
-  for (const std::int32_t pid : mine) {
-    // Up the chain of this user's processes: one that leads to us is ours.
-    bool ours = false;
-    std::int32_t at = pid;
-    for (int depth = 0; depth < 64; ++depth) {
-      if (at == options_.ownPid) {
-        ours = true;
-        break;
-      }
-      const auto it = parents.find(at);
-      if (it == parents.end() || !it->second || *it->second <= 1) break;
-      at = *it->second;
-    }
-    if (!ours) foreign.insert(pid);
-  }
-  return foreign;
+  // A game's further processes, or a second copy, are the same program.
+  for (const QString& program : games) keys.insert(QStringLiteral("game ") + program);
+  return keys;
 }
 
 void LinuxAppWorkspace::watchLaunches(std::function<void()> launched) {
@@ -162,15 +163,29 @@ void LinuxAppWorkspace::watchLaunches(std::function<void()> launched) {
     seen_.clear();
     return;
   }
-  seen_ = foreignProcesses();
+  seen_ = launchKeys();
   poll_.start();
 }
 
+void LinuxAppWorkspace::setGameFolders(const std::vector<QString>& folders) {
+  std::vector<QString> next;
+  for (const QString& folder : folders) {
+    if (!QDir::isAbsolutePath(folder)) continue;
+    const QString clean = QDir::cleanPath(folder);
+    next.push_back(clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/'));
+  }
+  if (next == gameFolders_) return;
+  gameFolders_ = std::move(next);
+  // What already runs from a new folder was no launch.
+  if (launched_) seen_ = launchKeys();
+}
+
 void LinuxAppWorkspace::look() {
-  const QSet<std::int32_t> now = foreignProcesses();
+  if (!launched_) return;
+  const QSet<QString> now = launchKeys();
   const bool launched = !(now - seen_).isEmpty();
   seen_ = now;
-  if (launched && launched_) launched_();
+  if (launched) launched_();
 }
 
 void LinuxAppWorkspace::watchExit(std::int32_t pid, std::function<void()> exited) {

@@ -10,8 +10,13 @@
 //   never forced. Only an application without a process is refused.
 // - Opening again: the entry's Exec as an argument vector, detached, with
 //   its standard streams on /dev/null.
-// - Launches: while watched, a look every 2 s; any new process of this user
-//   that this application did not start is a launch (one per look).
+// - Launches: while watched, a look every 2 s. A launch is the start of a
+//   desktop application: an application shown in menus with an instance
+//   (as above: a unit instance, or an entry's processes outside a unit) that
+//   the last look did not see, or a program started from a game folder.
+//   Shells, helpers, double-forked children, an application's further
+//   processes, anything matched to no entry are none. One call per look,
+//   however many started.
 // - A process's end: pidfd_open and a socket notifier; a process that
 //   cannot be opened (not ours, gone, a made-up pid) is not watched.
 #include <QObject>
@@ -37,7 +42,6 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
     QStringList applicationDirs = DesktopUnits::standardApplicationDirs();
     uid_t uid = 0;                 // the current user's, unless set
     std::optional<QString> ownId;  // this application's desktop-file id
-    pid_t ownPid = 0;              // this process, unless set
     int pollMs = 2000;
   };
   explicit LinuxAppWorkspace(Options options, QObject* parent = nullptr);
@@ -48,21 +52,35 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   bool requestQuit(const WorkspaceApp& app) override;
   void openInBackground(const QString& url) override;
   void watchLaunches(std::function<void()> launched) override;
+  void setGameFolders(const std::vector<QString>& folders) override;
   void watchExit(std::int32_t pid, std::function<void()> exited) override;
 
-  // This user's processes not started by this application (nor by its
-  // children), by id.
-  QSet<std::int32_t> foreignProcesses() const;
+  // One look for launches now, as the poll takes every `pollMs` while
+  // watched; nothing without a watch.
+  void look();
 
  private:
-  void look();
+  // One desktop application running: the process it was seen through, its
+  // instance (the unit's name, or the entry's path outside a unit) and entry.
+  struct Instance {
+    std::int32_t pid;
+    QString key;
+    const DesktopUnits::DesktopEntry* entry;
+  };
+  // The running applications, one per instance; with `gamePrograms`, also
+  // the programs of this user's processes that lie in a game folder.
+  std::vector<Instance> instances(QSet<QString>* gamePrograms = nullptr);
+  // What a look compares with the last: the instances of applications shown
+  // in menus, and the programs running from a game folder.
+  QSet<QString> launchKeys();
   const DesktopUnits::DesktopEntry* entryForExecutable(const QString& executable);
 
   Options options_;
   DesktopUnits::EntryDirectory entries_;
   std::optional<std::map<QString, QString>> byExecutable_;  // file name → entry path
   QTimer poll_;
-  QSet<std::int32_t> seen_;
+  QSet<QString> seen_;
+  std::vector<QString> gameFolders_;  // each ending in "/"
   std::function<void()> launched_;
   int exitFd_ = -1;
   std::unique_ptr<QSocketNotifier> exitNotifier_;

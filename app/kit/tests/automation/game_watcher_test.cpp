@@ -337,6 +337,39 @@ TEST_F(GameWatcherTest, OverlappingLaunchesBeginOnceAndTheClosedAppsStillComeBac
   EXPECT_FALSE(workspace_->exited);
 }
 
+// "Terminar ahora" while the game runs: the applications reopened then, or
+// any other launch, do not begin game mode again for that game; the game
+// started anew (another process) does.
+TEST_F(GameWatcherTest, GameModeEndedByTheUserStaysEndedWhileItsGameRuns) {
+  workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
+  auto watcher = make();
+  watcher->setAuto(true);
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+  workspace_->launched();
+  ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
+
+  engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+  watcher->end();
+  // The reopened application's launch arrives while the end still runs.
+  workspace_->launched();
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy() && engine_.started().count(QStringLiteral("games")) == 2; }));
+  EXPECT_EQ(workspace_->opened, QStringList{"/apps/org.app.Chat.desktop"});
+  workspace_->launched();
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy() && engine_.started().count(QStringLiteral("games")) == 3; }));
+  EXPECT_FALSE(watcher->session());
+  EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 1);
+
+  // Played again: a new process of the game.
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{5151, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(5151, "Juego", startSecs)));
+  workspace_->launched();
+  ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
+  EXPECT_EQ(watcher->session()->game.pid, 5151);
+  EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 2);
+}
+
 TEST_F(GameWatcherTest, WithATestHomeGameModeQuitsNoRealApplication) {
   workspace_->apps = {app(10, "org.app.Chat", "Chat")};
   settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});

@@ -45,16 +45,17 @@ class Fixture {
     if (!exe.isEmpty()) QFile::link(exe, d + QStringLiteral("/exe"));
   }
   void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
-  LinuxAppWorkspace workspace(pid_t own = 1) const {
+  // Its poll never comes within a test: the test looks itself.
+  LinuxAppWorkspace workspace() const {
     LinuxAppWorkspace::Options o;
     o.procRoot = proc();
     o.applicationDirs = {apps()};
     o.uid = me;
-    o.ownPid = own;
     o.ownId = QStringLiteral("sorvel");
-    o.pollMs = 20;
+    o.pollMs = 3600 * 1000;
     return LinuxAppWorkspace(o);
   }
+  void gone(int pid) { QDir(proc() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
 
  private:
   static void put(const QString& path, const QByteArray& bytes) {
@@ -97,27 +98,76 @@ TEST(LinuxAppWorkspace, ProcessesAreGroupedByUnitElseMatchedByTheirExecutable) {
   EXPECT_FALSE(apps[3].regular);
 }
 
-TEST(LinuxAppWorkspace, ALaunchIsANewProcessOfThisUserNotStartedByUs) {
+// Only the start of a desktop application is a launch: not a shell, a
+// double-forked helper, an application's further process, a helper with an
+// entry hidden from menus, nor a shell that an entry starts its program
+// through. A program started from a game folder is one.
+TEST(LinuxAppWorkspace, ALaunchIsTheStartOfADesktopApplication) {
   Fixture f;
-  f.process(10, 1, me, "/user.slice/session-2.scope");
-  f.process(50, 1, me, "/user.slice/session-2.scope");  // this application
-  LinuxAppWorkspace workspace = f.workspace(50);
+  f.entry(QStringLiteral("org.app.Chat.desktop"), "[Desktop Entry]\nType=Application\nName=Chat\nExec=chat\n");
+  f.entry(QStringLiteral("org.app.Notes.desktop"), "[Desktop Entry]\nType=Application\nName=Notas\nExec=notes %U\n");
+  f.entry(QStringLiteral("org.app.Portal.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Portal\nNoDisplay=true\nExec=portal\n");
+  f.entry(QStringLiteral("org.app.Wrapped.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Wrapped\nExec=sh -c \"wrapped --x\"\n");
+  const QByteArray session = "/user.slice/session-2.scope";
+  const QByteArray chat = "/user.slice/app.slice/app-gnome-org.app.Chat-100.scope";
+  f.process(10, 1, me, session, QStringLiteral("/usr/bin/bash"));
+  f.process(100, 1, me, chat, QStringLiteral("/usr/bin/chat"));
+  LinuxAppWorkspace workspace = f.workspace();
   int launches = 0;
+  workspace.look();  // not watched: nothing
   workspace.watchLaunches([&] { ++launches; });
-  f.process(51, 50, me, "/user.slice/session-2.scope");  // our engine
-  f.process(52, 51, me, "/user.slice/session-2.scope");  // and its child
-  f.process(60, 1, 1001, "/user.slice/session-2.scope");  // someone else's
-  waitUntil([] { return false; }, 120);
+
+  f.process(11, 10, me, session, QStringLiteral("/usr/bin/bash"));        // a shell
+  f.process(12, 1, me, session, QStringLiteral("/usr/libexec/helperd"));  // double-forked: its parent is init
+  f.process(13, 1, me, session, QStringLiteral("/usr/bin/sh"));           // a shell an entry runs through
+  f.process(101, 100, me, chat, QStringLiteral("/usr/bin/chat"));          // the application's own helper
+  f.process(14, 1, me, session, QStringLiteral("/usr/libexec/portal"));    // a helper hidden from menus
+  f.process(15, 1, 1001, session, QStringLiteral("/usr/bin/notes"));      // another user's application
+  workspace.look();
   EXPECT_EQ(launches, 0);
-  f.process(70, 1, me, "/user.slice/session-2.scope");
-  f.process(71, 70, me, "/user.slice/session-2.scope");
-  ASSERT_TRUE(waitUntil([&] { return launches > 0; }));
-  waitUntil([] { return false; }, 120);
+
+  f.process(200, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));  // a desktop application
+  f.process(201, 200, me, session, QStringLiteral("/opt/notes/bin/notes"));
+  workspace.look();
   EXPECT_EQ(launches, 1);  // one per look, however many processes
-  workspace.watchLaunches({});
-  f.process(80, 1, me, "/user.slice/session-2.scope");
-  waitUntil([] { return false; }, 120);
+  workspace.look();
   EXPECT_EQ(launches, 1);
+
+  // A second instance of a running application, in a unit of its own.
+  f.process(300, 1, me, "/user.slice/app.slice/app-gnome-org.app.Chat-300.scope", QStringLiteral("/usr/bin/chat"));
+  workspace.look();
+  EXPECT_EQ(launches, 2);
+
+  // A game started from a game library; its further processes and what ran
+  // there before the folder was named are none.
+  const QString library = f.apps() + QStringLiteral("/../steamapps/common");
+  f.process(400, 1, me, session, QDir::cleanPath(library + QStringLiteral("/Juego/juego.x86_64")));
+  workspace.setGameFolders({library, QStringLiteral("relative/ignored")});
+  workspace.look();
+  EXPECT_EQ(launches, 2);
+  f.process(500, 1, me, session, QDir::cleanPath(library + QStringLiteral("/Otro/otro.x86_64")));
+  workspace.look();
+  EXPECT_EQ(launches, 3);
+  f.process(501, 500, me, session, QDir::cleanPath(library + QStringLiteral("/Otro/otro.x86_64")));
+  workspace.look();
+  EXPECT_EQ(launches, 3);
+
+  // Quit and started again: a launch again.
+  f.gone(200);
+  f.gone(201);
+  workspace.look();
+  f.process(210, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));
+  workspace.look();
+  EXPECT_EQ(launches, 4);
+
+  workspace.watchLaunches({});
+  f.gone(210);
+  workspace.look();
+  f.process(220, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));
+  workspace.look();
+  EXPECT_EQ(launches, 4);
 }
 
 TEST(LinuxAppWorkspace, TheEndOfARealChildIsSeenAndAMadeUpPidIsNotWatched) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "kit/tests/fake_engine.h"
+#include "kit/tests/private_bus.h"
 #include "kit/tests/test_env.h"
 
 namespace sorvel::kit {
@@ -31,6 +32,31 @@ TEST(FileReveal, WithoutAFileManagerOnTheBusTheFolderOpensAsOneArgument) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(written.readAll()), folder + "|");
   EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
+}
+
+// A file can be shown only with a file manager on the bus or xdg-open on
+// PATH; without either the buttons that would show one are left out.
+TEST(FileReveal, AFileCanBeShownWithAFileManagerOnTheBusOrXdgOpen) {
+  testing::PrivateBus bus;  // its daemon found on the PATH of before
+  QTemporaryDir dir;
+  testing::EnvVar path("PATH", dir.path().toUtf8());
+  EXPECT_FALSE(DesktopFileRevealer(QDBusConnection(QStringLiteral("no-bus"))).canReveal());
+
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon for a private bus";
+  QDBusConnection client = bus.connect(QStringLiteral("reveal-client"));
+  EXPECT_FALSE(DesktopFileRevealer(client).canReveal());
+  QDBusConnection manager = bus.connect(QStringLiteral("reveal-manager"));
+  ASSERT_TRUE(manager.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+  EXPECT_TRUE(DesktopFileRevealer(client).canReveal());
+  ASSERT_TRUE(manager.unregisterService(QStringLiteral("org.freedesktop.FileManager1")));
+  EXPECT_FALSE(DesktopFileRevealer(client).canReveal());
+
+  QFile opener(dir.filePath("xdg-open"));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\nexit 0\n");
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_TRUE(DesktopFileRevealer(QDBusConnection(QStringLiteral("no-bus"))).canReveal());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
+#include "kit/devtools/startup_task.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
@@ -28,7 +29,10 @@ TEST(CleanupRecord, FreedBytesAboveTheSignedMaximumAreClamped) {
   EXPECT_EQ(r.removed, 3);
 }
 
-TEST(Store, OverridesAndTestHome) {
+// The gate of the self-test and snapshot runs (isTemporary) and the
+// test-home rule read the same paths the same way: one table for both, with
+// the working folder inside or outside /tmp.
+TEST(Store, TheGateAndTheTestHomeResolvePathsAlike) {
   QTemporaryDir tmp;  // under /tmp in the test runs
   ASSERT_TRUE(tmp.path().startsWith(QLatin1String("/tmp/"))) << "TMPDIR must be /tmp for this test";
   QTemporaryDir outside(QDir::homePath() + QStringLiteral("/.sorvel-test-XXXXXX"));
@@ -38,39 +42,54 @@ TEST(Store, OverridesAndTestHome) {
   QFile::link(tmp.filePath(QStringLiteral("nowhere")), tmp.filePath(QStringLiteral("dangling")));
   const QByteArray t = tmp.path().toUtf8();
 
+  enum class From { tmp, outside };
   struct Case {
+    From cwd;
     QByteArray store;
     QByteArray home;
+    bool gate;  // a self-test or snapshot run may use this store
     std::optional<QString> testHome;
   };
+  const QString inTmp = tmp.filePath(QStringLiteral("home"));
   const Case cases[] = {
-      {t + "/s.store", t + "/home", tmp.filePath(QStringLiteral("home"))},
-      {t + "/s.store", "/private/tmp/h", QStringLiteral("/private/tmp/h")},  // either prefix, lexically when absent
-      {"/private/tmp/s.store", t + "/home", tmp.filePath(QStringLiteral("home"))},
-      {t + "/s.store", t + "/in", tmp.filePath(QStringLiteral("home"))},  // the resolved home
-      {t + "/s.store", t + "/./home/../home", tmp.filePath(QStringLiteral("home"))},
-      {t + "/s.store", {}, std::nullopt},
-      {{}, t + "/home", std::nullopt},
-      {"", t + "/home", std::nullopt},
-      {outside.filePath(QStringLiteral("s.store")).toUtf8(), t + "/home", std::nullopt},
-      {t + "/s.store", "/tmpdata/home", std::nullopt},
-      {t + "/s.store", "/tmp", std::nullopt},
-      {t + "/s.store", t + "/../../etc", std::nullopt},
-      {t + "/s.store", t + "/out", std::nullopt},         // a link out of /tmp
-      {t + "/out/s.store", t + "/home", std::nullopt},    // the store through a link out
-      {t + "/s.store", t + "/dangling/x", std::nullopt},  // a link to nowhere
-      // Relative paths, even from a working folder in /tmp.
-      {t + "/s.store", "tmp/relative", std::nullopt},
-      {t + "/s.store", "home", std::nullopt},
-      {"s.store", t + "/home", std::nullopt},
+      {From::tmp, t + "/s.store", t + "/home", true, inTmp},
+      {From::tmp, t + "/s.store", t + "/in", true, inTmp},  // the resolved home
+      {From::tmp, t + "/s.store", t + "/./home/../home", true, inTmp},
+      {From::outside, t + "/s.store", t + "/home", true, inTmp},
+      {From::tmp, t + "/s.store", {}, true, std::nullopt},
+      {From::tmp, {}, t + "/home", false, std::nullopt},
+      {From::tmp, "", t + "/home", false, std::nullopt},
+      {From::tmp, outside.filePath(QStringLiteral("s.store")).toUtf8(), t + "/home", false, std::nullopt},
+      // Only the resolved /tmp counts: "/private/tmp" is a folder at the root here.
+      {From::tmp, t + "/s.store", "/private/tmp/h", true, std::nullopt},
+      {From::tmp, "/private/tmp/s.store", t + "/home", false, std::nullopt},
+      {From::tmp, t + "/s.store", "/tmpdata/home", true, std::nullopt},
+      {From::tmp, t + "/s.store", "/tmp", true, std::nullopt},
+      {From::tmp, t + "/s.store", t + "/../../etc", true, std::nullopt},
+      {From::tmp, t + "/s.store", t + "/out", true, std::nullopt},          // a link out of /tmp
+      {From::tmp, t + "/out/s.store", t + "/home", false, std::nullopt},    // the store through a link out
+      {From::tmp, t + "/s.store", t + "/dangling/x", true, std::nullopt},  // a link to nowhere
+      // Relative paths count nowhere, even from a working folder in /tmp:
+      // neither the gate nor the test home takes them.
+      {From::tmp, "s.store", t + "/home", false, std::nullopt},
+      {From::tmp, "s.store", "home", false, std::nullopt},
+      {From::tmp, t + "/s.store", "home", true, std::nullopt},
+      {From::tmp, t + "/s.store", "tmp/relative", true, std::nullopt},
+      {From::outside, "s.store", t + "/home", false, std::nullopt},
+      {From::outside, "../../tmp/s.store", "../../tmp/home", false, std::nullopt},
   };
   const QString workingFolder = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(tmp.path()));
   for (const Case& c : cases) {
-    SCOPED_TRACE("APP_STORE=" + c.store.toStdString() + " APP_HOME=" + c.home.toStdString());
+    SCOPED_TRACE("from " + std::string(c.cwd == From::tmp ? "/tmp" : "outside") + ": APP_STORE=" +
+                 c.store.toStdString() + " APP_HOME=" + c.home.toStdString());
+    ASSERT_TRUE(QDir::setCurrent(c.cwd == From::tmp ? tmp.path() : outside.path()));
     EnvVar store("APP_STORE", c.store);
     EnvVar home("APP_HOME", c.home);
+    EXPECT_EQ(Store::isTemporary(), c.gate);
+    EXPECT_EQ(StartupTask::refusal({QStringLiteral("Sorvel"), QStringLiteral("--selftest")}).has_value(), !c.gate);
     EXPECT_EQ(Store::testHome(), c.testHome);
+    // A home named and not honoured is said, once, at start.
+    EXPECT_EQ(Store::ignoredHomeLine().has_value(), !c.home.isEmpty() && !c.testHome);
     EXPECT_EQ(Store::isOverridden(), !c.store.isEmpty());
     if (!c.store.isEmpty()) {
       EXPECT_EQ(Store::url(), QString::fromUtf8(c.store));
@@ -99,7 +118,7 @@ TEST(Store, ATemporaryStoreLiesUnderTmpOnceResolved) {
       {QByteArray(), false},
       {QByteArray(""), false},
       {QByteArray("/tmp/x"), true},
-      {QByteArray("/private/tmp/x"), true},
+      {QByteArray("/private/tmp/x"), false},  // only the resolved /tmp
       {QByteArray("/tmpdata/x"), false},
       {QByteArray("/tmp-x/s.store"), false},  // a sibling
       {QByteArray("/tmp"), false},

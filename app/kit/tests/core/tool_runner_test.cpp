@@ -71,5 +71,18 @@ TEST(ToolRunner, ToolsOfOneCallRunAtTheSameTime) {
   EXPECT_EQ(outs[2].text(), "3");
 }
 
+// Each tool keeps its own limit: one that hangs to the end of its longer
+// limit does not stop a quick one whose shorter limit passed meanwhile.
+TEST(ToolRunner, AHungToolCostsTheOthersNothing) {
+  StubTools stubs;
+  stubs.tool("hang", "exec /bin/sleep 30");
+  stubs.tool("quick", "printf ok");
+  const auto outs = ToolRunner::runAll({{"hang", {}, true, 1500}, {"quick", {}, true, 1000}});
+  ASSERT_EQ(outs.size(), 2u);
+  EXPECT_TRUE(outs[0].timedOut);
+  EXPECT_FALSE(outs[1].timedOut);
+  EXPECT_EQ(outs[1].text(), "ok");
+}
+
 }  // namespace
 }  // namespace sorvel::kit

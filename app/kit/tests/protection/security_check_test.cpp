@@ -190,6 +190,18 @@ TEST(LinuxDefences, MissingHungOrGarbledSourcesAreUnknown) {
   }
 }
 
+// Each defence's reader keeps its own limit: a Secure Boot tool that hangs
+// leaves the disk encryption, read by lsblk meanwhile, as it is.
+TEST(LinuxDefences, AHungToolBlanksOnlyItsOwnDefence) {
+  WallClock::Fixed fixed(now);
+  StubTools stubs;
+  protectedLinux(stubs);
+  stubs.tool("mokutil", "exec /bin/sleep 30");
+  const auto items = SecurityCheck::run(SecurityCheck::System::linux, {stubs.root(), 1000});
+  EXPECT_EQ(states(items),
+            (std::vector<State>{State::unknown, State::ok, State::ok, State::ok, State::ok, State::ok}));
+}
+
 TEST(MacDefences, ReadsTheFourToolsAndTwoPropertyLists) {
   WallClock::Fixed fixed(now);
   StubTools stubs;

@@ -101,19 +101,20 @@ TEST_F(MaintenanceRunnerTest, ProbeCountsSnapshotsAndAsksTheSearch) {
     QObject context;
     MaintenanceRunner::probe(&context, [&](const MaintenanceProbe& p) { got = p; });
     EXPECT_TRUE(waitLongUntil([&] { return got.has_value(); }, 30000));
-    return got.value_or(MaintenanceProbe{-1, false});
+    return got.value_or(MaintenanceProbe{-1, false, {}});
   };
   tool(QStringLiteral("snapper"),
        "echo ' # | Type   | Description'\necho '---+--------+------------'\necho '0  | single | current'\n"
        "echo '1  | single | a'\necho '2  | single | b'\n");
-  EXPECT_EQ(probe(), (MaintenanceProbe{2, true}));
+  EXPECT_EQ(probe(), (MaintenanceProbe{2, true, {}}));
   stub("snapper", 1);  // no right to list
   stub("tracker3", 1);
-  EXPECT_EQ(probe(), (MaintenanceProbe{0, false}));
+  EXPECT_EQ(probe(), (MaintenanceProbe{0, false, {}}));
   QFile::remove(bin.filePath(QStringLiteral("snapper")));
   QFile::remove(bin.filePath(QStringLiteral("tracker3")));
   const testing::EnvVar only("PATH", bin.path().toUtf8());
-  EXPECT_EQ(probe(), (MaintenanceProbe{0, false}));
+  // The jobs without their program are listed with it.
+  EXPECT_EQ(probe(), (MaintenanceProbe{0, false, {{M::snapshots, "snapper"}, {M::spotlight, "tracker3"}}}));
 }
 
 TEST_F(MaintenanceRunnerTest, BatchesAdminFirstAndThePlainOneWithTheFoldersAsArguments) {
@@ -142,6 +143,7 @@ TEST_F(MaintenanceRunnerTest, BatchesAdminFirstAndThePlainOneWithTheFoldersAsArg
   stub("snapper", 1);
   got = perform({M::dns, M::fonts, M::snapshots}, folders);
   EXPECT_EQ(got.succeeded, (QSet<M>{M::dns, M::fonts}));
+  EXPECT_EQ(got.why, (QHash<M, QString>{{M::snapshots, "Su programa terminó con un error (código 1)."}}));
   const QStringList runs = logged();
   ASSERT_EQ(runs.size(), 4);
   EXPECT_TRUE(runs[0].startsWith(QStringLiteral("pkexec /bin/sh -c (resolvectl flush-caches)")));
@@ -162,15 +164,43 @@ TEST_F(MaintenanceRunnerTest, TheDialogDismissedRunsNothingElseAndARefusalStillR
   got = perform({M::dns, M::fonts}, folders);
   EXPECT_FALSE(got.cancelled);
   EXPECT_EQ(got.succeeded, QSet<M>{M::fonts});
+  EXPECT_EQ(got.why, (QHash<M, QString>{{M::dns, "No se concedió el permiso de administrador."}}));
   EXPECT_EQ(logged().size(), 2);  // pkexec, then fc-cache
+}
+
+// Each job that did not succeed says why: its program gone since it was
+// looked for, pkexec missing, the batch stopped at its limit.
+TEST_F(MaintenanceRunnerTest, AFailedJobSaysWhy) {
+  const MaintenanceFolders folders{user.path(), user.path()};
+  QFile::remove(bin.filePath(QStringLiteral("fc-cache")));
+  const testing::EnvVar only("PATH", bin.path().toUtf8());
+  auto got = perform({M::dns, M::fonts}, folders);
+  EXPECT_EQ(got.succeeded, QSet<M>{M::dns});
+  EXPECT_EQ(got.why, (QHash<M, QString>{{M::fonts, "Falta fc-cache en este equipo."}}));
+
+  QFile::remove(bin.filePath(QStringLiteral("pkexec")));
+  got = perform({M::dns, M::snapshots}, folders);
+  EXPECT_TRUE(got.succeeded.isEmpty());
+  const QString noPkexec = QStringLiteral("Falta pkexec, que pide la contraseña de administrador.");
+  EXPECT_EQ(got.why, (QHash<M, QString>{{M::dns, noPkexec}, {M::snapshots, noPkexec}}));
 }
 
 TEST_F(MaintenanceRunnerTest, AFolderFailingItsCheckLeavesItsJobOut) {
   stub("rm");
-  const MaintenanceFolders noCache{QString(), QString()};
-  const auto got = perform({M::quickLook, M::launchServices, M::fonts}, noCache);
+  const MaintenanceFolders refused{QString(), QString()};
+  auto got = perform({M::quickLook, M::launchServices, M::fonts}, refused);
   EXPECT_EQ(got.succeeded, QSet<M>{M::fonts});
+  EXPECT_EQ(got.why, (QHash<M, QString>{{M::quickLook, "Tu carpeta de caché no es válida: no se tocó."},
+                                        {M::launchServices, "Tu carpeta de datos no es válida: no se tocó."}}));
   EXPECT_EQ(logged(), QStringList{"fc-cache -r"});
+
+  // Folders that are not there hold nothing to reset or rebuild: done.
+  QFile::remove(log());
+  const MaintenanceFolders nothing{QString(), QString(), true, true};
+  got = perform({M::quickLook, M::launchServices}, nothing);
+  EXPECT_EQ(got.succeeded, (QSet<M>{M::quickLook, M::launchServices}));
+  EXPECT_TRUE(got.why.isEmpty());
+  EXPECT_TRUE(logged().isEmpty());
 
   EXPECT_TRUE(MaintenanceFolders::usable(user.path()));
   for (const QString& bad : {QString(), QStringLiteral("/"), QDir::homePath(), QStringLiteral("relative/dir"),
@@ -183,6 +213,18 @@ TEST_F(MaintenanceRunnerTest, AFolderFailingItsCheckLeavesItsJobOut) {
     const MaintenanceFolders now = MaintenanceFolders::current();
     EXPECT_EQ(now.cache, user.path());
     EXPECT_TRUE(now.data.isEmpty());
+    EXPECT_FALSE(now.dataAbsent);
+  }
+  {
+    // No cache folder at all, and a link to nowhere where the data folder is.
+    QFile::link(user.filePath(QStringLiteral("nowhere")), user.filePath(QStringLiteral("dangling")));
+    const testing::EnvVar cache("XDG_CACHE_HOME", user.filePath(QStringLiteral("no-cache")).toUtf8());
+    const testing::EnvVar data("XDG_DATA_HOME", user.filePath(QStringLiteral("dangling")).toUtf8());
+    const MaintenanceFolders now = MaintenanceFolders::current();
+    EXPECT_TRUE(now.cache.isEmpty());
+    EXPECT_TRUE(now.cacheAbsent);
+    EXPECT_TRUE(now.data.isEmpty());
+    EXPECT_FALSE(now.dataAbsent);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
@@ -98,7 +99,7 @@ class MaintenanceSessionTest : public ::testing::Test {
 TEST_F(MaintenanceSessionTest, AnalysisLastsAtLeastItsMinimumAndNeverTicksTheSnapshots) {
   const qint64 took = analyze();
   EXPECT_GE(took, MaintenanceSession::minimumAnalysisMs);
-  EXPECT_EQ(session.probe(), (MaintenanceProbe{1, true}));
+  EXPECT_EQ(session.probe(), (MaintenanceProbe{1, true, {}}));
   EXPECT_EQ(session.selected(), (QSet<M>{M::dns, M::quickLook}));  // the snapshots stay unticked
   EXPECT_EQ(session.startup().size(), 2u);
 
@@ -122,6 +123,53 @@ TEST_F(MaintenanceSessionTest, TogglingWithAndWithoutAProbe) {
   EXPECT_TRUE(session.selected().contains(M::fonts));
   session.toggle(M::fonts);
   EXPECT_FALSE(session.selected().contains(M::fonts));
+}
+
+// A job whose program is not on PATH is unavailable: never ticked by the
+// analysis, not to be ticked by hand; the tools page learns it as well.
+TEST_F(MaintenanceSessionTest, AJobWithoutItsProgramIsUnavailableAndNeverTicked) {
+  QFile::remove(bin.filePath(QStringLiteral("resolvectl")));
+  QFile::remove(bin.filePath(QStringLiteral("update-desktop-database")));
+  const testing::EnvVar only("PATH", bin.path().toUtf8());
+  analyze();
+  const QHash<M, QString> missing{{M::dns, QStringLiteral("resolvectl")},
+                                  {M::launchServices, QStringLiteral("update-desktop-database")}};
+  ASSERT_TRUE(session.probe());
+  EXPECT_EQ(session.probe()->missing, missing);
+  EXPECT_EQ(session.selected(), QSet<M>{M::quickLook});
+  session.toggle(M::dns);
+  session.toggle(M::launchServices);
+  EXPECT_EQ(session.selected(), QSet<M>{M::quickLook});
+  EXPECT_EQ(session.missing(), missing);
+  // The tools page's own look finds the same, and what was installed since.
+  stub("resolvectl", 0);
+  session.checkPrograms();
+  EXPECT_EQ(session.missing(), (QHash<M, QString>{{M::launchServices, QStringLiteral("update-desktop-database")}}));
+}
+
+// A failing job says why in the last run and on the tools page; resetting
+// the previews with no cache folder at all has nothing to do and succeeds.
+TEST_F(MaintenanceSessionTest, FailuresSayWhyAndNothingToResetSucceeds) {
+  stub("fc-cache", 2);
+  session.setSelected({M::fonts, M::quickLook});
+  session.runSelected();
+  ASSERT_TRUE(waitLongUntil([&] { return phaseIs(MaintenancePhaseKind::done); }, 30000));
+  EXPECT_EQ(session.succeeded(), QSet<M>{M::quickLook});
+  EXPECT_EQ(session.failures(), (QHash<M, QString>{{M::fonts, "Su programa terminó con un error (código 2)."}}));
+
+  session.runTool(M::fonts);
+  ASSERT_TRUE(waitLongUntil([&] { return session.toolStates().value(M::fonts) == MaintenanceSession::ToolState::failed; }));
+  EXPECT_EQ(session.toolFailures().value(M::fonts), QStringLiteral("Su programa terminó con un error (código 2)."));
+  stub("fc-cache", 0);
+  session.runTool(M::fonts);
+  ASSERT_TRUE(waitLongUntil([&] { return session.toolStates().value(M::fonts) == MaintenanceSession::ToolState::done; }));
+  EXPECT_FALSE(session.toolFailures().contains(M::fonts));
+
+  const testing::EnvVar noCache("XDG_CACHE_HOME", user.filePath(QStringLiteral("never-made")).toUtf8());
+  session.runTool(M::quickLook);
+  ASSERT_TRUE(waitLongUntil([&] { return session.toolStates().value(M::quickLook) != MaintenanceSession::ToolState::running; }));
+  EXPECT_EQ(session.toolStates().value(M::quickLook), MaintenanceSession::ToolState::done);
+  EXPECT_FALSE(QFileInfo::exists(user.filePath(QStringLiteral("never-made"))));
 }
 
 TEST_F(MaintenanceSessionTest, ARunGoesInCatalogueOrderAndADismissedDialogKeepsTheLastRun) {
@@ -206,7 +254,7 @@ TEST_F(MaintenanceSessionTest, AnItemRemovedDuringAnAnalysisStaysGone) {
 }
 
 TEST_F(MaintenanceSessionTest, SnapshotPreset) {
-  session.show(MaintenancePhaseKind::ready, MaintenanceProbe{2, true}, {M::dns});
+  session.show(MaintenancePhaseKind::ready, MaintenanceProbe{2, true, {}}, {M::dns});
   EXPECT_EQ(session.selected(), (QSet<M>{M::dns, M::quickLook, M::snapshots}));
   EXPECT_EQ(session.ran().size(), 3u);
   EXPECT_EQ(session.succeeded(), QSet<M>{M::dns});

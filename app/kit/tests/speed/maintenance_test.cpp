@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "test_env.h"
+
 namespace sorvel::kit {
 namespace {
 
@@ -37,20 +39,59 @@ TEST(MaintenanceTask, TableAndIds) {
 }
 
 TEST(MaintenanceProbe, RecommendedUnavailableAndTheFirstSelection) {
-  const MaintenanceProbe none{0, false};
+  const MaintenanceProbe none{0, false, {}};
   EXPECT_EQ(none.recommended(), (QSet<M>{M::dns, M::quickLook}));
   EXPECT_EQ(none.unavailable(), (QSet<M>{M::snapshots, M::spotlight}));
-  const MaintenanceProbe some{3, true};
+  const MaintenanceProbe some{3, true, {}};
   EXPECT_EQ(some.recommended(), (QSet<M>{M::dns, M::quickLook, M::snapshots}));
   EXPECT_TRUE(some.unavailable().isEmpty());
   // Thinning deletes backups: offered, never ticked for the user.
   EXPECT_EQ(some.initialSelection(), (QSet<M>{M::dns, M::quickLook}));
+
+  // A job whose program is missing is unavailable, never recommended, and
+  // says what is missing.
+  const MaintenanceProbe lacking{3, true, {{M::dns, QStringLiteral("resolvectl")}, {M::fonts, QStringLiteral("fc-cache")}}};
+  EXPECT_EQ(lacking.recommended(), (QSet<M>{M::quickLook, M::snapshots}));
+  EXPECT_EQ(lacking.unavailable(), (QSet<M>{M::dns, M::fonts}));
+  EXPECT_EQ(lacking.initialSelection(), QSet<M>{M::quickLook});
+  EXPECT_EQ(lacking.unavailableReason(M::dns), QStringLiteral("Falta resolvectl en este equipo."));
+  EXPECT_EQ(lacking.unavailableReason(M::quickLook), std::nullopt);
+  EXPECT_EQ(none.unavailableReason(M::snapshots), QStringLiteral("No hay instantáneas locales ahora mismo."));
+  EXPECT_EQ(none.unavailableReason(M::spotlight), QStringLiteral("Spotlight está desactivado en este disco."));
+}
+
+TEST(MaintenanceTask, AJobLacksItsToolOrPkexecOnlyOnLinux) {
+  QTemporaryDir bin;
+  for (const char* name : {"pkexec", "fc-cache"}) {
+    QFile stub(bin.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\nexit 0\n");
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const testing::EnvVar path("PATH", bin.path().toUtf8());
+  EXPECT_EQ(maintenance_task::missingPrograms(MaintenanceSystem::desktopLinux),
+            (QHash<M, QString>{{M::dns, QStringLiteral("resolvectl")},
+                               {M::launchServices, QStringLiteral("update-desktop-database")},
+                               {M::snapshots, QStringLiteral("snapper")},
+                               {M::spotlight, QStringLiteral("tracker3")}}));
+  QFile::remove(bin.filePath(QStringLiteral("pkexec")));
+  EXPECT_EQ(maintenance_task::programs(M::dns, MaintenanceSystem::desktopLinux),
+            (QStringList{QStringLiteral("resolvectl"), QStringLiteral("pkexec")}));
+  EXPECT_EQ(maintenance_task::programs(M::quickLook, MaintenanceSystem::desktopLinux), QStringList());
+  EXPECT_TRUE(maintenance_task::missingPrograms(MaintenanceSystem::macos).isEmpty());
+}
+
+TEST(MaintenanceScript, FailureLinesNameTheStatus) {
+  EXPECT_EQ(MaintenanceScript::failed(QStringLiteral("OK:dns\nFAIL:fonts 127\nFAIL:spotlight\nFAIL:nope 1\nFAIL:quickLook x\n")),
+            (QHash<M, std::optional<int>>{{M::fonts, 127}, {M::spotlight, std::nullopt}, {M::quickLook, std::nullopt}}));
+  EXPECT_EQ(MaintenanceWhy::failed(3), QStringLiteral("Su programa terminó con un error (código 3)."));
 }
 
 TEST(MaintenanceScript, ShellLinesInTheOrderGiven) {
   EXPECT_EQ(MaintenanceScript::shell({}, MaintenanceSystem::desktopLinux), QString());
   EXPECT_EQ(MaintenanceScript::shell({M::fonts}, MaintenanceSystem::desktopLinux),
-            QStringLiteral("(fc-cache -r) >/dev/null 2>&1 && echo OK:fonts || echo FAIL:fonts"));
+            QStringLiteral("(fc-cache -r) >/dev/null 2>&1 && echo OK:fonts || echo FAIL:fonts $?"));
   EXPECT_EQ(MaintenanceScript::shell({M::spotlight, M::dns}, MaintenanceSystem::macos),
             QStringLiteral("(mdutil -E /) >/dev/null 2>&1 && echo OK:spotlight || echo FAIL:spotlight; "
                            "(dscacheutil -flushcache && killall -HUP mDNSResponder) >/dev/null 2>&1 && echo OK:dns || "

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "kit/core/byte_format.h"
 #include "kit/core/feedback.h"
+#include "kit/core/file_reveal.h"
 #include "kit/core/settings.h"
 #include "kit/core/wall_clock.h"
 #include "kit/core/write_queue.h"
@@ -103,7 +105,19 @@ TEST(ClutterPage, TheChipStripLetsThePageShowThrough) {
       << shot.pixelColor(inside).name().toStdString() << " against " << shot.pixelColor(above).name().toStdString();
 }
 
+// A file shower that can or cannot show a file.
+struct Shower : kit::FileRevealer {
+  bool can = true;
+  void reveal(const QString&) override {}
+  bool canReveal() override { return can; }
+};
+
+// The glass shows only over its row, and only where a file can be shown at
+// all (a file manager on the bus, or xdg-open).
 TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
+  Shower shower;
+  kit::FileRevealer::install(&shower);
+  const auto restore = qScopeGuard([] { kit::FileRevealer::install(nullptr); });
   Fixture f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
@@ -124,6 +138,14 @@ TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
   EXPECT_TRUE(row->hovering());
   EXPECT_GT(inkOfGlass(), resting + 40);
   EXPECT_EQ(row->revealButton()->toolTip(), QStringLiteral("Mostrar en Finder"));
+
+  // Nowhere to show it: no glass drawn, nothing there to click.
+  shower.can = false;
+  design::testing::unhover(*row);
+  design::testing::hover(*row, {10, 10});
+  EXPECT_TRUE(row->hovering());
+  EXPECT_LT(inkOfGlass(), resting + 20);  // the hovered row's fill alone
+  EXPECT_FALSE(row->revealButton()->isVisible());
 }
 
 TEST(ClutterPage, TheDuplicatesTabShowsEachGroupWithItsKeptCopy) {

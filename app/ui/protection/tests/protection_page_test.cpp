@@ -295,6 +295,15 @@ TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {
   ASSERT_EQ(show.size(), 2);
   show[1]->click();
   EXPECT_EQ(revealed, QStringList{"/home/u/.local/share/applications/casera.desktop"});
+
+  // Nowhere to show a file (no file manager, no xdg-open): no "Mostrar".
+  ProtectionActions noShower = actions;
+  noShower.reveal = nullptr;
+  AppsCard bare(session, noShower);
+  bare.show();
+  grabAt(bare, {520, 300});
+  EXPECT_TRUE(accessibleTexts(bare).contains(QStringLiteral("casera")));
+  EXPECT_TRUE(buttons(bare, QStringLiteral("Mostrar")).isEmpty());
 }
 
 TEST_F(ProtectionPageTest, PermissionsCardStates) {

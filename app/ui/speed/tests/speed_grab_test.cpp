@@ -4,6 +4,8 @@
 // refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,10 @@ TEST_F(SpeedGrab, AnalyzeTickRunAndFinish) {
   grab(window(), QStringLiteral("speed-done"));
   texts = textsOf(window());
   EXPECT_TRUE(texts.contains(QStringLiteral("3 de 4 hechas")));
+  // The failed job's row says why.
+  auto* fonts = window().findChild<speed::TaskCard*>(kit::maintenance_task::id(M::fonts));
+  ASSERT_TRUE(fonts);
+  EXPECT_EQ(fonts->detail(), QStringLiteral("Su programa terminó con un error (código 1)."));
   EXPECT_FALSE(texts.contains(QStringLiteral("Se abre al iniciar sesión")));
   // One dialog for the administrator job, then the others in one batch.
   EXPECT_EQ(logged(), (QStringList{"pkexec", "resolvectl flush-caches", "update-desktop-database -q " +
@@ -159,6 +165,34 @@ TEST_F(SpeedGrab, AnalyzeTickRunAndFinish) {
   settle();
   EXPECT_TRUE(session().phase().is(P::idle));
   ASSERT_TRUE(waitFor([&] { return !pageShown(); }));
+}
+
+// A job whose program is not on PATH is greyed out like the snapshots
+// without a snapshot, says what is missing, and is not ticked.
+TEST_F(SpeedGrab, AJobWithoutItsProgramIsGreyedOutAndNotTicked) {
+  QFile::remove(bin.filePath(QStringLiteral("resolvectl")));
+  const kit::testing::EnvVar only("PATH", bin.path().toUtf8());
+  analyzeFromTheOrb();
+  const QImage shot = grab(window(), QStringLiteral("speed-missing"));
+  auto* dns = window().findChild<speed::TaskCard*>(kit::maintenance_task::id(M::dns));
+  auto* fonts = window().findChild<speed::TaskCard*>(kit::maintenance_task::id(M::fonts));
+  ASSERT_TRUE(dns && fonts && dns->checkbox());
+  EXPECT_TRUE(dns->dimmed());
+  EXPECT_FALSE(dns->checkbox()->isEnabled());
+  EXPECT_FALSE(dns->checkbox()->isChecked());
+  EXPECT_EQ(dns->detail(), QStringLiteral("Falta resolvectl en este equipo."));
+  EXPECT_FALSE(session().selected().contains(M::dns));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("1 seleccionada")));
+  // Drawn faded: its tile stands out much less from the card around it.
+  const auto contrast = [&](speed::TaskCard* card) {
+    const QPoint tile = card->mapTo(&window(), QPoint(12 + 20 + 12, (card->height() - 32) / 2));
+    return distance(averageIn(shot, QRect(tile + QPoint(2, 12), QSize(6, 8))),
+                    averageIn(shot, QRect(tile + QPoint(-6, 12), QSize(4, 8))));
+  };
+  EXPECT_GT(contrast(fonts), 40);
+  EXPECT_LT(contrast(dns), contrast(fonts) * 3 / 4) << contrast(dns) << " against " << contrast(fonts);
+  dns->checkbox()->click();
+  EXPECT_FALSE(session().selected().contains(M::dns));
 }
 
 TEST_F(SpeedGrab, ADismissedDialogRunsNothingAndSaysSo) {

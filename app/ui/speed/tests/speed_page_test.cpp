@@ -98,7 +98,7 @@ TEST_F(SpeedPageTest, SubtitleCountsTheTickedJobs) {
 }
 
 TEST_F(SpeedPageTest, ReadyPageDimsWhatCannotRunNow) {
-  session.show(P::ready, kit::MaintenanceProbe{0, false}, {});
+  session.show(P::ready, kit::MaintenanceProbe{0, false, {}}, {});
   SpeedResults page(session);
   QPalette dark = page.palette();  // the page's own background, as in the window
   dark.setColor(QPalette::Window, design::Palette::night950);
@@ -165,7 +165,7 @@ TEST_F(SpeedPageTest, WithoutAProbeEveryJobCanBeTicked) {
 }
 
 TEST_F(SpeedPageTest, DonePageMarksTheLastRun) {
-  session.show(P::done, kit::MaintenanceProbe{1, false}, {M::dns, M::snapshots});
+  session.show(P::done, kit::MaintenanceProbe{1, false, {}}, {M::dns, M::snapshots});
   SpeedResults page(session);
   QPalette dark = page.palette();  // the page's own background, as in the window
   dark.setColor(QPalette::Window, design::Palette::night950);
@@ -195,7 +195,7 @@ TEST_F(SpeedPageTest, DonePageMarksTheLastRun) {
 }
 
 TEST_F(SpeedPageTest, NoticeComesAndGoesWithTheSession) {
-  session.show(P::ready, kit::MaintenanceProbe{0, true}, {});
+  session.show(P::ready, kit::MaintenanceProbe{0, true, {}}, {});
   SpeedResults page(session);
   shown(page, {1000, 640});
   EXPECT_FALSE(page.notice());
@@ -226,7 +226,7 @@ TEST(StartupSectionTexts, CountsAndOriginLine) {
 }
 
 TEST_F(SpeedPageTest, StartupSectionListsRemovableItemsFirst) {
-  session.show(P::ready, kit::MaintenanceProbe{0, true}, {});
+  session.show(P::ready, kit::MaintenanceProbe{0, true, {}}, {});
   StartupSection section(session);
   shown(section, {560, 600});
   const std::vector<kit::StartupItem> sorted = kit::MaintenanceSession::startupRows(session.startup());

@@ -30,6 +30,9 @@ class ToolsPage : public ::testing::Test {
   ToolsPage() : path("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8()) {
     QDir().mkpath(setup.root() + QStringLiteral("/data"));
     QDir().mkpath(setup.root() + QStringLiteral("/cache"));
+    // Every job's program is here (the page looks for them as it is shown).
+    for (const char* name : {"pkexec", "resolvectl", "update-desktop-database", "fc-cache", "tracker3", "snapper"})
+      tool(name, "exit 0\n");
     grab(window(), QStringLiteral("tools-start"));
     pressKey(window(), Qt::Key_0, Qt::ControlModifier);
     settle();
@@ -206,6 +209,8 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   ASSERT_TRUE(waitFor([&] { return state(kit::MaintenanceTask::launchServices) == S::failed; }, 30000));
   settle();
   EXPECT_EQ(card(Tool::launchServices)->stateText(), QStringLiteral("No se pudo ejecutar"));
+  // The row says why.
+  EXPECT_EQ(card(Tool::launchServices)->detailText(), QStringLiteral("Su programa terminó con un error (código 1)."));
   EXPECT_TRUE(card(Tool::launchServices)->button()->isEnabled());
   EXPECT_TRUE(card(Tool::fonts)->busy());
 
@@ -214,6 +219,7 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   settle();
   grab(window(), QStringLiteral("tools-done"));
   EXPECT_EQ(card(Tool::fonts)->stateText(), QStringLiteral("Hecho"));
+  EXPECT_EQ(card(Tool::fonts)->detailText(), kit::tools::detail(Tool::fonts));
   EXPECT_FALSE(card(Tool::fonts)->busy());
   EXPECT_TRUE(card(Tool::fonts)->button()->isEnabled());
   EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Hecho")));
@@ -226,6 +232,51 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   settle();
   ASSERT_TRUE(screen());
   EXPECT_EQ(card(Tool::fonts)->stateText(), QStringLiteral("Hecho"));
+}
+
+// A tool whose program is not on PATH is shown unavailable: drawn faded,
+// saying what is missing, its button not to be pressed. The page looks
+// again each time it is shown.
+TEST_F(ToolsPage, AToolWhoseProgramIsMissingCannotBeRun) {
+  QFile::remove(bin.filePath(QStringLiteral("update-desktop-database")));
+  QFile::remove(bin.filePath(QStringLiteral("pkexec")));
+  rig.model().setModule(kit::Module::speed);
+  settle();
+  rig.model().setModule(kit::Module::tools);
+  settle();
+  ASSERT_TRUE(screen());
+  const QImage shot = grab(window(), QStringLiteral("tools-missing"));
+  for (Tool t : {Tool::launchServices, Tool::dns}) {
+    SCOPED_TRACE(kit::tools::id(t).toStdString());
+    EXPECT_TRUE(card(t)->dimmed());
+    EXPECT_FALSE(card(t)->button()->isEnabled());
+  }
+  EXPECT_EQ(card(Tool::launchServices)->detailText(), QStringLiteral("Falta update-desktop-database en este equipo."));
+  EXPECT_EQ(card(Tool::dns)->detailText(), QStringLiteral("Falta pkexec, que pide la contraseña de administrador."));
+  EXPECT_FALSE(card(Tool::fonts)->dimmed());
+  EXPECT_TRUE(card(Tool::fonts)->button()->isEnabled());
+  // Drawn faded: its tile stands out much less from the card around it.
+  const auto contrast = [&](Tool t) {
+    const QPoint tile = card(t)->mapTo(&window(), QPoint(16, 16));
+    return distance(averageIn(shot, QRect(tile + QPoint(2, 12), QSize(6, 8))),
+                    averageIn(shot, QRect(tile + QPoint(-6, 12), QSize(4, 8))));
+  };
+  EXPECT_GT(contrast(Tool::fonts), 40);
+  EXPECT_LT(contrast(Tool::launchServices), contrast(Tool::fonts) * 3 / 4)
+      << contrast(Tool::launchServices) << " against " << contrast(Tool::fonts);
+  card(Tool::launchServices)->button()->click();
+  settle();
+  EXPECT_FALSE(rig.model().maintenance().toolStates().contains(kit::MaintenanceTask::launchServices));
+
+  // Installed meanwhile: seen on the next visit.
+  tool("update-desktop-database", "exit 0\n");
+  rig.model().setModule(kit::Module::speed);
+  settle();
+  rig.model().setModule(kit::Module::tools);
+  settle();
+  EXPECT_FALSE(card(Tool::launchServices)->dimmed());
+  EXPECT_TRUE(card(Tool::launchServices)->button()->isEnabled());
+  EXPECT_EQ(card(Tool::launchServices)->detailText(), kit::tools::detail(Tool::launchServices));
 }
 
 // Without the accessibility trust, the card asks for it; its link starts the
