@@ -10,6 +10,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/motion.h"
+#include "ui/design/reveal_button.h"
 #include "ui/design/virtual_column.h"
 
 namespace sorvel::cloud {
@@ -25,7 +26,7 @@ class CloudFileRow : public QWidget, public design::KitAccessible {
   const kit::CloudFile& file() const { return file_; }
   bool hovering() const { return hovering_; }
   design::RoundCheckbox* checkbox() const { return checkbox_; }
-  design::KitButton* revealButton() const { return reveal_; }
+  design::RevealButton* revealButton() const { return reveal_; }
   // What the row shows under the name.
   const QString& meta() const { return meta_; }
 
@@ -54,9 +55,13 @@ class CloudFileRow : public QWidget, public design::KitAccessible {
   kit::CloudFile file_;
   QString meta_;
   bool hovering_ = false;
-  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
+  // 0 at rest, 1 hovered: the surface and the magnifier follow it.
+  design::AnimatedValue hover_{0, [this] {
+    update();
+    reveal_->update();
+  }};
   design::RoundCheckbox* checkbox_;
-  design::KitButton* reveal_;
+  design::RevealButton* reveal_;
 };
 
 class CloudFileList : public QWidget {

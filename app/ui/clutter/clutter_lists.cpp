@@ -120,7 +120,7 @@ void Chip::paintEvent(QPaintEvent*) {
 
 FileRow::FileRow(kit::ClutterSession& session, QWidget* parent)
     : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)),
-      reveal_(new design::RevealButton(this, [this] { return hovering(); })) {
+      reveal_(new design::RevealButton(this, [this] { return hover_.value(); })) {
   design::installKitAccessibility();
   setMouseTracking(true);
   connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });
@@ -178,13 +178,11 @@ void FileRow::paintEvent(QPaintEvent*) {
 void FileRow::enterEvent(QEnterEvent*) {
   hovering_ = true;
   design::animateOrJump(hover_, 1, design::Motion::hover);
-  reveal_->update();
 }
 
 void FileRow::leaveEvent(QEvent*) {
   hovering_ = false;
   design::animateOrJump(hover_, 0, design::Motion::hover);
-  reveal_->update();
 }
 
 // ---- LargeList --------------------------------------------------------------------------

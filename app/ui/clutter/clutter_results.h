@@ -13,6 +13,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/motion.h"
+#include "ui/design/reveal_button.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/virtual_column.h"
 
@@ -74,7 +75,7 @@ class FileRow : public QWidget, public design::KitAccessible {
   const QString& meta() const { return meta_; }
   bool hovering() const { return hovering_; }
   design::RoundCheckbox* checkbox() const { return checkbox_; }
-  design::KitButton* revealButton() const { return reveal_; }
+  design::RevealButton* revealButton() const { return reveal_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
   QString accessibleText() const override;
 
@@ -95,9 +96,13 @@ class FileRow : public QWidget, public design::KitAccessible {
   kit::LargeFile file_;
   QString meta_;
   bool hovering_ = false;
-  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
+  // 0 at rest, 1 hovered: the surface and the magnifier follow it.
+  design::AnimatedValue hover_{0, [this] {
+    update();
+    reveal_->update();
+  }};
   design::RoundCheckbox* checkbox_;
-  design::KitButton* reveal_;
+  design::RevealButton* reveal_;
 };
 
 class LargeList : public QWidget {

@@ -36,6 +36,8 @@ class DefensesCard : public ProtectionCard {
 // the last removal's notice under them. While the card is shown, a row
 // whose item joins the list comes in from the leading edge and one whose
 // item left (a removal) goes out to it, fading, on the removal's spring.
+// When the last row goes, it leaves from where it stood with nothing in its
+// place; once it has gone the all-clear line takes that place, fading in.
 class StartupCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -52,6 +54,9 @@ class StartupCard : public ProtectionCard {
  private:
   class Rows;
   QWidget* row(const kit::ProtectionSession::Risky& risky);
+  // Shows the rows' block while it holds rows, and the all-clear line once
+  // nothing is risky and no row is left going out (fading in with `animate`).
+  void placeLines(bool animate);
 
   kit::ProtectionSession& session_;
   ProtectionActions actions_;
@@ -61,6 +66,7 @@ class StartupCard : public ProtectionCard {
   design::NoticeLine* notice_;
   // What the rows show, to build them again only when it changes.
   std::optional<std::pair<std::vector<kit::ProtectionSession::Risky>, QSet<QString>>> shown_;
+  bool refreshing_ = false;  // the rows are being rebuilt
 };
 
 // "Apps": each application whose code is not what its maker shipped, with
