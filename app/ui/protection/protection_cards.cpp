@@ -254,14 +254,22 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
 }
 
 void StartupCard::placeLines(bool animate) {
-  const bool rowsLeft = !rows_->rowsLayout()->isEmpty();
+  const QList<QWidget*> shown = rows();
+  const bool rowsLeft = std::any_of(shown.begin(), shown.end(), [](QWidget* r) { return !r->isHidden(); });
   rows_->setVisible(rowsLeft);
   // The all-clear line waits for the last row to have gone out, then takes
-  // its place, fading in as the removal's spring ends.
+  // its place, fading in.
   const bool clear = session_.startupReadable() && session_.risky().empty() && !rowsLeft;
   const bool appears = clear && allClear_->isHidden();
   allClear_->setVisible(clear);
   if (appears && animate) design::swapIn(allClear_, QPointF(), ProtectionCard::removalSpring);
+}
+
+void StartupCard::lastRowsStepped() {
+  if (lastRowsOut_.value() < outOfSight) return;
+  if (!session_.risky().empty()) return;  // rows came back meanwhile: they are the rows' own
+  for (QWidget* leaving : rows()) leaving->hide();
+  placeLines(isVisible());
 }
 
 void StartupCard::refresh() {
@@ -283,6 +291,13 @@ void StartupCard::refresh() {
     design::followRows(rows_->rowsLayout(), ids, [&](int i) { return row(items[std::size_t(i)]); }, animate,
                        ProtectionCard::removalSpring);
     shown_ = std::move(shown);
+    // The last rows going out: follow them on their own spring, so that the
+    // line comes as soon as they are out of sight, not once the spring's
+    // last ripple has died down.
+    if (animate && items.empty() && !rows_->rowsLayout()->isEmpty()) {
+      lastRowsOut_.jumpTo(0);
+      lastRowsOut_.animateTo(1, ProtectionCard::removalSpring);
+    }
   }
   refreshing_ = false;
   placeLines(false);

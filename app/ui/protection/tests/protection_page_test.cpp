@@ -276,9 +276,9 @@ TEST_F(ProtectionPageTest, LoginRowsSlideOutAndIn) {
 
 // The last risky row leaves from where it stood (fading, and moving to the
 // leading edge unless motion is reduced) with the removal's notice under
-// it and no all-clear line yet, the card tall enough for both; once it has
-// gone, the all-clear line takes its place, fading in. Settled, the card is
-// the one built with nothing risky.
+// it and no all-clear line yet, the card tall enough for both; once it is
+// out of sight, the all-clear line takes its place, fading in. Settled, the
+// card is the one built with nothing risky.
 TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
   const auto line = [](StartupCard& card) -> QWidget* {
     for (AllClear* each : card.findChildren<AllClear*>())
@@ -326,12 +326,15 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
     EXPECT_GT(noticeBox.top(), rowBox.bottom());
     EXPECT_LE(noticeBox.bottom(), card.height() - 16);
 
-    // Gone: the line stands where the row stood, fading in.
-    for (int i = 0; i < 40 && !card.rows().isEmpty(); ++i) design::testing::advance(0.05);
-    ASSERT_TRUE(card.rows().isEmpty());
-    layOut(card);
+    // Out of sight (before its spring has quite settled): the line stands
+    // where the row stood, fading in.
+    for (int i = 0; i < 100 && !line(card)->isVisible(); ++i) design::testing::advance(0.01);
     QWidget* clear = line(card);
     ASSERT_TRUE(clear->isVisible());
+    ASSERT_EQ(card.rows(), QList<QWidget*>{row});
+    EXPECT_TRUE(row->isHidden());
+    EXPECT_LT(leaving->look().opacity, 0.02);
+    layOut(card);
     EXPECT_EQ(clear->mapTo(&card, QPoint()), place);
     design::testing::advance(0.05);
     auto* coming = qobject_cast<design::StepEffect*>(clear->graphicsEffect());
@@ -342,6 +345,7 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
     EXPECT_EQ(coming->look().offsetY, 0);
 
     design::testing::advance(1);
+    EXPECT_TRUE(card.rows().isEmpty());
     EXPECT_EQ(clear->graphicsEffect(), nullptr);
     layOut(card);
     StartupCard built(session, actions);
