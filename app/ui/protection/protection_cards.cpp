@@ -262,7 +262,7 @@ void StartupCard::placeLines(bool animate) {
   const bool clear = session_.startupReadable() && session_.risky().empty() && !rowsLeft;
   const bool appears = clear && allClear_->isHidden();
   allClear_->setVisible(clear);
-  if (appears && animate) design::swapIn(allClear_, QPointF(), ProtectionCard::removalSpring);
+  if (appears && animate) allClear_->fadeIn(ProtectionCard::removalSpring);
 }
 
 void StartupCard::lastRowsStepped() {

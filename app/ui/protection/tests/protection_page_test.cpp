@@ -280,7 +280,7 @@ TEST_F(ProtectionPageTest, LoginRowsSlideOutAndIn) {
 // out of sight, the all-clear line takes its place, fading in. Settled, the
 // card is the one built with nothing risky.
 TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
-  const auto line = [](StartupCard& card) -> QWidget* {
+  const auto line = [](StartupCard& card) -> AllClear* {
     for (AllClear* each : card.findChildren<AllClear*>())
       if (each->text() == StartupCard::allClearText) return each;
     return nullptr;
@@ -329,24 +329,32 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
     // Out of sight (before its spring has quite settled): the line stands
     // where the row stood, fading in.
     for (int i = 0; i < 100 && !line(card)->isVisible(); ++i) design::testing::advance(0.01);
-    QWidget* clear = line(card);
+    AllClear* clear = line(card);
     ASSERT_TRUE(clear->isVisible());
     ASSERT_EQ(card.rows(), QList<QWidget*>{row});
     EXPECT_TRUE(row->isHidden());
     EXPECT_LT(leaving->look().opacity, 0.02);
     layOut(card);
     EXPECT_EQ(clear->mapTo(&card, QPoint()), place);
+    // The line's brightest pixel, as drawn now.
+    const auto ink = [&] {
+      const QImage image = design::testing::grabPartWay(card);
+      const QRect box(clear->mapTo(&card, QPoint()), clear->size());
+      int best = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) best = std::max(best, image.pixelColor(x, y).lightness());
+      return best;
+    };
     design::testing::advance(0.05);
-    auto* coming = qobject_cast<design::StepEffect*>(clear->graphicsEffect());
-    ASSERT_NE(coming, nullptr);
-    EXPECT_GT(coming->look().opacity, 0.02);
-    EXPECT_LT(coming->look().opacity, 0.98);
-    EXPECT_EQ(coming->look().offsetX, 0);
-    EXPECT_EQ(coming->look().offsetY, 0);
+    EXPECT_GT(clear->opacity(), 0.02);
+    EXPECT_LT(clear->opacity(), 0.98);
+    const int fading = ink();
 
     design::testing::advance(1);
     EXPECT_TRUE(card.rows().isEmpty());
+    EXPECT_EQ(clear->opacity(), 1);
     EXPECT_EQ(clear->graphicsEffect(), nullptr);
+    EXPECT_LT(fading, ink() - 20);
     layOut(card);
     StartupCard built(session, actions);
     built.show();
