@@ -39,7 +39,7 @@ class FileCheckbox : public design::RoundCheckbox {
 
 CloudFileRow::CloudFileRow(kit::CloudSession& session, QWidget* parent)
     : QWidget(parent), session_(session), checkbox_(new FileCheckbox(this)),
-      reveal_(new design::RevealButton(this, [this] { return hovering(); })) {
+      reveal_(new design::RevealButton(this, [this] { return hover_.value(); })) {
   design::installKitAccessibility();
   setMouseTracking(true);
   connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });

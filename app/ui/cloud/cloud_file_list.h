@@ -26,7 +26,7 @@ class CloudFileRow : public QWidget, public design::KitAccessible {
   const kit::CloudFile& file() const { return file_; }
   bool hovering() const { return hovering_; }
   design::RoundCheckbox* checkbox() const { return checkbox_; }
-  design::KitButton* revealButton() const { return reveal_; }
+  design::RevealButton* revealButton() const { return reveal_; }
   // What the row shows under the name.
   const QString& meta() const { return meta_; }
 
@@ -55,7 +55,11 @@ class CloudFileRow : public QWidget, public design::KitAccessible {
   kit::CloudFile file_;
   QString meta_;
   bool hovering_ = false;
-  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
+  // 0 at rest, 1 hovered: the surface and the magnifier follow it.
+  design::AnimatedValue hover_{0, [this] {
+    update();
+    reveal_->update();
+  }};
   design::RoundCheckbox* checkbox_;
   design::RevealButton* reveal_;
 };

@@ -32,6 +32,7 @@ ProviderCard::ProviderCard(QString name, QString symbol, std::uint64_t bytes, QS
       symbol_(std::move(symbol)),
       bytes_(bytes),
       detail_(std::move(detail)),
+      figure_(new design::RollingFigure(this, double(bytes_), [this] { update(); })),
       selectedLook_(selected ? 1 : 0, [this] { update(); }) {
   setCheckable(true);
   setChecked(selected);
@@ -52,8 +53,11 @@ void ProviderCard::lookChanged() { design::animateOrJump(hover_, hovering() ? 1 
 void ProviderCard::setBytes(std::uint64_t bytes) {
   if (bytes_ == bytes) return;
   bytes_ = bytes;
-  update();
+  figure_->rollTo(double(bytes), design::Motion::figureRoll);
+  design::announceChange(this);
 }
+
+QString ProviderCard::figureText() const { return kit::ByteFormat::string(design::figureBytes(figure_->value())); }
 
 void ProviderCard::setDetail(QString detail) {
   if (detail_ == detail) return;
@@ -84,7 +88,7 @@ void ProviderCard::paintEvent(QPaintEvent*) {
   const double width = card.width() - 2 * padding;
   double y = padding + tileSize + stackGap;
   const KitText name = fittedText(name_, KitType::label, width);
-  const KitText figure(kit::ByteFormat::string(bytes_), KitType::headline);
+  const KitText figure(figureText(), KitType::headline);
   const KitText detail = fittedText(detail_, KitType::meta, width);
   p.setPen(Ink::textPrimary);
   name.draw(p, {padding, y + name.ascent()});
@@ -113,27 +117,50 @@ void ProviderStrip::refresh() {
   const std::vector<kit::CloudSummary> summaries = report ? report->summaries : std::vector<kit::CloudSummary>{};
   if (shown_ != summaries) {
     shown_ = summaries;
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    for (ProviderCard* card : cards_) design::retire(card);
-    cards_.clear();
-    const auto add = [&](ProviderCard* card, std::optional<QString> root) {
-      connect(card, &ProviderCard::clicked, this, [this, root] { session_.setProvider(root); });
-      row->addWidget(card, 1);
-      card->show();
-      cards_.push_back(card);
+    struct Wanted {
+      CardKey key;
+      QString name, symbol;
+      std::uint64_t bytes;
+      QString detail;
     };
-    add(new ProviderCard(QStringLiteral("Todas"), QStringLiteral("square.stack.3d.up"),
-                         report ? report->localBytes() : 0, cloudCount(summaries.size()), false, this),
-        std::nullopt);
+    std::vector<Wanted> wanted{{std::nullopt, QStringLiteral("Todas"), QStringLiteral("square.stack.3d.up"),
+                                report ? report->localBytes() : 0, cloudCount(summaries.size())}};
     for (std::size_t i = 0; i < summaries.size() && i < maxProviderCards; ++i) {
       const kit::CloudSummary& summary = summaries[i];
       const bool iCloud = summary.provider.name == QLatin1String("iCloud Drive");
-      add(new ProviderCard(
-              summary.provider.name, iCloud ? QStringLiteral("icloud") : QStringLiteral("externaldrive.badge.icloud"),
-              summary.localBytes, kit::ByteFormat::count(summary.cloudOnlyFiles) + QStringLiteral(" solo en la nube"),
-              false, this),
-          summary.provider.root);
+      wanted.push_back({std::pair(summary.provider.root, summary.provider.name),
+                        summary.provider.name,
+                        iCloud ? QStringLiteral("icloud") : QStringLiteral("externaldrive.badge.icloud"),
+                        summary.localBytes,
+                        kit::ByteFormat::count(summary.cloudOnlyFiles) + QStringLiteral(" solo en la nube")});
     }
+    std::vector<ProviderCard*> cards;
+    for (const Wanted& w : wanted) {
+      ProviderCard* card = nullptr;
+      for (std::size_t i = 0; i < cards_.size() && !card; ++i) {
+        if (cards_[i] && keys_[i] == w.key) std::swap(card, cards_[i]);
+      }
+      if (card) {
+        card->setBytes(w.bytes);
+        card->setDetail(w.detail);
+      } else {
+        card = new ProviderCard(w.name, w.symbol, w.bytes, w.detail, false, this);
+        const std::optional<QString> root = w.key ? std::optional(w.key->first) : std::nullopt;
+        connect(card, &ProviderCard::clicked, this, [this, root] { session_.setProvider(root); });
+      }
+      cards.push_back(card);
+    }
+    for (ProviderCard* gone : cards_)
+      if (gone) design::retire(gone);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (ProviderCard* card : cards) row->removeWidget(card);
+    for (ProviderCard* card : cards) {
+      row->addWidget(card, 1);
+      card->show();
+    }
+    cards_ = std::move(cards);
+    keys_.clear();
+    for (const Wanted& w : wanted) keys_.push_back(w.key);
     row->activate();
   }
   const std::optional<QString>& chosen = session_.provider();

@@ -5,10 +5,13 @@
 // figure nor what is freed.
 #include <QWidget>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/cloud/cloud_session.h"
 #include "ui/design/controls.h"
+#include "ui/design/figures.h"
 #include "ui/design/motion.h"
 
 namespace sorvel::cloud {
@@ -17,7 +20,8 @@ namespace sorvel::cloud {
 // line, on the card surface. Checked while selected (assistive technology
 // reads it as selected); a click only reports itself. The surface eases to
 // its hovered look, and turns to its selected look, or back, on the strip's
-// spring (at once when motion is reduced, or for a card not shown).
+// spring; new bytes roll from the figure shown to the new one. Each change
+// shows at once when motion is reduced, or for a card not shown.
 class ProviderCard : public design::KitButton {
   Q_OBJECT
  public:
@@ -27,6 +31,9 @@ class ProviderCard : public design::KitButton {
   void setDetail(QString detail);
   void setSelected(bool selected);
   bool selected() const { return isChecked(); }
+  std::uint64_t bytes() const { return bytes_; }
+  // The figure drawn now (it rolls to new bytes).
+  QString figureText() const;
   // How far the surface has come to the selected look: 0 resting, 1 selected.
   double selectedLook() const { return selectedLook_.value(); }
   const QString& name() const { return name_; }
@@ -51,6 +58,7 @@ class ProviderCard : public design::KitButton {
   QString symbol_;
   std::uint64_t bytes_;
   QString detail_;
+  design::RollingFigure* figure_;
   design::AnimatedValue selectedLook_;
   design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
 };
@@ -73,9 +81,14 @@ class ProviderStrip : public QWidget {
  private:
   void refresh();
 
+  // A card's identity: its provider's root and name ("Todas" has none). A
+  // card stays while its provider does, so its figures change in place.
+  using CardKey = std::optional<std::pair<QString, QString>>;
+
   kit::CloudSession& session_;
-  std::optional<std::vector<kit::CloudSummary>> shown_;  // the summaries the cards were made for
+  std::optional<std::vector<kit::CloudSummary>> shown_;  // the summaries the cards show
   std::vector<ProviderCard*> cards_;
+  std::vector<CardKey> keys_;  // beside `cards_`
 };
 
 }  // namespace sorvel::cloud

@@ -120,7 +120,7 @@ void Chip::paintEvent(QPaintEvent*) {
 
 FileRow::FileRow(kit::ClutterSession& session, QWidget* parent)
     : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)),
-      reveal_(new design::RevealButton(this, [this] { return hovering(); })) {
+      reveal_(new design::RevealButton(this, [this] { return hover_.value(); })) {
   design::installKitAccessibility();
   setMouseTracking(true);
   connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });

@@ -75,7 +75,7 @@ class FileRow : public QWidget, public design::KitAccessible {
   const QString& meta() const { return meta_; }
   bool hovering() const { return hovering_; }
   design::RoundCheckbox* checkbox() const { return checkbox_; }
-  design::KitButton* revealButton() const { return reveal_; }
+  design::RevealButton* revealButton() const { return reveal_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
   QString accessibleText() const override;
 
@@ -96,7 +96,11 @@ class FileRow : public QWidget, public design::KitAccessible {
   kit::LargeFile file_;
   QString meta_;
   bool hovering_ = false;
-  design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
+  // 0 at rest, 1 hovered: the surface and the magnifier follow it.
+  design::AnimatedValue hover_{0, [this] {
+    update();
+    reveal_->update();
+  }};
   design::RoundCheckbox* checkbox_;
   design::RevealButton* reveal_;
 };

@@ -146,8 +146,9 @@ void OrbButton::stateMaybeChanged() {
   const OrbLook look = orbLook(now);
   if (now != shownState_) {
     shownState_ = now;
-    scale_.animateTo(look.scale, Motion::press);
-    opacity_.animateTo(look.opacity, Motion::press);
+    // A spring: with less motion (or nothing to see) the new look shows at once.
+    animateIfShown(scale_, look.scale, Motion::press, this);
+    animateIfShown(opacity_, look.opacity, Motion::press, this);
   }
   aura_.setTarget(world_, progress_.has_value(), look.lifted);
   // The clock runs for a moving aura or a spinning arc.

@@ -14,7 +14,8 @@
 // - a focus ring only when the focused look is forced.
 //
 // Its look follows `orbState`: hover 1.04, press 0.96, disabled 0.4 opacity,
-// eased with `Motion::press`. Only the 116 px disc hovers and clicks.
+// eased with `Motion::press`, or at once when the user asked for less motion
+// (or the orb is hidden). Only the 116 px disc hovers and clicks.
 //
 // The widget is `side` pixels square so that the aura and shadow fit inside
 // it; the orb's own 180 px frame sits at its centre (a layout that wants the

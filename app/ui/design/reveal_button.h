@@ -1,7 +1,11 @@
 #pragma once
 // "Mostrar en Finder" on a file row: a magnifier seen only while its row is
 // hovered, and not at all where no file can be shown (no file manager, no
-// "xdg-open"). The row connects the click to the file it shows.
+// "xdg-open"). It follows the row's hover as the row's surface eases in and
+// out (fully seen once the row is hovered, gone once the pointer has left),
+// so it comes and goes with the surface, at once when the row's hover jumps.
+// The row repaints the button whenever its hover moves, and connects the
+// click to the file it shows. It keeps its place either way.
 #include <functional>
 
 #include "ui/design/controls.h"
@@ -10,19 +14,21 @@ namespace sorvel::design {
 
 class RevealButton : public KitButton {
  public:
-  // `rowHovered` tells whether the pointer is over the row.
-  RevealButton(QWidget* row, std::function<bool()> rowHovered);
+  // `rowHover` tells how far the row's hover has come: 0 at rest, 1 hovered.
+  RevealButton(QWidget* row, std::function<double()> rowHover);
   QString accessibleText() const override { return toolTip(); }
   QSize sizeHint() const override { return {20, 20}; }
   // The row calls this when the pointer enters or leaves it: the button is
   // drawn again, and takes part only when a file can be shown now.
   void rowHoverChanged();
+  // The magnifier's opacity now.
+  double shown() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  std::function<bool()> rowHovered_;
+  std::function<double()> rowHover_;
 };
 
 }  // namespace sorvel::design

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "kit/core/byte_format.h"
@@ -175,11 +176,12 @@ void DefensesCard::refresh() {
 
 // ---- Login items --------------------------------------------------------------------
 
-// The block of risky rows. It gives up its place in the card once its last
-// row has gone out, so the lines after it close up.
+// The block of risky rows. Once its last row has gone out it tells the
+// card, which gives its place to what shows instead.
 class StartupCard::Rows : public QWidget {
  public:
-  explicit Rows(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+  Rows(QWidget* parent, std::function<void()> emptied)
+      : QWidget(parent), layout_(new QVBoxLayout(this)), emptied_(std::move(emptied)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
   }
@@ -188,11 +190,12 @@ class StartupCard::Rows : public QWidget {
  protected:
   void childEvent(QChildEvent* event) override {
     QWidget::childEvent(event);
-    if (event->removed() && layout_->isEmpty()) hide();
+    if (event->removed() && layout_->isEmpty()) emptied_();
   }
 
  private:
   QVBoxLayout* layout_;
+  std::function<void()> emptied_;
 };
 
 StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
@@ -201,7 +204,9 @@ StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions acti
       actions_(std::move(actions)),
       unreadable_(new AllClear(unreadableText, State::unknown, this)),
       allClear_(new AllClear(allClearText, this)),
-      rows_(new Rows(this)),
+      rows_(new Rows(this, [this] {
+        if (!refreshing_) placeLines(isVisible());
+      })),
       notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)) {
   for (QWidget* part : {static_cast<QWidget*>(unreadable_), static_cast<QWidget*>(allClear_),
                         static_cast<QWidget*>(rows_), static_cast<QWidget*>(notice_)})
@@ -246,12 +251,31 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
   return row;
 }
 
+void StartupCard::placeLines(bool animate) {
+  const QList<QWidget*> shown = rows();
+  const bool rowsLeft = std::any_of(shown.begin(), shown.end(), [](QWidget* r) { return !r->isHidden(); });
+  rows_->setVisible(rowsLeft);
+  // The all-clear line waits for the last row to have gone out, then takes
+  // its place, fading in.
+  const bool clear = session_.startupReadable() && session_.risky().empty() && !rowsLeft;
+  const bool appears = clear && allClear_->isHidden();
+  allClear_->setVisible(clear);
+  if (appears && animate) allClear_->fadeIn(ProtectionCard::removalSpring);
+}
+
+void StartupCard::lastRowsStepped() {
+  if (lastRowsOut_.value() < outOfSight) return;
+  if (!session_.risky().empty()) return;  // rows came back meanwhile: they are the rows' own
+  for (QWidget* leaving : rows()) leaving->hide();
+  placeLines(isVisible());
+}
+
 void StartupCard::refresh() {
   setTrailing(kit::ByteFormat::count(session_.startupChecked()) + QStringLiteral(" revisados"));
   const bool readable = session_.startupReadable();
   const auto& risky = session_.risky();
   unreadable_->setVisible(!readable);
-  allClear_->setVisible(readable && risky.empty());
+  refreshing_ = true;
 
   // Unreadable items show no rows at all; otherwise the rows follow the
   // items, sliding only once the card has been built and while it is seen.
@@ -265,8 +289,16 @@ void StartupCard::refresh() {
     design::followRows(rows_->rowsLayout(), ids, [&](int i) { return row(items[std::size_t(i)]); }, animate,
                        ProtectionCard::removalSpring);
     shown_ = std::move(shown);
+    // The last rows going out: follow them on their own spring, so that the
+    // line comes as soon as they are out of sight, not once the spring's
+    // last ripple has died down.
+    if (animate && items.empty() && !rows_->rowsLayout()->isEmpty()) {
+      lastRowsOut_.jumpTo(0);
+      lastRowsOut_.animateTo(1, ProtectionCard::removalSpring);
+    }
   }
-  rows_->setVisible(!rows_->rowsLayout()->isEmpty());
+  refreshing_ = false;
+  placeLines(false);
 
   notice_->setText(session_.notice().value_or(QString()));
   notice_->setVisible(session_.notice().has_value());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/protection/protection_session.h"
+#include "ui/design/motion.h"
 #include "ui/protection/protection_parts.h"
 
 namespace sorvel::protection {
@@ -36,6 +37,9 @@ class DefensesCard : public ProtectionCard {
 // the last removal's notice under them. While the card is shown, a row
 // whose item joins the list comes in from the leading edge and one whose
 // item left (a removal) goes out to it, fading, on the removal's spring.
+// When the last row goes, it leaves from where it stood with nothing in its
+// place; once it is out of sight the all-clear line takes that place,
+// fading in.
 class StartupCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -52,6 +56,14 @@ class StartupCard : public ProtectionCard {
  private:
   class Rows;
   QWidget* row(const kit::ProtectionSession::Risky& risky);
+  // Shows the rows' block while it holds rows in sight, and the all-clear
+  // line once nothing is risky and no row is left in sight (fading in with
+  // `animate`).
+  void placeLines(bool animate);
+  // The last rows going out have come this far on their way (they are then
+  // drawn at 1 % of their opacity): they give up their place.
+  static constexpr double outOfSight = 0.99;
+  void lastRowsStepped();
 
   kit::ProtectionSession& session_;
   ProtectionActions actions_;
@@ -61,6 +73,9 @@ class StartupCard : public ProtectionCard {
   design::NoticeLine* notice_;
   // What the rows show, to build them again only when it changes.
   std::optional<std::pair<std::vector<kit::ProtectionSession::Risky>, QSet<QString>>> shown_;
+  bool refreshing_ = false;  // the rows are being rebuilt
+  // How far the last rows have gone out, on their spring: 0 … 1.
+  design::AnimatedValue lastRowsOut_{0, [this] { lastRowsStepped(); }};
 };
 
 // "Apps": each application whose code is not what its maker shipped, with

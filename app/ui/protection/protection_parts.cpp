@@ -1,8 +1,11 @@
 #include "ui/protection/protection_parts.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QPainter>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "kit/core/file_reveal.h"
 #include "kit/protection/privacy_grants.h"
@@ -69,9 +72,16 @@ QString StateMark::accessibleText() const {
   return {};
 }
 
+void StateMark::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void StateMark::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(opacity_);
   QString symbol;
   QColor color;
   switch (state_) {
@@ -97,9 +107,26 @@ AllClear::AllClear(const QString& text, State state, QWidget* parent) : QWidget(
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  row->addWidget(new StateMark(state, this), 0, Qt::AlignTop);
+  mark_ = new StateMark(state, this);
+  row->addWidget(mark_, 0, Qt::AlignTop);
   label_ = kitLabel(text, KitType::meta, Ink::textSecondary, true, this);
   row->addWidget(label_, 1, Qt::AlignTop);
+}
+
+void AllClear::fadeIn(const design::Animation& animation) {
+  opacity_.jumpTo(0);
+  opacity_.animateTo(1, animation);
+}
+
+void AllClear::drawAt(double opacity) {
+  // The line draws itself fainter (no effect over it): the mark at the
+  // opacity, the text in its ink made as much fainter.
+  mark_->setOpacity(opacity);
+  QColor ink = Ink::textSecondary;
+  ink.setAlphaF(ink.alphaF() * float(std::clamp(opacity, 0.0, 1.0)));
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label_->setPalette(palette);
 }
 
 ProtectionCard::ProtectionCard(const QString& title, const QString& symbol, QWidget* parent)

@@ -14,6 +14,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/motion.h"
 
 namespace sorvel::kit {
 class AppModel;
@@ -50,6 +51,8 @@ class StateMark : public QWidget, public design::KitAccessible {
  public:
   explicit StateMark(kit::SecurityItem::State state, QWidget* parent = nullptr);
   kit::SecurityItem::State state() const { return state_; }
+  // Draws the glyph at this opacity (a line fading in).
+  void setOpacity(double opacity);
   QSize sizeHint() const override { return {20, 20}; }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override;
@@ -59,10 +62,12 @@ class StateMark : public QWidget, public design::KitAccessible {
 
  private:
   kit::SecurityItem::State state_;
+  double opacity_ = 1;
 };
 
 // The line shown when a card has nothing to report: the `ok` mark, then the
-// text, wrapping.
+// text, wrapping. It can fade in, drawing its mark and text fainter (with
+// or without less motion: a fade moves nothing).
 class AllClear : public QWidget {
   Q_OBJECT
  public:
@@ -70,9 +75,17 @@ class AllClear : public QWidget {
   // The `unknown` mark instead (nothing could be read).
   AllClear(const QString& text, kit::SecurityItem::State state, QWidget* parent = nullptr);
   QString text() const { return label_->text(); }
+  // Fades in from nothing along `animation`.
+  void fadeIn(const design::Animation& animation);
+  // The opacity drawn now.
+  double opacity() const { return opacity_.value(); }
 
  private:
+  void drawAt(double opacity);
+
+  StateMark* mark_;
   QLabel* label_;
+  design::AnimatedValue opacity_{1, [this] { drawAt(opacity_.value()); }};
 };
 
 // The frame of the four cards: the world's icon tile with `symbol`, the

@@ -39,9 +39,13 @@ constexpr double badgeFromScale = 0.4;
 // reach past a row's top edge into the space above it.
 class BadgeLayer : public QWidget {
  public:
-  BadgeLayer(const std::vector<SidebarRow*>& rows, QWidget* parent) : QWidget(parent), rows_(rows) {
+  BadgeLayer(const std::vector<SidebarRow*>& rows, QWidget* parent)
+      : QWidget(parent), rows_(rows), clock_(new design::LiveClock(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    clock_->setWanted(false);
   }
+  // The spinners' clock: it moves while a spinner is wanted and may turn.
+  design::LiveClock* clock() const { return clock_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -50,12 +54,13 @@ class BadgeLayer : public QWidget {
     for (const SidebarRow* row : rows_) {
       if (!row->drawsBadge()) continue;
       p.setOpacity(row->isEnabled() ? 1.0 : 0.4);
-      row->paintBadge(p, QPointF(row->pos()) + row->iconRect().topRight());
+      row->paintBadge(p, QPointF(row->pos()) + row->iconRect().topRight(), clock_->wallTime());
     }
   }
 
  private:
   const std::vector<SidebarRow*>& rows_;
+  design::LiveClock* clock_;
 };
 
 }  // namespace
@@ -116,7 +121,8 @@ SidebarRow::SidebarRow(kit::Module module, QWidget* parent)
                   if (!badge_ && !presence_.running() && presence_.value() <= 0) drawn_.reset();
                   emit badgeRedraw();
                 }),
-      arc_(0, [this] { emit badgeRedraw(); }) {
+      arc_(0, [this] { emit badgeRedraw(); }),
+      hover_(0, [this] { update(); }) {
   setText(kit::modules::title(module));
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(rowHeight);
@@ -145,6 +151,16 @@ void SidebarRow::setBadge(std::optional<kit::SidebarBadge> badge) {
   moveTo(presence_, badge ? 1 : 0, design::Motion::press);
   emit badgeRedraw();
   design::announceChange(this);
+}
+
+void SidebarRow::lookChanged() {
+  design::animateIfShown(hover_, hovering() ? 1 : 0, design::Motion::hover, this);
+  update();
+}
+
+double SidebarRow::hoverFill() const {
+  if (selected_ || !isEnabled()) return 0;
+  return isDown() ? 1 : hover_.value();
 }
 
 void SidebarRow::moveTo(design::AnimatedValue& value, double target, const design::Animation& animation) {
@@ -177,8 +193,11 @@ void SidebarRow::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) p.setOpacity(0.4);
   const QRectF shape = QRectF(rect());
-  if (!selected_ && isEnabled() && (hovering() || isDown()))
-    p.fillPath(design::continuousRect(shape, rowRadius), design::Ink::surfaceHover);
+  if (const double fill = hoverFill(); fill > 0) {
+    QColor hover = design::Ink::surfaceHover;
+    hover.setAlphaF(hover.alphaF() * float(fill));
+    p.fillPath(design::continuousRect(shape, rowRadius), hover);
+  }
 
   const QRectF icon = iconRect();
   // The module's artwork, drawn once and kept (made ahead where the build
@@ -206,7 +225,7 @@ QImage SidebarRow::artPicture(kit::Module module, double ratio) {
   return design::artIconPicture(design::Art::module(module), design::world(module), iconSize, artBox, ratio);
 }
 
-void SidebarRow::paintBadge(QPainter& p, QPointF corner) const {
+void SidebarRow::paintBadge(QPainter& p, QPointF corner, double wallSeconds) const {
   if (!drawsBadge()) return;
   const double presence = presence_.value();
   p.save();
@@ -231,7 +250,7 @@ void SidebarRow::paintBadge(QPainter& p, QPointF corner) const {
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(design::white(0.25), badgeLine));
   p.drawEllipse(QPointF(0, 0), r, r);
-  const double start = drawn_->progress ? 0 : spinnerAngle(design::kitClock().wallSeconds());
+  const double start = drawn_->progress ? 0 : spinnerAngle(wallSeconds);
   p.setPen(QPen(Qt::white, badgeLine, Qt::SolidLine, Qt::RoundCap));
   // Qt's angles run counter-clockwise from three o'clock; ours clockwise from the top.
   p.drawArc(QRectF(-r, -r, 2 * r, 2 * r), static_cast<int>((90 - start) * 16),
@@ -261,8 +280,11 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [thi
   design::styleLabel(brand, design::KitType::headline, design::Ink::textPrimary);
   brand->adjustSize();
   brand->move(columnPadding + 12 + brandSize + 8, brandTop + (brandSize - brand->height()) / 2);
-  spinner_.setInterval(1000 / spinnerFps);
-  connect(&spinner_, &QTimer::timeout, this, [this] {
+  // The spinners turn on the badges' own clock, which stops them in a
+  // background window, under less motion and in a snapshot run, and starts
+  // them again when that changes; a tick repaints their marks alone.
+  spinner_ = static_cast<BadgeLayer*>(badges_)->clock();
+  spinner_->setOnTick([this] {
     for (SidebarRow* row : rows_)
       if (row->badge() && row->badge()->kind == kit::SidebarBadge::Kind::busy && !row->badge()->progress)
         badges_->update(badgeBounds(row));
@@ -318,13 +340,10 @@ void Sidebar::updateSpinner() {
   bool needed = false;
   for (SidebarRow* r : rows_)
     needed |= r->badge() && r->badge()->kind == kit::SidebarBadge::Kind::busy && !r->badge()->progress;
-  const bool active = window() && window()->isActiveWindow();
-  if (needed && active && !design::LiveClock::reduceMotion()) {
-    if (!spinner_.isActive()) spinner_.start();
-  } else {
-    spinner_.stop();
-  }
+  spinner_->setWanted(needed);
 }
+
+bool Sidebar::spinning() const { return spinner_->moving(); }
 
 void Sidebar::paintEvent(QPaintEvent* event) {
   // A badge's spinner repaints a few pixels many times a second: what lies
@@ -364,10 +383,8 @@ void Sidebar::keyPressEvent(QKeyEvent* event) {
 }
 
 void Sidebar::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange) {
-    updateSpinner();
-    update();
-  }
+  // The spinners' clock follows the window's activation on its own.
+  if (event->type() == QEvent::ActivationChange) update();
   QWidget::changeEvent(event);
 }
 

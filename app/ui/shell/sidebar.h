@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "kit/core/module.h"
 #include "kit/shell/page_stage.h"
 #include "ui/design/controls.h"
+#include "ui/design/live_clock.h"
 #include "ui/design/motion.h"
 
 namespace sorvel::shell {
@@ -48,7 +48,9 @@ class HealthPill : public QWidget, public design::KitAccessible {
 };
 
 // One module row: the module's artwork at 28 with its badge on the icon's
-// corner, then the title.
+// corner, then the title. Under the pointer (and while pressed) a row that
+// is not the selected one fills with the hover surface, easing in and out
+// over `Motion::hover`; with less motion the fill comes and goes at once.
 //
 // The badge comes in growing from 0.4 of its size while it fades in, and
 // leaves the same way, on `Motion::press`; a busy badge's arc eases to a new
@@ -74,6 +76,9 @@ class SidebarRow : public design::KitButton {
   QString accessibleText() const override { return text(); }
   QString accessibleValue() const override;
 
+  // How much of the hover fill is drawn now: 0 none … 1 full.
+  double hoverFill() const;
+
   // The mark as drawn now: 0 gone … 1 shown (its opacity, and its scale
   // from 0.4), and the arc of a busy mark on its way to the progress.
   double badgePresence() const { return presence_.value(); }
@@ -81,8 +86,8 @@ class SidebarRow : public design::KitButton {
   // Whether a mark is drawn (one that leaves is drawn until it has gone).
   bool drawsBadge() const { return drawn_.has_value() && presence_.value() > 0; }
   // Draws the mark centred on `corner` (the icon's corner where the painter
-  // is).
-  void paintBadge(QPainter& painter, QPointF corner) const;
+  // is); a spinner stands at its turn for `wallSeconds`.
+  void paintBadge(QPainter& painter, QPointF corner, double wallSeconds) const;
   // The module's artwork as a row draws it, in device pixels at `ratio`.
   static QImage artPicture(kit::Module module, double ratio);
 
@@ -98,6 +103,7 @@ class SidebarRow : public design::KitButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void lookChanged() override;
 
  private:
   // Room around the icon for the artwork's overhang and glow.
@@ -112,6 +118,7 @@ class SidebarRow : public design::KitButton {
   std::optional<kit::SidebarBadge> drawn_;  // the mark drawn: the last badge while it leaves
   design::AnimatedValue presence_;
   design::AnimatedValue arc_;
+  design::AnimatedValue hover_;  // 0 at rest, 1 under the pointer
   QImage art_;  // the module's artwork as drawn, kept between repaints
   qint64 artKey_ = 0;
 };
@@ -135,11 +142,12 @@ class Sidebar : public QWidget {
   QMenu* headerMenu() const { return headerMenu_; }
   // The header: the column's width above the first row.
   static QRect headerRect();
-  // Whether the spinner's timer runs (a busy badge without progress, the
-  // window active, motion not reduced).
-  bool spinning() const { return spinner_.isActive(); }
+  // Whether the spinner turns (a busy badge without progress, the sidebar
+  // shown, the window active, motion not reduced, no snapshot run): its
+  // clock follows each of these as it changes.
+  bool spinning() const;
   // Frames drawn per second at most by the spinner.
-  static constexpr int spinnerFps = 30;
+  static constexpr int spinnerFps = 1000 / design::LiveClock::tickMilliseconds;
 
   static constexpr int width = 232;
 
@@ -164,7 +172,7 @@ class Sidebar : public QWidget {
   QWidget* badges_ = nullptr;  // over the rows: where their marks are drawn
   HealthPill* pill_;
   design::AnimatedValue highlightY_;
-  QTimer spinner_;
+  design::LiveClock* spinner_;  // on the badges' layer
   QPointer<QMenu> headerMenu_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "kit/core/feedback.h"
 #include "kit/core/file_reveal.h"
@@ -223,6 +224,64 @@ TEST_F(CloudPageTest, TheMagnifierShowsOnlyUnderThePointerAndRevealsTheFile) {
   row->revealButton()->click();
   EXPECT_EQ(log.paths, QStringList{storage + "/P1/file0.pdf"});
   kit::FileRevealer::install(nullptr);
+
+  // It goes with the row's eased hover: part-way out it is drawn fainter.
+  design::testing::unhover(*row);
+  design::testing::advance(0.05);
+  EXPECT_GT(row->revealButton()->shown(), 0.1);
+  EXPECT_LT(row->revealButton()->shown(), 0.9);
+  const int going = inked(design::testing::grabPartWay(page));
+  EXPECT_LT(going, inked(hovered));
+  design::testing::advance(1);
+  EXPECT_EQ(inked(design::testing::grabPartWay(page)), before);
+}
+
+// New figures for the providers shown change their cards in place: each
+// card stays and its bytes roll from the figure it showed to the new one;
+// settled, the strip is the one built on the new report. With less motion
+// the new figures show at once.
+TEST_F(CloudPageTest, ACardsBytesRollToTheirNewFigure) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "less motion" : "motion");
+    design::testing::ReducedMotion preference(reduce);
+    showReport(report({2, 1}));
+    const QRect strip = page.strip()->geometry();
+    const QImage before = grabAt(page, pageSize).copy(strip);
+    const std::vector<ProviderCard*> cards = page.strip()->cards();
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[1]->figureText(), QStringLiteral("12,0 MB"));
+
+    showReport(report({1, 1}));  // P1 keeps one file of 6 MB
+    EXPECT_EQ(page.strip()->cards(), cards);
+    design::testing::advance(0.1);
+    const QImage partWay = design::testing::grabPartWay(page).copy(strip);
+    const QString p1 = cards[1]->figureText(), all = cards[0]->figureText();
+    design::testing::advance(1);
+    EXPECT_TRUE(design::Animator::instance().idle());
+    const QImage settled = grabAt(page, pageSize).copy(strip);
+    EXPECT_EQ(cards[1]->figureText(), QStringLiteral("6,0 MB"));
+    EXPECT_EQ(cards[0]->figureText(), QStringLiteral("13,0 MB"));
+    EXPECT_EQ(cards[2]->figureText(), QStringLiteral("7,0 MB"));
+    if (reduce) {
+      EXPECT_EQ(p1, QStringLiteral("6,0 MB"));
+      EXPECT_EQ(partWay, settled);
+    } else {
+      for (const auto& [shown, from, to] : {std::tuple(p1, 12.0, 6.0), std::tuple(all, 19.0, 13.0)}) {
+        SCOPED_TRACE(shown.toStdString());
+        ASSERT_TRUE(shown.endsWith(QStringLiteral(" MB")));
+        const double mb = QString(shown).chopped(3).replace(',', '.').toDouble();
+        EXPECT_LT(mb, from - 0.3);
+        EXPECT_GT(mb, to + 0.3);
+      }
+      EXPECT_NE(partWay, before);
+      EXPECT_NE(partWay, settled);
+    }
+    CloudResults still{session};
+    still.setAttribute(Qt::WA_TranslucentBackground);
+    still.resize(pageSize);
+    still.show();
+    EXPECT_EQ(settled, grabAt(still, pageSize).copy(strip));
+  }
 }
 
 TEST_F(CloudPageTest, ASelectedCardIsBrighterThanTheOthers) {

@@ -148,6 +148,59 @@ TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
   EXPECT_FALSE(row->revealButton()->isVisible());
 }
 
+// The magnifier comes and goes with its row's eased hover: part-way in and
+// part-way out it is drawn fainter than over a hovered row, and it is gone
+// once the pointer has left. With less motion it shows and goes at once.
+TEST(ClutterPage, TheRevealGlassFollowsItsRowsEasedHover) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "less motion" : "motion");
+    design::testing::ReducedMotion preference(reduce);
+    Fixture f;
+    f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+    ClutterResults page(f.session);
+    page.setAttribute(Qt::WA_TranslucentBackground);
+    grabAt(page, {900, 640});
+    auto* list = qobject_cast<LargeList*>(page.list());
+    auto* row = static_cast<FileRow*>(list->column()->rowsInView().front().second);
+    // The glass's brightest pixel, as drawn now.
+    const auto glass = [&] {
+      const QImage image = design::testing::grabPartWay(page);
+      const QRect area(row->revealButton()->mapTo(&page, QPoint(0, 0)), row->revealButton()->size());
+      int best = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, image.pixelColor(x, y).lightness());
+      return best;
+    };
+    const int resting = glass();
+
+    design::testing::hover(*row, {10, 10});
+    design::testing::advance(0.05);
+    const int coming = glass();
+    const double shownComing = row->revealButton()->shown();
+    design::testing::advance(1);
+    const int hovered = glass();
+    EXPECT_GT(hovered, resting + 40);
+    design::testing::unhover(*row);
+    design::testing::advance(0.05);
+    const int going = glass();
+    if (reduce) {
+      EXPECT_EQ(shownComing, 1);
+      EXPECT_EQ(coming, hovered);
+      EXPECT_EQ(going, resting);
+    } else {
+      EXPECT_GT(shownComing, 0.1);
+      EXPECT_LT(shownComing, 0.9);
+      for (const int partWay : {coming, going}) {
+        EXPECT_GT(partWay, resting + 5);
+        EXPECT_LT(partWay, hovered - 5);
+      }
+    }
+    design::testing::advance(1);
+    EXPECT_EQ(glass(), resting);
+    EXPECT_EQ(row->revealButton()->shown(), 0);
+  }
+}
+
 TEST(ClutterPage, TheDuplicatesTabShowsEachGroupWithItsKeptCopy) {
   Fixture f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);

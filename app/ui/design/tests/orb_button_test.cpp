@@ -119,6 +119,57 @@ TEST_F(OrbTest, OnlyTheDiscHoversAndClicks) {
   EXPECT_DOUBLE_EQ(orb.shownOpacity(), 0.4);
 }
 
+// The pointer coming over the disc grows the orb to 1.04 on the press
+// spring: part-way it is drawn between its resting and hovered sizes, and
+// settles on the hovered picture. With less motion the hovered picture
+// shows at once and nothing is left running; leaving jumps back the same way.
+TEST_F(OrbTest, HoverGrowsOnThePressSpringOrAtOnceWithLessMotion) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "less motion" : "motion");
+    testing::ReducedMotion preference(reduce);
+    OrbButton orb(WorldPalette::cleanup, std::nullopt);
+    orb.resize(orb.sizeHint());
+    orb.show();
+    const auto moveTo = [&](QPoint at) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(orb.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(&orb, &move);
+    };
+    const QImage rest = grabAt(orb);
+
+    moveTo(aroundOrb(30, 0));
+    ASSERT_EQ(orb.state(), PartState::hover);
+    testing::advance(0.03);
+    const double partWayScale = orb.shownScale();
+    const QImage partWay = testing::grabPartWay(orb);
+    testing::advance(1);
+    EXPECT_TRUE(Animator::instance().idle());
+    EXPECT_DOUBLE_EQ(orb.shownScale(), 1.04);
+    const QImage hovered = testing::grabPartWay(orb);
+    EXPECT_NE(hovered, rest);
+    if (reduce) {
+      EXPECT_DOUBLE_EQ(partWayScale, 1.04);
+      EXPECT_EQ(partWay, hovered);
+    } else {
+      EXPECT_GT(partWayScale, 1.005);
+      EXPECT_LT(partWayScale, 1.035);
+      EXPECT_NE(partWay, hovered);
+    }
+
+    moveTo(aroundOrb(85, 45));  // off the disc
+    ASSERT_EQ(orb.state(), PartState::rest);
+    if (reduce) {
+      EXPECT_TRUE(Animator::instance().idle());
+      EXPECT_DOUBLE_EQ(orb.shownScale(), 1.0);
+    } else {
+      testing::advance(0.03);
+      EXPECT_GT(orb.shownScale(), 1.005);
+    }
+    testing::advance(1);
+    EXPECT_EQ(testing::grabPartWay(orb), rest);
+  }
+}
+
 TEST_F(OrbTest, TheLiveAuraLightsARingAroundTheDisc) {
   LiveClock::setActiveOverride(true);
   OrbButton orb(WorldPalette::protection, std::nullopt);

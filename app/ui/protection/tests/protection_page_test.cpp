@@ -274,6 +274,96 @@ TEST_F(ProtectionPageTest, LoginRowsSlideOutAndIn) {
   EXPECT_EQ(line->mapTo(&card, QPoint(0, line->height())).y(), card.height() - 16);
 }
 
+// The last risky row leaves from where it stood (fading, and moving to the
+// leading edge unless motion is reduced) with the removal's notice under
+// it and no all-clear line yet, the card tall enough for both; once it is
+// out of sight, the all-clear line takes its place, fading in. Settled, the
+// card is the one built with nothing risky.
+TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
+  const auto line = [](StartupCard& card) -> AllClear* {
+    for (AllClear* each : card.findChildren<AllClear*>())
+      if (each->text() == StartupCard::allClearText) return each;
+    return nullptr;
+  };
+  // Laid out as a page would, at the height the card asks for.
+  const auto layOut = [](StartupCard& card) {
+    QCoreApplication::processEvents();
+    card.resize(520, card.heightForWidth(520));
+    QCoreApplication::processEvents();
+  };
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "less motion" : "motion");
+    design::testing::ReducedMotion preference(reduce);
+    session.setNotice(std::nullopt);
+    session.setRisky({risky("a", true, {})});
+    StartupCard card(session, actions);
+    card.show();
+    layOut(card);
+    ASSERT_EQ(card.rows().size(), 1);
+    QWidget* row = card.rows()[0];
+    const QPoint place = row->mapTo(&card, QPoint());
+
+    session.setRisky({});
+    session.setNotice(QStringLiteral("Quitado."));
+    design::testing::advance(0.1);
+    layOut(card);
+    ASSERT_EQ(card.rows(), QList<QWidget*>{row});
+    EXPECT_EQ(row->mapTo(&card, QPoint()), place);
+    auto* leaving = qobject_cast<design::StepEffect*>(row->graphicsEffect());
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_GT(leaving->look().opacity, 0.02);
+    EXPECT_LT(leaving->look().opacity, 0.98);
+    if (reduce)
+      EXPECT_EQ(leaving->look().offsetX, 0);
+    else
+      EXPECT_LT(leaving->look().offsetX, -1);
+    EXPECT_FALSE(line(card)->isVisible());
+    // The notice stands under the row, and the card holds both whole.
+    const QRect rowBox(place, row->size());
+    auto* notice = card.findChild<design::NoticeLine*>();
+    ASSERT_TRUE(notice && notice->isVisible());
+    const QRect noticeBox(notice->mapTo(&card, QPoint()), notice->size());
+    EXPECT_GT(noticeBox.top(), rowBox.bottom());
+    EXPECT_LE(noticeBox.bottom(), card.height() - 16);
+
+    // Out of sight (before its spring has quite settled): the line stands
+    // where the row stood, fading in.
+    for (int i = 0; i < 100 && !line(card)->isVisible(); ++i) design::testing::advance(0.01);
+    AllClear* clear = line(card);
+    ASSERT_TRUE(clear->isVisible());
+    ASSERT_EQ(card.rows(), QList<QWidget*>{row});
+    EXPECT_TRUE(row->isHidden());
+    EXPECT_LT(leaving->look().opacity, 0.02);
+    layOut(card);
+    EXPECT_EQ(clear->mapTo(&card, QPoint()), place);
+    // The line's brightest pixel, as drawn now.
+    const auto ink = [&] {
+      const QImage image = design::testing::grabPartWay(card);
+      const QRect box(clear->mapTo(&card, QPoint()), clear->size());
+      int best = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) best = std::max(best, image.pixelColor(x, y).lightness());
+      return best;
+    };
+    design::testing::advance(0.05);
+    EXPECT_GT(clear->opacity(), 0.02);
+    EXPECT_LT(clear->opacity(), 0.98);
+    const int fading = ink();
+
+    design::testing::advance(1);
+    EXPECT_TRUE(card.rows().isEmpty());
+    EXPECT_EQ(clear->opacity(), 1);
+    EXPECT_EQ(clear->graphicsEffect(), nullptr);
+    EXPECT_LT(fading, ink() - 20);
+    layOut(card);
+    StartupCard built(session, actions);
+    built.show();
+    layOut(built);
+    EXPECT_EQ(card.size(), built.size());
+    EXPECT_EQ(grabAt(card), grabAt(built));
+  }
+}
+
 TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {
   AppsCard card(session, actions);
   card.show();

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include "ui/design/hero_art.h"
+#include "ui/design/live_clock.h"
 #include "ui/design/motion.h"
+#include "ui/design/tests/grab.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_icons.h"
@@ -119,6 +121,92 @@ TEST(SidebarBadge, TheSpinnerStandsStillInABackgroundWindow) {
   EXPECT_FALSE(sidebar.spinning());  // never shown, never active
   sidebar.setBadges({});
   EXPECT_FALSE(sidebar.spinning());
+}
+
+// A busy spinner turns while the window is active and motion is on, and
+// follows the motion setting as it changes while the app runs: it stops
+// where it stands when motion is reduced (no clock left running) and turns
+// again when it is back.
+TEST(SidebarBadge, TheSpinnerFollowsTheMotionSettingAsItChanges) {
+  design::testing::ReducedMotion preference(false);
+  design::testing::ActiveWindow active(true);
+  Sidebar sidebar;
+  sidebar.resize(Sidebar::width, 700);
+  sidebar.show();
+  sidebar.setBadges({{kit::Module::apps, kit::SidebarBadge::busy()}});
+  design::Animator::instance().finishAll();
+  EXPECT_TRUE(sidebar.spinning());
+  const QImage turning = markOf(sidebar);
+  design::testing::testClock().advance(0.2);  // 60°
+  EXPECT_NE(markOf(sidebar), turning);
+
+  preference.set(true);
+  EXPECT_FALSE(sidebar.spinning());
+  EXPECT_EQ(design::LiveClock::movingCount(), 0);
+  const QImage standing = markOf(sidebar);
+  design::testing::testClock().advance(0.2);
+  EXPECT_EQ(markOf(sidebar), standing);
+
+  preference.set(false);
+  EXPECT_TRUE(sidebar.spinning());
+  design::testing::testClock().advance(0.2);
+  EXPECT_NE(markOf(sidebar), standing);
+  sidebar.setBadges({});
+  EXPECT_FALSE(sidebar.spinning());
+}
+
+// A row under the pointer fills with the hover surface, easing out over
+// 0.15 s, and empties the same way when the pointer leaves: part-way the
+// fill is drawn fainter than the full one. With less motion it comes and
+// goes at once. The selected row keeps its highlight only.
+TEST(SidebarRowHover, TheFillEasesInAndOutOrJumpsWithLessMotion) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "less motion" : "motion");
+    design::testing::ReducedMotion preference(reduce);
+    Sidebar sidebar;
+    sidebar.resize(Sidebar::width, 700);
+    sidebar.show();
+    SidebarRow* row = sidebar.row(kit::Module::apps);
+    // Right of the title, inside the row's shape.
+    const QPoint inRow(row->width() - 16, SidebarRow::rowHeight / 2);
+    const auto fill = [&] {
+      return design::testing::grabPartWay(sidebar).pixelColor(row->pos() + inRow).lightness();
+    };
+    const int rest = fill();
+
+    design::testing::hover(*row, inRow);
+    ASSERT_TRUE(row->hovering());
+    design::testing::advance(0.05);
+    const int partWay = fill();
+    design::testing::advance(1);
+    const int full = fill();
+    EXPECT_GT(full, rest + 10);
+    if (reduce) {
+      EXPECT_EQ(partWay, full);
+    } else {
+      EXPECT_GT(partWay, rest + 2);
+      EXPECT_LT(partWay, full - 2);
+    }
+
+    design::testing::unhover(*row);
+    design::testing::advance(0.05);
+    const int leaving = fill();
+    if (reduce) {
+      EXPECT_EQ(leaving, rest);
+    } else {
+      EXPECT_GT(leaving, rest + 2);
+      EXPECT_LT(leaving, full - 2);
+    }
+    design::testing::advance(1);
+    EXPECT_EQ(fill(), rest);
+    EXPECT_TRUE(design::Animator::instance().idle());
+  }
+  // The selected row draws no hover fill over its highlight.
+  Sidebar sidebar;
+  sidebar.show();
+  design::testing::hover(*sidebar.row(kit::Module::tuneup), {100, 20});
+  design::Animator::instance().finishAll();
+  EXPECT_EQ(sidebar.row(kit::Module::tuneup)->hoverFill(), 0);
 }
 
 // A folder holding a copy of the program's artwork, for the art cache.
