@@ -152,6 +152,9 @@ TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
 // part-way out it is drawn fainter than over a hovered row, and it is gone
 // once the pointer has left. With less motion it shows and goes at once.
 TEST(ClutterPage, TheRevealGlassFollowsItsRowsEasedHover) {
+  Shower shower;
+  kit::FileRevealer::install(&shower);
+  const auto restore = qScopeGuard([] { kit::FileRevealer::install(nullptr); });
   for (const bool reduce : {false, true}) {
     SCOPED_TRACE(reduce ? "less motion" : "motion");
     design::testing::ReducedMotion preference(reduce);
