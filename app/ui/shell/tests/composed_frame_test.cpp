@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <vector>
 
 #include "kit/core/kit_clock.h"
 #include "kit/core/motion_preference.h"
@@ -218,6 +220,70 @@ TEST_P(ComposedFrame, TabsScansHoversScrollsAndResizes) {
   expectTrue(QStringLiteral("cleanup-small"));
   window().resize(size + QSize(120, 80));
   expectTrue(QStringLiteral("cleanup-large"));
+}
+
+// The first frame of a page switch shows the leaving page where it stood;
+// it sets out from there. (With motion reduced the world behind it changes
+// at once, so the words are found by their bright pixels.)
+TEST_P(ComposedFrame, ASwitchsFirstFrameShowsTheLeavingPageWhereItStood) {
+  model().setModule(Module::protection);
+  rest();
+  const auto feature = rectOf(window(), QStringLiteral("Defensas de macOS"));
+  ASSERT_TRUE(feature);
+  const QRect words = feature->adjusted(-8, -8, 8, 8);
+  // Where the words' bright pixels lie, on average, and how many there are.
+  const auto ink = [&](const QImage& image) {
+    QPointF sum;
+    int count = 0;
+    for (int y = words.top(); y <= words.bottom(); ++y)
+      for (int x = words.left(); x <= words.right(); ++x)
+        if (image.pixelColor(x, y).lightness() > 200) {
+          sum += QPointF(x, y);
+          ++count;
+        }
+    return std::pair(count > 0 ? sum / count : QPointF(), count);
+  };
+  const auto [before, beforeCount] = ink(composed(window()));
+  ASSERT_GT(beforeCount, 50);
+  model().setModule(Module::speed);
+  frame();
+  const auto [first, firstCount] = ink(composed(window()));
+  EXPECT_NEAR(firstCount, beforeCount, beforeCount / 10);
+  EXPECT_LT((first - before).manhattanLength(), 1.0);
+  expectTrue(QStringLiteral("speed"));
+}
+
+// A notice that fades in is seen fading in the window, not only in the
+// effect that draws it; with motion reduced it stands at once.
+TEST_P(ComposedFrame, TheNoticeFadesInOnScreen) {
+  const QString text = QStringLiteral("Todo está como antes de Sorvel.");
+  model().setModule(Module::automation);
+  model().automation().show(kit::AutomationPhaseKind::ready, kit::AutomationTab::settings);
+  rest();
+  model().automation().setNotice(text, true);
+  frame();
+  clock.advance(0.05);
+  frame();
+  const QImage partWay = composed(window());
+  expectTrue(QStringLiteral("notice"));
+  const QImage full = composed(window());
+  const auto line = rectOf(window(), text);
+  ASSERT_TRUE(line);
+  // How bright the line is: its brightest pixels but a few.
+  const auto brightness = [&](const QImage& image) {
+    std::vector<int> values;
+    for (int y = line->top(); y <= line->bottom(); ++y)
+      for (int x = line->left(); x <= line->right(); ++x) values.push_back(image.pixelColor(x, y).lightness());
+    std::sort(values.rbegin(), values.rend());
+    return values[values.size() / 50];
+  };
+  if (GetParam().reduceMotion) {
+    EXPECT_EQ(brightness(partWay), brightness(full));
+  } else {
+    // Seen, and not yet as bright as it will be.
+    EXPECT_GT(brightness(partWay), brightness(full) / 4);
+    EXPECT_LT(brightness(partWay), brightness(full) - 20);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ComposedFrame,
