@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "kit/core/kit_clock.h"
-#include "kit/core/motion_preference.h"
 #include "kit/devtools/snapshot_pages.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/still_layer.h"
@@ -55,21 +54,6 @@ class HeldPictures final : public kit::KitClock {
  private:
   const kit::KitClock* was_;
   double wall_, monotonic_;
-};
-
-// The user's motion setting for as long as it lives.
-class Motion {
- public:
-  explicit Motion(bool reduce) : was_(&kit::MotionPreference::current()), preference_(reduce) {
-    kit::MotionPreference::install(&preference_);
-  }
-  ~Motion() { kit::MotionPreference::install(was_); }
-  Motion(const Motion&) = delete;
-  Motion& operator=(const Motion&) = delete;
-
- private:
-  kit::MotionPreference* was_;
-  kit::FixedMotionPreference preference_;
 };
 
 // What the window has composed: the platform's picture of it.
@@ -154,7 +138,7 @@ class ComposedFrame : public ::testing::TestWithParam<Look> {
     frame();
   }
 
-  Motion motion{GetParam().reduceMotion};
+  design::testing::ReducedMotion motion{GetParam().reduceMotion};
   HeldPictures clock;
   GrabSetup setup;
   ShellRig rig{setup};
