@@ -191,6 +191,8 @@ TEST_P(ComposedFrame, TabsScansHoversScrollsAndResizes) {
   expectTrue(QStringLiteral("cleanup-results"));
   const QPoint middle(window().width() * 2 / 3, window().height() / 3);
   pointAt(middle);
+  ASSERT_TRUE(window().childAt(middle));
+  EXPECT_TRUE(window().childAt(middle)->underMouse());
   expectTrue(QStringLiteral("cleanup-hovered"));
   pointAt(middle + QPoint(0, 90));
   expectTrue(QStringLiteral("cleanup-hover-moved"));
