@@ -266,6 +266,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         else if (!overlayShown())
           orb_->press();
         return;
+      case Qt::Key_Menu:
+        // Whatever has the focus, or nothing: the application menu.
+        if (!overlayShown() && sidebar_->popupHeaderMenu()) return;
+        break;
       default: break;
     }
   }
