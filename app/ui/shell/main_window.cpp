@@ -200,6 +200,7 @@ void MainWindow::buildPage() {
   page_->setGeometry(pageArea_->rect());
   page_->show();
   design::pageIn(page_, model_.stepDirection());
+  onboarding_->behindChanged();
 }
 
 void MainWindow::moduleChanged() {
