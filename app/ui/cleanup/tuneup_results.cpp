@@ -75,7 +75,8 @@ CategorySummaryCard::CategorySummaryCard(kit::AppModel& model, kit::RuleCategory
   texts->setSpacing(2);
   // The category's name is never cut: with little room the card keeps it
   // whole and the column is as wide as it needs.
-  auto* title = new design::LineText(kit::title(category_), KitType::headline, Ink::textPrimary, Qt::ElideRight, surface_);
+  auto* title =
+      new design::LineText(kit::title(category_), KitType::headline, Ink::textPrimary, Qt::ElideRight, surface_);
   title->setMinimumWidth(title->sizeHint().width());
   texts->addWidget(title);
   rules_ = new design::LineText(QString(), KitType::meta, Ink::textTertiary, Qt::ElideRight, surface_);

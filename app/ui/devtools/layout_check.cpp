@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollBar>
-#include <QGridLayout>
-#include <QHash>
 #include <QStackedLayout>
 #include <QWidget>
 
@@ -155,8 +155,7 @@ class Checker {
     const bool leavesX = r.left() < room.left() || r.right() > room.right();
     const bool leavesY = r.top() < room.top() || r.bottom() > room.bottom();
     if ((leavesX && !scrolling.horizontal) || (leavesY && !scrolling.vertical))
-      add(LayoutFault::Kind::outside, w,
-          QStringLiteral("leaves %1 at %2").arg(name(parent), rectText(QRect(parent.mapTo(&window_, QPoint(0, 0)), parent.size()))));
+      add(LayoutFault::Kind::outside, w, QStringLiteral("leaves %1 at %2").arg(name(parent), rectText(inWindow(parent))));
   }
 
   void apart(const QWidget& a, const QWidget& b, const QHash<const QWidget*, Place>& placed) {
@@ -172,7 +171,8 @@ class Checker {
       if (label->wordWrap()) {
         const int needed = label->heightForWidth(label->width());
         if (needed > label->height() + slack)
-          add(LayoutFault::Kind::cutText, w, QStringLiteral("needs %1 px of height, has %2").arg(needed).arg(label->height()));
+          add(LayoutFault::Kind::cutText, w,
+              QStringLiteral("needs %1 px of height, has %2").arg(needed).arg(label->height()));
       } else {
         // The ink of the line, which a label draws whole or clips.
         const QSize needed = label->fontMetrics().tightBoundingRect(label->text()).size();
@@ -196,7 +196,11 @@ class Checker {
     }
     if (w.width() + slack < least.width() || w.height() + slack < least.height())
       add(LayoutFault::Kind::squeezed, w,
-          QStringLiteral("needs %1×%2, has %3×%4").arg(least.width()).arg(least.height()).arg(w.width()).arg(w.height()));
+          QStringLiteral("needs %1×%2, has %3×%4")
+              .arg(least.width())
+              .arg(least.height())
+              .arg(w.width())
+              .arg(w.height()));
   }
 
   const QWidget& window_;

@@ -146,7 +146,8 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
         if (!(e->buttons() & Qt::LeftButton)) {
           pressed_ = false;  // the release went elsewhere
         } else {
-          if ((e->globalPosition().toPoint() - pressedAt_).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+          const int dragged = (e->globalPosition().toPoint() - pressedAt_).manhattanLength();
+          if (dragged >= QGuiApplication::styleHints()->startDragDistance()) {
             pressed_ = false;
             if (startDrag_) startDrag_(pressedEdges_);
           }

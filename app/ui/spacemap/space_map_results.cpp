@@ -121,7 +121,8 @@ void SpaceMapResults::place() {
   const QRectF frame = chartFrame();
   const double m = glowMargin();
   const double bottom = height() - design::bleedOf(this).bottom();
-  crumbs_->setGeometry(QRectF(frame.left(), 0, std::max(0.0, width() - frame.left()), crumbs_->sizeHint().height()).toRect());
+  crumbs_->setGeometry(
+      QRectF(frame.left(), 0, std::max(0.0, width() - frame.left()), crumbs_->sizeHint().height()).toRect());
   if (chart_) {
     chart_->setSide(frame.width());
     chart_->setGeometry(frame.adjusted(-m, -m, m, m).toAlignedRect());

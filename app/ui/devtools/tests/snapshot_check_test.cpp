@@ -263,7 +263,8 @@ TEST(SnapshotCheck, PagesOfEveryScreenMatchTheirReferences) {
 TEST(SnapshotFull, DISABLED_EveryPageMatchesItsReference) {
   const QStringList names = kit::Snapshot::capturedNames({});
   const auto menuBar = names.filter(QRegularExpression(QStringLiteral("^menubar"))).size();
-  checkPages(QStringLiteral("full"), std::nullopt, static_cast<int>(2 * names.size() + 2 * (names.size() - menuBar) + 4));
+  checkPages(QStringLiteral("full"), std::nullopt,
+             static_cast<int>(2 * names.size() + 2 * (names.size() - menuBar) + 4));
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(StoredPermissionsTab, GrantedIsAGreenThatReadsInBothAppearances) {
   bright.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     bright.setColor(role, QColor(0x1D, 0x1D, 0x1F));
-  for (const auto& [name, palette] : {std::pair{"light", bright}, std::pair{"dark", shell::SorvelApp::startPalette()}}) {
+  const QPalette dark = shell::SorvelApp::startPalette();
+  for (const auto& [name, palette] : {std::pair{"light", bright}, std::pair{"dark", dark}}) {
     SCOPED_TRACE(name);
     QApplication::setPalette(palette);
     settle();
