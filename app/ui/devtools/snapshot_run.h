@@ -51,6 +51,8 @@ class SnapshotRun {
 
   // The name part of the captures at the main window's minimum size.
   static QString smallSuffix();
+  // How long the window is given to take its minimum size (ms).
+  static constexpr int smallWait = 400;
 
   SnapshotRun(shell::SorvelApp& app, Options options);
   ~SnapshotRun();
@@ -66,7 +68,6 @@ class SnapshotRun {
   bool capture(const QString& path, QWidget* window);
   // The same of the main window at its minimum size.
   bool captureSmall(const QString& path);
-  static constexpr int smallWait = 400;  // ms for the window to take its new size
   void showWidget(kit::WidgetPage page, kit::AppModel& model);
   void closeWidget();
   void setAppearance(const QString& name);

@@ -178,9 +178,11 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
     SnapshotRun::Options options;
     // Motion jumps to its end, and what answers from other threads (the
     // widget's first and only sample, the permission reads) is let in.
-    options.wait = [](int) {
+    options.wait = [](int ms) {
       settle();
-      grab::waitFor([] { return false; }, 300);
+      // Only a new page may wait on other threads; a new size or the
+      // activation before a capture is settled at once.
+      if (ms > SnapshotRun::smallWait) grab::waitFor([] { return false; }, 300);
       settle();
     };
     options.say = [&](const QString& line) { lines << line; };
