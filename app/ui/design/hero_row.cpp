@@ -54,8 +54,7 @@ void HeroRow::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   if (items_.size() < 2) return;
   const int slotSide = slotWidth(rect.width(), columnLeast());
-  scale_ = static_cast<double>(slotSide) / slot;
-  const double size = std::round(fullSize_ * scale_);
+  const double size = std::round(fullSize_ * slotSide / slot);
   if (art_->artSize() != size) art_->setSize(size);
   const QSize artSide = art_->sizeHint();
   art_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, artSide,

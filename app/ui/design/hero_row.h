@@ -35,9 +35,6 @@ class HeroRow : public QLayout {
   // `columnLeast`.
   static int slotWidth(int width, int columnLeast);
 
-  // The art's width share of the slot it has now, 0 … 1.
-  double artScale() const { return scale_; }
-
   QSize sizeHint() const override;
   QSize minimumSize() const override;
   void setGeometry(const QRect& rect) override;
@@ -56,7 +53,6 @@ class HeroRow : public QLayout {
   std::vector<QWidgetItem*> items_;
   int columnMax_;
   Qt::Alignment columnAlignment_;
-  double scale_ = 1;
 };
 
 }  // namespace sorvel::design
