@@ -35,13 +35,16 @@ QColor stateColor(const std::optional<kit::Health>& health) {
 }  // namespace
 
 ActivityCard::ActivityCard(QWidget* parent) : SurfaceFrame(28, parent) {
-  content_ = new QVBoxLayout(this);
-  content_->setContentsMargins(24, 24, 24, 24);
+  // The content kept at the top by a stretch under it, not by aligning the
+  // layout: an aligned layout takes the height its lines need at its size
+  // hint's width, and text wrapped to the card's narrower width would be
+  // cut.
+  auto* card = new QVBoxLayout(this);
+  card->setContentsMargins(24, 24, 24, 24);
+  content_ = new QVBoxLayout();
   content_->setSpacing(12);
-  // Only kept at the top: a layout aligned to the left takes its size hint's
-  // width, and a wrapped sentence alone in a card would shrink to a narrow
-  // column cut at top and bottom.
-  content_->setAlignment(Qt::AlignTop);
+  card->addLayout(content_);
+  card->addStretch(1);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

@@ -35,7 +35,9 @@ class FreedChart : public QWidget, public design::KitAccessible {
   QRectF barRect(int week) const;
   QRectF plotRect() const;
 
-  QSize sizeHint() const override { return {320, 120}; }
+  QSize sizeHint() const override { return {320, chartHeight}; }
+  // Room enough for a date under every second week.
+  QSize minimumSizeHint() const override { return {240, chartHeight}; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
   QString accessibleText() const override;
 

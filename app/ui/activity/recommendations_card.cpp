@@ -13,6 +13,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::activity {
@@ -41,6 +42,10 @@ class RowButton : public QAbstractButton {
   RowButton(const Recommendation& item, QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(item.title);
+    // As wide as the card makes it: the detail wraps to the row's width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
@@ -50,10 +55,8 @@ class RowButton : public QAbstractButton {
     texts->setSpacing(2);
     auto* title = new QLabel(item.title, this);
     design::styleLabel(title, KitType::label, Ink::textPrimary);
-    auto* detail = new QLabel(item.detail, this);
-    design::styleLabel(detail, KitType::meta, Ink::textTertiary);
-    detail->setWordWrap(true);
-    detail->setMaximumHeight(2 * detail->fontMetrics().lineSpacing());
+    // At most two lines, the second ending in "…" when the sentence goes on.
+    auto* detail = new design::ClampedText(item.detail, KitType::meta, Ink::textTertiary, 2, this);
     texts->addWidget(title);
     texts->addWidget(detail);
     row->addLayout(texts, 1);

@@ -16,6 +16,7 @@
 #include "ui/design/drawing.h"
 #include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
@@ -207,9 +208,12 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   // The name and its line, 4 apart, stand together beside the middle of the icon.
   auto* names = new QVBoxLayout();
   names->setSpacing(4);
+  // A long name ends in "…"; the line under it loses its middle, keeping
+  // the version and the end of the identifier.
   names->addStretch(1);
-  names->addWidget(kitLabel(app_.name, KitType::title, Ink::textPrimary, this));
-  subtitle_ = kitLabel(subtitleText(app_), KitType::meta, Ink::textTertiary, this);
+  name_ = new design::LineText(app_.name, KitType::title, Ink::textPrimary, Qt::ElideRight, this);
+  names->addWidget(name_);
+  subtitle_ = new design::LineText(subtitleText(app_), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
   names->addWidget(subtitle_);
   names->addStretch(1);
   header->addLayout(names, 1);
@@ -332,7 +336,8 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(spacing);
 
-  auto* list = new QWidget(this);
+  list_ = new QWidget(this);
+  QWidget* list = list_;
   list->setFixedWidth(listWidth);
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
@@ -404,9 +409,26 @@ void AppsResults::refresh() {
   if (focused && !detail_) {
     detail_ = new AppDetail(session_, actions_, *focused, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(1, detail_, 1);
+    fitList();
     detail_->show();
     if (!sameApp) design::swapIn(detail_, paneTravel, focusSpring);
   }
+}
+
+void AppsResults::fitList() {
+  const int pane = detail_ ? detail_->minimumSizeHint().width() : 0;
+  const int least = list_->layout()->minimumSize().width();
+  const int width = std::clamp(this->width() - spacing - pane, least, static_cast<int>(listWidth));
+  if (list_->minimumWidth() == width && list_->maximumWidth() == width) return;
+  list_->setFixedWidth(width);
+  // At once, not at the next turn of the event loop: the page has just
+  // been laid out for its new size with the list's old width.
+  layout()->activate();
+}
+
+void AppsResults::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitList();
 }
 
 // ---- AppsDone -------------------------------------------------------------------------------
@@ -422,17 +444,8 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
     : QWidget(parent),
       figure_(new design::BigNumber(freedBytes(session), QStringLiteral("Liberaste"),
                                     QStringLiteral("Las apps y sus restos están en la Papelera."), true, this)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(48);
-  auto* art = new QWidget(this);
-  art->setFixedWidth(420);
-  auto* artLayout = new QVBoxLayout(art);
-  artLayout->setContentsMargins(0, 0, 0, 0);
-  artLayout->addWidget(new design::HeroArt(design::Art::module(kit::Module::apps), design::WorldPalette::apps,
-                                           design::HeroArt::Mode::done, 340, art),
-                       0, Qt::AlignCenter);
-  row->addWidget(art, 0, Qt::AlignVCenter);
+  auto* art = new design::HeroArt(design::Art::module(kit::Module::apps), design::WorldPalette::apps,
+                                  design::HeroArt::Mode::done, 340, this);
 
   auto* words = new QWidget(this);
   auto* column = new QVBoxLayout(words);
@@ -460,7 +473,7 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
     design::staggerIn(line, ++position);
   }
   column->addStretch(1);
-  row->addWidget(words, 1);
+  new design::HeroRow(this, art, words);
 }
 
 }  // namespace sorvel::apps

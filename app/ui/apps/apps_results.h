@@ -17,6 +17,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/line_text.h"
 #include "ui/design/motion.h"
 #include "ui/design/virtual_column.h"
 
@@ -83,7 +84,8 @@ class AppDetail : public QWidget {
   // The figures "App", "Restos" and "Se libera".
   const std::vector<design::CountingBytes*>& stats() const { return stats_; }
   const std::vector<design::RoundCheckbox*>& leftoverBoxes() const { return boxes_; }
-  QLabel* subtitle() const { return subtitle_; }
+  design::LineText* name() const { return name_; }
+  design::LineText* subtitle() const { return subtitle_; }
 
   // "Versión <v> · <bundle id>", the parts present.
   static QString subtitleText(const kit::AppInfo& app);
@@ -99,7 +101,8 @@ class AppDetail : public QWidget {
   kit::AppsSession& session_;
   kit::AppInfo app_;
   design::LinkButton* close_ = nullptr;
-  QLabel* subtitle_;
+  design::LineText* name_;
+  design::LineText* subtitle_;
   std::vector<design::CountingBytes*> stats_;
   std::vector<design::RoundCheckbox*> boxes_;
 };
@@ -114,6 +117,8 @@ class AppsResults : public QWidget {
   design::VirtualColumn* column() const { return column_; }
   AppDetail* detail() const { return detail_; }
 
+  // The list column is 380 wide; with less room the pane keeps the least it
+  // needs and the list gives way, down to the least it needs.
   static constexpr int spacing = 24, listWidth = 380;
 
   // "<size> para desinstalar" and "<n> apps · <total> en total".
@@ -122,9 +127,15 @@ class AppsResults : public QWidget {
 
  private:
   void refresh();
+  void fitList();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
   kit::AppsSession& session_;
   AppsActions actions_;
+  QWidget* list_;
   QLabel* title_;
   design::RollingFigure* picked_;
   QLabel* summary_;

@@ -104,14 +104,14 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
   auto* header = new QVBoxLayout();
   header->setSpacing(8);
   auto* titleRow = new QHBoxLayout();
-  auto* title = kitLabel(rule_.title.text(), KitType::title, Ink::textPrimary, surface);
-  titleRow->addWidget(title, 0, Qt::AlignBaseline);
-  titleRow->addStretch(1);
+  // A title longer than the room beside the size wraps, as the
+  // description does: neither is ever cut.
+  auto* title = design::wrappingLabel(rule_.title.text(), KitType::title, Ink::textPrimary, surface);
+  titleRow->addWidget(title, 1, Qt::AlignBaseline);
   selected_ = kitLabel(QString(), KitType::headline, Ink::textSecondary, surface);
   titleRow->addWidget(selected_, 0, Qt::AlignBaseline);
   header->addLayout(titleRow);
-  auto* description = kitLabel(rule_.description.text(), KitType::body, Ink::textSecondary, surface);
-  description->setWordWrap(true);
+  auto* description = design::wrappingLabel(rule_.description.text(), KitType::body, Ink::textSecondary, surface);
   header->addWidget(description);
 
   if (const auto notice = kit::RuleNotice::text(rule_)) {

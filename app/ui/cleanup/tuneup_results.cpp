@@ -14,6 +14,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/scrolling.h"
@@ -72,7 +73,12 @@ CategorySummaryCard::CategorySummaryCard(kit::AppModel& model, kit::RuleCategory
 
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(new design::LineText(kit::title(category_), KitType::headline, Ink::textPrimary, Qt::ElideRight, surface_));
+  // The category's name is never cut: with little room the card keeps it
+  // whole and the column is as wide as it needs.
+  auto* title =
+      new design::LineText(kit::title(category_), KitType::headline, Ink::textPrimary, Qt::ElideRight, surface_);
+  title->setMinimumWidth(title->sizeHint().width());
+  texts->addWidget(title);
   rules_ = new design::LineText(QString(), KitType::meta, Ink::textTertiary, Qt::ElideRight, surface_);
   texts->addWidget(rules_);
   notice_ = new design::NoticeLine(QString(), Ink::warning, surface_);
@@ -133,21 +139,9 @@ QString CategorySummaryCard::notice() const { return notice_->isVisibleTo(this) 
 
 TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), session_(model.session()) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(48);
-
-  auto* artFrame = new QWidget(this);
-  artFrame->setFixedWidth(420);
-  auto* artLayout = new QVBoxLayout(artFrame);
-  artLayout->setContentsMargins(0, 0, 0, 0);
-  artLayout->addWidget(new design::HeroArt(design::Art::module(kit::Module::tuneup), design::WorldPalette::tuneup,
-                                           design::HeroArt::Mode::idle, 300, artFrame),
-                       0, Qt::AlignCenter);
-  row->addWidget(artFrame, 0, Qt::AlignVCenter);
-
+  auto* art = new design::HeroArt(design::Art::module(kit::Module::tuneup), design::WorldPalette::tuneup,
+                                  design::HeroArt::Mode::idle, 300, this);
   auto* column = new QWidget(this);
-  column->setMaximumWidth(520);
   auto* columnLayout = new QVBoxLayout(column);
   columnLayout->setContentsMargins(0, 0, 0, 0);
   columnLayout->setSpacing(16);
@@ -167,7 +161,7 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
 
   auto* scroller = design::cardColumn(column, 8, cardsLayout_);
   columnLayout->addWidget(scroller, 1);
-  row->addWidget(column, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  new design::HeroRow(this, art, column, 520, Qt::AlignVCenter);
 
   design::staggerIn(figure_, 0);
   design::staggerIn(healthLine, 1);

@@ -7,6 +7,7 @@
 #include "kit/core/byte_format.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
@@ -22,21 +23,9 @@ NoCloud::NoCloud(QWidget* parent)
       body_(new QLabel(QStringLiteral("Activa iCloud Drive en Ajustes del Sistema, o instala Google Drive, OneDrive "
                                       "o Dropbox, y vuelve a analizar."),
                        this)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(spacing);
-
-  auto* art = new QWidget(this);
-  art->setFixedWidth(artWidth);
-  auto* artLayout = new QVBoxLayout(art);
-  artLayout->setContentsMargins(0, 0, 0, 0);
-  artLayout->addWidget(new design::HeroArt(design::Art::module(kit::Module::cloud), design::WorldPalette::cloud,
-                                           design::HeroArt::Mode::idle, artSize, art),
-                       0, Qt::AlignCenter);
-  row->addWidget(art, 0, Qt::AlignVCenter);
-
+  auto* art = new design::HeroArt(design::Art::module(kit::Module::cloud), design::WorldPalette::cloud,
+                                  design::HeroArt::Mode::idle, artSize, this);
   auto* words = new QWidget(this);
-  words->setMaximumWidth(textWidth);
   auto* column = new QVBoxLayout(words);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(textSpacing);
@@ -45,7 +34,7 @@ NoCloud::NoCloud(QWidget* parent)
   body_->setWordWrap(true);
   column->addWidget(title_);
   column->addWidget(body_);
-  row->addWidget(words, 1, Qt::AlignVCenter | Qt::AlignLeft);
+  new design::HeroRow(this, art, words, textWidth, Qt::AlignVCenter);
 }
 
 QString CloudResults::totalText(std::uint64_t bytes) {

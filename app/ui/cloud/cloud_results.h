@@ -24,8 +24,6 @@ class NoCloud : public QWidget {
   QLabel* title() const { return title_; }
   QLabel* body() const { return body_; }
 
-  static constexpr int spacing = 48;
-  static constexpr int artWidth = 420;
   static constexpr double artSize = 300;
   static constexpr int textSpacing = 12;
   static constexpr int textWidth = 480;

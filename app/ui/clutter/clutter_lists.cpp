@@ -230,7 +230,7 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
 
   // The chips scroll sideways when they outgrow the page.
   auto* strip = new QScrollArea(this);
-  design::makeClear(strip);
+  design::makeClearStrip(strip);
   strip->setFixedHeight(int(Chip::height) + 4);
   auto* chipsRow = new QWidget(strip);
   auto* row = new QHBoxLayout(chipsRow);

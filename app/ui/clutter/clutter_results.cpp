@@ -2,8 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/design/choreography.h"
+#include "ui/design/kit_type.h"
 
 namespace sorvel::clutter {
 
@@ -28,10 +31,18 @@ ClutterResults::ClutterResults(kit::ClutterSession& session, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
+  // The row is aligned on the first text baseline: the pills' titles stand
+  // on the figure's baseline.
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(figure_, 0, Qt::AlignBottom);
+  row->addWidget(figure_, 0, Qt::AlignTop);
   row->addStretch(1);
+  pillsColumn_ = new QVBoxLayout;
+  const double figureBaseline = design::KitText(QStringLiteral("0"), design::KitType::number).ascent();
+  pillsColumn_->setContentsMargins(
+      0, std::max(0, static_cast<int>(std::lround(figureBaseline - design::SegmentedPillsView::baseline()))), 0, 0);
+  pillsColumn_->addStretch(1);
+  row->addLayout(pillsColumn_);
   column->addWidget(header_);
   design::staggerIn(header_, 0);
   connect(&session_, &kit::ClutterSession::changed, this, &ClutterResults::refresh);
@@ -50,7 +61,7 @@ void ClutterResults::refresh() {
     pills_ = new design::SegmentedPills<kit::ClutterTab>(
         {{kit::ClutterTab::large, largeTitle(counts.first)}, {kit::ClutterTab::duplicates, copiesTitle(counts.second)}},
         session_.tab(), [this](const kit::ClutterTab& tab) { session_.setTab(tab); }, header_);
-    static_cast<QHBoxLayout*>(header_->layout())->addWidget(pills_, 0, Qt::AlignBottom);
+    pillsColumn_->insertWidget(0, pills_, 0, Qt::AlignRight);
   } else {
     pills_->setSelection(session_.tab());
   }

@@ -17,6 +17,8 @@
 #include "ui/design/segmented_pills.h"
 #include "ui/design/virtual_column.h"
 
+class QVBoxLayout;
+
 namespace sorvel::clutter {
 
 // A small switch after its label, tinted with the module's colour.
@@ -198,6 +200,7 @@ class ClutterResults : public QWidget {
   kit::ClutterSession& session_;
   design::BigNumber* figure_;
   design::SegmentedPills<kit::ClutterTab>* pills_ = nullptr;
+  QVBoxLayout* pillsColumn_;  // the pills, lowered to the figure's baseline
   QWidget* header_;
   QPointer<QWidget> list_;
   kit::ClutterTab shownTab_;

@@ -1,6 +1,7 @@
 #include "ui/design/bleed.h"
 
 #include <QStyle>
+#include <QVariant>
 #include <QWidgetItem>
 #include <algorithm>
 
@@ -49,7 +50,16 @@ class BleedingItem : public QWidgetItem {
 
 }  // namespace
 
+namespace {
+const char* const bleedProperty = "sorvelBleed";
+}
+
+QMargins bleedOf(const QWidget* widget) { return widget->property(bleedProperty).value<QMargins>(); }
+
+void setBleed(QWidget* widget, QMargins bleed) { widget->setProperty(bleedProperty, QVariant::fromValue(bleed)); }
+
 void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch, Qt::Alignment alignment) {
+  setBleed(widget, bleed);
   auto* item = new BleedingItem(widget, bleed);
   item->setAlignment(alignment);
   layout->addItem(item);

@@ -18,4 +18,10 @@ namespace sorvel::design {
 void addBleeding(QBoxLayout* layout, QWidget* widget, QMargins bleed, int stretch = 0,
                  Qt::Alignment alignment = {});
 
+// The room `widget` keeps around what it shows, as `addBleeding` or its
+// owner set it (none otherwise): its box is its rectangle less this room.
+QMargins bleedOf(const QWidget* widget);
+// Tells what a widget placed by hand keeps around what it shows.
+void setBleed(QWidget* widget, QMargins bleed);
+
 }  // namespace sorvel::design

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -302,6 +303,15 @@ QSize NoticeLine::sizeHint() const {
   const double oneLine = Lines(text_, 1e6).width();
   const int width = std::min(ceilInt(oneLine), maximumWidth());
   return {width, heightForWidth(width)};
+}
+
+QSize NoticeLine::minimumSizeHint() const {
+  const QFontMetricsF metrics(kitFont(KitType::meta));
+  double word = 0;
+  for (const QString& w : text_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    word = std::max(word, metrics.horizontalAdvance(w));
+  // Its height follows its width (heightForWidth); at the least one line.
+  return {std::min(ceilInt(Lines::glyphBox() + spacing + word), maximumWidth()), sizeHint().height()};
 }
 
 int NoticeLine::heightForWidth(int width) const {

@@ -78,7 +78,10 @@ class BigNumber : public QWidget, public KitAccessible {
   QString unitText() const;
   bool counting() const { return figure_->rolling(); }
 
+  // The widest figure of its unit, so that counting never cuts it; it
+  // cannot be drawn smaller.
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   // Prefix, figure and caption read as one element.
   QString accessibleText() const override;
@@ -107,6 +110,8 @@ class CountingBytes : public QWidget, public KitAccessible {
   QString text() const;
 
   QSize sizeHint() const override;
+  // Its digits cannot be drawn smaller.
+  QSize minimumSizeHint() const override { return sizeHint(); }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text(); }
 
@@ -164,6 +169,9 @@ class NoticeLine : public QWidget, public KitAccessible {
 
   // One line, or the lines it takes at its maximum width.
   QSize sizeHint() const override;
+  // As wide as its longest word, one line high (its height follows its
+  // width).
+  QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }

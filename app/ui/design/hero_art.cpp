@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kit/core/kit_clock.h"
+#include "ui/design/bleed.h"
 #include "ui/design/drawing.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/live_clock.h"
@@ -488,6 +489,22 @@ QSize HeroArt::sizeHint() const {
   return {side, side};
 }
 
+QSize HeroArt::minimumSizeHint() const {
+  const int side = static_cast<int>(std::ceil(size_));
+  return {side, side};
+}
+
+void HeroArt::keepBleed() {
+  const int across = width() - static_cast<int>(std::ceil(size_));
+  const int down = height() - static_cast<int>(std::ceil(size_));
+  setBleed(this, QMargins(across / 2, down / 2, across - across / 2, down - down / 2));
+}
+
+void HeroArt::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  keepBleed();
+}
+
 int HeroArt::paintExtent() {
   const QImage& art = artwork();
   const int own = art.text(QStringLiteral("prism")).isEmpty()
@@ -523,6 +540,7 @@ void HeroArt::setMode(Mode mode) {
 void HeroArt::setSize(double size) {
   if (size == size_) return;
   size_ = size;
+  keepBleed();
   updateGeometry();
   update();
 }

@@ -172,8 +172,10 @@ class HeroArt : public QWidget, public KitAccessible {
   // unless set); busy rings and flying sparks take every tick.
   void setTickStep(int step);
 
-  // 1.3 × size square.
+  // 1.3 × size square; at the least the art's own size, the halo around it
+  // being room it may lose (its bleed, see bleed.h).
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   // The side of the square the hero draws in, about its centre: its size
   // hint, or more when the fallback prism (drawn at its own size) is larger.
   int paintExtent();
@@ -183,8 +185,11 @@ class HeroArt : public QWidget, public KitAccessible {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The art's own square, centred, is its box; the rest its bleed.
+  void keepBleed();
   void paintContent(QPainter& painter, double t, double now);
   const QImage& artwork();
   // Where the artwork goes about the hero's centre, unturned.

@@ -1,6 +1,7 @@
 #include "ui/design/line_text.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 namespace sorvel::design {
@@ -41,6 +42,74 @@ void LineText::paintEvent(QPaintEvent*) {
   p.setPen(color_);
   const KitText line(shownText(), type_);
   line.draw(p, QPointF(0, (height() - line.height()) / 2 + line.ascent()));
+}
+
+ClampedText::ClampedText(QString text, KitType type, QColor color, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), maxLines_(std::max(1, maxLines)) {
+  installKitAccessibility();
+  setFont(kitFont(type_));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void ClampedText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+  announceChange(this);
+}
+
+QStringList ClampedText::linesFor(int width) const {
+  QTextLayout layout(text_, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1, width));
+    if (lines.size() == maxLines_ - 1) {
+      // The last line holds the rest, cut with an ellipsis when it is longer.
+      lines << QFontMetricsF(font()).elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+QSize ClampedText::sizeHint() const {
+  const int width = static_cast<int>(std::ceil(KitText(text_, type_).width()));
+  return {width, heightForWidth(width)};
+}
+
+QSize ClampedText::minimumSizeHint() const {
+  const QFontMetricsF metrics(font());
+  double word = 0;
+  for (const QString& w : text_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    word = std::max(word, metrics.horizontalAdvance(w));
+  return {static_cast<int>(std::ceil(word)), sizeHint().height()};
+}
+
+int ClampedText::heightForWidth(int width) const {
+  const auto count = std::max<qsizetype>(1, linesFor(width).size());
+  return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * static_cast<double>(count)));
+}
+
+void ClampedText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(color_);
+  p.setFont(font());
+  const QFontMetricsF metrics(font());
+  double y = metrics.ascent();
+  for (const QString& line : linesFor(width())) {
+    p.drawText(QPointF(0, y), line);
+    y += metrics.lineSpacing();
+  }
 }
 
 }  // namespace sorvel::design

@@ -38,4 +38,39 @@ class LineText : public QWidget, public KitAccessible {
   Qt::TextElideMode mode_;
 };
 
+// Plain text wrapped at word boundaries onto as many lines as its width
+// needs, up to `maxLines`; when the text goes on, the last line ends in
+// "…". It takes the height of its lines at its width; its accessible name
+// is the whole text.
+class ClampedText : public QWidget, public KitAccessible {
+  Q_OBJECT
+ public:
+  ClampedText(QString text, KitType type, QColor color, int maxLines, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+  // The lines as drawn at the current width.
+  QStringList shownLines() const { return linesFor(width()); }
+
+  // The whole text on one line.
+  QSize sizeHint() const override;
+  // As wide as its longest word, one line high (its height follows its
+  // width).
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleText() const override { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStringList linesFor(int width) const;
+
+  QString text_;
+  KitType type_;
+  QColor color_;
+  int maxLines_;
+};
+
 }  // namespace sorvel::design

@@ -165,7 +165,10 @@ void Animator::add(AnimatedValue* value) {
 
 void Animator::remove(AnimatedValue* value) {
   std::erase(running_, value);
-  if (running_.empty()) timer_.stop();
+  if (running_.empty() && timer_.isActive()) {
+    timer_.stop();
+    emit rested();
+  }
 }
 
 void Animator::tick() {

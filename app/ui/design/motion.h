@@ -101,6 +101,11 @@ class Animator : public QObject {
   void finishAll();
   bool idle() const;
 
+ signals:
+  // The last running value came to rest (connect queued: it is told from
+  // inside the value's own step).
+  void rested();
+
  private:
   friend class AnimatedValue;
   Animator();

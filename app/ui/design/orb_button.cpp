@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/design/bleed.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/live_clock.h"
@@ -69,6 +70,7 @@ OrbButton::OrbButton(const WorldColors& world, std::optional<double> progress, Q
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setBleed(this, QMargins(overhang, overhang, overhang, overhang));
   setFocusPolicy(Qt::StrongFocus);
   clock_->setOnTick([this] {
     // At the display's rate (a spinning arc) the aura keeps the ticker's

@@ -1,9 +1,11 @@
 #include "ui/design/scrolling.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <algorithm>
@@ -93,7 +95,53 @@ void styleScrollBar(QScrollBar* bar) {
   bar->setAttribute(Qt::WA_Hover);
 }
 
-void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
+namespace {
+
+// Keeps a scrolled column at least as wide as its content needs (with the
+// room of a bar that may show): the content's minimum width is read again
+// whenever its layout changes or another content is set.
+class ContentWidth : public QObject {
+ public:
+  explicit ContentWidth(QScrollArea* area) : QObject(area), area_(area) {
+    area->viewport()->installEventFilter(this);
+    if (QWidget* content = area->widget()) {
+      content->installEventFilter(this);
+      follow();
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == area_->viewport() && event->type() == QEvent::ChildAdded) {
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+        child->installEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+      }
+    } else if (watched == area_->widget() &&
+               (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
+      follow();
+    }
+    return false;
+  }
+
+ private:
+  void follow() {
+    QWidget* content = area_->widget();
+    if (!content) return;
+    int width = std::max(0, content->minimumSizeHint().width());
+    if (content->minimumWidth() > 0) width = std::max(width, content->minimumWidth());
+    // A bar that shows takes its room from the content.
+    if (area_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      width += area_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_->verticalScrollBar());
+    const QMargins m = area_->contentsMargins();
+    width += m.left() + m.right();
+    if (area_->minimumWidth() != width) area_->setMinimumWidth(width);
+  }
+
+  QScrollArea* area_;
+};
+
+void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(vertical);
@@ -101,6 +149,15 @@ void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
   area->setWidgetResizable(true);
   area->viewport()->setAutoFillBackground(false);
 }
+
+}  // namespace
+
+void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
+  makeClearArea(area, vertical);
+  new ContentWidth(area);
+}
+
+void makeClearStrip(QScrollArea* area) { makeClearArea(area, Qt::ScrollBarAlwaysOff); }
 
 void setClearWidget(QScrollArea* area, QWidget* content) {
   area->setWidget(content);

@@ -9,8 +9,15 @@ namespace sorvel::design {
 
 // Sets up `area`: no frame, no horizontal bar, a vertical bar as `vertical`
 // says (wheel and touchpad scroll either way) in the kit's style, content
-// as wide as the area, a viewport that paints nothing.
+// as wide as the area, a viewport that paints nothing. The area is at
+// least as wide as its content needs (its minimum width follows the
+// content's minimum size hint, with the room of a bar that may show), so
+// that a layout never gives it less and cuts its content at the side.
 void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical = Qt::ScrollBarAlwaysOff);
+
+// The same for a strip that scrolls sideways when its content outgrows it
+// (wheel and touchpad): its minimum width is left alone.
+void makeClearStrip(QScrollArea* area);
 
 // The kit's scroll bar: 10 px across, no track and no arrow buttons, a
 // capsule thumb 6 px across in its palette's text colour at the stroke's

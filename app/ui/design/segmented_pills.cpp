@@ -70,6 +70,11 @@ QSize SegmentedPillsView::sizeHint() const {
   return {ceilInt(width), ceilInt(pillHeight + 2 * inset)};
 }
 
+double SegmentedPillsView::baseline() {
+  const KitText label(QStringLiteral("0"), KitType::label);
+  return inset + (pillHeight - label.height()) / 2 + label.ascent();
+}
+
 QRectF SegmentedPillsView::rowRect() const {
   const QSizeF hint = sizeHint();
   return QRectF((width() - hint.width()) / 2, (height() - hint.height()) / 2, hint.width(), hint.height());

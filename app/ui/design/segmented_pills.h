@@ -56,6 +56,9 @@ class SegmentedPillsView : public QWidget {
   QRectF backgroundRect() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // The titles' baseline, from the widget's top at its size hint's height:
+  // where a row aligned on the first text baseline lines them up.
+  static double baseline();
 
   static constexpr double pillHeight = 32;
   static constexpr double pillPadding = 12;

@@ -10,6 +10,7 @@
 #include "kit/core/byte_format.h"
 #include "kit/core/run_switches.h"
 #include "ui/design/choreography.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/live_clock.h"
@@ -61,7 +62,7 @@ IntroWords::IntroWords(kit::Module module, std::optional<QString> notice, QWidge
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(24);
-  column->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  column->setAlignment(Qt::AlignLeft);
 
   auto* heading = new QVBoxLayout;
   heading->setSpacing(12);
@@ -258,7 +259,7 @@ DoneWords::DoneWords(const kit::CleanupSession& session, QWidget* parent)
     : QWidget(parent), session_(session), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(16);
-  layout_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  layout_->setAlignment(Qt::AlignLeft);
   rebuild();
   connect(&session, &kit::CleanupSession::cleanReportChanged, this, &DoneWords::rebuild);
 }
@@ -299,7 +300,7 @@ ModuleDoneWords::ModuleDoneWords(std::uint64_t freed, const QString& caption, st
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  column->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  column->setAlignment(Qt::AlignLeft);
   auto* figure = new BigNumber(freed, QStringLiteral("Liberaste"), caption, true, this);
   staggerIn(figure, 0);
   column->addWidget(figure, 0, Qt::AlignLeft);
@@ -375,6 +376,22 @@ void ModuleStage::setPhase(kit::StagePhase phase, QWidget* words) {
   }
 }
 
+int ModuleStage::slotWidth() const {
+  return HeroRow::slotWidth(width(), std::max(0, words_->minimumSizeHint().width()));
+}
+
+double ModuleStage::restingSize() const {
+  return phase_ == kit::StagePhase::busy ? busyArt : restArt * slotWidth() / artSlot;
+}
+
+QSize ModuleStage::minimumSizeHint() const {
+  const QSize w = words_->minimumSizeHint().expandedTo(QSize(0, 0));
+  if (phase_ == kit::StagePhase::busy)
+    return {std::max(w.width(), static_cast<int>(busyArt)), static_cast<int>(busyArt + busyGap) + w.height()};
+  return {HeroRow::leastSlot + static_cast<int>(rowGap) + w.width(),
+          std::max(w.height(), static_cast<int>(std::ceil(restArt * HeroRow::leastSlot / artSlot)))};
+}
+
 QSize ModuleStage::sizeHint() const {
   const QSize w = words_->sizeHint();
   if (phase_ == kit::StagePhase::busy)
@@ -393,7 +410,7 @@ void ModuleStage::place() {
   // rest it is drawn at its own size.
   const double g = glide_.value();
   const bool resting = g == 1;
-  const double size = artSize(phase_);
+  const double size = restingSize();
   art_->setSize(resting ? size : std::max(fromSize_, size));
   // The art's widget covers all it draws (a prism is larger than its frame),
   // centred where its frame goes.
@@ -408,12 +425,14 @@ void ModuleStage::place() {
     words_->setGeometry(0, static_cast<int>(std::lround(top + busyArt + busyGap)), width(), wordsHeight);
   } else {
     // A row: the art in a 420 wide slot, 48 to its right the words, both
-    // centred vertically.
-    const int wordsLeft = static_cast<int>(artSlot + rowGap);
+    // centred vertically. Short of room the words keep what they need and
+    // the slot, with the art, narrows.
+    const int slot = slotWidth();
+    const int wordsLeft = slot + static_cast<int>(rowGap);
     const int wordsWidth = std::max(0, width() - wordsLeft);
     const int wordsHeight =
         std::min(height(), words_->hasHeightForWidth() ? words_->heightForWidth(wordsWidth) : words_->sizeHint().height());
-    centre = {artSlot / 2, height() / 2.0};
+    centre = {slot / 2.0, height() / 2.0};
     words_->setGeometry(wordsLeft, static_cast<int>(std::lround((height() - wordsHeight) / 2.0)), wordsWidth,
                         wordsHeight);
   }

@@ -16,7 +16,10 @@
 //
 // `ModuleStage` holds the art and the words: while busy the art (200 px) is
 // stacked 24 px above centred words; in every other phase the art (340 px,
-// in a 420 px wide slot) stands 48 px left of leading-aligned words. The
+// in a 420 px wide slot) stands 48 px left of leading-aligned words. With
+// less room than the words need beside the whole slot, the slot narrows
+// and the art with it, as in a `HeroRow` (hero_row.h). The stage gives the
+// words the height their lines take at their width, centred. The
 // stage is kept across phases: a new phase brings new words, swapped in
 // with the phase transition, while the one art glides and resizes from its
 // place in the old arrangement to its place in the new one.
@@ -122,12 +125,19 @@ class ModuleStage : public QWidget {
   static Animation glideAnimation(bool reduceMotion);
 
   QSize sizeHint() const override;
+  // The words' least, beside the slot at its narrowest (see hero_row.h).
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void place();
+  // At rest in a row, the art's slot: 420 wide, or less when the words
+  // need the room (as a `HeroRow` gives it).
+  int slotWidth() const;
+  // The art's size at rest in the current phase and width.
+  double restingSize() const;
 
   kit::Module module_;
   kit::StagePhase phase_;

@@ -21,6 +21,7 @@
 #include "kit/shell/app_model.h"
 #include "ui/devtools/self_test_run.h"
 #include "ui/shell/layout_probes.h"
+#include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/widget/menu_bar_popover.h"
 
@@ -140,6 +141,23 @@ bool SnapshotRun::capture(const QString& path, QWidget* window) {
     return false;
   }
   options_.say(QStringLiteral("SNAPSHOT ") + path);
+  if (options_.captured) options_.captured(path, *window);
+  return ok;
+}
+
+QString SnapshotRun::smallSuffix() {
+  const QSize size = shell::MainWindow::minimumWindowSize;
+  return QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+}
+
+bool SnapshotRun::captureSmall(const QString& path) {
+  QWidget* window = app_.mainWindow();
+  if (!window || !window->isVisible()) return capture(path, window);
+  const QSize size = window->size();
+  window->resize(window->minimumSize());
+  options_.wait(smallWait);
+  const bool ok = capture(path, window);
+  window->resize(size);
   return ok;
 }
 
@@ -175,9 +193,9 @@ int SnapshotRun::run(const QString& folder, const std::optional<QSet<QString>>& 
       if (page.name.startsWith(QLatin1Char('_'))) continue;
       const bool menuBar = page.name.startsWith(QLatin1String("menubar"));
       options_.wait(menuBar ? 3600 : 1200);
-      if (!capture(base(page.name + QLatin1Char('-') + appearance + QStringLiteral(".png")),
-                   menuBar ? widgetWindow_.data() : nullptr))
-        failed = true;
+      const QString name = base(page.name + QLatin1Char('-') + appearance);
+      if (!capture(name + QStringLiteral(".png"), menuBar ? widgetWindow_.data() : nullptr)) failed = true;
+      if (!menuBar && !captureSmall(name + smallSuffix() + QStringLiteral(".png"))) failed = true;
     }
   }
   if (!filter || filter->contains(QStringLiteral("settings"))) {

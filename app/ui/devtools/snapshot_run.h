@@ -3,7 +3,10 @@
 // under /tmp), the application puts itself into each page preset in turn,
 // in the light and then the dark appearance, captures the window showing it
 // as "<page>-<appearance>.png" with its layout-probe file beside it, then the
-// Settings window's two tabs, and quits. One console line per image
+// Settings window's two tabs, and quits. Each page of the main window is
+// also captured at the window's minimum size, as
+// "<page>-<appearance>-980x640.png", and the window then goes back to the
+// size it had. One console line per image
 // ("SNAPSHOT <path>", or "SNAPSHOT failed <path>: <reason>"), then
 // "SNAPSHOT done <folder>". The status is 1 when an image or layout file was
 // not written, a window was missing, or the page filter named no page.
@@ -44,7 +47,14 @@ class SnapshotRun {
     std::function<void(const QString& line)> say;
     // The widget window's model services (this machine's by default).
     std::function<kit::WidgetModel::Services()> widgetServices;
+    // Told of each image written, with the window it shows as it is then.
+    std::function<void(const QString& image, QWidget& window)> captured;
   };
+
+  // The name part of the captures at the main window's minimum size.
+  static QString smallSuffix();
+  // How long the window is given to take its minimum size (ms).
+  static constexpr int smallWait = 400;
 
   SnapshotRun(shell::SorvelApp& app, Options options);
   ~SnapshotRun();
@@ -58,6 +68,8 @@ class SnapshotRun {
  private:
   // Writes the layout file, then the image; false when something failed.
   bool capture(const QString& path, QWidget* window);
+  // The same of the main window at its minimum size.
+  bool captureSmall(const QString& path);
   void showWidget(kit::WidgetPage page, kit::AppModel& model);
   void closeWidget();
   void setAppearance(const QString& name);

@@ -9,6 +9,7 @@
 #include "kit/core/byte_format.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
@@ -91,26 +92,14 @@ void ProtectionHeader::refresh() {
 
 ProtectionResults::ProtectionResults(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
     : QWidget(parent), session_(session) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(48);
-
-  // The module's artwork, in a 420 px wide frame.
-  auto* artFrame = new QWidget(this);
-  artFrame->setFixedWidth(420);
-  auto* artLayout = new QVBoxLayout(artFrame);
-  artLayout->setContentsMargins(0, 0, 0, 0);
   art_ = new design::HeroArt(design::Art::module(kit::Module::protection), design::WorldPalette::protection, mode(),
-                             300, artFrame);
-  artLayout->addWidget(art_, 0, Qt::AlignCenter);
-  row->addWidget(artFrame, 0, Qt::AlignVCenter);
+                             300, this);
 
   // The column keeps room on its leading edge for the header's glow, and
   // reaches past its box by as much. (At the top the glow meets the page's
   // edge.)
   const QMargins lead(ProtectionHeader::glowRoom().left(), 0, 0, 0);
   auto* column = new QWidget(this);
-  column->setMaximumWidth(560 + lead.left());
   auto* columnLayout = new QVBoxLayout(column);
   columnLayout->setContentsMargins(lead);
   columnLayout->setSpacing(16);
@@ -130,9 +119,8 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
   }
   columnLayout->addWidget(scroller_, 1);
   // As wide as the room left, up to 560, at its leading edge.
-  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  design::addBleeding(row, column, lead, 1);
-  row->addStretch(0);
+  design::setBleed(column, lead);
+  new design::HeroRow(this, art_, column, 560);
 
   design::staggerIn(header_, 0);
   design::staggerIn(defenses_, 1);

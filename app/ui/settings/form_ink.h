@@ -19,6 +19,17 @@ struct FormInk {
   QColor surfaceHover;
   QColor surfaceSelected;
   QColor stroke;
+  // What is granted ("Concedido", "Permitidos"): the system's green of the
+  // appearance (the window colour's lightness tells which), darkened (or,
+  // dark, lightened) where needed until it reads at 4.5 : 1 over the window
+  // and over the form's rows on it.
+  QColor granted;
+
+  // The system's green in the light and the dark appearance.
+  static inline const QColor systemGreenLight{0x34, 0xC7, 0x59};
+  static inline const QColor systemGreenDark{0x30, 0xD1, 0x58};
+  // The WCAG contrast ratio of two opaque colours (1 … 21).
+  static double contrast(const QColor& a, const QColor& b);
 
   // The kit's own ink.
   static FormInk kit();

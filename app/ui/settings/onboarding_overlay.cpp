@@ -3,6 +3,7 @@
 #include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 
 #include "kit/shell/app_model.h"
@@ -82,6 +83,8 @@ OnboardingOverlay::OnboardingOverlay(kit::AppModel& model, QWidget* window)
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_NoMousePropagation);
   connect(&model_, &kit::AppModel::onboardingChanged, this, &OnboardingOverlay::sync);
+  connect(&design::Animator::instance(), &design::Animator::rested, this, &OnboardingOverlay::retakeBackdrop,
+          Qt::QueuedConnection);
   // The flag changes just before the step when a card is shown alone: read both once settled.
   connect(&model_, &kit::AppModel::onboardingIsSingleChanged, this, &OnboardingOverlay::sync, Qt::QueuedConnection);
   hide();
@@ -144,6 +147,9 @@ void OnboardingOverlay::sync() {
   }
   if (appearing) {
     takeBackdrop();
+    // What is on its way behind (a page coming in, the sidebar's highlight)
+    // is taken again once it rests.
+    backdropStale_ = true;
     if (design::LiveClock::reduceMotion())
       fade_.jumpTo(1);
     else {
@@ -212,6 +218,21 @@ void OnboardingOverlay::placeCard() {
                               QColor::fromRgbF(0, 0, 0, 0.5f), shadowRadius, shadowOffset);
   }
   shadowOrigin_ = QPointF(box.topLeft()) + bounds.topLeft();
+  update();
+}
+
+void OnboardingOverlay::behindChanged() {
+  if (isHidden()) return;
+  backdropStale_ = true;
+  // Nothing moving: the rest has already come.
+  if (design::Animator::instance().idle()) QTimer::singleShot(0, this, &OnboardingOverlay::retakeBackdrop);
+}
+
+void OnboardingOverlay::retakeBackdrop() {
+  if (!backdropStale_) return;
+  backdropStale_ = false;
+  if (!isVisible()) return;
+  takeBackdrop();
   update();
 }
 

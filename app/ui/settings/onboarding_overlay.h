@@ -1,6 +1,8 @@
 #pragma once
 // The onboarding over the main window while the app model holds a step:
-// a backdrop (black at 0.45 over a blurred copy of the window) and the
+// a backdrop (black at 0.45 over a blurred copy of the window, taken when
+// the overlay appears and again once everything moving has come to rest,
+// and when the page behind changes) and the
 // step's card centred on it, fading in over 0.3 s and out the same way. A
 // new step replaces the card: the old one moves 12 px up and fades, the new
 // one grows from 0.92 and fades in (only the fades when the user asked for
@@ -45,6 +47,9 @@ class OnboardingOverlay : public QWidget {
   void pressPrimary();
   // Shows, replaces or removes the card as the model says.
   void sync();
+  // What the window shows behind the card changed (another module's page):
+  // the blurred copy is taken again once everything moving rests.
+  void behindChanged();
 
   static constexpr double backdropOpacity = 0.45;
   static constexpr double backdropBlur = 24;
@@ -64,6 +69,7 @@ class OnboardingOverlay : public QWidget {
 
  private:
   void takeBackdrop();
+  void retakeBackdrop();  // when stale
   void placeCard();
   void replaceCard(kit::OnboardingStep step, bool single);
   void setWatching(bool on);
@@ -76,6 +82,7 @@ class OnboardingOverlay : public QWidget {
   bool shownSingle_ = false;
   bool watching_ = false;
   QImage backdrop_;
+  bool backdropStale_ = false;  // the window behind changed since it was taken
   QImage shadow_;  // the card's shadow, drawn once per card size
   QPointF shadowOrigin_;
   design::AnimatedValue fade_;  // the overlay's own fade, in and out

@@ -199,9 +199,9 @@ QWidget* SettingsWindow::valueRow(const QString& name, QLabel*& value) {
 
 void SettingsWindow::showValue(QLabel* label, const kit::settings_page::PermissionValue& value) {
   label->setText(value.text);
+  const FormInk ink = FormInk::of(palette());
   QPalette pal = label->palette();
-  const QColor ink = value.granted ? design::Palette::healthGood : FormInk::of(palette()).textSecondary;
-  pal.setColor(QPalette::WindowText, ink);
+  pal.setColor(QPalette::WindowText, value.granted ? ink.granted : ink.textSecondary);
   label->setPalette(pal);
 }
 

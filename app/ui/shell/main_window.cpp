@@ -200,6 +200,7 @@ void MainWindow::buildPage() {
   page_->setGeometry(pageArea_->rect());
   page_->show();
   design::pageIn(page_, model_.stepDirection());
+  onboarding_->behindChanged();
 }
 
 void MainWindow::moduleChanged() {
@@ -266,6 +267,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         else if (!overlayShown())
           orb_->press();
         return;
+      case Qt::Key_Menu:
+        // Whatever has the focus, or nothing: the application menu.
+        if (!overlayShown() && sidebar_->popupHeaderMenu()) return;
+        break;
       default: break;
     }
   }

@@ -7,7 +7,8 @@
 // Each time the window is shown it runs the start-up task, once the window
 // has shown a frame. Up and Down move the sidebar's selection; Return
 // presses the orb while no onboarding card or confirmation is shown, and a
-// shown card's primary button otherwise.
+// shown card's primary button otherwise; the menu key opens the sidebar
+// header's menu (where the desktop has no global menu).
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>

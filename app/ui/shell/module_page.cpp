@@ -13,6 +13,7 @@
 #include "ui/cleanup/tuneup_results.h"
 #include "ui/cloud/cloud_results.h"
 #include "ui/clutter/clutter_results.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/stage_words.h"
@@ -49,12 +50,18 @@ QRect ModulePage::contentRect() const {
   return rect().adjusted(sidePadding, topPadding, -sidePadding, -bottom);
 }
 
+void ModulePage::placeContent() {
+  // Content that keeps room for a glow reaches past the content rectangle
+  // by as much (design/bleed.h).
+  content_->setGeometry(contentRect().marginsAdded(design::bleedOf(content_)));
+}
+
 void ModulePage::refresh() {
   const bool instant = kit::MotionPreference::current().reduceMotion() || kit::RunSwitches::snapshotRequested();
   const auto before = hold_.shown();
   hold_.follow(kit::PageStage::stage(model_, module_), instant);
   if (hold_.shown() == before) followBusyWords();
-  if (content_) content_->setGeometry(contentRect());
+  if (content_) placeContent();
 }
 
 void ModulePage::followBusyWords() {
@@ -130,14 +137,14 @@ void ModulePage::showStage(kit::StagePhase stage) {
     design::phaseOut(old, [old] { old->deleteLater(); });
   }
   content_ = build(stage, words);
-  content_->setGeometry(contentRect());
+  placeContent();
   content_->show();
   design::phaseIn(content_);
 }
 
 void ModulePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (content_) content_->setGeometry(contentRect());
+  if (content_) placeContent();
 }
 
 }  // namespace sorvel::shell

@@ -63,6 +63,8 @@ class ModulePage : public QWidget {
   // Brings the busy words up to the session's.
   void followBusyWords();
   QRect contentRect() const;
+  // Puts the content in the content rectangle.
+  void placeContent();
 
   kit::AppModel& model_;
   kit::Module module_;

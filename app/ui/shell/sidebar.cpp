@@ -396,10 +396,17 @@ void Sidebar::contextMenuEvent(QContextMenuEvent* event) {
     QWidget::contextMenuEvent(event);
     return;
   }
-  // From the keyboard, under the application's name.
-  const QPoint at = fromKeyboard ? mapToGlobal(QPoint(columnPadding + 12, brandTop + brandSize)) : event->globalPos();
-  headerMenu_->popup(at);
+  if (fromKeyboard)
+    popupHeaderMenu();
+  else
+    headerMenu_->popup(event->globalPos());
   event->accept();
+}
+
+bool Sidebar::popupHeaderMenu() {
+  if (!headerMenu_) return false;
+  headerMenu_->popup(mapToGlobal(QPoint(columnPadding + 12, brandTop + brandSize)));
+  return true;
 }
 
 bool Sidebar::event(QEvent* event) {

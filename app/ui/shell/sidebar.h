@@ -7,8 +7,8 @@
 // It owns no state of the application: the main window tells it the
 // selection, the health and the badges, and hears `selected` when the user
 // picks a module. Where the desktop has no global menu the main window gives
-// it the application menu, offered by a right click (or the menu key) on the
-// header, the mark and name above the rows.
+// it the application menu, offered by a right click on the header, the mark
+// and name above the rows, and by the menu key anywhere in the window.
 #include <QHash>
 #include <QImage>
 #include <QMenu>
@@ -140,6 +140,9 @@ class Sidebar : public QWidget {
   // The header's menu; none offers nothing.
   void setHeaderMenu(QMenu* menu) { headerMenu_ = menu; }
   QMenu* headerMenu() const { return headerMenu_; }
+  // Opens the header's menu under the application's name, as the menu key
+  // does; false when there is none.
+  bool popupHeaderMenu();
   // The header: the column's width above the first row.
   static QRect headerRect();
   // Whether the spinner turns (a busy badge without progress, the sidebar

@@ -1,8 +1,10 @@
 #include "ui/shell/window_chrome.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -85,7 +87,17 @@ WindowChrome::WindowChrome(QWidget* window, QPoint firstButtonCenter, int button
       window->showMaximized();
   });
   window->installEventFilter(this);
+  startDrag_ = [this](Qt::Edges edges) { startSystemDrag(edges); };
   configure();
+}
+
+void WindowChrome::startSystemDrag(Qt::Edges edges) {
+  QWindow* handle = window_->windowHandle();
+  if (!handle) return;
+  if (edges)
+    handle->startSystemResize(edges);
+  else
+    handle->startSystemMove();
 }
 
 ChromeButton* WindowChrome::button(ChromeButton::Kind kind) const { return buttons_[static_cast<int>(kind)]; }
@@ -116,17 +128,32 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) break;
-      QWindow* handle = window_->windowHandle();
-      if (!handle) break;
       const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
-      if (edges && !window_->isMaximized())
-        handle->startSystemResize(edges);
-      else
-        handle->startSystemMove();
+      pressed_ = true;
+      pressedAt_ = e->globalPosition().toPoint();
+      pressedEdges_ = window_->isMaximized() ? Qt::Edges() : edges;
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton || !pressed_) break;
+      pressed_ = false;  // a click: nothing moves
       return true;
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
+      if (pressed_) {
+        if (!(e->buttons() & Qt::LeftButton)) {
+          pressed_ = false;  // the release went elsewhere
+        } else {
+          const int dragged = (e->globalPosition().toPoint() - pressedAt_).manhattanLength();
+          if (dragged >= QGuiApplication::styleHints()->startDragDistance()) {
+            pressed_ = false;
+            if (startDrag_) startDrag_(pressedEdges_);
+          }
+          return true;
+        }
+      }
       const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
       Qt::CursorShape shape = Qt::ArrowCursor;
       if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))

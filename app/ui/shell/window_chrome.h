@@ -4,8 +4,16 @@
 // every resize), moving the window by its background, resizing it at its
 // edges, and a window that opens with no control focused (also when it is
 // shown again after being closed).
+//
+// Moving and resizing are handed to the window system only once the pointer,
+// pressed where no control takes it, has been dragged past the platform's
+// drag distance with the button held: a click does nothing (a move started
+// at the press can outlive a quick click, the window then following the
+// pointer).
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "ui/design/controls.h"
 
@@ -45,14 +53,26 @@ class WindowChrome : public QObject {
   // The edges a press at `pos` resizes; none inside the window.
   static Qt::Edges edgesAt(QSize size, QPoint pos);
 
+  // Hands a drag to the window system: a move with no edges, else a resize
+  // at those edges. The window's own by default; a test watches it.
+  using StartDrag = std::function<void(Qt::Edges edges)>;
+  void setStartDrag(StartDrag start) { startDrag_ = std::move(start); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void startSystemDrag(Qt::Edges edges);
+
   QWidget* window_;
   QPoint first_;
   int spacing_;
   ChromeButton* buttons_[3];
+  StartDrag startDrag_;
+  // A press on the background, waiting to become a drag.
+  bool pressed_ = false;
+  QPoint pressedAt_;  // global
+  Qt::Edges pressedEdges_;
 };
 
 // Clears the window's keyboard focus when it is first shown and whenever it

@@ -1,8 +1,10 @@
 #include "ui/spacemap/space_map_results.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/spacemap/space_map_session.h"
+#include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
@@ -20,6 +22,8 @@ SpaceMapResults::SpaceMapResults(kit::SpaceMapSession& session, QWidget* parent)
       label_(new CenterLabel(this)),
       list_(new NodeList(this)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  const int m = static_cast<int>(std::ceil(glowMargin()));
+  design::setBleed(this, QMargins(m, 0, 0, m));
   connect(crumbs_, &Breadcrumbs::go, this, [this](int position) {
     if (static_cast<std::size_t>(position) < session_->stack().size()) session_->goTo(position);
   });
@@ -36,15 +40,30 @@ SpaceMapResults::SpaceMapResults(kit::SpaceMapSession& session, QWidget* parent)
   design::staggerIn(crumbs_, 0);
 }
 
+double SpaceMapResults::chartTop() const { return crumbs_->sizeHint().height() + spacing; }
+
+double SpaceMapResults::chartSide() const {
+  const QRect box = rect().marginsRemoved(design::bleedOf(this));
+  const double across = box.width() - chartSpacing - list_->minimumSizeHint().width();
+  const double down = box.height() - chartTop();
+  return std::clamp(std::min(across, down), static_cast<double>(leastSide), Sunburst::side);
+}
+
 QRectF SpaceMapResults::chartFrame() const {
-  const double top = crumbs_->sizeHint().height() + spacing;
-  return {glowMargin(), top, Sunburst::side, Sunburst::side};
+  const double side = chartSide();
+  return {design::bleedOf(this).left() * 1.0, chartTop(), side, side};
 }
 
 QSize SpaceMapResults::sizeHint() const {
-  const QRectF frame = chartFrame();
-  return {static_cast<int>(std::ceil(frame.right() + chartSpacing + 360)),
-          static_cast<int>(std::ceil(frame.bottom() + glowMargin()))};
+  const QMargins bleed = design::bleedOf(this);
+  return {static_cast<int>(std::ceil(bleed.left() + Sunburst::side + chartSpacing + 360)),
+          static_cast<int>(std::ceil(chartTop() + Sunburst::side + bleed.bottom()))};
+}
+
+QSize SpaceMapResults::minimumSizeHint() const {
+  const QMargins bleed = design::bleedOf(this);
+  return {bleed.left() + leastSide + chartSpacing + list_->minimumSizeHint().width(),
+          static_cast<int>(std::ceil(chartTop())) + leastSide + bleed.bottom()};
 }
 
 void SpaceMapResults::stackChanged() {
@@ -101,15 +120,20 @@ void SpaceMapResults::describe() {
 void SpaceMapResults::place() {
   const QRectF frame = chartFrame();
   const double m = glowMargin();
-  crumbs_->setGeometry(QRectF(m, 0, std::max(0.0, width() - m), crumbs_->sizeHint().height()).toRect());
-  if (chart_) chart_->setGeometry(frame.adjusted(-m, -m, m, m).toAlignedRect());
+  const double bottom = height() - design::bleedOf(this).bottom();
+  crumbs_->setGeometry(
+      QRectF(frame.left(), 0, std::max(0.0, width() - frame.left()), crumbs_->sizeHint().height()).toRect());
+  if (chart_) {
+    chart_->setSide(frame.width());
+    chart_->setGeometry(frame.adjusted(-m, -m, m, m).toAlignedRect());
+  }
   const QSize labelSize = label_->sizeHint();
   label_->setGeometry(QRectF(frame.center().x() - labelSize.width() / 2.0,
                              frame.center().y() - labelSize.height() / 2.0, labelSize.width(), labelSize.height())
                           .toRect());
   const double listX = frame.right() + chartSpacing;
   list_->setGeometry(
-      QRectF(listX, frame.top(), std::max(0.0, width() - listX), std::max(0.0, height() - frame.top())).toRect());
+      QRectF(listX, frame.top(), std::max(0.0, width() - listX), std::max(0.0, bottom - frame.top())).toRect());
   list_->raise();
   crumbs_->raise();
   label_->raise();

@@ -7,9 +7,14 @@
 // On a navigation the new node's chart comes in while the old one goes out
 // (`Sunburst`), on the navigation's spring.
 //
-// The chart's glow reaches beyond its square: the screen keeps the glow's
-// margin free on its left and at its bottom, so the chart's square starts
-// `glowMargin()` in from the screen's left edge.
+// The chart's glow reaches beyond its square: the screen reaches past its
+// box by the glow's margin on its left and at its bottom (its bleed, see
+// design/bleed.h), so the chart's square starts at the box's left edge,
+// where the other pages start.
+//
+// The chart's square is 420 across; with less room (a small window) the
+// list keeps the least it needs and the square shrinks to what is left,
+// down to `leastSide`.
 #include <QWidget>
 #include <optional>
 
@@ -32,6 +37,7 @@ class SpaceMapResults : public QWidget {
  public:
   static constexpr int spacing = 16;       // crumbs to chart
   static constexpr int chartSpacing = 32;  // chart to list
+  static constexpr int leastSide = 240;    // the chart's square at the least
   // How the chart of one node gives way to the next.
   static inline const design::Animation navigation = design::Motion::spring(0.55, 0.86);
   static double glowMargin();
@@ -46,6 +52,7 @@ class SpaceMapResults : public QWidget {
   QRectF chartFrame() const;
 
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +62,10 @@ class SpaceMapResults : public QWidget {
   void selectionChanged();
   void describe();
   void place();
+  // The chart's square's side for the current size.
+  double chartSide() const;
+  // Where the crumbs end and the chart begins.
+  double chartTop() const;
 
   kit::SpaceMapSession* session_;
   Breadcrumbs* crumbs_;

@@ -68,13 +68,20 @@ Sunburst::Sunburst(kit::LensNode node, QWidget* parent)
 }
 
 QSize Sunburst::sizeHint() const {
-  const int whole = static_cast<int>(std::ceil(side + 2 * margin()));
+  const int whole = static_cast<int>(std::ceil(side_ + 2 * margin()));
   return {whole, whole};
+}
+
+void Sunburst::setSide(double chartSide) {
+  if (chartSide == side_) return;
+  side_ = chartSide;
+  setFixedSize(sizeHint());
+  update();
 }
 
 QRectF Sunburst::chartRect() const {
   const QPointF c = QRectF(rect()).center();
-  return {c.x() - side / 2, c.y() - side / 2, side, side};
+  return {c.x() - side_ / 2, c.y() - side_ / 2, side_, side_};
 }
 
 QString Sunburst::accessibleText() const {
@@ -326,7 +333,7 @@ QPointF Sunburst::fromCentre(QPointF at) const { return at - chartRect().center(
 
 bool Sunburst::takesPointer(QPointF at) const {
   const QPointF d = fromCentre(at);
-  return std::hypot(d.x(), d.y()) <= side / 2;
+  return std::hypot(d.x(), d.y()) <= side_ / 2;
 }
 
 void Sunburst::setHovered(const kit::LensNode* node) {
@@ -345,7 +352,7 @@ void Sunburst::mouseMoveEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  const kit::SunburstHit hit = layout_->hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side));
+  const kit::SunburstHit hit = layout_->hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side_));
   setHovered(hit.slice ? hit.slice->node : nullptr);
 }
 
@@ -366,7 +373,7 @@ void Sunburst::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   pressedInside_ = false;
-  const kit::SunburstHit hit = layout_->hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side));
+  const kit::SunburstHit hit = layout_->hit(fromCentre(event->position()), kit::SunburstRadii::forSide(side_));
   if (hit.slice) {
     emit openRequested(*hit.slice->node);
   } else if (hit.where == kit::SunburstHit::Where::hole) {

@@ -16,7 +16,8 @@
 // change is at once.
 //
 // The widget is larger than the chart by its glow's margins on every side:
-// `chartRect()` is the chart's own square.
+// `chartRect()` is the chart's own square, `side` across unless the page
+// gives it less room (`setSide`).
 #include <QImage>
 #include <QSet>
 #include <QWidget>
@@ -35,6 +36,9 @@ class Sunburst : public QWidget, public design::KitAccessible {
 
  public:
   static constexpr double side = 420;
+  // The chart's square when the page has room for less than `side`.
+  void setSide(double chartSide);
+  double chartSide() const { return side_; }
   static constexpr double glowRadius = 24;
   static constexpr double glowOpacity = 0.35;
   // The glow's margin on each side of the chart's square.
@@ -119,6 +123,7 @@ class Sunburst : public QWidget, public design::KitAccessible {
 
   std::shared_ptr<const kit::LensNode> node_;
   std::shared_ptr<const kit::SunburstLayout> layout_;
+  double side_ = side;
   QSet<QString> selection_;
   const kit::LensNode* hovered_ = nullptr;
   bool pressedInside_ = false;

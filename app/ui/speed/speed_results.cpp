@@ -6,6 +6,7 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/scrolling.h"
@@ -206,21 +207,8 @@ void SpeedHeader::refresh() {
 // ---- Page ---------------------------------------------------------------------------
 
 SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : QWidget(parent), session_(session) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(48);
-
-  auto* artFrame = new QWidget(this);
-  artFrame->setFixedWidth(420);
-  auto* artLayout = new QVBoxLayout(artFrame);
-  artLayout->setContentsMargins(0, 0, 0, 0);
-  art_ = new design::HeroArt(design::Art::module(kit::Module::speed), design::WorldPalette::speed, mode(), 300,
-                             artFrame);
-  artLayout->addWidget(art_, 0, Qt::AlignCenter);
-  row->addWidget(artFrame, 0, Qt::AlignVCenter);
-
+  art_ = new design::HeroArt(design::Art::module(kit::Module::speed), design::WorldPalette::speed, mode(), 300, this);
   column_ = new QWidget(this);
-  column_->setMaximumWidth(560);
   auto* columnLayout = new QVBoxLayout(column_);
   columnLayout->setContentsMargins(0, 0, 0, 0);
   columnLayout->setSpacing(16);
@@ -232,7 +220,7 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   listLayout->setContentsMargins(0, 0, 0, 0);
   list_ = scroller_->widget();
   columnLayout->addWidget(scroller_, 1);
-  row->addWidget(column_, 1, Qt::AlignLeft);
+  new design::HeroRow(this, art_, column_, 560);
 
   design::staggerIn(header_, 0);
   connect(&session_, &kit::ModuleSession::changed, this, &SpeedResults::refresh);

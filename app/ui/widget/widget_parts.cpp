@@ -58,7 +58,8 @@ FitText::FitText(QString text, KitType type, QColor color, double minScale, QWid
       }) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // It fits itself to less height than its line's, down to its ink's.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 void FitText::setText(const QString& text) {
@@ -98,7 +99,13 @@ QSize FitText::sizeHint() const {
   return {ceilInt(line.width()), ceilInt(line.height())};
 }
 
-QSize FitText::minimumSizeHint() const { return {ceilInt(sizeHint().width() * minScale_), sizeHint().height()}; }
+QSize FitText::minimumSizeHint() const {
+  // It shrinks to its smallest scale, and needs the ink's height only (see
+  // paintEvent), not the line's leading.
+  const design::KitText line(text_, type_, true);
+  const double ink = QFontMetricsF(line.font()).capHeight() + line.descent();
+  return {ceilInt(sizeHint().width() * minScale_), ceilInt(ink * minScale_)};
+}
 
 void FitText::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -147,6 +154,9 @@ GlowText::GlowText(QString text, QColor color, QWidget* parent)
   design::installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // The glow's room on every side, which the words around close up over.
+  const int m = static_cast<int>(margin());
+  design::setBleed(this, QMargins(m, m, m, m));
 }
 
 double GlowText::margin() { return design::blurSpread(statusGlow); }

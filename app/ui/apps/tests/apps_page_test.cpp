@@ -82,10 +82,8 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   EXPECT_FALSE(page.detail()->closeButton());
   EXPECT_EQ(page.detail()->subtitle()->text(), QStringLiteral("Versión 1.2.70 · com.spotify.client"));
   // The name and its line stand 4 apart, not spread over the icon's height.
-  QLabel* name = nullptr;
-  for (QLabel* label : page.detail()->findChildren<QLabel*>())
-    if (label->text() == QStringLiteral("Spotify")) name = label;
-  ASSERT_TRUE(name);
+  design::LineText* name = page.detail()->name();
+  EXPECT_EQ(name->text(), QStringLiteral("Spotify"));
   EXPECT_EQ(name->sizeHint().height(), name->height());
   EXPECT_EQ(page.detail()->subtitle()->y() - (name->y() + name->height()), 4);
 
@@ -111,6 +109,48 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   QTest::mouseClick(page.detail()->closeButton(), Qt::LeftButton);
   EXPECT_EQ(f.quits, std::vector<QString>{"Microsoft Excel"});
   EXPECT_TRUE(f.session.phase().is(kit::AppsPhaseKind::scanning));
+}
+
+// A long name and identifier end in "…" inside the pane instead of being
+// cut mid-letter at its edge; the identifier loses its middle, keeping its
+// end. With less room (the window at its minimum size) the pane keeps the
+// least it needs and the list gives way, neither running over the other.
+TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  kit::AppsReport report = *f.session.report();
+  ASSERT_TRUE(f.session.focusedId());
+  for (kit::AppInfo& app : report.apps) {
+    if (app.id != *f.session.focusedId()) continue;
+    app.name = QStringLiteral("Spotify Premium Familiar Edición Coleccionista Extendida");
+    app.bundleId = QStringLiteral("com.spotify.client.premium.family.collector.extended.edition");
+  }
+  f.session.setReport(report);
+  // The page as the module page holds it: given its size, whatever it asks.
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  AppsResults page(f.session, f.actions, &host);
+  host.show();
+  for (const int width : {884, 684}) {
+    SCOPED_TRACE(width);
+    page.setGeometry(0, 0, width, 524);
+    grabAt(host, {width, 524});
+    ASSERT_TRUE(page.detail());
+    design::LineText* name = page.detail()->name();
+    design::LineText* subtitle = page.detail()->subtitle();
+    const int paneRight = page.detail()->width() - AppDetail::padding;
+    EXPECT_LE(name->geometry().right(), paneRight);
+    EXPECT_LE(subtitle->geometry().right(), paneRight);
+    EXPECT_TRUE(name->shownText().endsWith(QStringLiteral("…"))) << name->shownText().toStdString();
+    EXPECT_TRUE(subtitle->shownText().contains(QStringLiteral("…"))) << subtitle->shownText().toStdString();
+    EXPECT_TRUE(subtitle->shownText().endsWith(QStringLiteral("edition")));
+    EXPECT_TRUE(subtitle->shownText().startsWith(QStringLiteral("Versión")));
+    // The pane ends at the page's edge, the list before it, 24 apart.
+    const QRect list(page.search()->parentWidget()->parentWidget()->geometry());
+    EXPECT_EQ(page.detail()->geometry().right(), width - 1);
+    EXPECT_EQ(page.detail()->x() - (list.right() + 1), AppsResults::spacing);
+    EXPECT_GE(page.detail()->width(), page.detail()->minimumSizeHint().width());
+  }
 }
 
 // Below its rows the leftover list shows the detail card it stands on, not

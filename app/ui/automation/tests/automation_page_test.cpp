@@ -145,6 +145,8 @@ TEST_F(AutomationPage, ARowLightensUnderThePointer) {
     row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.pixelColor(spot).alphaF();
   };
+  // At rest whatever an earlier test left the pointer over.
+  design::testing::unhover(*row);
   const double resting = lightness();
   design::testing::hover(*row, spot);
   EXPECT_TRUE(row->hovering());

@@ -11,6 +11,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/wall_clock.h"
 #include "ui/cloud/cloud_results.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tests/grab.h"
 
@@ -171,7 +172,7 @@ TEST_F(CloudPageTest, NoCloudFolderShowsNoCloud) {
   EXPECT_FALSE(texts.contains(QStringLiteral("Todas, 0 B, 0 nubes")));
   EXPECT_EQ(page.noCloud()->title()->textFormat(), Qt::PlainText);
   // The words start after the 420-wide artwork and the 48 gap.
-  EXPECT_EQ(page.noCloud()->title()->mapTo(page.noCloud(), QPoint()).x(), NoCloud::artWidth + NoCloud::spacing);
+  EXPECT_EQ(page.noCloud()->title()->mapTo(page.noCloud(), QPoint()).x(), design::HeroRow::slot + design::HeroRow::gap);
   EXPECT_LE(page.noCloud()->body()->width(), NoCloud::textWidth);
 }
 

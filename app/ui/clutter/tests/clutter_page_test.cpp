@@ -13,6 +13,7 @@
 #include "kit/core/wall_clock.h"
 #include "kit/core/write_queue.h"
 #include "ui/clutter/clutter_results.h"
+#include "ui/design/kit_type.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::clutter {
@@ -88,6 +89,23 @@ TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
 
 // Past its last chip the chip strip shows the page under it, not a box of
 // its own.
+// The header is aligned on its first text baseline: the pills' titles
+// stand on the figure's baseline, as the cloud page's total does.
+TEST(ClutterPage, ThePillsStandOnTheFiguresBaseline) {
+  Fixture f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  page.setAttribute(Qt::WA_TranslucentBackground);
+  grabAt(page, {900, 640});
+  const design::KitText number(QStringLiteral("0"), design::KitType::number);
+  const design::KitText title(QStringLiteral("0"), design::KitType::label);
+  const double figureBaseline = page.figure()->mapTo(&page, QPoint()).y() + number.ascent();
+  const design::SegmentedPill* pill = page.pills()->pill(0);
+  const double pillBaseline =
+      pill->mapTo(&page, QPoint()).y() + (pill->height() - title.height()) / 2 + title.ascent();
+  EXPECT_NEAR(pillBaseline, figureBaseline, 1.0);
+}
+
 TEST(ClutterPage, TheChipStripLetsThePageShowThrough) {
   Fixture f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);

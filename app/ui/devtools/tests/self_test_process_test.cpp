@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -214,17 +215,26 @@ TEST_F(AppProcess, ASnapshotRunOfTwoPagesAndSettings) {
   const AppRun r = run({}, {{QStringLiteral("APP_SNAPSHOT"), shots},
                             {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral("tuneup,menubar-cpu,settings")}});
   EXPECT_EQ(r.status, 0);
+  // A page of the main window is captured again at the window's minimum
+  // size; the menu-bar widget's window has one size.
   QStringList expected;
-  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
-    for (const QString& page : {QStringLiteral("tuneup"), QStringLiteral("menubar-cpu")})
-      expected << QStringLiteral("SNAPSHOT %1/%2-%3.png").arg(shots, page, appearance);
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    expected << QStringLiteral("SNAPSHOT %1/tuneup-%2.png").arg(shots, appearance);
+    expected << QStringLiteral("SNAPSHOT %1/tuneup-%2-980x640.png").arg(shots, appearance);
+    expected << QStringLiteral("SNAPSHOT %1/menubar-cpu-%2.png").arg(shots, appearance);
+  }
   for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
     for (const QString& tab : {QStringLiteral("general"), QStringLiteral("permissions")})
       expected << QStringLiteral("SNAPSHOT %1/settings-%2-%3.png").arg(shots, tab, appearance);
   expected << QStringLiteral("SNAPSHOT done ") + shots;
   EXPECT_EQ(r.lines, expected);
-  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 8);
-  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*-layout.json")}, QDir::Files).size(), 8);
+  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 10);
+  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*-layout.json")}, QDir::Files).size(), 10);
+  // The window is back at its size after each small capture.
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    EXPECT_EQ(QImage(QStringLiteral("%1/tuneup-%2.png").arg(shots, appearance)).size(), QSize(1180, 760));
+    EXPECT_EQ(QImage(QStringLiteral("%1/tuneup-%2-980x640.png").arg(shots, appearance)).size(), QSize(980, 640));
+  }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine started
 }
 

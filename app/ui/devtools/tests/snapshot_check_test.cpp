@@ -10,11 +10,19 @@
 // Every run leaves its halved images and layout files in
 // <build>/snapshots/last/ci/ (or full/); scripts/snapshot-references.sh
 // makes them the references.
+//
+// Each page of the main window is also captured at the window's minimum
+// size, which has no reference: there, as at the default size, every
+// capture must be whole (ui/devtools/layout_check.h), nothing cut by an
+// edge, no two controls on each other, no text cut without an ellipsis. The
+// minimum-size captures, whole, are left in <build>/snapshots/small/ci/ (or full/).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +31,7 @@
 
 #include "kit/core/wall_clock.h"
 #include "kit/monitor/system_sampler.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/devtools/snapshot_run.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/sorvel_app.h"
@@ -40,6 +49,7 @@ using grab::ShellRig;
 // references of their own.
 const QString referenceRoot = QStringLiteral(SORVEL_SNAPSHOT_REFERENCES);
 const QString lastRoot = QStringLiteral(SORVEL_SNAPSHOT_OUT "/last");
+const QString smallRoot = QStringLiteral(SORVEL_SNAPSHOT_OUT "/small");
 const QString failuresDir = QStringLiteral(SORVEL_SNAPSHOT_OUT "/failures");
 
 class FixedSource : public kit::SystemSource {
@@ -148,6 +158,7 @@ QJsonValue readJson(const QString& path) {
 void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, int expectedImages) {
   const QString referenceDir = referenceRoot + QLatin1Char('/') + set;
   const QString lastDir = lastRoot + QLatin1Char('/') + set;
+  const QString smallDir = smallRoot + QLatin1Char('/') + set;
   GrabSetup setup;
   QTemporaryDir out(QStringLiteral("/tmp/sorvel-shots-XXXXXX"));
   qputenv("APP_SNAPSHOT", out.path().toUtf8());  // stills the aura and the count-ups
@@ -155,6 +166,7 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
   shell::LayoutProbes::clear();
   kit::WallClock::Fixed clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
   QStringList lines;
+  QStringList broken;  // one line per fault of a capture that is not whole
   int status = -1;
   // The program starts on its dark palette, which the run keeps as the dark
   // appearance; the test application does the same.
@@ -166,12 +178,18 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
     SnapshotRun::Options options;
     // Motion jumps to its end, and what answers from other threads (the
     // widget's first and only sample, the permission reads) is let in.
-    options.wait = [](int) {
+    options.wait = [](int ms) {
       settle();
-      grab::waitFor([] { return false; }, 300);
+      // Only a new page may wait on other threads; a new size or the
+      // activation before a capture is settled at once.
+      if (ms > SnapshotRun::smallWait) grab::waitFor([] { return false; }, 300);
       settle();
     };
     options.say = [&](const QString& line) { lines << line; };
+    options.captured = [&](const QString& image, QWidget& window) {
+      for (const LayoutFault& fault : layoutFaults(window))
+        broken << QFileInfo(image).completeBaseName() + QStringLiteral(": ") + describe(fault);
+    };
     options.widgetServices = [home = setup.home()] {
       kit::WidgetModel::Services s;
       s.source = std::make_unique<FixedSource>();
@@ -194,12 +212,20 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
   EXPECT_EQ(status, 0) << lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(lines.last(), QStringLiteral("SNAPSHOT done ") + out.path());
 
+  EXPECT_TRUE(broken.isEmpty()) << "captures not whole:\n" << broken.join(QLatin1Char('\n')).toStdString();
+
   QDir().mkpath(lastDir);
+  QDir().mkpath(smallDir);
   QDir().mkpath(failuresDir);
   const QStringList images = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
   EXPECT_EQ(images.size(), expectedImages) << images.join(QLatin1Char(' ')).toStdString();
   for (const QString& file : images) {
     const QString name = file.chopped(4);
+    if (name.endsWith(SnapshotRun::smallSuffix())) {
+      QFile::remove(smallDir + QLatin1Char('/') + file);
+      QFile::copy(out.filePath(file), smallDir + QLatin1Char('/') + file);
+      continue;
+    }
     // "page-light" and "page-dark" share the reference "page"; Settings
     // captures have one each.
     const bool settings = name.startsWith(QLatin1String("settings-"));
@@ -232,12 +258,15 @@ TEST(SnapshotCheck, PagesOfEveryScreenMatchTheirReferences) {
              QSet<QString>{"tuneup", "tuneup-scanning", "tuneup-results", "cleanup-results", "done", "activity", "protection-results", "speed-results",
                            "spacemap-results", "clutter-duplicates", "apps-results", "cloud-results", "automation-recommended", "automation-gamemode",
                            "onboarding-welcome", "menubar-cpu", "settings"},
-             2 * 16 + 4);
+             2 * 16 + 2 * 15 + 4);
 }
 
 // Every page: `ctest -L snapshots-full`.
 TEST(SnapshotFull, DISABLED_EveryPageMatchesItsReference) {
-  checkPages(QStringLiteral("full"), std::nullopt, static_cast<int>(2 * kit::Snapshot::capturedNames({}).size() + 4));
+  const QStringList names = kit::Snapshot::capturedNames({});
+  const auto menuBar = names.filter(QRegularExpression(QStringLiteral("^menubar"))).size();
+  checkPages(QStringLiteral("full"), std::nullopt,
+             static_cast<int>(2 * names.size() + 2 * (names.size() - menuBar) + 4));
 }
 
 }  // namespace

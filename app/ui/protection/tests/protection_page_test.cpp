@@ -463,9 +463,9 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   page.show();
   const QImage shot = grabAt(page, {1100, 720});
   if (qEnvironmentVariableIsSet("PROTECTION_SHOT")) shot.save(qEnvironmentVariable("PROTECTION_SHOT"));
-  // The artwork's frame, 48 px, then a column as wide as the room left, up
-  // to 560 px: here 632 px are left.
-  EXPECT_EQ(page.art()->parentWidget()->width(), 420);
+  // The artwork's slot, 420 px with the art at its middle, 48 px, then a
+  // column as wide as the room left, up to 560 px: here 632 px are left.
+  EXPECT_EQ(page.art()->x() + page.art()->width() / 2, 210);
   const QRect column(page.header()->mapTo(&page, QPoint()), page.header()->size());
   const QRect cards(page.scroller()->mapTo(&page, QPoint()), page.scroller()->size());
   EXPECT_EQ(cards.left(), 420 + 48);
@@ -484,6 +484,17 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
     EXPECT_EQ(ringLeft(), 420 + 48) << pageWidth;
     EXPECT_EQ(page.defenses()->width(), columnWidth) << pageWidth;
   }
+  // With less room than the column needs beside the whole slot (a window at
+  // its minimum size) the column keeps its least, reaching the page's
+  // edge, and the slot narrows with the art in it.
+  grabAt(page, {640, 720});
+  const int least = page.defenses()->width();
+  const int slot = page.scroller()->mapTo(&page, QPoint()).x() - 48;
+  EXPECT_LT(slot, 420);
+  EXPECT_EQ(slot + 48 + least, 640);
+  EXPECT_EQ(page.art()->x() + page.art()->width() / 2, slot / 2);
+  EXPECT_EQ(page.art()->artSize(), std::round(300.0 * slot / 420));
+  EXPECT_EQ(ringLeft(), slot + 48);
   grabAt(page, {1100, 720});
   // The sample: the firewall off, two risky login items, one unsigned app.
   EXPECT_EQ(page.header()->titleText(), QStringLiteral("4 cosas que revisar"));

@@ -12,6 +12,7 @@
 
 #include "fake_permissions.h"
 #include "kit/core/settings.h"
+#include "ui/settings/form_ink.h"
 #include "ui/settings/switch_row.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/tests/grab/grab.h"
@@ -21,6 +22,7 @@ namespace {
 
 using kit::SettingsTab;
 using settings::SettingsWindow;
+using settings::FormInk;
 
 class SettingsGrab : public ::testing::Test {
  protected:
@@ -149,7 +151,7 @@ TEST_F(StoredPermissionsTab, OpensThereAndFollowsTheCentre) {
   const auto value = rectOf(window, QStringLiteral("Concedido"));
   ASSERT_TRUE(value);
   const QImage after = grab(window, QStringLiteral("settings-permissions-granted"));
-  EXPECT_GT(shareNear(after, *value, design::Palette::healthGood, 60), 0.02);
+  EXPECT_GT(shareNear(after, *value, FormInk::of(window.palette()).granted, 40), 0.02);
 
   // A refused login change leaves the switch where the system is.
   settings::SwitchRow* login = window.settingSwitch(SettingsWindow::loginSwitchKey);
@@ -163,6 +165,43 @@ TEST_F(StoredPermissionsTab, OpensThereAndFollowsTheCentre) {
   settle();
   EXPECT_TRUE(login->isChecked());
   EXPECT_EQ(rig.permissions().calls.count(QStringLiteral("register")), 2);
+}
+
+// "Concedido" is the system's green of the appearance, reading at 4.5 : 1
+// on the light window as on the dark one (the main window's mint would not
+// read on the light one).
+TEST_F(StoredPermissionsTab, GrantedIsAGreenThatReadsInBothAppearances) {
+  struct Restore {
+    QPalette palette = QApplication::palette();
+    ~Restore() { QApplication::setPalette(palette); }
+  } restore;
+  rig.permissions().fullDiskAccess = true;
+  SettingsWindow& window = open();
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  settle();
+  QPalette bright;
+  bright.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    bright.setColor(role, QColor(0x1D, 0x1D, 0x1F));
+  const QPalette dark = shell::SorvelApp::startPalette();
+  for (const auto& [name, palette] : {std::pair{"light", bright}, std::pair{"dark", dark}}) {
+    SCOPED_TRACE(name);
+    QApplication::setPalette(palette);
+    settle();
+    const QImage shot = grab(window, QStringLiteral("settings-granted-") + QLatin1String(name));
+    const auto value = rectOf(window, QStringLiteral("Concedido"));
+    ASSERT_TRUE(value);
+    // The strongest ink of the word against the row behind it.
+    const QColor behind = colorAt(shot, QPoint(value->left() - 4, value->center().y()));
+    QColor ink = behind;
+    for (int y = value->top(); y <= value->bottom(); ++y)
+      for (int x = value->left(); x <= value->right(); ++x)
+        if (distance(colorAt(shot, {x, y}), behind) > distance(ink, behind)) ink = colorAt(shot, {x, y});
+    EXPECT_GE(FormInk::contrast(ink, behind), 4.5) << ink.name().toStdString() << " on " << behind.name().toStdString();
+    EXPECT_GT(ink.green(), ink.red() + 40);
+    EXPECT_GT(ink.green(), ink.blue() + 40);
+    EXPECT_GT(distance(ink, design::Palette::healthGood), 40);
+  }
 }
 
 TEST_F(StoredPermissionsTab, NoSettingsButtonWhereTheSystemHasNoSuchPage) {

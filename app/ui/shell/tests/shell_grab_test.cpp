@@ -526,5 +526,39 @@ TEST(ShellCommandsMenu, WithoutAGlobalMenuTheSidebarsHeaderOffersTheAppMenu) {
   EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::diskAccess);
 }
 
+// The menu key opens the same menu whenever the window is active: with
+// nothing focused, and with a control of the page focused, not only once a
+// click has given the sidebar the focus.
+TEST(ShellCommandsMenu, TheMenuKeyOpensTheHeaderMenuWhateverHasTheFocus) {
+  GrabSetup setup;
+  setup.stall(QStringLiteral("system"), 5);
+  ShellRig rig(setup);
+  MainWindow& window = *rig.mainWindow();
+  grab(window, QStringLiteral("menu-key"));
+  QMenu* menu = window.sidebar()->headerMenu();
+  ASSERT_TRUE(menu);
+  if (QWidget* focused = window.focusWidget()) focused->clearFocus();
+  pressKey(window, Qt::Key_Menu);
+  settle();
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  settle();
+
+  window.orb()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), window.orb());
+  pressKey(window, Qt::Key_Menu);
+  settle();
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  settle();
+
+  // Over a card the menu stays closed: the card has the keys.
+  rig.model().setOnboarding(kit::OnboardingStep::welcome);
+  settle();
+  pressKey(window, Qt::Key_Menu);
+  settle();
+  EXPECT_FALSE(menu->isVisible());
+}
+
 }  // namespace
 }  // namespace sorvel::grab

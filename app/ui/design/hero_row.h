@@ -1,0 +1,58 @@
+#pragma once
+// The row of a page that stands beside its hero: the art in a slot 420 px
+// wide, centred in it and in the row's height, and 48 px to its right a
+// column as wide as the room left, up to its maximum, at the row's leading
+// edge.
+//
+// When the room runs short the column gives way first, down to the least
+// it needs (its minimum size); only then does the slot narrow, down to
+// `leastSlot`, and the art shrinks with it, keeping its share of the slot.
+// A window at its minimum size so keeps every column whole.
+#include <QLayout>
+#include <QWidgetItem>
+#include <vector>
+
+namespace sorvel::design {
+
+class HeroArt;
+
+class HeroRow : public QLayout {
+  Q_OBJECT
+ public:
+  // Lays out `art` and `column`, children of `parent`. The art's size when
+  // it has the whole slot is its size now. The column is at most
+  // `columnMax` wide (its box, without the room it keeps for a glow, see
+  // bleed.h); `columnAlignment` places it in the row's height (none fills
+  // it).
+  HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax = QWIDGETSIZE_MAX,
+          Qt::Alignment columnAlignment = {});
+  ~HeroRow() override;
+
+  static constexpr int slot = 420;
+  static constexpr int gap = 48;
+  static constexpr int leastSlot = 220;
+  // The slot's width in a row `width` wide whose column needs at least
+  // `columnLeast`.
+  static int slotWidth(int width, int columnLeast);
+
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+  void addItem(QLayoutItem* item) override;
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+
+ private:
+  int columnLeast() const;
+
+  HeroArt* art_;
+  QWidget* column_;
+  double fullSize_;
+  // The art's item, then the column's, while their widgets live.
+  std::vector<QWidgetItem*> items_;
+  int columnMax_;
+  Qt::Alignment columnAlignment_;
+};
+
+}  // namespace sorvel::design
