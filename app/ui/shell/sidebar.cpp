@@ -382,12 +382,6 @@ void Sidebar::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void Sidebar::changeEvent(QEvent* event) {
-  // The spinners' clock follows the window's activation on its own.
-  if (event->type() == QEvent::ActivationChange) update();
-  QWidget::changeEvent(event);
-}
-
 QRect Sidebar::headerRect() { return QRect(0, 0, width, firstRowY - itemSpacing); }
 
 void Sidebar::contextMenuEvent(QContextMenuEvent* event) {
@@ -410,6 +404,10 @@ bool Sidebar::popupHeaderMenu() {
 }
 
 bool Sidebar::event(QEvent* event) {
+  // The selection highlight dims while the window is in the background (the
+  // window's widgets are told so; only the window gets ActivationChange).
+  // The spinners' clock follows the window's activation on its own.
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) update();
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
     if (badges_) badges_->setGeometry(rect());
     pill_->adjustSize();

@@ -92,13 +92,15 @@ class ComposedFrame : public ::testing::TestWithParam<Look> {
   MainWindow& window() { return *rig.mainWindow(); }
   kit::AppModel& model() { return rig.model(); }
 
-  // Plays every running animation to its end, thirty frames a second, then
-  // lets the moving pictures draw their next frame, as they soon would.
+  // Plays every running animation to its end, then lets the moving
+  // pictures draw their next frame, as they soon would. The first half
+  // second, where pages and tabs travel, goes by at fifteen frames a
+  // second, the settling after it at five.
   void rest() {
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 40; ++i) {
       frame();
       if (design::Animator::instance().idle()) break;
-      clock.advance(1.0 / 30);
+      clock.advance(i < 8 ? 1.0 / 15 : 1.0 / 5);
     }
     settle();
     frame();
@@ -158,12 +160,15 @@ TEST_P(ComposedFrame, EveryPageInTurn) {
 }
 
 // What a user does on the pages: tabs back and forth, a scan to its
-// results, unticking, hovering and scrolling a list, a notice, a resize.
+// results, unticking, hovering and scrolling a list, a notice, another
+// window taking the focus, a resize.
 TEST_P(ComposedFrame, TabsScansHoversScrollsAndResizes) {
   model().setModule(Module::automation);
-  model().automation().show(kit::AutomationPhaseKind::ready, kit::AutomationTab::settings);
-  for (kit::AutomationTab tab : {kit::AutomationTab::gameMode, kit::AutomationTab::settings,
-                                 kit::AutomationTab::lighten, kit::AutomationTab::backups}) {
+  model().automation().show(kit::AutomationPhaseKind::ready, kit::AutomationTab::recommended);
+  using kit::AutomationTab;
+  for (AutomationTab tab : {AutomationTab::lighten, AutomationTab::recommended, AutomationTab::settings,
+                            AutomationTab::gameMode, AutomationTab::settings, AutomationTab::lighten,
+                            AutomationTab::backups}) {
     model().automation().setTab(tab);
     expectTrue(QStringLiteral("automation-tab"));
   }
@@ -200,6 +205,20 @@ TEST_P(ComposedFrame, TabsScansHoversScrollsAndResizes) {
   for (QAbstractScrollArea* list : window().page()->findChildren<QAbstractScrollArea*>())
     if (list->isVisible()) list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
   expectTrue(QStringLiteral("cleanup-scrolled"));
+
+  // Another window takes the focus and gives it back: the sidebar's
+  // selection dims and comes back with it.
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  frame();
+  ASSERT_FALSE(window().isActiveWindow());
+  expectTrue(QStringLiteral("cleanup-inactive"));
+  window().activateWindow();
+  frame();
+  ASSERT_TRUE(window().isActiveWindow());
+  expectTrue(QStringLiteral("cleanup-active"));
 
   const QSize size = window().size();
   window().resize(MainWindow::minimumWindowSize);
