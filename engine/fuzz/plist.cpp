@@ -16,13 +16,16 @@ using namespace sorvel;
 
 namespace {
 
+// Kept on the heap, never destroyed: the handler that removes the file at exit
+// runs after the statics made before it are gone.
 const std::filesystem::path& scratch_file() {
-  static const std::filesystem::path file = [] {
-    auto p = std::filesystem::temp_directory_path() / ("sorvel-fuzz-plist-" + std::to_string(::getpid()));
+  static const auto* const file = [] {
+    const auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                              ("sorvel-fuzz-plist-" + std::to_string(::getpid())));
     std::atexit([] { ::unlink(scratch_file().c_str()); });
     return p;
   }();
-  return file;
+  return *file;
 }
 
 }  // namespace

@@ -20,16 +20,19 @@ using namespace sorvel;
 
 namespace {
 
+// Kept on the heap, never destroyed: the handler that removes the folder at
+// exit runs after the statics made before it are gone.
 const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
-    auto p = std::filesystem::temp_directory_path() / ("sorvel-fuzz-proc-" + std::to_string(::getpid()));
+  static const auto* const dir = [] {
+    const auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                              ("sorvel-fuzz-proc-" + std::to_string(::getpid())));
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(scratch(), ec);
     });
     return p;
   }();
-  return dir;
+  return *dir;
 }
 
 }  // namespace
