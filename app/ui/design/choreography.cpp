@@ -184,6 +184,16 @@ void ReachingEffect::lookChanged() {
 
 void ReachingEffect::drawing() { reached_ = reach(); }
 
+void ReachingEffect::drawAsItIs(QPainter* painter) {
+  QWidget* w = widget();
+  if (!w) return;
+  // The painter maps the widget's coordinates where they are drawn, as it
+  // does for `sourcePixmap`; the effect is left out while the widget draws.
+  const QRegion clip = painter->hasClipping() ? painter->clipRegion() & w->rect() : QRegion(w->rect());
+  if (clip.isEmpty()) return;
+  w->render(painter, QPoint(), clip, QWidget::DrawChildren);
+}
+
 bool ReachingEffect::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watched_) {
     switch (event->type()) {
@@ -220,6 +230,10 @@ QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
 void StepEffect::draw(QPainter* painter) {
   drawing();
   if (look_.opacity <= 0) return;
+  if (look_ == StepLook{}) {
+    drawAsItIs(painter);
+    return;
+  }
   QPoint at;
   const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::PadToEffectiveBoundingRect);
   if (source.isNull()) return;
@@ -253,16 +267,15 @@ QRectF ScaleEffect::boundingRectFor(const QRectF& rect) const {
 
 void ScaleEffect::draw(QPainter* painter) {
   drawing();
+  if (scale_ == 1) {
+    drawAsItIs(painter);
+    return;
+  }
   QPoint at;
   const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
   if (source.isNull()) return;
   painter->save();
   painter->setWorldTransform(QTransform());
-  if (scale_ == 1) {
-    painter->drawPixmap(at, source);
-    painter->restore();
-    return;
-  }
   const QRectF to(QPointF(at), QSizeF(source.size()) / source.devicePixelRatio());
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
   const QPointF centre = to.center();

@@ -55,9 +55,9 @@ StepLook stepLook(StepPhase phase, std::optional<double> direction, bool reduceM
 // the effect goes. Its widget is its parent.
 //
 // Subclasses draw their widget from its picture (`sourcePixmap` in device
-// coordinates), never with `drawSource`: drawn straight, inside another
-// effect's drawing (a kept still picture, a page's transition), the widget
-// can land away from its place.
+// coordinates), or as it is with `drawAsItIs`, never with `drawSource`:
+// drawn straight, inside another effect's drawing (a kept still picture, a
+// page's transition), the widget can land away from its place.
 class ReachingEffect : public QGraphicsEffect {
   Q_OBJECT
  public:
@@ -70,6 +70,9 @@ class ReachingEffect : public QGraphicsEffect {
   void lookChanged();
   // What `draw` does first: notes the window area it draws.
   void drawing();
+  // Draws the widget where it stands, with nothing applied: only what the
+  // painter's clip lets through is painted, with no picture made first.
+  void drawAsItIs(QPainter* painter);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
