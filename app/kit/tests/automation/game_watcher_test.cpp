@@ -384,7 +384,9 @@ TEST_F(GameWatcherTest, AfterTheUsersEndOnlyAnotherGameOrTheGameStartedAnewBegin
   const Case cases[] = {
       {"a second process of the game", {{{4242, "Juego"}, {4300, "Juego"}}}, 0},
       {"its second process outlives it", {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}}}, 0},
-      {"started again while its second process runs", {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}, {5151, "Juego"}}}, 0},
+      {"started again while its second process runs",
+       {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}, {5151, "Juego"}}},
+       0},
       {"another game beside it", {{{4242, "Juego"}, {4300, "Juego"}, {7, "Otro"}}}, 7},
       {"started anew, its first process gone", {{{5151, "Juego"}}}, 5151},
       {"started anew after a look without it", {{{4242, "Juego"}}, {}, {{5151, "Juego"}}}, 5151},
@@ -402,8 +404,10 @@ TEST_F(GameWatcherTest, AfterTheUsersEndOnlyAnotherGameOrTheGameStartedAnewBegin
     watcher->end();
     ASSERT_TRUE(waitUntil([&] { return !watcher->session() && !watcher->isBusy(); }));
 
-    if (c.begun)
-      engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(c.begun, c.begun == 7 ? "Otro" : "Juego", startSecs)));
+    if (c.begun) {
+      const char* game = c.begun == 7 ? "Otro" : "Juego";
+      engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(c.begun, game, startSecs)));
+    }
     for (const Look& look : c.looks) {
       engine_.setStdout(QStringLiteral("games"), gamesLine(look));
       const qsizetype looks = engine_.started().count(QStringLiteral("games"));
@@ -413,8 +417,8 @@ TEST_F(GameWatcherTest, AfterTheUsersEndOnlyAnotherGameOrTheGameStartedAnewBegin
     }
     EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), starts + (c.begun ? 2 : 1));
     if (c.begun) {
-      EXPECT_TRUE(engineArgs().contains(QStringLiteral("game-mode-start --pid %1 --no-power --no-priority").arg(c.begun)))
-          << engineArgs().join(QLatin1Char('|')).toStdString();
+      const QString args = QStringLiteral("game-mode-start --pid %1 --no-power --no-priority").arg(c.begun);
+      EXPECT_TRUE(engineArgs().contains(args)) << engineArgs().join(QLatin1Char('|')).toStdString();
       EXPECT_TRUE(watcher->session());
     }
   }
@@ -453,7 +457,8 @@ TEST_F(GameWatcherTest, AGameStartedAgainBetweenTwoLooksGetsGameModeBack) {
       engine_.setStdout(QStringLiteral("games"), gamesLine({{5151, "Juego"}}));
       engine_.clearSleep(QStringLiteral("game-mode-stop"));
     }
-    ASSERT_TRUE(waitUntil([&] { return watcher->session() && watcher->session()->game.pid == 5151 && !watcher->isBusy(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return watcher->session() && watcher->session()->game.pid == 5151 && !watcher->isBusy(); }));
     EXPECT_EQ(watcher->notice(), QStringLiteral("Jugaste 5 min a Juego. Todo está como antes."));
     EXPECT_EQ(workspace_->exitPid, 5151);
     EXPECT_TRUE(engineArgs().contains(QStringLiteral("game-mode-start --pid 5151 --no-power --no-priority")));
