@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/core/history.h"
 #include "kit/core/run_switches.h"
@@ -105,7 +106,7 @@ void GameWatcher::followExit() {
     return;
   }
   workspace_->watchExit(*pid, [this, game = *pid] {
-    if (session_ && session_->game.pid == game) end();
+    if (session_ && session_->game.pid == game) requestEnd(EndBy::game);
   });
 }
 
@@ -130,31 +131,33 @@ void GameWatcher::refresh(bool startIfGame) {
   runRefresh(startIfGame);
 }
 
-void GameWatcher::end() {
+void GameWatcher::end() { requestEnd(EndBy::user); }
+
+void GameWatcher::requestEnd(EndBy by) {
   if (busy_) {
-    pendingEnd_ = true;
+    if (pendingEnd_ != EndBy::user) pendingEnd_ = by;
     return;
   }
-  runEnd();
+  runEnd(by);
 }
 
 void GameWatcher::finish() {
   busy_ = false;
   if (pendingEnd_) {
-    pendingEnd_ = false;
-    runEnd();
+    const EndBy by = *pendingEnd_;
+    pendingEnd_.reset();
+    runEnd(by);
     return;
   }
   if (pending_ != Pending::none) {
-    const bool startIfGame = pending_ == Pending::refreshAndStart;
-    pending_ = Pending::none;
-    runRefresh(startIfGame);
+    const Pending next = std::exchange(pending_, Pending::none);
+    runRefresh(next != Pending::refresh, next == Pending::afterEnd);
   }
 }
 
-void GameWatcher::runRefresh(bool startIfGame) {
+void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
   busy_ = true;
-  engine_.games().onFinished(this, [this, startIfGame](const EngineResult<GamesReport>& result) {
+  engine_.games().onFinished(this, [this, startIfGame, afterEnd](const EngineResult<GamesReport>& result) {
     if (!result.value) {
       finish();
       return;
@@ -164,21 +167,21 @@ void GameWatcher::runRefresh(bool startIfGame) {
     moved |= assignChanged(libraries_, report.libraries);
     if (moved) emit changed();
     workspace_->setGameFolders(libraries_);
-    const auto runs = [&report](std::int32_t pid) {
-      return std::any_of(report.running.begin(), report.running.end(),
-                         [pid](const RunningGame& g) { return g.pid == pid; });
-    };
-    if (ended_ && !runs(*ended_)) ended_.reset();
+    followEnded(report);
     setSession(report.session);
     if (session_) {
-      if (!runs(session_->game.pid)) {
-        runEnd();
+      const std::int32_t pid = session_->game.pid;
+      if (std::none_of(report.running.begin(), report.running.end(),
+                       [pid](const RunningGame& g) { return g.pid == pid; })) {
+        // The game may have been started anew since: the launch is looked
+        // at again once game mode has ended.
+        if (startIfGame && !afterEnd && pending_ != Pending::refreshAndStart) pending_ = Pending::afterEnd;
+        runEnd(EndBy::game);
         return;
       }
     } else if (startIfGame) {
-      // Game mode that was ended while its game ran stays ended for it.
       const auto game = std::find_if(report.running.begin(), report.running.end(),
-                                     [this](const RunningGame& g) { return g.pid != ended_; });
+                                     [this](const RunningGame& g) { return !ended_ || g.name != ended_->name; });
       if (game != report.running.end()) {
         begin(*game);
         return;
@@ -186,6 +189,23 @@ void GameWatcher::runRefresh(bool startIfGame) {
     }
     finish();
   });
+}
+
+void GameWatcher::followEnded(const GamesReport& report) {
+  if (!ended_) return;
+  std::vector<std::int32_t> pids;
+  bool continues = false;
+  for (const RunningGame& game : report.running) {
+    if (game.name != ended_->name) continue;
+    pids.push_back(game.pid);
+    continues |= std::find(ended_->pids.begin(), ended_->pids.end(), game.pid) != ended_->pids.end();
+  }
+  if (!continues) {
+    ended_.reset();
+    return;
+  }
+  for (const std::int32_t pid : pids)
+    if (std::find(ended_->pids.begin(), ended_->pids.end(), pid) == ended_->pids.end()) ended_->pids.push_back(pid);
 }
 
 void GameWatcher::begin(const RunningGame& game) {
@@ -214,10 +234,16 @@ void GameWatcher::begin(const RunningGame& game) {
       });
 }
 
-void GameWatcher::runEnd() {
+void GameWatcher::runEnd(EndBy by) {
   busy_ = true;
   const std::optional<GameSession> kept = session_;
-  if (kept) ended_ = kept->game.pid;
+  if (kept && by == EndBy::user) {
+    Ended ended{kept->game.name, {kept->game.pid}};
+    if (games_)
+      for (const RunningGame& game : games_->running)
+        if (game.name == ended.name && game.pid != kept->game.pid) ended.pids.push_back(game.pid);
+    ended_ = std::move(ended);
+  }
   const EngineClient engine = engine_;
   writes_->enqueue<GameModeReport>([engine] { return engine.stopGameMode(); })
       .onFinished(this, [this, kept](const EngineResult<GameModeReport>&) {

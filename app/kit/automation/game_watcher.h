@@ -12,11 +12,20 @@
 // Every assignment of a setting writes it (unless a test store is in use)
 // even when the value stays; `changed` follows only real changes.
 //
-// Game mode ended while its game still runs (the user's "Terminar ahora")
-// stays ended for that game: later launches begin it only for another game,
-// or for this one once it runs again as a new process. Its first look after
-// a launch may otherwise find the game still there, for instance when the
-// applications reopened at the end are the launch.
+// Game mode the user ended ("Terminar ahora") stays ended for that game,
+// the game as the engine names it, while any of its processes runs: the
+// one it ran for, a second program of its own, a helper. A process of it
+// seen after the end joins it, so it lasts until a look finds none of the
+// game's known processes left; the game started anew then (all of its
+// earlier processes gone, however quickly it came back) begins game mode
+// again, and so does another game at any time. The first look after the
+// end would otherwise find the game still there, for instance when the
+// applications reopened at the end are the launch. An end of the game's own
+// (it quit) leaves nothing ended.
+//
+// A launch whose look finds game mode's game gone ends game mode, then looks
+// once more, so a game quit and started again between two looks gets game
+// mode back whichever word (its exit or the launch) came first.
 //
 // Refreshes, begins and ends run one at a time: a launch during one leaves
 // one refresh waiting (an end asked for meanwhile goes first), so two
@@ -94,7 +103,8 @@ class GameWatcher : public QObject {
   // One look at the engine's games; ends a session whose game is gone and,
   // with `startIfGame`, begins game mode for the first running game.
   void refresh(bool startIfGame);
-  // Stops game mode, reopens the quit applications and tells the user.
+  // Stops game mode, reopens the quit applications and tells the user: the
+  // user's own end, which leaves game mode ended for the game it ran for.
   void end();
 
   // The running applications that may be quit for a game, by name.
@@ -113,10 +123,21 @@ class GameWatcher : public QObject {
   void changed();
 
  private:
-  enum class Pending { none, refresh, refreshAndStart };
-  void runRefresh(bool startIfGame);
+  // The look after a launch whose look ended game mode (`afterEnd`) begins
+  // as `refreshAndStart` does, but never asks for one more.
+  enum class Pending { none, refresh, refreshAndStart, afterEnd };
+  enum class EndBy { game, user };
+  // The game the user ended game mode for, and the ids of its processes seen
+  // since.
+  struct Ended {
+    QString name;
+    std::vector<std::int32_t> pids;
+  };
+  void requestEnd(EndBy by);
+  void runRefresh(bool startIfGame, bool afterEnd = false);
   void begin(const RunningGame& game);
-  void runEnd();
+  void runEnd(EndBy by);
+  void followEnded(const GamesReport& report);
   void finish();
   void setSession(std::optional<GameSession> session);
   void followExit();
@@ -140,9 +161,9 @@ class GameWatcher : public QObject {
   bool watching_ = false;
   bool busy_ = false;
   Pending pending_ = Pending::none;
-  bool pendingEnd_ = false;
+  std::optional<EndBy> pendingEnd_;  // a user's end wins over the game's
   std::optional<std::int32_t> watchedPid_;
-  std::optional<std::int32_t> ended_;  // the game of the last session ended, while it still runs
+  std::optional<Ended> ended_;
 };
 
 }  // namespace sorvel::kit

@@ -32,6 +32,19 @@ std::vector<std::int32_t> processIds(const QString& procRoot) {
 
 QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).completeBaseName(); }
 
+// When the process started, in clock ticks after boot (its stat's 22nd
+// field, counted after the name's last ")" for the name may hold anything);
+// 0 when it cannot be read.
+std::uint64_t startOf(const QString& pidDir) {
+  const QByteArray stat = ProcFiles::read(pidDir + QStringLiteral("/stat"));
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return 0;
+  const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+  bool ok = false;
+  const qulonglong start = fields.value(19).toULongLong(&ok);
+  return ok ? start : 0;
+}
+
 // Programs that only start another one.
 const QSet<QString> launcherPrograms{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
                                      QStringLiteral("zsh"), QStringLiteral("env")};
@@ -71,9 +84,8 @@ const DesktopUnits::DesktopEntry* LinuxAppWorkspace::entryForExecutable(const QS
   return it == byExecutable_->end() ? nullptr : entries_.entry(it->second);
 }
 
-std::vector<LinuxAppWorkspace::Instance> LinuxAppWorkspace::instances(QSet<QString>* gamePrograms) {
-  std::vector<Instance> out;
-  QSet<QString> keys;
+std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGames) {
+  std::vector<Process> out;
   for (const std::int32_t pid : processIds(options_.procRoot)) {
     const QString dir = options_.procRoot + QLatin1Char('/') + QString::number(pid);
     if (ProcFiles::owner(dir) != options_.uid) continue;
@@ -82,31 +94,40 @@ std::vector<LinuxAppWorkspace::Instance> LinuxAppWorkspace::instances(QSet<QStri
       if (!exe) exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
       return *exe;
     };
-    if (gamePrograms && !gameFolders_.empty()) {
+    Process process{pid, {}, nullptr, {}};
+    if (withGames && !gameFolders_.empty()) {
       const QString path = program();
       const bool inGames = !path.isEmpty() && std::any_of(gameFolders_.begin(), gameFolders_.end(),
                                                           [&](const QString& folder) { return path.startsWith(folder); });
-      if (inGames) gamePrograms->insert(path);
+      if (inGames) process.gameProgram = path;
     }
-    const DesktopUnits::DesktopEntry* entry = nullptr;
-    QString key;
     if (const auto unit = DesktopUnits::unitOf(ProcFiles::read(dir + QStringLiteral("/cgroup")).toStdString())) {
-      entry = entries_.find(*unit);
-      key = unit->name;
+      process.entry = entries_.find(*unit);
+      process.key = unit->name;
     } else {
-      if (!program().isEmpty()) entry = entryForExecutable(QFileInfo(program()).fileName());
-      if (entry) key = entry->path;
+      if (!program().isEmpty()) process.entry = entryForExecutable(QFileInfo(program()).fileName());
+      if (process.entry) process.key = process.entry->path;
     }
-    if (!entry || keys.contains(key)) continue;
-    keys.insert(key);
-    out.push_back({pid, key, entry});
+    if (!process.entry && process.gameProgram.isEmpty()) continue;
+    out.push_back(std::move(process));
+  }
+  return out;
+}
+
+std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::instances() {
+  std::vector<Process> out;
+  QSet<QString> keys;
+  for (Process& process : processes(false)) {
+    if (!process.entry || keys.contains(process.key)) continue;
+    keys.insert(process.key);
+    out.push_back(std::move(process));
   }
   return out;
 }
 
 std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
   std::vector<WorkspaceApp> apps;
-  for (const Instance& instance : instances()) {
+  for (const Process& instance : instances()) {
     WorkspaceApp app;
     app.pid = instance.pid;
     app.id = desktopId(instance.entry->path);
@@ -143,17 +164,23 @@ void LinuxAppWorkspace::openInBackground(const QString& url) {
   process.startDetached();
 }
 
-QSet<QString> LinuxAppWorkspace::launchKeys() {
-  QSet<QString> games;
-  QSet<QString> keys;
-  for (const Instance& instance : instances(&games)) {
+LinuxAppWorkspace::Launchables LinuxAppWorkspace::launchables() {
+  Launchables out;
+  for (const Process& process : processes(true)) {
+    const QString dir = options_.procRoot + QLatin1Char('/') + QString::number(process.pid);
+    std::optional<ProcessMark> mark;
+    const auto marked = [&] {
+      if (!mark) mark = ProcessMark{process.pid, startOf(dir)};
+      return *mark;
+    };
     // Helpers with entries of their own (portals, notifiers) are not
     // started by the user.
-    if (instance.entry->isRegularApplication()) keys.insert(QStringLiteral("app ") + instance.key);
+    if (process.entry && process.entry->isRegularApplication())
+      out[QStringLiteral("app ") + process.key].insert(marked());
+    // A game's further processes, or a second copy, run the same program.
+    if (!process.gameProgram.isEmpty()) out[QStringLiteral("game ") + process.gameProgram].insert(marked());
   }
-  // A game's further processes, or a second copy, are the same program.
-  for (const QString& program : games) keys.insert(QStringLiteral("game ") + program);
-  return keys;
+  return out;
 }
 
 void LinuxAppWorkspace::watchLaunches(std::function<void()> launched) {
@@ -163,7 +190,7 @@ void LinuxAppWorkspace::watchLaunches(std::function<void()> launched) {
     seen_.clear();
     return;
   }
-  seen_ = launchKeys();
+  seen_ = launchables();
   poll_.start();
 }
 
@@ -177,14 +204,21 @@ void LinuxAppWorkspace::setGameFolders(const std::vector<QString>& folders) {
   if (next == gameFolders_) return;
   gameFolders_ = std::move(next);
   // What already runs from a new folder was no launch.
-  if (launched_) seen_ = launchKeys();
+  if (launched_) seen_ = launchables();
 }
 
 void LinuxAppWorkspace::look() {
   if (!launched_) return;
-  const QSet<QString> now = launchKeys();
-  const bool launched = !(now - seen_).isEmpty();
-  seen_ = now;
+  Launchables now = launchables();
+  // Started anew: none of the processes it ran in at the last look is left,
+  // however quickly it came back, and even under an id used again.
+  const bool launched = std::any_of(now.begin(), now.end(), [this](const auto& launchable) {
+    const auto was = seen_.find(launchable.first);
+    return was == seen_.end() ||
+           std::none_of(launchable.second.begin(), launchable.second.end(),
+                        [&was](const ProcessMark& mark) { return was->second.count(mark) > 0; });
+  });
+  seen_ = std::move(now);
   if (launched) launched_();
 }
 

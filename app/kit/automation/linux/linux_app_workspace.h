@@ -12,11 +12,14 @@
 //   its standard streams on /dev/null.
 // - Launches: while watched, a look every 2 s. A launch is the start of a
 //   desktop application: an application shown in menus with an instance
-//   (as above: a unit instance, or an entry's processes outside a unit) that
-//   the last look did not see, or a program started from a game folder.
-//   Shells, helpers, double-forked children, an application's further
-//   processes, anything matched to no entry are none. One call per look,
-//   however many started.
+//   (as above: a unit instance, or an entry's processes outside a unit) or a
+//   program of a game folder that the last look did not see, or that none of
+//   the processes the last look saw it in runs any more: quit and started
+//   again between two looks is a launch, and so is a process given an old
+//   one's id (told apart by its start time). Shells, helpers, double-forked
+//   children, an application's or program's further processes while it
+//   runs, anything matched to no entry are none. One call per look, however
+//   many started.
 // - A process's end: pidfd_open and a socket notifier; a process that
 //   cannot be opened (not ours, gone, a made-up pid) is not watched.
 #include <QObject>
@@ -26,7 +29,10 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "kit/automation/app_workspace.h"
 #include "kit/monitor/desktop_units.h"
@@ -60,26 +66,35 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void look();
 
  private:
-  // One desktop application running: the process it was seen through, its
-  // instance (the unit's name, or the entry's path outside a unit) and entry.
-  struct Instance {
+  // One process of this user's that game mode cares for: its id, its
+  // desktop application's instance (the unit's name, or the entry's path
+  // outside a unit) and entry when it has one, and its program when that
+  // lies in a game folder.
+  struct Process {
     std::int32_t pid;
     QString key;
     const DesktopUnits::DesktopEntry* entry;
+    QString gameProgram;
   };
-  // The running applications, one per instance; with `gamePrograms`, also
-  // the programs of this user's processes that lie in a game folder.
-  std::vector<Instance> instances(QSet<QString>* gamePrograms = nullptr);
-  // What a look compares with the last: the instances of applications shown
-  // in menus, and the programs running from a game folder.
-  QSet<QString> launchKeys();
+  // Those processes in id order; game programs only `withGames`.
+  std::vector<Process> processes(bool withGames);
+  // The running applications, one process for each instance.
+  std::vector<Process> instances();
+  // A process told apart from any later one that is given its id again: its
+  // id and its start (clock ticks after boot).
+  using ProcessMark = std::pair<std::int32_t, std::uint64_t>;
+  // What a look compares with the last: each instance of an application
+  // shown in menus ("app " and its key) and each program running from a game
+  // folder ("game " and its path), with the processes it runs in.
+  using Launchables = std::map<QString, std::set<ProcessMark>>;
+  Launchables launchables();
   const DesktopUnits::DesktopEntry* entryForExecutable(const QString& executable);
 
   Options options_;
   DesktopUnits::EntryDirectory entries_;
   std::optional<std::map<QString, QString>> byExecutable_;  // file name → entry path
   QTimer poll_;
-  QSet<QString> seen_;
+  Launchables seen_;
   std::vector<QString> gameFolders_;  // each ending in "/"
   std::function<void()> launched_;
   int exitFd_ = -1;

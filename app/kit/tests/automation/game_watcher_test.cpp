@@ -370,6 +370,101 @@ TEST_F(GameWatcherTest, GameModeEndedByTheUserStaysEndedWhileItsGameRuns) {
   EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 2);
 }
 
+// After "Terminar ahora", the looks that follow launches: game mode stays
+// ended for the game while any process of it runs (the one it ran for, a
+// second program of its own, one that outlives it), and begins for another
+// game, or for the game started anew once none of its processes is left.
+TEST_F(GameWatcherTest, AfterTheUsersEndOnlyAnotherGameOrTheGameStartedAnewBeginsGameMode) {
+  using Look = std::vector<std::pair<int, const char*>>;
+  struct Case {
+    const char* name;
+    std::vector<Look> looks;
+    int begun;  // 0: none
+  };
+  const Case cases[] = {
+      {"a second process of the game", {{{4242, "Juego"}, {4300, "Juego"}}}, 0},
+      {"its second process outlives it", {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}}}, 0},
+      {"started again while its second process runs",
+       {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}, {5151, "Juego"}}},
+       0},
+      {"another game beside it", {{{4242, "Juego"}, {4300, "Juego"}, {7, "Otro"}}}, 7},
+      {"started anew, its first process gone", {{{5151, "Juego"}}}, 5151},
+      {"started anew after a look without it", {{{4242, "Juego"}}, {}, {{5151, "Juego"}}}, 5151},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto watcher = make();
+    watcher->setAuto(true);
+    engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+    engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+    const qsizetype starts = engine_.started().count(QStringLiteral("game-mode-start"));
+    workspace_->launched();
+    ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
+    engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+    watcher->end();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->session() && !watcher->isBusy(); }));
+
+    if (c.begun) {
+      const char* game = c.begun == 7 ? "Otro" : "Juego";
+      engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(c.begun, game, startSecs)));
+    }
+    for (const Look& look : c.looks) {
+      engine_.setStdout(QStringLiteral("games"), gamesLine(look));
+      const qsizetype looks = engine_.started().count(QStringLiteral("games"));
+      workspace_->launched();
+      ASSERT_TRUE(waitUntil(
+          [&] { return !watcher->isBusy() && engine_.started().count(QStringLiteral("games")) == looks + 1; }));
+    }
+    EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), starts + (c.begun ? 2 : 1));
+    if (c.begun) {
+      const QString args = QStringLiteral("game-mode-start --pid %1 --no-power --no-priority").arg(c.begun);
+      EXPECT_TRUE(engineArgs().contains(args)) << engineArgs().join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(watcher->session());
+    }
+  }
+}
+
+// While game mode runs, the game quits and is started again between two
+// looks: game mode ends and begins again for the new process, whether the
+// game's exit or the launch is heard first.
+TEST_F(GameWatcherTest, AGameStartedAgainBetweenTwoLooksGetsGameModeBack) {
+  WallClock::Fixed now(QDateTime::fromSecsSinceEpoch(startSecs + 5 * 60, Qt::UTC));
+  for (const bool exitFirst : {true, false}) {
+    SCOPED_TRACE(exitFirst ? "its exit first" : "the launch first");
+    auto watcher = make();
+    watcher->setAuto(true);
+    engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+    engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+    workspace_->launched();
+    ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
+    ASSERT_EQ(workspace_->exitPid, 4242);
+
+    engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(5151, "Juego", startSecs + 300)));
+    engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+    const qsizetype stops = engine_.started().count(QStringLiteral("game-mode-stop"));
+    if (exitFirst) {
+      engine_.setStdout(QStringLiteral("games"), gamesLine({{5151, "Juego"}}));
+      workspace_->exited();
+      workspace_->launched();
+    } else {
+      // The engine keeps its session until game mode is stopped.
+      engine_.setStdout(QStringLiteral("games"), gamesLine({{5151, "Juego"}}, sessionJson(4242, "Juego", startSecs)));
+      engine_.setSleep(QStringLiteral("game-mode-stop"), 1);
+      workspace_->launched();
+      ASSERT_TRUE(waitUntil([&] { return engine_.started().count(QStringLiteral("game-mode-stop")) > stops; }));
+      // The exit, heard while the look ends game mode.
+      workspace_->exited();
+      engine_.setStdout(QStringLiteral("games"), gamesLine({{5151, "Juego"}}));
+      engine_.clearSleep(QStringLiteral("game-mode-stop"));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return watcher->session() && watcher->session()->game.pid == 5151 && !watcher->isBusy(); }));
+    EXPECT_EQ(watcher->notice(), QStringLiteral("Jugaste 5 min a Juego. Todo está como antes."));
+    EXPECT_EQ(workspace_->exitPid, 5151);
+    EXPECT_TRUE(engineArgs().contains(QStringLiteral("game-mode-start --pid 5151 --no-power --no-priority")));
+  }
+}
+
 TEST_F(GameWatcherTest, WithATestHomeGameModeQuitsNoRealApplication) {
   workspace_->apps = {app(10, "org.app.Chat", "Chat")};
   settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});

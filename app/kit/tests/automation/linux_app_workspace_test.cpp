@@ -34,13 +34,16 @@ class Fixture {
   }
   QString proc() const { return dir_.filePath(QStringLiteral("proc")); }
   QString apps() const { return dir_.filePath(QStringLiteral("apps")); }
-  void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {}) {
+  // `start`: when it started, in clock ticks after boot.
+  void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {},
+               std::uint64_t start = 4321) {
     const QString d = proc() + QLatin1Char('/') + QString::number(pid);
     QDir().mkpath(d);
     put(d + QStringLiteral("/status"), "Name:\tx\nUid:\t" + QByteArray::number(uid) + "\t" +
                                            QByteArray::number(uid) + "\t0\t0\n");
     put(d + QStringLiteral("/stat"), QByteArray::number(pid) + " (some (odd) name) S " + QByteArray::number(parent) +
-                                         " 1 1 0\n");
+                                         " 1 1 0 -1 4194560 90 0 0 0 3 1 0 0 20 0 1 0 " +
+                                         QByteArray::number(static_cast<qulonglong>(start)) + " 1000 20\n");
     put(d + QStringLiteral("/cgroup"), "0::" + cgroup + "\n");
     if (!exe.isEmpty()) QFile::link(exe, d + QStringLiteral("/exe"));
   }
@@ -168,6 +171,49 @@ TEST(LinuxAppWorkspace, ALaunchIsTheStartOfADesktopApplication) {
   f.process(220, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));
   workspace.look();
   EXPECT_EQ(launches, 4);
+}
+
+// A game or a desktop application quit and started again between two looks
+// is a launch however quick: under a new id, or under the old one's id given
+// again (told apart by its start). The same process seen again, or a further
+// process of it while the first runs, is none.
+TEST(LinuxAppWorkspace, StartedAgainBetweenTwoLooksIsALaunch) {
+  struct Case {
+    const char* name;
+    int pid;
+    std::uint64_t start;
+    bool firstGone;
+    int launches;
+  };
+  const Case cases[] = {
+      {"a new id, the first process gone", 120, 6000, true, 1},
+      {"the first one's id again, started later", 100, 6000, true, 1},
+      {"the same process seen again", 100, 5000, true, 0},
+      {"a further process while the first runs", 120, 6000, false, 0},
+  };
+  const QByteArray session = "/user.slice/session-2.scope";
+  for (const bool game : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(game ? "a game: " : "an application: ") + c.name);
+      Fixture f;
+      f.entry(QStringLiteral("org.app.Notes.desktop"), "[Desktop Entry]\nType=Application\nName=Notas\nExec=notes\n");
+      const QString library = f.apps() + QStringLiteral("/../Games");
+      const QString program = game ? QDir::cleanPath(library + QStringLiteral("/StandIn/standin"))
+                                   : QStringLiteral("/opt/notes/bin/notes");
+      f.process(10, 1, me, session, QStringLiteral("/usr/bin/bash"));
+      f.process(100, 10, me, session, program, 5000);
+      LinuxAppWorkspace workspace = f.workspace();
+      int launches = 0;
+      workspace.setGameFolders({library});
+      workspace.watchLaunches([&] { ++launches; });
+      workspace.look();
+      ASSERT_EQ(launches, 0);
+      if (c.firstGone) f.gone(100);
+      f.process(c.pid, 10, me, session, program, c.start);
+      workspace.look();
+      EXPECT_EQ(launches, c.launches);
+    }
+  }
 }
 
 TEST(LinuxAppWorkspace, TheEndOfARealChildIsSeenAndAMadeUpPidIsNotWatched) {
