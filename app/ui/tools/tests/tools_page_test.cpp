@@ -238,6 +238,8 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
 // saying what is missing, its button not to be pressed. The page looks
 // again each time it is shown.
 TEST_F(ToolsPage, AToolWhoseProgramIsMissingCannotBeRun) {
+  // Only the stand-ins: this machine may have the real programs.
+  const kit::testing::EnvVar only("PATH", bin.path().toUtf8());
   QFile::remove(bin.filePath(QStringLiteral("update-desktop-database")));
   QFile::remove(bin.filePath(QStringLiteral("pkexec")));
   rig.model().setModule(kit::Module::speed);
