@@ -22,12 +22,14 @@ class HeroArt;
 class HeroRow : public QLayout {
   Q_OBJECT
  public:
+  // What the column claims beside the art: its minimum size, or its size
+  // hint (up to `columnMax`), as above.
+  enum class Claim { least, whole };
   // Lays out `art` and `column`, children of `parent`. The art's size when
   // it has the whole slot is its size now. The column is at most
   // `columnMax` wide (its box, without the room it keeps for a glow, see
   // bleed.h); `columnAlignment` places it in the row's height (none fills
   // it).
-  enum class Claim { least, whole };
   HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax = QWIDGETSIZE_MAX,
           Qt::Alignment columnAlignment = {}, Claim claim = Claim::least);
   ~HeroRow() override;
