@@ -55,6 +55,33 @@ std::vector<std::pair<int, QString>> FreedChart::axisLabels() const {
   return labels;
 }
 
+std::vector<FreedChart::Label> FreedChart::labels() const {
+  std::vector<Label> out;
+  const QRectF plot = plotRect();
+  const double top = static_cast<double>(ticks_.values.empty() ? 1 : ticks_.values.back());
+  // Keeps a box of the line inside the chart, moving it no more than it must.
+  const auto inside = [this](QRectF box) {
+    box.moveLeft(std::clamp(box.left(), 0.0, std::max(0.0, width() - box.width())));
+    box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, height() - box.height())));
+    return box;
+  };
+  for (std::int64_t value : ticks_.values) {
+    const KitText text(kit::Activity::gbLabel(value), KitType::meta);
+    const double y = plot.bottom() - plot.height() * static_cast<double>(value) / top;
+    // Centred on its grid line.
+    const double baseline = y + (text.ascent() - text.descent()) / 2;
+    out.push_back({text.text(), inside({plot.right() + axisGap, baseline - text.ascent(), text.width(), text.height()})});
+  }
+  const double slot = plot.width() / std::max<double>(1, static_cast<double>(weeks_.size()));
+  for (const auto& [week, date] : axisLabels()) {
+    const KitText text(date, KitType::meta);
+    const double baseline = height() - text.descent() - 1;
+    out.push_back({date, inside({plot.left() + slot * week + (slot - text.width()) / 2, baseline - text.ascent(),
+                                 text.width(), text.height()})});
+  }
+  return out;
+}
+
 QString FreedChart::accessibleText() const {
   QStringList parts;
   for (const auto& week : weeks_)
@@ -100,12 +127,9 @@ void FreedChart::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF plot = plotRect();
   const double top = static_cast<double>(ticks_.values.empty() ? 1 : ticks_.values.back());
-  p.setPen(Ink::textTertiary);
   for (std::int64_t value : ticks_.values) {
     const double y = plot.bottom() - plot.height() * static_cast<double>(value) / top;
     p.fillRect(QRectF(plot.left(), y, plot.width(), 1), Ink::stroke);
-    const KitText text(kit::Activity::gbLabel(value), KitType::meta);
-    text.draw(p, {plot.right() + axisGap, y + (text.ascent() - text.descent()) / 2});
   }
   const design::WorldColors& world = design::WorldPalette::cleanup;
   for (int i = 0; i < static_cast<int>(weeks_.size()); ++i) {
@@ -116,11 +140,10 @@ void FreedChart::paintEvent(QPaintEvent*) {
     fill.setColorAt(1, world.to);
     p.fillPath(design::continuousRect(bar, std::min(4.0, bar.height() / 2)), fill);
   }
-  const double slot = plot.width() / std::max<double>(1, static_cast<double>(weeks_.size()));
   p.setPen(Ink::textTertiary);
-  for (const auto& [week, text] : axisLabels()) {
-    const KitText line(text, KitType::meta);
-    line.draw(p, {plot.left() + slot * week + (slot - line.width()) / 2, height() - line.descent() - 1});
+  for (const Label& label : labels()) {
+    const KitText line(label.text, KitType::meta);
+    line.draw(p, {label.box.left(), label.box.top() + line.ascent()});
   }
 }
 

@@ -31,6 +31,16 @@ class FreedChart : public QWidget, public design::KitAccessible {
   const kit::Activity::GbTicks& ticks() const { return ticks_; }
   // The labels under the bars, with the week they stand under.
   std::vector<std::pair<int, QString>> axisLabels() const;
+  // A text the chart paints, and the box its line takes.
+  struct Label {
+    QString text;
+    QRectF box;
+  };
+  // Every text as painted at the chart's size: the gigabytes beside their
+  // grid lines, then the dates, each under the middle of its week. Each
+  // lies inside the chart: one that would pass an edge (the first date of
+  // a narrow chart, the top figure) moves in to stand at it.
+  std::vector<Label> labels() const;
   // A bar's rectangle as drawn now (empty for 0 bytes or before it rose).
   QRectF barRect(int week) const;
   QRectF plotRect() const;

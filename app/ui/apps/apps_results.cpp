@@ -208,12 +208,13 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   // The name and its line, 4 apart, stand together beside the middle of the icon.
   auto* names = new QVBoxLayout();
   names->setSpacing(4);
-  // A long name ends in "…"; the line under it loses its middle, keeping
-  // the version and the end of the identifier.
+  // A long name ends in "…"; the line under it keeps the version whole and
+  // cuts the identifier in its middle, keeping its end.
   names->addStretch(1);
   name_ = new design::LineText(app_.name, KitType::title, Ink::textPrimary, Qt::ElideRight, this);
   names->addWidget(name_);
   subtitle_ = new design::LineText(subtitleText(app_), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
+  if (app_.version && app_.bundleId) subtitle_->keepStart(int(subtitleText(app_).size() - app_.bundleId->size()));
   names->addWidget(subtitle_);
   names->addStretch(1);
   header->addLayout(names, 1);

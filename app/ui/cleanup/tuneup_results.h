@@ -46,6 +46,8 @@ class CategorySummaryCard : public QWidget {
   QString sizeText() const;
   QColor sizeColor() const;
   QString rulesText() const;
+  // The line of the rules' titles.
+  design::LineText* rulesLine() const { return rules_; }
   // The warning shown, or empty.
   QString notice() const;
   UnderlinedButton* review() const { return review_; }
@@ -77,6 +79,7 @@ class TuneupResults : public QWidget {
 
   kit::AppModel& model_;
   kit::CleanupSession& session_;
+  QWidget* column_;
   design::BigNumber* figure_;
   QWidget* dot_;
   QLabel* health_;

@@ -9,14 +9,16 @@
 
 namespace sorvel::design {
 
-HeroRow::HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax, Qt::Alignment columnAlignment)
+HeroRow::HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax, Qt::Alignment columnAlignment,
+                 Claim claim)
     : QLayout(parent),
       art_(art),
       column_(column),
       fullSize_(art->artSize()),
       items_{new QWidgetItem(art), new QWidgetItem(column)},
       columnMax_(columnMax),
-      columnAlignment_(columnAlignment) {
+      columnAlignment_(columnAlignment),
+      claim_(claim) {
   setContentsMargins(0, 0, 0, 0);
   addChildWidget(art);
   addChildWidget(column);
@@ -26,13 +28,21 @@ HeroRow::~HeroRow() {
   for (QWidgetItem* item : items_) delete item;
 }
 
-int HeroRow::slotWidth(int width, int columnLeast) {
-  return std::clamp(width - gap - columnLeast, leastSlot, slot);
+int HeroRow::slotWidth(int width, int columnClaim) {
+  return std::clamp(width - gap - columnClaim, leastSlot, slot);
 }
 
 int HeroRow::columnLeast() const {
   const QMargins bleed = bleedOf(column_);
   return std::max(0, QWidgetItem(column_).minimumSize().width() - bleed.left() - bleed.right());
+}
+
+int HeroRow::columnClaim() const {
+  const int least = columnLeast();
+  if (claim_ == Claim::least) return least;
+  const QMargins bleed = bleedOf(column_);
+  const int whole = QWidgetItem(column_).sizeHint().width() - bleed.left() - bleed.right();
+  return std::max(least, std::min(whole, columnMax_));
 }
 
 QSize HeroRow::sizeHint() const {
@@ -53,7 +63,7 @@ QSize HeroRow::minimumSize() const {
 void HeroRow::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   if (items_.size() < 2) return;
-  const int slotSide = slotWidth(rect.width(), columnLeast());
+  const int slotSide = slotWidth(rect.width(), columnClaim());
   const double size = std::round(fullSize_ * slotSide / slot);
   if (art_->artSize() != size) art_->setSize(size);
   const QSize artSide = art_->sizeHint();

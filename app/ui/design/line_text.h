@@ -18,6 +18,9 @@ class LineText : public QWidget, public KitAccessible {
            QWidget* parent = nullptr);
   void setText(const QString& text);
   void setColor(const QColor& color);
+  // Keeps the text's first `length` characters whole: only the rest is cut,
+  // and the line asks at least for that start and an ellipsis.
+  void keepStart(int length);
   const QString& text() const { return text_; }
   const QColor& color() const { return color_; }
   // The text as drawn at the current width.
@@ -36,6 +39,7 @@ class LineText : public QWidget, public KitAccessible {
   KitType type_;
   QColor color_;
   Qt::TextElideMode mode_;
+  int kept_ = 0;
 };
 
 // Plain text wrapped at word boundaries onto as many lines as its width

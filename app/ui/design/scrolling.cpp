@@ -8,7 +8,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/design/drawing.h"
 #include "ui/design/tokens.h"
@@ -157,7 +159,42 @@ void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
   new ContentWidth(area);
 }
 
-void makeClearStrip(QScrollArea* area) { makeClearArea(area, Qt::ScrollBarAlwaysOff); }
+namespace {
+
+// Turns every turn of a wheel over a strip into its sideways scroll: a
+// mouse has only the one wheel, and its vertical turn would otherwise go to
+// the strip's vertical bar, which has nowhere to go. Shift is dropped, so a
+// notch moves the strip by lines, not by a whole strip.
+class StripWheel : public QObject {
+ public:
+  explicit StripWheel(QScrollArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint angle = wheel->angleDelta();
+    // A turn down and a swipe to the right both go on towards the end.
+    const int turn = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+    if (turn == 0) return false;
+    QWheelEvent along(wheel->position(), wheel->globalPosition(), QPoint(), QPoint(0, turn), wheel->buttons(),
+                      wheel->modifiers() & ~Qt::ShiftModifier, wheel->phase(), wheel->inverted(), wheel->source());
+    along.setAccepted(false);
+    QCoreApplication::sendEvent(area_->horizontalScrollBar(), &along);
+    // At an end the bar stays and leaves the turn to what holds the strip.
+    return along.isAccepted();
+  }
+
+ private:
+  QScrollArea* area_;
+};
+
+}  // namespace
+
+void makeClearStrip(QScrollArea* area) {
+  makeClearArea(area, Qt::ScrollBarAlwaysOff);
+  new StripWheel(area);
+}
 
 void setClearWidget(QScrollArea* area, QWidget* content) {
   area->setWidget(content);

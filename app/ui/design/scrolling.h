@@ -15,8 +15,12 @@ namespace sorvel::design {
 // that a layout never gives it less and cuts its content at the side.
 void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical = Qt::ScrollBarAlwaysOff);
 
-// The same for a strip that scrolls sideways when its content outgrows it
-// (wheel and touchpad): its minimum width is left alone.
+// The same for a strip that scrolls sideways when its content outgrows it:
+// its minimum width is left alone. A mouse's wheel scrolls it, plain or
+// with Shift, each notch by as much as it moves a column: down goes on
+// towards the strip's end, up back towards its start; a touchpad's swipe
+// to the right or left does the same. At either end a turn further on is
+// left to the page, as if the strip were not there.
 void makeClearStrip(QScrollArea* area);
 
 // The kit's scroll bar: 10 px across, no track and no arrow buttons, a

@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "kit/core/byte_format.h"
 #include "kit/core/run_switches.h"
@@ -20,6 +21,7 @@ namespace sorvel::design {
 namespace {
 
 constexpr double wordsWidth = 420;
+constexpr int featureTile = 36, featureGap = 12;
 
 const QString skippedPrefix = QStringLiteral("app_running:");
 
@@ -89,8 +91,8 @@ IntroWords::IntroWords(kit::Module module, std::optional<QString> notice, QWidge
     auto* row = new QWidget(this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
-    line->addWidget(new IconTile(KitIcon::feature(feature.symbol), w, 36, row), 0, Qt::AlignVCenter);
+    line->setSpacing(featureGap);
+    line->addWidget(new IconTile(KitIcon::feature(feature.symbol), w, featureTile, row), 0, Qt::AlignVCenter);
     line->addWidget(kitLabel(feature.text, KitType::headline, Ink::textPrimary, row), 0, Qt::AlignVCenter);
     line->addStretch(1);
     staggerIn(row, n + 2);
@@ -104,6 +106,32 @@ IntroWords::IntroWords(kit::Module module, std::optional<QString> notice, QWidge
     line->setMaximumWidth(static_cast<int>(wordsWidth));
     column->addWidget(line, 0, Qt::AlignLeft);
   }
+}
+
+QSize IntroWords::minimumSizeHint() const {
+  QSize least = QWidget::minimumSizeHint();
+  least.setWidth(std::max(least.width(), everyModulesLeast()));
+  return least;
+}
+
+int IntroWords::everyModulesLeast() {
+  // Measured once, on labels made as the words make theirs.
+  static const int least = [] {
+    int widest = 0;
+    const auto width = [](const QString& text, KitType type) {
+      const std::unique_ptr<QLabel> label(kitLabel(text, type, Ink::textPrimary));
+      return label->minimumSizeHint().width();
+    };
+    for (const kit::Module module : kit::modules::allCases) {
+      // Tools and activity show their screens at once, never these words.
+      if (module == kit::Module::tools || module == kit::Module::activity) continue;
+      widest = std::max(widest, width(kit::modules::title(module), KitType::display));
+      for (const kit::ModuleFeature& feature : kit::modules::features(module))
+        widest = std::max(widest, featureTile + featureGap + width(feature.text, KitType::headline));
+    }
+    return widest;
+  }();
+  return least;
 }
 
 // ProgressWords

@@ -61,6 +61,12 @@ class IntroWords : public QWidget {
   Q_OBJECT
  public:
   IntroWords(kit::Module module, std::optional<QString> notice, QWidget* parent = nullptr);
+  // At least as wide as every module's title and feature rows need, not
+  // only this module's: the stage sizes its art by the words' least, so
+  // every module's words stand at one place, beside art of one size.
+  QSize minimumSizeHint() const override;
+  // That width: the widest title or feature row of all modules.
+  static int everyModulesLeast();
 };
 
 class ProgressWords : public QWidget {

@@ -151,6 +151,45 @@ TEST_F(ActivityGrab, SevenCleanupsHealthAndDisk) {
     EXPECT_NE(item.title, QStringLiteral("Haz una puesta a punto"));
 }
 
+// The chart's painted texts lie inside the chart, at the window's least
+// size as at its default: the first date, wider than the half week it
+// would stand over, starts at the chart's edge instead of past it, and
+// still under its week. No two texts meet, and the date is painted where
+// its box says.
+TEST_F(ActivityGrab, TheChartsTextsLieInsideTheChart) {
+  for (int i = 0; i < 7; ++i) addRecord(7 * i + 1, 1'000'000'000LL * (i + 2), 3);
+  for (const QSize size : {QSize(980, 640), QSize(1180, 760)}) {
+    SCOPED_TRACE(size.width());
+    window().resize(size);
+    auto* page = show(QStringLiteral("activity-chart-%1").arg(size.width()));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(window().size(), size);
+    const QImage shot = grab(window(), QStringLiteral("activity-chart-%1").arg(size.width()));
+    const auto* chart = page->freed()->chart();
+    const auto labels = chart->labels();
+    ASSERT_EQ(labels.size(), chart->ticks().values.size() + 4);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_TRUE(QRectF(chart->rect()).contains(labels[i].box)) << labels[i].text.toStdString();
+      for (std::size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_FALSE(labels[i].box.intersects(labels[j].box)) << labels[i].text.toStdString() << " and "
+                                                              << labels[j].text.toStdString();
+    }
+    const auto& first = labels[chart->ticks().values.size()];
+    EXPECT_EQ(first.text, kit::Activity::axisDate(chart->weeks().front().start));
+    const QRectF plot = chart->plotRect();
+    const double week = plot.width() / 8;
+    EXPECT_LT(first.box.left(), plot.left() + week / 2);
+    EXPECT_GT(first.box.right(), plot.left() + week / 2);
+    // Ink in the first columns of the date's box: its first letter.
+    const QRect box = first.box.toAlignedRect().translated(chart->mapTo(&window(), QPoint()));
+    const QColor ground = colorAt(shot, QPoint(box.left() + 1, box.top() - 3));
+    int inked = 0;
+    for (int x = box.left(); x < box.left() + 4; ++x)
+      for (int y = box.top(); y <= box.bottom(); ++y) inked += distance(colorAt(shot, {x, y}), ground) > 40;
+    EXPECT_GT(inked, 0);
+  }
+}
+
 // A cleanup recorded while the page is open takes the tune-up row away at
 // once, before the event loop turns: a picture taken then (a snapshot run
 // waits inside its own loop) must not show the old rows beside the new.

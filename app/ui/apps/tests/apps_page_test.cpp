@@ -123,6 +123,7 @@ TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
   for (kit::AppInfo& app : report.apps) {
     if (app.id != *f.session.focusedId()) continue;
     app.name = QStringLiteral("Spotify Premium Familiar Edición Coleccionista Extendida");
+    app.version = QStringLiteral("1.2.70");
     app.bundleId = QStringLiteral("com.spotify.client.premium.family.collector.extended.edition");
   }
   f.session.setReport(report);
@@ -143,13 +144,54 @@ TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
     EXPECT_LE(subtitle->geometry().right(), paneRight);
     EXPECT_TRUE(name->shownText().endsWith(QStringLiteral("…"))) << name->shownText().toStdString();
     EXPECT_TRUE(subtitle->shownText().contains(QStringLiteral("…"))) << subtitle->shownText().toStdString();
-    EXPECT_TRUE(subtitle->shownText().endsWith(QStringLiteral("edition")));
-    EXPECT_TRUE(subtitle->shownText().startsWith(QStringLiteral("Versión")));
+    // The identifier's end stays.
+    const QString tail = subtitle->shownText().section(QChar(0x2026), -1);
+    EXPECT_FALSE(tail.isEmpty());
+    EXPECT_TRUE(QStringLiteral("com.spotify.client.premium.family.collector.extended.edition").endsWith(tail))
+        << subtitle->shownText().toStdString();
+    // The version is whole; the identifier gives way.
+    EXPECT_TRUE(subtitle->shownText().startsWith(QStringLiteral("Versión 1.2.70 · com.")))
+        << subtitle->shownText().toStdString();
+    EXPECT_LE(QFontMetricsF(subtitle->font()).horizontalAdvance(subtitle->shownText()), subtitle->width());
     // The pane ends at the page's edge, the list before it, 24 apart.
     const QRect list(page.search()->parentWidget()->parentWidget()->geometry());
     EXPECT_EQ(page.detail()->geometry().right(), width - 1);
     EXPECT_EQ(page.detail()->x() - (list.right() + 1), AppsResults::spacing);
     EXPECT_GE(page.detail()->width(), page.detail()->minimumSizeHint().width());
+  }
+}
+
+// However narrow the pane, the version under an app's name stays whole,
+// every digit of it, and only the identifier after it is cut: at a page
+// 684 wide (the window at its least) the sample's Spotify keeps
+// "Versión 1.2.70", and the line, drawn no wider than its box, fits the pane.
+TEST(AppsPage, TheVersionStaysWholeAndTheIdentifierGivesWay) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  AppsResults page(f.session, f.actions, &host);
+  host.show();
+  const kit::AppInfo* spotify = nullptr;
+  for (const kit::AppInfo& app : f.session.report()->apps)
+    if (app.name == QStringLiteral("Spotify")) spotify = &app;
+  ASSERT_TRUE(spotify);
+  f.session.setFocusedId(spotify->id);
+  const QString version = QStringLiteral("Versión ") + *spotify->version + QStringLiteral(" · ");
+  for (const int width : {684, 560, 884}) {
+    SCOPED_TRACE(width);
+    page.setGeometry(0, 0, width, 524);
+    grabAt(host, {width, 524});
+    ASSERT_TRUE(page.detail());
+    design::LineText* subtitle = page.detail()->subtitle();
+    const QString shown = subtitle->shownText();
+    EXPECT_TRUE(shown.startsWith(version)) << shown.toStdString();
+    if (shown != subtitle->text()) {
+      EXPECT_TRUE(shown.mid(version.size()).contains(QChar(0x2026))) << shown.toStdString();
+    }
+    EXPECT_LE(QFontMetricsF(subtitle->font()).horizontalAdvance(shown), subtitle->width());
+    EXPECT_GE(subtitle->width(), subtitle->minimumSizeHint().width());
+    EXPECT_LE(subtitle->geometry().right(), page.detail()->width() - AppDetail::padding);
   }
 }
 

@@ -3,7 +3,9 @@
 // with a cut list, the Trash out of reach, and a link that found nothing.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +19,10 @@
 #include "ui/cleanup/rule_details.h"
 #include "ui/cleanup/tuneup_results.h"
 #include "ui/design/figures.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
+#include "ui/design/line_text.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
 #include "ui/tests/grab/grab.h"
 
@@ -170,6 +176,73 @@ TEST_F(CleanupGrab, ALongCardColumnScrollsInsteadOfSqueezingItsNotices) {
     EXPECT_GE(notice->height(), notice->sizeHint().height()) << notice->text().toStdString();
   }
   EXPECT_GT(notices, 0);
+}
+
+// The tune-up after a real scan, by the built engine, of a throwaway home
+// with a few cache folders: its cards carry the rule titles of the engine's
+// own catalogue. At the window's least size as at its default, the art
+// gives way before any card's line of titles is cut, and a line is cut only
+// once the art is at its least; at the default size every line is whole.
+// Each card stays inside the page.
+TEST(TuneupRealScan, TheArtGivesWayBeforeACardsLineIsCut) {
+  GrabSetup setup(GrabSetup::Engine::built);
+  const auto fill = [](const QString& folder, int kilobytes) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/data.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kilobytes * 1024, 'x'));
+  };
+  const QString home = setup.home();
+  for (const QString& cache : {QStringLiteral("/.cache/thumbnails"), QStringLiteral("/.cache/fontconfig")}) {
+    fill(home + cache, 900);
+    fill(qEnvironmentVariable("XDG_CACHE_HOME") + cache.mid(7), 900);
+  }
+  fill(home + QStringLiteral("/.npm/_cacache/index"), 700);
+  fill(home + QStringLiteral("/.cargo/registry/cache/index"), 600);
+  fill(home + QStringLiteral("/.gradle/caches/modules"), 500);
+  ShellRig rig(setup);
+  shell::MainWindow& window = *rig.mainWindow();
+  kit::CleanupSession& session = rig.model().session();
+  grab(window, QStringLiteral("tuneup-real-start"));
+  session.scan();
+  ASSERT_TRUE(waitFor([&] { return session.phase().is(kit::CleanupPhase::Kind::results); }, 60000))
+      << session.phase().failure.toStdString();
+  rig.model().setModule(kit::Module::tuneup);
+  // The finished scan's words stay a moment before the results.
+  ASSERT_TRUE(waitFor([&] { return window.findChild<TuneupResults*>() != nullptr; }));
+
+  const double leastArt = std::round(300.0 * design::HeroRow::leastSlot / design::HeroRow::slot);
+  for (const QSize size : {QSize(980, 640), QSize(1180, 760)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    grab(window, QStringLiteral("tuneup-real-%1").arg(size.width()));
+    ASSERT_EQ(window.size(), size);
+    auto* page = window.findChild<TuneupResults*>();
+    ASSERT_TRUE(page);
+    const auto* art = page->findChild<design::HeroArt*>();
+    ASSERT_TRUE(art);
+    const bool artAtLeast = art->artSize() <= leastArt;
+    QStringList titles;
+    for (const cleanup::CategorySummaryCard* card : page->cards()) {
+      const design::LineText* line = card->rulesLine();
+      titles << line->text();
+      const bool whole = line->shownText() == line->text();
+      EXPECT_TRUE(whole || artAtLeast) << line->shownText().toStdString() << " beside art " << art->artSize();
+      if (size.width() == 1180) {
+        EXPECT_TRUE(whole) << line->shownText().toStdString();
+      }
+      if (whole) {
+        EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(line->text()), line->width());
+      }
+      const QRect box(card->mapTo(page, QPoint()), card->size());
+      EXPECT_TRUE(page->rect().contains(box)) << line->text().toStdString();
+    }
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(window))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Cachés de usuario"))) << titles.join('|').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Caché de npm, Caché de Cargo (Rust), Cachés de Gradle")))
+        << titles.join('|').toStdString();
+  }
 }
 
 TEST_F(CleanupGrab, CategoryBoxesChangeTheSessionsSelection) {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +123,66 @@ TEST(ClutterPage, TheChipStripLetsThePageShowThrough) {
   const QPoint above(inside.x(), box.top() - 4);
   EXPECT_LT(design::testing::distance(shot.pixelColor(inside), shot.pixelColor(above)), 6)
       << shot.pixelColor(inside).name().toStdString() << " against " << shot.pixelColor(above).name().toStdString();
+}
+
+// At the window's least width the chips outrun their strip and the switch
+// at its end is out of sight. A mouse's wheel over the strip, plain or with
+// Shift, scrolls it notch by notch on to its end, where the switch shows
+// whole, as a touchpad's swipe does; turned on there, the strip leaves the
+// turn to the page (it does not take it); turned back, it returns to its
+// start.
+TEST(ClutterPage, TheWheelScrollsTheChipStripToItsSwitch) {
+  Fixture f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  grabAt(page, {684, 404});
+  auto* list = qobject_cast<LargeList*>(page.list());
+  ASSERT_TRUE(list);
+  auto* strip = list->findChild<QScrollArea*>();
+  ASSERT_TRUE(strip);
+  QScrollBar* bar = strip->horizontalScrollBar();
+  const QWidget* toggle = list->oldSwitch();
+  const auto switchShown = [&] {
+    const QRect box(toggle->mapTo(strip->viewport(), QPoint()), toggle->size());
+    return strip->viewport()->rect().contains(box);
+  };
+  // A turn over the middle of the strip, as the window hands it on from
+  // the chip under the pointer, `notches` towards the end (a mouse's wheel
+  // turned down, a touchpad swiped right); whether the strip took it.
+  struct Way {
+    const char* name;
+    QPoint notch;  // one notch towards the start
+    Qt::KeyboardModifiers modifiers;
+  };
+  const auto turn = [&](const Way& way, int notches) {
+    const QPointF at(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+    QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), -notches * way.notch, Qt::NoButton,
+                      way.modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &wheel);
+    return wheel.isAccepted();
+  };
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_FALSE(switchShown());
+  for (const Way& way : {Way{"wheel", {0, 120}, {}}, Way{"shift and wheel", {0, 120}, Qt::ShiftModifier},
+                         Way{"swipe", {120, 0}, {}}}) {
+    SCOPED_TRACE(way.name);
+    bar->setValue(0);
+    int notches = 0;
+    while (bar->value() < bar->maximum() && notches < 40) {
+      const int before = bar->value();
+      EXPECT_TRUE(turn(way, 1));
+      ++notches;
+      ASSERT_GT(bar->value(), before);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(switchShown());
+    EXPECT_GT(notches, 1);  // by steps, not a whole strip at once
+    EXPECT_FALSE(turn(way, 1));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    for (int i = 0; i < notches; ++i) EXPECT_TRUE(turn(way, -1));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(turn(way, -1));
+  }
 }
 
 // A file shower that can or cannot show a file.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -154,6 +155,40 @@ TEST(ModuleStage, ALongNoticeWrapsWithinItsColumnAndShowsWhole) {
     EXPECT_GE(lines.size(), 2) << c.name;
     EXPECT_TRUE(lines.join(QString()).remove(QLatin1Char(' ')) == QString(notice->text()).remove(QLatin1Char(' ')))
         << c.name << ": " << lines.join(QLatin1Char('|')).toStdString();
+  }
+}
+
+// Every module's intro words stand at one place, beside art of one size,
+// whatever the length of its own title and features: on the page of a
+// window at its least size (684 wide) as at its default (884), and no
+// feature row is cut short. At the default size the art has its whole slot.
+TEST(ModuleStage, IntroWordsStandAtOnePlaceOnEveryPage) {
+  for (const QSize page : {QSize(684, 404), QSize(884, 524)}) {
+    SCOPED_TRACE(page.width());
+    std::optional<int> left;
+    std::optional<double> size;
+    for (const kit::Module module : kit::modules::allCases) {
+      if (module == kit::Module::tools || module == kit::Module::activity) continue;
+      SCOPED_TRACE(kit::modules::rawValue(module).toStdString());
+      ModuleStage stage(module, kit::StagePhase::idle, new IntroWords(module, std::nullopt));
+      grabAt(stage, page);
+      const auto* title = stage.findChild<QLabel*>(QStringLiteral("intro-title"));
+      ASSERT_TRUE(title);
+      const int x = title->mapTo(&stage, QPoint()).x();
+      if (!left) left = x, size = stage.shownArtSize();
+      EXPECT_EQ(x, *left);
+      EXPECT_EQ(stage.shownArtSize(), *size);
+      for (const QLabel* label : stage.words()->findChildren<QLabel*>()) {
+        if (label->wordWrap()) continue;
+        const QRect box(label->mapTo(&stage, QPoint()), label->size());
+        EXPECT_TRUE(stage.rect().contains(box)) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+      }
+    }
+    if (page.width() == 884) {
+      EXPECT_EQ(left, 420 + 48);
+      EXPECT_EQ(size, 340);
+    }
   }
 }
 
