@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include "kit/core/history.h"
@@ -217,7 +218,12 @@ class HomeProtection : public kit::ProtectionSystem {
 };
 
 TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
-  const QByteArray zone = qgetenv("TZ");
+  const auto restoreZone = qScopeGuard([zone = qgetenv("TZ"), had = qEnvironmentVariableIsSet("TZ")] {
+    if (had)
+      qputenv("TZ", zone);
+    else
+      qunsetenv("TZ");
+  });
   qputenv("TZ", "UTC");
   GrabSetup setup(GrabSetup::Engine::built);
   makeLivedInHome(setup.home());
@@ -309,10 +315,6 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
       window.resize(full);
     }
   }
-  if (zone.isNull())
-    qunsetenv("TZ");
-  else
-    qputenv("TZ", zone);
   EXPECT_TRUE(broken.isEmpty()) << "pages not whole:\n" << broken.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -11,11 +11,13 @@
 // <build>/snapshots/last/ci/ (or full/); scripts/snapshot-references.sh
 // makes them the references.
 //
-// Each page of the main window is also captured at the window's minimum
-// size, which has no reference: there, as at the default size, every
-// capture must be whole (ui/devtools/layout_check.h), nothing cut by an
-// edge, no two controls on each other, no text cut without an ellipsis. The
-// minimum-size captures, whole, are left in <build>/snapshots/small/ci/ (or full/).
+// The check has each page of the main window captured again at the
+// window's minimum size (a plain run does not), which has no reference:
+// there, as at the default size, every capture must be whole
+// (ui/devtools/layout_check.h): nothing cut by an edge, no two controls on
+// each other, no text cut without an ellipsis or elided beside room that
+// would show it, every strip within the wheel's reach. The minimum-size
+// captures are left in <build>/snapshots/small/ci/ (or full/).
 #include <gtest/gtest.h>
 
 #include <QApplication>
