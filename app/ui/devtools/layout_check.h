@@ -8,7 +8,8 @@
 //   may run past the view the one way it scrolls (by bar, wheel or keys);
 // - a view that scrolls sideways only, its content past its end, moves when
 //   the wheel turns over it, plain or with Shift: an ordinary mouse has no
-//   other way along it (the check turns it both ways and puts it back);
+//   other way along it (the check turns the wheel over it and puts it
+//   back);
 // - it overlaps none of its siblings that a layout places beside it (what
 //   is placed by hand on something else, a figure over its ring, is meant
 //   to be there);
@@ -41,8 +42,9 @@
 //   cut (a long path, elided in its middle), the ellipsis is the only way.
 //   Grids share each column with other rows and are not read.
 //
-// The snapshot check runs it over every capture, at the window's default
-// size and at its minimum. It paints each widget once more, into nothing,
+// The snapshot check runs it over every capture, and the real-home check
+// over every page of results, at the window's default size and at its
+// minimum. It paints each widget once more, into nothing,
 // and turns the wheel over sideways strips; what the window shows after is
 // what it showed before.
 #include <QRect>
