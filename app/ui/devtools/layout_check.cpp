@@ -2,16 +2,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QWheelEvent>
 #include <QWidget>
+#include <optional>
 
 #include "ui/design/accessibility.h"
 #include "ui/design/bleed.h"
+#include "ui/design/hero_row.h"
+#include "ui/devtools/painted_text.h"
 
 namespace sorvel::devtools {
 namespace {
@@ -40,6 +46,25 @@ QString name(const QWidget& widget) {
 
 QString rectText(const QRect& r) {
   return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The whole of what a widget says, where it tells: what it paints is some
+// of it, or all of it cut short.
+std::optional<QString> wholeText(const QWidget& widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
+  if (const auto* kit = dynamic_cast<const design::KitAccessible*>(&widget))
+    return kit->accessibleText() + QLatin1Char('\n') + kit->accessibleValue();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
+  return std::nullopt;
+}
+
+// The first text `widget` paints with an ellipsis its whole text does not
+// have (any ellipsis, when it does not say its whole text).
+std::optional<QString> elidedText(const QWidget& widget, const std::vector<PaintedText>& texts) {
+  const std::optional<QString> whole = wholeText(widget);
+  for (const PaintedText& t : texts)
+    if (t.text.contains(QChar(0x2026)) && !(whole && whole->contains(t.text))) return t.text;
+  return std::nullopt;
 }
 
 bool shown(const QWidget& widget) {
@@ -118,12 +143,123 @@ QSize leastSize(const QWidget& widget) {
   return least.expandedTo(QSize(0, 0));
 }
 
+// Turns the wheel once over the middle of `area`, as a mouse does: the
+// widget under the pointer has it first, and what it leaves goes to the
+// widgets under it in turn.
+void turnWheel(QAbstractScrollArea& area, int delta, Qt::KeyboardModifiers modifiers) {
+  QWidget* viewport = area.viewport();
+  const QPoint middle = viewport->rect().center();
+  QWidget* under = viewport->childAt(middle);
+  const QPointF global = viewport->mapToGlobal(QPointF(middle));
+  for (QWidget* w = under ? under : viewport; w; w = w->parentWidget()) {
+    QWheelEvent wheel(w->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &wheel);
+    if (wheel.isAccepted() || w->isWindow()) break;
+  }
+}
+
+// Whether the wheel, plain or with Shift, moves a view that scrolls
+// sideways only. Every bar of the window is put back after each turn.
+bool wheelMovesAlong(QAbstractScrollArea& area) {
+  QScrollBar* along = area.horizontalScrollBar();
+  // Towards the end it is not at (a mouse turned down moves content on).
+  const int delta = along->value() < along->maximum() ? -120 : 120;
+  QHash<QScrollBar*, int> before;
+  for (QScrollBar* bar : area.window()->findChildren<QScrollBar*>()) before.insert(bar, bar->value());
+  bool moved = false;
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    const int was = along->value();
+    turnWheel(area, delta, modifiers);
+    moved = moved || along->value() != was;
+    for (auto it = before.begin(); it != before.end(); ++it) it.key()->setValue(it.value());
+  }
+  return moved;
+}
+
+// Adds to `path` the layouts from `layout` down to the item that holds
+// `target`, each with the index of the item on the way, outermost first;
+// false, `path` as it was, when `layout` does not hold it.
+using LayoutPath = std::vector<std::pair<const QLayout*, int>>;
+bool pathTo(const QLayout* layout, const QWidget* target, LayoutPath& path) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    path.emplace_back(layout, i);
+    if (item->widget() == target) return true;
+    if (const QLayout* inner = item->layout(); inner && pathTo(inner, target, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+// What a part of a horizontal box could give its neighbours without being
+// cut: a spacer, all past its least; anything else, what it has past its
+// size hint.
+int roomToGive(QLayoutItem& item) {
+  const int width = item.geometry().width();
+  if (item.spacerItem()) return width - item.minimumSize().width();
+  if (item.isEmpty()) return 0;  // a hidden widget
+  return width - item.sizeHint().width();
+}
+
+QString itemName(QLayoutItem& item) {
+  if (QWidget* w = item.widget()) return name(*w);
+  if (item.spacerItem()) return QStringLiteral("a spacer");
+  return QStringLiteral("a nested layout");
+}
+
+// What the neighbours of the part holding an elided text, in one layout
+// above it, could give it: how much, and the one that could give the most;
+// none when no neighbour could give anything.
+struct Room {
+  QString beside;
+  int width = 0;
+};
+std::optional<Room> roomBeside(const QLayout& layout, int index) {
+  QLayoutItem* holder = layout.itemAt(index);
+  if (const auto* row = qobject_cast<const design::HeroRow*>(&layout)) {
+    // The column's box starts a gap past the art's slot, which may narrow
+    // to its least; the column takes what the slot gives unless it is
+    // already as wide as it may be (it then ends before the row does).
+    const QWidget* column = holder->widget();
+    if (!column || index != 1) return std::nullopt;
+    const QRect box = column->geometry().marginsRemoved(design::bleedOf(column));
+    const QRect all = row->geometry();
+    const int slot = box.left() - design::HeroRow::gap - all.left();
+    if (box.right() < all.right() - slack || slot >= design::HeroRow::slot - slack ||
+        slot <= design::HeroRow::leastSlot + slack)
+      return std::nullopt;
+    return Room{QStringLiteral("the hero art"), slot - design::HeroRow::leastSlot};
+  }
+  const auto* box = qobject_cast<const QBoxLayout*>(&layout);
+  if (!box || (box->direction() != QBoxLayout::LeftToRight && box->direction() != QBoxLayout::RightToLeft))
+    return std::nullopt;
+  if (holder->maximumSize().width() <= holder->geometry().width() + slack) return std::nullopt;
+  // All the neighbours could give, named after the one with the most.
+  Room all;
+  int most = 0;
+  for (int i = 0; i < layout.count(); ++i) {
+    if (i == index) continue;
+    QLayoutItem* other = layout.itemAt(i);
+    const int room = roomToGive(*other);
+    if (room <= slack) continue;
+    all.width += room;
+    if (room > most) {
+      most = room;
+      all.beside = itemName(*other);
+    }
+  }
+  if (all.width == 0) return std::nullopt;
+  return all;
+}
+
 class Checker {
  public:
   explicit Checker(const QWidget& window) : window_(window) {}
 
   void visit(const QWidget& parent) {
-    std::vector<const QWidget*> children;
+    std::vector<QWidget*> children;
     for (QObject* o : parent.children()) {
       auto* w = qobject_cast<QWidget*>(o);
       if (w && shown(*w)) children.push_back(w);
@@ -132,10 +268,16 @@ class Checker {
     placedBy(parent.layout(), placed);
     const Scrolling scrolling = scrollingOf(parent);
     for (size_t i = 0; i < children.size(); ++i) {
-      const QWidget& w = *children[i];
+      QWidget& w = *children[i];
       inside(w, parent, scrolling);
       for (size_t j = i + 1; j < children.size(); ++j) apart(w, *children[j], placed);
+      const size_t before = faults.size();
       whole(w);
+      const std::vector<PaintedText> texts = paintedTexts(w);
+      // A label found cut already is not named twice.
+      if (faults.size() == before) paintedInside(w, texts);
+      elidedWithoutRoom(w, texts);
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(&w)) reachable(*area);
       visit(w);
     }
   }
@@ -203,12 +345,67 @@ class Checker {
               .arg(w.height()));
   }
 
+  // Each text's ink, less what the widget's own clip hides, inside the
+  // widget: a side counts as cut when the ink runs past it and what is
+  // shown of the ink reaches it.
+  void paintedInside(const QWidget& w, const std::vector<PaintedText>& texts) {
+    const QRectF edge = QRectF(w.rect());
+    for (const PaintedText& t : texts) {
+      const QRectF shown = t.clip ? t.ink.intersected(*t.clip) : t.ink;
+      if (shown.isEmpty()) continue;
+      QStringList sides;
+      if (t.ink.left() < edge.left() - slack && shown.left() <= edge.left() + slack) sides << QStringLiteral("left");
+      if (t.ink.right() > edge.right() + slack && shown.right() >= edge.right() - slack)
+        sides << QStringLiteral("right");
+      if (t.ink.top() < edge.top() - slack && shown.top() <= edge.top() + slack) sides << QStringLiteral("top");
+      if (t.ink.bottom() > edge.bottom() + slack && shown.bottom() >= edge.bottom() - slack)
+        sides << QStringLiteral("bottom");
+      if (sides.isEmpty()) continue;
+      add(LayoutFault::Kind::cutText, w,
+          QStringLiteral("paints \"%1\" at %2, cut at its %3 edge")
+              .arg(shortText(t.text), rectText(t.ink.toAlignedRect()), sides.join(QStringLiteral(" and "))));
+    }
+  }
+
+  // Elided text, and in a layout above it a neighbour with room to give.
+  void elidedWithoutRoom(const QWidget& w, const std::vector<PaintedText>& texts) {
+    const std::optional<QString> elided = elidedText(w, texts);
+    if (!elided) return;
+    // What it lacks to show its whole text, when its size hint tells (a
+    // hint no wider than it has tells nothing, and any room counts).
+    const int lacks = std::max(0, w.sizeHint().width() - w.width());
+    const QWidget* holder = &w;
+    for (const QWidget* above = w.parentWidget(); above && holder != &window_;
+         holder = above, above = above->parentWidget()) {
+      LayoutPath path;
+      if (!above->layout() || !pathTo(above->layout(), holder, path)) continue;
+      for (const auto& [layout, index] : path) {
+        if (const std::optional<Room> room = roomBeside(*layout, index); room && room->width + slack >= lacks) {
+          add(LayoutFault::Kind::elidedBesideRoom, w,
+              QStringLiteral("shows \"%1\" while %2 beside it could give %3 px")
+                  .arg(shortText(*elided), room->beside)
+                  .arg(room->width));
+          return;
+        }
+      }
+    }
+  }
+
+  void reachable(QAbstractScrollArea& area) {
+    const QScrollBar* along = area.horizontalScrollBar();
+    if (along->maximum() <= 0 || area.verticalScrollBar()->maximum() > 0) return;
+    if (wheelMovesAlong(area)) return;
+    add(LayoutFault::Kind::unreachable, area,
+        QStringLiteral("scrolls sideways %1 px, but neither the wheel nor Shift and the wheel moves it")
+            .arg(along->maximum()));
+  }
+
   const QWidget& window_;
 };
 
 }  // namespace
 
-std::vector<LayoutFault> layoutFaults(const QWidget& window) {
+std::vector<LayoutFault> layoutFaults(QWidget& window) {
   Checker checker(window);
   checker.visit(window);
   return std::move(checker.faults);
@@ -221,6 +418,8 @@ QString describe(const LayoutFault& fault) {
     case LayoutFault::Kind::overlap: kind = "overlap"; break;
     case LayoutFault::Kind::squeezed: kind = "squeezed"; break;
     case LayoutFault::Kind::cutText: kind = "cut text"; break;
+    case LayoutFault::Kind::unreachable: kind = "unreachable"; break;
+    case LayoutFault::Kind::elidedBesideRoom: kind = "elided beside room"; break;
   }
   return QStringLiteral("%1 %2 at %3: %4").arg(QLatin1String(kind), fault.widget, rectText(fault.rect), fault.detail);
 }

@@ -30,6 +30,9 @@ namespace {
 
 const QStringList appearances{QStringLiteral("light"), QStringLiteral("dark")};
 
+// What Qt's PNG writer turns into zlib's level 1.
+constexpr int pngQuality = 80;
+
 QPalette& savedDark() {
   static QPalette dark;
   return dark;
@@ -132,7 +135,10 @@ bool SnapshotRun::capture(const QString& path, QWidget* window) {
     image = image.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image.setDevicePixelRatio(1.0);
   }
-  if (image.isNull() || !image.save(path, "PNG")) {
+  // The fastest compression: a run writes about a hundred window-sized
+  // pictures, and the default level takes five times as long over each for
+  // a file a sixth smaller.
+  if (image.isNull() || !image.save(path, "PNG", pngQuality)) {
     QFile probe(path);
     const QString reason = probe.open(QIODevice::WriteOnly) ? QStringLiteral("the image could not be encoded")
                                                             : probe.errorString();
@@ -195,7 +201,8 @@ int SnapshotRun::run(const QString& folder, const std::optional<QSet<QString>>& 
       options_.wait(menuBar ? 3600 : 1200);
       const QString name = base(page.name + QLatin1Char('-') + appearance);
       if (!capture(name + QStringLiteral(".png"), menuBar ? widgetWindow_.data() : nullptr)) failed = true;
-      if (!menuBar && !captureSmall(name + smallSuffix() + QStringLiteral(".png"))) failed = true;
+      if (!menuBar && options_.atMinimumSize && !captureSmall(name + smallSuffix() + QStringLiteral(".png")))
+        failed = true;
     }
   }
   if (!filter || filter->contains(QStringLiteral("settings"))) {

@@ -3,13 +3,16 @@
 // under /tmp), the application puts itself into each page preset in turn,
 // in the light and then the dark appearance, captures the window showing it
 // as "<page>-<appearance>.png" with its layout-probe file beside it, then the
-// Settings window's two tabs, and quits. Each page of the main window is
-// also captured at the window's minimum size, as
-// "<page>-<appearance>-980x640.png", and the window then goes back to the
-// size it had. One console line per image
+// Settings window's two tabs, and quits. One console line per image
 // ("SNAPSHOT <path>", or "SNAPSHOT failed <path>: <reason>"), then
 // "SNAPSHOT done <folder>". The status is 1 when an image or layout file was
 // not written, a window was missing, or the page filter named no page.
+//
+// The project's snapshot check also asks for each page of the main window
+// at the window's minimum size (`Options::atMinimumSize`): captured after
+// the page as "<page>-<appearance>-980x640.png", with its line, and the
+// window then goes back to the size it had. A run of the application never
+// does.
 //
 // A capture is the window's own rendering (QWidget::grab) at pixel ratio 1.
 // The pages show what they would on a desktop that can show files (their
@@ -49,6 +52,9 @@ class SnapshotRun {
     std::function<kit::WidgetModel::Services()> widgetServices;
     // Told of each image written, with the window it shows as it is then.
     std::function<void(const QString& image, QWidget& window)> captured;
+    // Each page of the main window captured again at the window's minimum
+    // size; for the snapshot check only.
+    bool atMinimumSize = false;
   };
 
   // The name part of the captures at the main window's minimum size.

@@ -1,5 +1,5 @@
-// The wholeness check on small windows: one that is whole, and one fault
-// of each kind, each found and named.
+// The wholeness check on small windows: ones that are whole, and faults of
+// each kind, each found and named.
 #include "ui/devtools/layout_check.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +7,18 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
 #include "ui/design/bleed.h"
 #include "ui/design/figures.h"
+#include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tests/grab.h"
@@ -33,7 +38,79 @@ struct Case {
   const char* what;
   std::function<void(QWidget& window)> build;
   std::vector<Kind> faults;
+  QSize size = {200, 120};
 };
+
+// A widget that paints what it is given, as a chart paints its labels.
+class Painted : public QWidget {
+ public:
+  Painted(std::function<void(QPainter&, const QRect&)> paint, QWidget* parent)
+      : QWidget(parent), paint_(std::move(paint)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paint_(p, rect());
+  }
+
+ private:
+  std::function<void(QPainter&, const QRect&)> paint_;
+};
+
+Painted* painted(QWidget* parent, QRect at, std::function<void(QPainter&, const QRect&)> paint) {
+  auto* w = new Painted(std::move(paint), parent);
+  w->setGeometry(at);
+  return w;
+}
+
+// A strip of chips wider than itself, as a row of filters is.
+template <class Area = QScrollArea>
+Area* strip(QWidget& window) {
+  auto* area = new Area;
+  area->setParent(&window);
+  design::makeClearStrip(area);
+  area->setFixedSize(160, 40);
+  auto* chips = new QWidget;
+  auto* row = new QHBoxLayout(chips);
+  for (int i = 0; i < 6; ++i) row->addWidget(box(chips, {50, 20}));
+  area->setWidget(chips);
+  return area;
+}
+
+// A strip that moves along by the wheel's turns, as a mouse's wheel is meant
+// to move one.
+class WheelStrip : public QScrollArea {
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() - event->angleDelta().y());
+    event->accept();
+  }
+};
+
+// A line whose size hint asks for less than its text.
+class ShortHinted : public design::LineText {
+ public:
+  using LineText::LineText;
+  QSize sizeHint() const override { return {40, LineText::sizeHint().height()}; }
+};
+
+// The tune-up's arrangement: the art beside a column of words, in a row as
+// wide as the window; the column asks for `columnLeast` at the least.
+design::LineText* heroRow(QWidget& window, const QString& words, int columnLeast) {
+  auto* art = new design::HeroArt(design::Art::module(kit::Module::tuneup), design::WorldPalette::tuneup,
+                                  design::HeroArt::Mode::idle, 300, &window);
+  auto* column = new QWidget(&window);
+  auto* lines = new QVBoxLayout(column);
+  lines->setContentsMargins(0, 0, 0, 0);
+  auto* text = new design::LineText(words, design::KitType::meta, Qt::white, Qt::ElideRight, column);
+  lines->addWidget(text);
+  column->setMinimumWidth(columnLeast);
+  new design::HeroRow(&window, art, column);
+  return text;
+}
+
+const QString words = QStringLiteral("Cachés de usuario, Registros de usuario");
 
 TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
   const std::vector<Case> cases{
@@ -98,14 +175,84 @@ TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
          area->setWidget(cards);
        },
        {Kind::outside}},
+      {"text painted past the widget's left edge, as a chart's first date",
+       [](QWidget& window) {
+         painted(&window, {20, 20, 100, 40}, [](QPainter& p, const QRect&) {
+           p.drawText(QPointF(-6, 20), QStringLiteral("26 oct"));
+         });
+       },
+       {Kind::cutText}},
+      {"text laid into the widget's rectangle, longer than it: cut there",
+       [](QWidget& window) {
+         painted(&window, {20, 20, 60, 20}, [](QPainter& p, const QRect& r) {
+           p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sin abrir en más de un año"));
+         });
+       },
+       {Kind::cutText}},
+      {"painted text inside, elided to fit, and clipped inside the widget on purpose",
+       [](QWidget& window) {
+         painted(&window, {20, 20, 100, 60}, [](QPainter& p, const QRect& r) {
+           p.drawText(QPointF(4, 16), QStringLiteral("26 oct"));
+           const QString line = QStringLiteral("Sin abrir en más de un año");
+           p.drawText(QPointF(4, 34), p.fontMetrics().elidedText(line, Qt::ElideRight, r.width() - 8));
+           p.setClipRect(QRect(4, 40, 40, 20));
+           p.drawText(QPointF(4, 54), line);
+         });
+       },
+       {}},
+      {"a strip of chips past its end that the wheel does not move",
+       [](QWidget& window) { strip(window); },
+       {Kind::unreachable}},
+      {"a strip of chips that the wheel moves along, and one that holds all its chips",
+       [](QWidget& window) {
+         strip<WheelStrip>(window);
+         QScrollArea* wide = strip(window);
+         wide->setFixedSize(400, 40);
+         wide->move(0, 50);
+       },
+       {},
+       {420, 120}},
+      {"words elided in the column while the art beside them could give way",
+       [](QWidget& window) { heroRow(window, words, 100); },
+       {Kind::elidedBesideRoom},
+       {520, 320}},
+      {"a column whose least holds its words: the art gives way",
+       [](QWidget& window) {
+         heroRow(window, words, design::LineText(words, design::KitType::meta, Qt::white).sizeHint().width());
+       },
+       {},
+       {520, 320}},
+      {"a path longer than all the art could give: the ellipsis is the only way",
+       [](QWidget& window) {
+         heroRow(window, QStringLiteral("/home/marta/.local/share/Steam/steamapps/common/Proton 8.0/dist"), 100);
+       },
+       {},
+       {520, 320}},
+      {"a line that asks for less than its text, elided beside empty room",
+       [](QWidget& window) {
+         auto* row = new QHBoxLayout(&window);
+         row->addWidget(new ShortHinted(words, design::KitType::meta, Qt::white, Qt::ElideRight, &window));
+         row->addStretch(1);
+       },
+       {Kind::elidedBesideRoom},
+       {300, 40}},
+      {"an elided line beside a stretch and a button, the window too narrow for both",
+       [](QWidget& window) {
+         auto* row = new QHBoxLayout(&window);
+         row->addWidget(new design::LineText(words, design::KitType::meta, Qt::white, Qt::ElideRight, &window));
+         row->addStretch(1);
+         row->addWidget(box(&window, {60, 20}));
+       },
+       {},
+       {160, 40}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QWidget window;
-    window.resize(200, 120);
+    window.resize(c.size);
     c.build(window);
     window.show();
-    design::testing::grabAt(window, {200, 120});
+    design::testing::grabAt(window, c.size);
     std::vector<Kind> found;
     QStringList lines;
     for (const LayoutFault& fault : layoutFaults(window)) {
@@ -114,6 +261,29 @@ TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
     }
     EXPECT_EQ(found, c.faults) << lines.join(QLatin1Char('\n')).toStdString();
   }
+}
+
+// The check turns the wheel over a strip to see it move: the strip, and
+// the page around it, are left where they were.
+TEST(LayoutCheck, PutsBackWhatItScrolled) {
+  QWidget window;
+  window.resize(200, 120);
+  auto* page = new QScrollArea(&window);
+  page->setGeometry(0, 0, 200, 120);
+  auto* content = new QWidget;
+  content->resize(160, 400);
+  page->setWidget(content);
+  WheelStrip* chips = strip<WheelStrip>(*content);
+  chips->move(0, 150);
+  window.show();
+  design::testing::grabAt(window, {200, 120});
+  chips->horizontalScrollBar()->setValue(30);
+  page->verticalScrollBar()->setValue(100);
+  QStringList lines;
+  for (const LayoutFault& fault : layoutFaults(window)) lines << describe(fault);
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(chips->horizontalScrollBar()->value(), 30);
+  EXPECT_EQ(page->verticalScrollBar()->value(), 100);
 }
 
 }  // namespace

@@ -215,26 +215,26 @@ TEST_F(AppProcess, ASnapshotRunOfTwoPagesAndSettings) {
   const AppRun r = run({}, {{QStringLiteral("APP_SNAPSHOT"), shots},
                             {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral("tuneup,menubar-cpu,settings")}});
   EXPECT_EQ(r.status, 0);
-  // A page of the main window is captured again at the window's minimum
-  // size; the menu-bar widget's window has one size.
-  QStringList expected;
+  // One line and one image with its layout file per page and appearance,
+  // pages in run order within each appearance, then Settings; nothing more.
+  QStringList expected, files;
+  const auto shot = [&](const QString& name) {
+    expected << QStringLiteral("SNAPSHOT %1/%2.png").arg(shots, name);
+    files << name + QStringLiteral(".png") << name + QStringLiteral("-layout.json");
+  };
   for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
-    expected << QStringLiteral("SNAPSHOT %1/tuneup-%2.png").arg(shots, appearance);
-    expected << QStringLiteral("SNAPSHOT %1/tuneup-%2-980x640.png").arg(shots, appearance);
-    expected << QStringLiteral("SNAPSHOT %1/menubar-cpu-%2.png").arg(shots, appearance);
+    shot(QStringLiteral("tuneup-") + appearance);
+    shot(QStringLiteral("menubar-cpu-") + appearance);
   }
   for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
     for (const QString& tab : {QStringLiteral("general"), QStringLiteral("permissions")})
-      expected << QStringLiteral("SNAPSHOT %1/settings-%2-%3.png").arg(shots, tab, appearance);
+      shot(QStringLiteral("settings-%1-%2").arg(tab, appearance));
   expected << QStringLiteral("SNAPSHOT done ") + shots;
   EXPECT_EQ(r.lines, expected);
-  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 10);
-  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*-layout.json")}, QDir::Files).size(), 10);
-  // The window is back at its size after each small capture.
-  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+  files.sort();
+  EXPECT_EQ(QDir(shots).entryList(QDir::Files, QDir::Name), files);
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
     EXPECT_EQ(QImage(QStringLiteral("%1/tuneup-%2.png").arg(shots, appearance)).size(), QSize(1180, 760));
-    EXPECT_EQ(QImage(QStringLiteral("%1/tuneup-%2-980x640.png").arg(shots, appearance)).size(), QSize(980, 640));
-  }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("argv.log"))));  // no engine started
 }
 

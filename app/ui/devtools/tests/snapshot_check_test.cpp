@@ -11,11 +11,13 @@
 // <build>/snapshots/last/ci/ (or full/); scripts/snapshot-references.sh
 // makes them the references.
 //
-// Each page of the main window is also captured at the window's minimum
-// size, which has no reference: there, as at the default size, every
-// capture must be whole (ui/devtools/layout_check.h), nothing cut by an
-// edge, no two controls on each other, no text cut without an ellipsis. The
-// minimum-size captures, whole, are left in <build>/snapshots/small/ci/ (or full/).
+// The check has each page of the main window captured again at the
+// window's minimum size (a plain run does not), which has no reference:
+// there, as at the default size, every capture must be whole
+// (ui/devtools/layout_check.h): nothing cut by an edge, no two controls on
+// each other, no text cut without an ellipsis or elided beside room that
+// would show it, every strip within the wheel's reach. The minimum-size
+// captures are left in <build>/snapshots/small/ci/ (or full/).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -88,6 +90,23 @@ struct NoEjector : kit::VolumeEjector {
   void eject(const kit::VolumeStats&, std::function<void(bool)> done) override { done(false); }
 };
 
+// The widget window's model on a machine that never changes.
+std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home) {
+  return [home] {
+    kit::WidgetModel::Services s;
+    s.source = std::make_unique<FixedSource>();
+    s.apps = std::make_shared<NoFinder>();
+    s.closer = std::make_shared<NoCloser>();
+    s.ejector = std::make_shared<NoEjector>();
+    s.homePath = home;
+    s.homeFolders = [] { return std::vector<kit::WidgetModel::Folder>{}; };
+    s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    s.timing.secondSampleMs = 1000000;
+    s.timing.periodMs = 1000000;
+    return s;
+  };
+}
+
 // 2 × 2 means, rounded.
 QImage halved(const QImage& full) {
   const QImage src = full.convertToFormat(QImage::Format_ARGB32);
@@ -154,20 +173,22 @@ QJsonValue readJson(const QString& path) {
   return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-// Runs the snapshot run on `filter` and checks every image it wrote.
-void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, int expectedImages) {
-  const QString referenceDir = referenceRoot + QLatin1Char('/') + set;
-  const QString lastDir = lastRoot + QLatin1Char('/') + set;
-  const QString smallDir = smallRoot + QLatin1Char('/') + set;
+struct Outcome {
+  int status = -1;
+  QStringList lines;
+};
+
+// The snapshot run in this process into `folder`, as the application makes
+// it (APP_SNAPSHOT set, its palette, its main window shown), with a fixed
+// clock and the widget on a machine that never changes; `options` says how
+// it waits and what else it does.
+Outcome runHere(const QString& folder, const std::optional<QSet<QString>>& filter, SnapshotRun::Options options) {
   GrabSetup setup;
-  QTemporaryDir out(QStringLiteral("/tmp/sorvel-shots-XXXXXX"));
-  qputenv("APP_SNAPSHOT", out.path().toUtf8());  // stills the aura and the count-ups
+  qputenv("APP_SNAPSHOT", folder.toUtf8());  // stills the aura and the count-ups
   qputenv("TZ", "UTC");
   shell::LayoutProbes::clear();
   kit::WallClock::Fixed clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
-  QStringList lines;
-  QStringList broken;  // one line per fault of a capture that is not whole
-  int status = -1;
+  Outcome outcome;
   // The program starts on its dark palette, which the run keeps as the dark
   // appearance; the test application does the same.
   const QPalette testPalette = QApplication::palette();
@@ -175,40 +196,41 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
   {
     ShellRig rig(setup);
     grab::grab(*rig.mainWindow(), QStringLiteral("snapshot-check"));
-    SnapshotRun::Options options;
-    // Motion jumps to its end, and what answers from other threads (the
-    // widget's first and only sample, the permission reads) is let in.
-    options.wait = [](int ms) {
-      settle();
-      // Only a new page may wait on other threads; a new size or the
-      // activation before a capture is settled at once.
-      if (ms > SnapshotRun::smallWait) grab::waitFor([] { return false; }, 300);
-      settle();
-    };
-    options.say = [&](const QString& line) { lines << line; };
-    options.captured = [&](const QString& image, QWidget& window) {
-      for (const LayoutFault& fault : layoutFaults(window))
-        broken << QFileInfo(image).completeBaseName() + QStringLiteral(": ") + describe(fault);
-    };
-    options.widgetServices = [home = setup.home()] {
-      kit::WidgetModel::Services s;
-      s.source = std::make_unique<FixedSource>();
-      s.apps = std::make_shared<NoFinder>();
-      s.closer = std::make_shared<NoCloser>();
-      s.ejector = std::make_shared<NoEjector>();
-      s.homePath = home;
-      s.homeFolders = [] { return std::vector<kit::WidgetModel::Folder>{}; };
-      s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
-      s.timing.secondSampleMs = 1000000;
-      s.timing.periodMs = 1000000;
-      return s;
-    };
+    options.say = [&](const QString& line) { outcome.lines << line; };
+    options.widgetServices = fixedWidget(setup.home());
     SnapshotRun run(rig.app(), options);
-    status = run.run(out.path(), filter);
+    outcome.status = run.run(folder, filter);
   }
   qunsetenv("APP_SNAPSHOT");
   QApplication::setPalette(testPalette);
   shell::LayoutProbes::clear();
+  return outcome;
+}
+
+// Runs the snapshot run on `filter` with the captures at the minimum size,
+// and checks every image it wrote.
+void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, int expectedImages) {
+  const QString referenceDir = referenceRoot + QLatin1Char('/') + set;
+  const QString lastDir = lastRoot + QLatin1Char('/') + set;
+  const QString smallDir = smallRoot + QLatin1Char('/') + set;
+  QTemporaryDir out(QStringLiteral("/tmp/sorvel-shots-XXXXXX"));
+  QStringList broken;  // one line per fault of a capture that is not whole
+  SnapshotRun::Options options;
+  // Motion jumps to its end, and what answers from other threads (the
+  // widget's first and only sample, the permission reads) is let in.
+  options.wait = [](int ms) {
+    settle();
+    // Only a new page may wait on other threads; a new size or the
+    // activation before a capture is settled at once.
+    if (ms > SnapshotRun::smallWait) grab::waitFor([] { return false; }, 300);
+    settle();
+  };
+  options.atMinimumSize = true;
+  options.captured = [&](const QString& image, QWidget& window) {
+    for (const LayoutFault& fault : layoutFaults(window))
+      broken << QFileInfo(image).completeBaseName() + QStringLiteral(": ") + describe(fault);
+  };
+  const auto [status, lines] = runHere(out.path(), filter, options);
   EXPECT_EQ(status, 0) << lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(lines.last(), QStringLiteral("SNAPSHOT done ") + out.path());
 
@@ -259,6 +281,42 @@ TEST(SnapshotCheck, PagesOfEveryScreenMatchTheirReferences) {
                            "spacemap-results", "clutter-duplicates", "apps-results", "cloud-results", "automation-recommended", "automation-gamemode",
                            "onboarding-welcome", "menubar-cpu", "settings"},
              2 * 16 + 2 * 15 + 4);
+}
+
+// A plain run, unfiltered: each captured page once per appearance, in run
+// order, then the four Settings captures, each one line and one image with
+// its layout file, and nothing else. (The application's own run waits
+// seconds per page, which change nothing here: the waits only settle.)
+TEST(SnapshotRun, APlainRunWritesEachPageOnceInRunOrder) {
+  const QStringList pages{
+      "tuneup", "cleanup", "protection", "speed", "automation", "apps", "clutter", "spacemap", "cloud", "tools",
+      "activity", "tuneup-scanning", "tuneup-results", "cleanup-results", "done", "speed-results", "speed-done",
+      "spacemap-results", "clutter-large", "clutter-duplicates", "clutter-done", "apps-results", "apps-done",
+      "protection-results", "protection-no-access", "protection-scanning", "cloud-results", "cloud-empty",
+      "cloud-done", "automation-recommended", "automation-settings", "automation-gamemode", "automation-lighten",
+      "automation-backups", "automation-done", "onboarding-welcome", "onboarding-diskAccess",
+      "onboarding-notifications", "onboarding-menuBar", "onboarding-accessibility", "menubar", "menubar-memory",
+      "menubar-cpu", "menubar-disk", "menubar-devices"};
+  QTemporaryDir out(QStringLiteral("/tmp/sorvel-shots-XXXXXX"));
+  QStringList expected, files;
+  const auto shot = [&](const QString& name) {
+    expected << QStringLiteral("SNAPSHOT %1/%2.png").arg(out.path(), name);
+    files << name + QStringLiteral(".png") << name + QStringLiteral("-layout.json");
+  };
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString& page : pages) shot(page + QLatin1Char('-') + appearance);
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString& tab : {QStringLiteral("general"), QStringLiteral("permissions")})
+      shot(QStringLiteral("settings-%1-%2").arg(tab, appearance));
+  expected << QStringLiteral("SNAPSHOT done ") + out.path();
+
+  SnapshotRun::Options options;
+  options.wait = [](int) { settle(); };
+  const auto [status, lines] = runHere(out.path(), std::nullopt, options);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(lines, expected);
+  files.sort();
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), files);
 }
 
 // Every page: `ctest -L snapshots-full`.
