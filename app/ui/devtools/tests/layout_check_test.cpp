@@ -63,12 +63,19 @@ Painted* painted(QWidget* parent, QRect at, std::function<void(QPainter&, const 
   return w;
 }
 
-// A strip of chips wider than itself, as a row of filters is.
+// A strip of chips wider than itself, as a row of filters is: the kit's
+// strip, or one with no bars and the wheel left to the scroll area's own
+// ways, which move it only by its vertical bar.
 template <class Area = QScrollArea>
-Area* strip(QWidget& window) {
+Area* strip(QWidget& window, bool kit = false) {
   auto* area = new Area;
   area->setParent(&window);
-  design::makeClearStrip(area);
+  if (kit) {
+    design::makeClearStrip(area);
+  } else {
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
   area->setFixedSize(160, 40);
   auto* chips = new QWidget;
   auto* row = new QHBoxLayout(chips);
@@ -203,9 +210,10 @@ TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
       {"a strip of chips past its end that the wheel does not move",
        [](QWidget& window) { strip(window); },
        {Kind::unreachable}},
-      {"a strip of chips that the wheel moves along, and one that holds all its chips",
+      {"strips of chips that the wheel moves along (ours and the kit's), and one that holds all its chips",
        [](QWidget& window) {
          strip<WheelStrip>(window);
+         strip(window, true)->move(200, 0);
          QScrollArea* wide = strip(window);
          wide->setFixedSize(400, 40);
          wide->move(0, 50);
