@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include "kit/core/linux/desktop_settings.h"
+#include "kit/core/regular_file.h"
 
 namespace sorvel::kit {
 
@@ -47,9 +48,10 @@ bool LinuxPermissions::autostartEnabled(const QByteArray& desktopEntry) {
 }
 
 bool LinuxPermissions::loginItemEnabled() {
-  QFile file(autostartPath());
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return autostartEnabled(file.readAll());
+  // Read once a second while a card is shown: never waits on what stands in
+  // the entry's place.
+  const std::optional<QByteArray> entry = RegularFile::read(autostartPath(), 256 * 1024);
+  return entry && autostartEnabled(*entry);
 }
 
 QString LinuxPermissions::execValue(const QString& program) {
