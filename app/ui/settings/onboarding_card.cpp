@@ -47,8 +47,7 @@ design::Art artOf(OnboardingStep step) {
   return design::Art::module(kit::Module::tuneup);
 }
 
-int firstRunIndex(std::optional<OnboardingStep> step) {
-  const auto& order = kit::onboarding::firstRun;
+int indexIn(const std::vector<OnboardingStep>& order, std::optional<OnboardingStep> step) {
   for (size_t i = 0; i < order.size(); ++i)
     if (step == order[i]) return static_cast<int>(i);
   return -1;
@@ -262,8 +261,8 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   });
 
   if (!single) {
-    const auto& order = kit::onboarding::firstRun;
-    dots_ = new StepDots(static_cast<int>(order.size()), firstRunIndex(step), firstRunIndex(previousStep), this);
+    const std::vector<OnboardingStep> order = model_.onboardingFlow();
+    dots_ = new StepDots(static_cast<int>(order.size()), indexIn(order, step), indexIn(order, previousStep), this);
     column->addWidget(dots_, 0, Qt::AlignHCenter);
   }
 

@@ -2,8 +2,10 @@
 // The application: the app model, the main window (shown at launch), the
 // settings window, the tray icon with its panel, the start-up task and the
 // rule for closing the main window: the application keeps running while the
-// tray icon shows, else it quits. Under "--selftest" the process exits with
-// the self-test's status, whatever ends it.
+// tray icon shows, else it quits. The tray icon and the app model (what the
+// settings and the onboarding say of the menu-bar widget) ask one tray.
+// Under "--selftest" the process exits with the self-test's status,
+// whatever ends it.
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -55,6 +57,7 @@ class SorvelApp : public QObject {
   void mainWindowClosed();
 
   QStringList arguments_;
+  std::shared_ptr<TrayPlatform> trayPlatform_;
   std::unique_ptr<kit::AppModel> model_;
   kit::StartupTask startup_;
   QPointer<MainWindow> main_;

@@ -173,7 +173,8 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
   const QPalette testPalette = QApplication::palette();
   QApplication::setPalette(shell::SorvelApp::startPalette());
   {
-    ShellRig rig(setup);
+    // A desktop with a tray, as the references show it.
+    ShellRig rig(setup, "{\"onboarding.done\": true}", true);
     grab::grab(*rig.mainWindow(), QStringLiteral("snapshot-check"));
     SnapshotRun::Options options;
     // Motion jumps to its end, and what answers from other threads (the
