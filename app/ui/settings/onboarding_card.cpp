@@ -294,9 +294,10 @@ QWidget* OnboardingCard::buildPromises() {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(24);
+  std::vector<QWidget*> items;
+  int width = promiseWidth;
   for (const kit::OnboardingPromise& promise : kit::OnboardingCardModel::promises()) {
     auto* item = new QWidget(row);
-    item->setFixedWidth(120);
     auto* column = new QVBoxLayout(item);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -304,12 +305,18 @@ QWidget* OnboardingCard::buildPromises() {
     glyph->setColor(world_.glow);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* text = design::kitLabel(promise.text, design::KitType::meta, design::Ink::textSecondary, item);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    text->setFixedHeight(text->heightForWidth(120));
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(text);
-    line->addWidget(item);
+    // Icons on one line above texts that start on one line.
+    line->addWidget(item, 0, Qt::AlignTop);
+    items.push_back(item);
+    promises_.push_back({glyph, text});
+    width = std::max(width, text->sizeHint().width());
   }
+  // Each promise is one line: the columns are as wide as the design's, or
+  // as the longest promise where this typeface sets it wider; all alike,
+  // so the middle one stays under the card's centre.
+  for (QWidget* item : items) item->setFixedWidth(width);
   return row;
 }
 

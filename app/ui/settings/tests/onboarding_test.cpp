@@ -212,6 +212,34 @@ TEST_F(OnboardingGrab, TheDiskCardTurnsGrantedByItself) {
   EXPECT_EQ(model().onboarding(), OnboardingStep::notifications);
 }
 
+// Each promise of the welcome card stands on one line, its icon above it,
+// and the icons on one line: the icon's centre sits as far above its text's
+// (first) line as every other's.
+TEST_F(OnboardingGrab, TheWelcomePromisesKeepOneLineUnderIconsInARow) {
+  model().startOnboardingIfNeeded();
+  shot(QStringLiteral("onboarding-welcome-promises"));
+  const auto& promises = card().promises();
+  ASSERT_EQ(promises.size(), 3u);
+  const auto centreY = [&](QWidget* w) { return w->mapTo(&window(), QPointF(w->width() / 2.0, w->height() / 2.0)).y(); };
+  const auto firstLineCentreY = [&](QLabel* label) {
+    const QFontMetricsF metrics(label->font());
+    return label->mapTo(&window(), QPointF(0, 0)).y() + label->contentsMargins().top() + metrics.height() / 2;
+  };
+  const double iconY = centreY(promises[0].icon);
+  const double offset = firstLineCentreY(promises[0].text) - iconY;
+  EXPECT_GT(offset, 0);  // the icon above its text
+  for (const auto& promise : promises) {
+    SCOPED_TRACE(promise.text->text().toStdString());
+    // One line, and whole: the label is as wide as its text and no taller than a line.
+    const QFontMetricsF metrics(promise.text->font());
+    EXPECT_LT(promise.text->height(), 2 * metrics.lineSpacing());
+    EXPECT_GE(promise.text->width(), promise.text->sizeHint().width());
+    EXPECT_NEAR(centreY(promise.icon), iconY, 0.5);
+    EXPECT_NEAR(firstLineCentreY(promise.text) - centreY(promise.icon), offset, 0.5);
+    EXPECT_TRUE(card().rect().contains(QRect(promise.text->mapTo(&card(), QPoint(0, 0)), promise.text->size())));
+  }
+}
+
 // No notification service on the session bus: the card says this desktop
 // shows none, asks nothing and offers no "later"; its one button goes on in
 // the flow and, on the card alone, only closes it.
