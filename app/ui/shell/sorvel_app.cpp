@@ -99,8 +99,14 @@ int SorvelApp::exitStatus(int loopStatus) const {
   return startup_.selfTest() ? startup_.selfTestExitCode() : loopStatus;
 }
 
+bool SorvelApp::quitsWhenMainWindowCloses() const {
+  // The icon itself, not the tray: one that came after the start holds no
+  // icon, and the application would run on unseen.
+  return kit::AppCommands::quitsWhenMainWindowCloses(model_->settings(), tray_->shown());
+}
+
 void SorvelApp::mainWindowClosed() {
-  if (kit::AppCommands::quitsWhenMainWindowCloses(model_->settings(), tray_->available())) QCoreApplication::quit();
+  if (quitsWhenMainWindowCloses()) QCoreApplication::quit();
 }
 
 std::optional<QString> SorvelApp::noDisplayLine() {

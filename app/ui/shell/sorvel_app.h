@@ -43,6 +43,9 @@ class SorvelApp : public QObject {
   void openSettings();
   // The status the process ends with, given the event loop's.
   int exitStatus(int loopStatus) const;
+  // Closing the main window now ends the application: unless the tray icon
+  // shows, by which alone it can be reached again.
+  bool quitsWhenMainWindowCloses() const;
 
   // The line said, and the status, when the process has no display to show
   // its windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset).
