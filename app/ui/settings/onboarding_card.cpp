@@ -313,9 +313,9 @@ QWidget* OnboardingCard::buildPromises() {
     promises_.push_back({glyph, text});
     width = std::max(width, text->sizeHint().width());
   }
-  // Each promise is one line: the columns are as wide as the design's, or
-  // as the longest promise where this typeface sets it wider; all alike,
-  // so the middle one stays under the card's centre.
+  // Each promise is one line: the columns are 120 wide, or as wide as the
+  // longest promise where this typeface sets it wider; all alike, so the
+  // middle one stays under the card's centre.
   for (QWidget* item : items) item->setFixedWidth(width);
   return row;
 }
