@@ -175,7 +175,7 @@ std::vector<Recommendation> recommendations(const RecommendationInputs& in) {
     items.push_back({Art::diskAccess, QStringLiteral("Da acceso total al disco"),
                      QStringLiteral("Para vaciar la Papelera y llegar a las cachés protegidas."), Action::askDiskAccess});
   }
-  if (in.notifications != NotificationStatus::authorized) {
+  if (in.notifications != NotificationStatus::authorized && in.notifications != NotificationStatus::unavailable) {
     items.push_back({Art::notifications, QStringLiteral("Activa los avisos"),
                      QStringLiteral("Te avisamos cuando el disco se esté llenando."), Action::askNotifications});
   }

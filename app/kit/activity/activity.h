@@ -104,7 +104,8 @@ RecommendationInputs inputsOf(const AppModel& model, const std::vector<CleanupRe
 
 // The rules in order: a tune-up when there is no history or the last one is
 // more than a week old, the protection check, the cloud, disk access,
-// notifications; "Todo en orden" alone when none applies.
+// notifications (not where the desktop has no notification service: there
+// is nothing to turn on); "Todo en orden" alone when none applies.
 std::vector<Recommendation> recommendations(const RecommendationInputs& in);
 
 // Runs a recommendation's action: modules switch, scans start, permission

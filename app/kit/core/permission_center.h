@@ -19,8 +19,17 @@
 
 namespace sorvel::kit {
 
-// The system's answer about posting notifications.
-enum class NotificationStatus { notDetermined = 0, denied = 1, authorized = 2, provisional = 3, ephemeral = 4 };
+// The system's answer about posting notifications; `unavailable`: no
+// notification service answers on this desktop, so nothing can be allowed
+// or refused (never on macOS).
+enum class NotificationStatus {
+  notDetermined = 0,
+  denied = 1,
+  authorized = 2,
+  provisional = 3,
+  ephemeral = 4,
+  unavailable = 5
+};
 
 // The onboarding cards; `firstRun` is the first-run sequence, which never
 // shows `accessibility` (that card is only shown alone).

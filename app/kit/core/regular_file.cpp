@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,9 +19,13 @@ class Handle {
   explicit Handle(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     fd_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+      failure_ = QString::fromLocal8Bit(std::strerror(errno));
+      return;
+    }
     struct stat st{};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      failure_ = S_ISDIR(st.st_mode) ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
       ::close(fd_);
       fd_ = -1;
       return;
@@ -34,6 +39,7 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  const QString& failure() const { return failure_; }
   int fd() const { return fd_; }
   const struct stat& status() const { return stat_; }
 
@@ -49,19 +55,26 @@ class Handle {
  private:
   int fd_ = -1;
   struct stat stat_{};
+  QString failure_;
 };
 
 }  // namespace
 
-std::optional<QByteArray> read(const QString& path, std::int64_t maxBytes) {
+std::optional<QByteArray> read(const QString& path, std::int64_t maxBytes, QString* failure) {
   Handle file(path);
-  if (!file.ok()) return std::nullopt;
+  if (!file.ok()) {
+    if (failure) *failure = file.failure();
+    return std::nullopt;
+  }
   QByteArray bytes;
   std::array<char, 64 * 1024> buffer{};
   while (bytes.size() < maxBytes) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), maxBytes - bytes.size()));
     const ssize_t n = file.readSome(buffer.data(), want);
-    if (n < 0) return std::nullopt;
+    if (n < 0) {
+      if (failure) *failure = QString::fromLocal8Bit(std::strerror(errno));
+      return std::nullopt;
+    }
     if (n == 0) break;
     bytes.append(buffer.data(), n);
   }
@@ -90,6 +103,11 @@ std::optional<QDateTime> modified(const QString& path) {
 #endif
   const qint64 ms = static_cast<qint64>(at.tv_sec) * 1000 + at.tv_nsec / 1000000;
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+bool isRegular(const QString& path) {
+  struct stat st{};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace sorvel::kit::RegularFile

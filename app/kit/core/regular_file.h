@@ -14,8 +14,8 @@
 namespace sorvel::kit::RegularFile {
 
 // The first `maxBytes` of the file; none when it is missing, unreadable or
-// not a regular file.
-std::optional<QByteArray> read(const QString& path, std::int64_t maxBytes);
+// not a regular file, with the reason in `failure` when given.
+std::optional<QByteArray> read(const QString& path, std::int64_t maxBytes, QString* failure = nullptr);
 
 // Hands the whole file to `chunk`, a piece at a time; false when it is
 // missing, unreadable, not a regular file, or a read fails part way.
@@ -23,5 +23,10 @@ bool stream(const QString& path, const std::function<void(const char* data, std:
 
 // The modification time of the regular file at `path`, or none.
 std::optional<QDateTime> modified(const QString& path);
+
+// A regular file is at `path` now (links followed). For files a library
+// opens itself (pictures): it keeps a FIFO or a device from ever being
+// opened, though what is checked could still be swapped afterwards.
+bool isRegular(const QString& path);
 
 }  // namespace sorvel::kit::RegularFile

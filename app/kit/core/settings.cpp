@@ -1,7 +1,6 @@
 #include "kit/core/settings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "kit/core/keep_aside.h"
+#include "kit/core/regular_file.h"
 
 namespace sorvel::kit {
 
@@ -26,14 +26,20 @@ Settings& Settings::shared() {
 }
 
 void Settings::load() {
-  QFile file(path_);
-  if (!file.exists()) return;
-  if (!file.open(QIODevice::ReadOnly)) {
-    keepAside(path_, file.errorString());
+  if (!QFileInfo::exists(path_)) return;
+  // Read without waiting: a FIFO, a socket or a device in the file's place
+  // is refused at once, like anything else that is not a settings file.
+  QString why;
+  const std::optional<QByteArray> read = RegularFile::read(path_, maxBytes + 1, &why);
+  if (!read) {
+    keepAside(path_, why);
     return;
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
+  if (read->size() > maxBytes) {
+    keepAside(path_, QStringLiteral("larger than %1 MB").arg(maxBytes >> 20));
+    return;
+  }
+  const QByteArray& bytes = *read;
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError) {

@@ -8,10 +8,12 @@
 // Every change is written at once, whole, through a temporary file renamed
 // over the old one, and announced by `changed` with its key; writing the
 // value a key already holds changes nothing and announces nothing. A file
-// that is not a JSON object is kept aside as "settings.json.<UTC
-// time>.damaged" (said on standard error) and the settings start empty, so
-// the next write cannot destroy what it held. A write that fails keeps the
-// value in memory and is retried with the next change.
+// that is not a JSON object, anything there that is not a regular file (a
+// folder, a FIFO, a socket, a device: never waited on) and a file larger
+// than `maxBytes` are kept aside as "settings.json.<UTC time>.damaged" (said
+// on standard error) and the settings start empty, so the next write cannot
+// destroy what it held. A write that fails keeps the value in memory and is
+// retried with the next change.
 //
 // Main thread only.
 #include <QJsonObject>
@@ -42,6 +44,9 @@ class Settings : public QObject {
  public:
   // The settings stored at `path` (read now; a missing file is empty settings).
   explicit Settings(QString path, QObject* parent = nullptr);
+
+  // The largest settings file read; a few kilobytes is usual.
+  static constexpr qint64 maxBytes = 16 << 20;
 
   // "$XDG_CONFIG_HOME/Sorvel/settings.json".
   static QString defaultPath();

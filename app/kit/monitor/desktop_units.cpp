@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "kit/core/regular_file.h"
+
 namespace sorvel::kit::DesktopUnits {
 namespace {
 
@@ -77,13 +79,13 @@ std::optional<Unit> unitOf(std::string_view cgroupText) {
 }
 
 std::optional<DesktopEntry> readDesktopEntry(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const std::optional<QByteArray> bytes = RegularFile::read(path, 256 * 1024);
+  if (!bytes) return std::nullopt;
   DesktopEntry e;
   e.path = path;
   bool inMain = false;
   bool seenMain = false;
-  const QList<QByteArray> lines = file.read(256 * 1024).split('\n');
+  const QList<QByteArray> lines = bytes->split('\n');
   for (QByteArray line : lines) {
     line = line.trimmed();
     if (line.startsWith('[')) {

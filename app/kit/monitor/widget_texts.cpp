@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kit/core/byte_format.h"
+#include "kit/core/regular_file.h"
 
 namespace sorvel::kit::WidgetTexts {
 
@@ -24,11 +25,11 @@ bool holds(const std::vector<QuickHealth::Reason>& reasons, QuickHealth::Reason 
 
 // KEY=value lines of a shell-style configuration file; quotes taken off.
 QString shellValue(const QString& path, const QString& key) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  // These files are a few hundred bytes, read on the main thread.
+  const std::optional<QByteArray> bytes = RegularFile::read(path, 64 * 1024);
+  if (!bytes) return {};
   const QString prefix = key + QLatin1Char('=');
-  // These files are a few hundred bytes; a bound keeps a stray device file harmless.
-  const QString text = QString::fromUtf8(file.read(64 * 1024));
+  const QString text = QString::fromUtf8(*bytes);
   for (const QString& raw : text.split(QLatin1Char('\n'))) {
     const QString line = raw.trimmed();
     if (!line.startsWith(prefix)) continue;

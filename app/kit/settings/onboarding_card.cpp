@@ -74,8 +74,13 @@ std::optional<OnboardingButton> OnboardingCardModel::primary() const {
       if (!centre.opensFullDiskAccess()) return std::nullopt;
       return OnboardingButton{QStringLiteral("Abrir Ajustes del Sistema"), OnboardingAction::openFullDiskAccess};
     case OnboardingStep::notifications:
+      // With no notification service there is nothing to ask: the button
+      // only takes the user on, and alone it only closes the card.
+      if (centre.notifications() == NotificationStatus::unavailable)
+        return OnboardingButton{single_ ? QStringLiteral("Entendido") : QStringLiteral("Continuar"),
+                                OnboardingAction::advance};
       // A user who said no is not asked again: the system would not show its prompt.
-      if (ok || model_.permissions().notifications() == NotificationStatus::denied)
+      if (ok || centre.notifications() == NotificationStatus::denied)
         return OnboardingButton{QStringLiteral("Continuar"), OnboardingAction::advance};
       return OnboardingButton{QStringLiteral("Permitir avisos"), OnboardingAction::requestNotifications};
     case OnboardingStep::menuBar:
@@ -92,8 +97,11 @@ std::optional<OnboardingButton> OnboardingCardModel::primary() const {
 std::optional<OnboardingButton> OnboardingCardModel::secondary() const {
   if (granted()) return std::nullopt;
   switch (step_) {
-    case OnboardingStep::diskAccess:
-    case OnboardingStep::notifications: return OnboardingButton{QStringLiteral("Ahora no"), OnboardingAction::advance};
+    case OnboardingStep::notifications:
+      // "Ahora no" would promise a later that never comes.
+      if (model_.permissions().notifications() == NotificationStatus::unavailable) return std::nullopt;
+      return OnboardingButton{QStringLiteral("Ahora no"), OnboardingAction::advance};
+    case OnboardingStep::diskAccess: return OnboardingButton{QStringLiteral("Ahora no"), OnboardingAction::advance};
     case OnboardingStep::accessibility:
       return OnboardingButton{QStringLiteral("Limpiar sin bloquear el teclado"), OnboardingAction::cleanScreenUnlocked};
     case OnboardingStep::welcome:
@@ -112,6 +120,8 @@ std::optional<OnboardingChip> OnboardingCardModel::chip() const {
       if (ok) return OnboardingChip{true, QStringLiteral("Permitidos")};
       if (model_.permissions().notifications() == NotificationStatus::denied)
         return OnboardingChip{false, QStringLiteral("Desactivados en Ajustes")};
+      if (model_.permissions().notifications() == NotificationStatus::unavailable)
+        return OnboardingChip{false, QStringLiteral("Este escritorio no muestra avisos")};
       return OnboardingChip{false, QStringLiteral("Aún no permitidos")};
     case OnboardingStep::welcome:
     case OnboardingStep::menuBar: return std::nullopt;

@@ -65,7 +65,9 @@ class OnboardingCardModel {
   // Welcome and the menu bar never count as granted.
   bool granted() const;
   // The main button; none when what it would do leads nowhere here (a
-  // settings page the system does not have).
+  // settings page the system does not have). Where the desktop has no
+  // notification service, the notifications card's only button goes on
+  // ("Continuar"; "Entendido" on the card alone) and its chip says so.
   std::optional<OnboardingButton> primary() const;
   // The link under the primary button, when the card has one now.
   std::optional<OnboardingButton> secondary() const;

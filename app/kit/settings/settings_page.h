@@ -1,7 +1,9 @@
 #pragma once
-// What the permissions page of the settings window reads off the
-// permission centre: each row's value and whether it shows as granted.
+// What the settings window says beside its controls: each permission row's
+// value and whether it shows as granted, and the line under the menu-bar
+// switch where the desktop has no tray.
 #include <QString>
+#include <optional>
 
 #include "kit/core/permission_center.h"
 
@@ -15,8 +17,13 @@ struct PermissionValue {
 
 // "Concedido" or "No concedido".
 PermissionValue fullDiskAccess(bool granted);
-// "Permitidos" when authorised, "Desactivados" when denied, "Sin decidir"
-// for every other status (provisional included).
+// "Permitidos" when authorised, "Desactivados" when denied, "No disponibles"
+// where the desktop has no notification service, "Sin decidir" for every
+// other status (provisional included).
 PermissionValue notifications(NotificationStatus status);
+
+// Under "Mostrar Sorvel en la barra de menús": none while the desktop has a
+// tray; without one, that the widget cannot appear here.
+std::optional<QString> menuBarNote(bool trayAvailable);
 
 }  // namespace sorvel::kit::settings_page

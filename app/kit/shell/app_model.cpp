@@ -1,6 +1,7 @@
 #include "kit/shell/app_model.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "kit/automation/linux/desktop_notifier.h"
 #include "kit/automation/linux/linux_app_workspace.h"
@@ -134,17 +135,24 @@ void AppModel::restartPermissionFlow() {
   setOnboarding(OnboardingStep::diskAccess);
 }
 
+std::vector<OnboardingStep> AppModel::onboardingFlow() const {
+  std::vector<OnboardingStep> flow(onboarding::firstRun.begin(), onboarding::firstRun.end());
+  if (!trayAvailable()) std::erase(flow, OnboardingStep::menuBar);
+  return flow;
+}
+
 void AppModel::advanceOnboarding(bool single) {
   if (!onboarding_) return;
-  if (single || *onboarding_ == OnboardingStep::menuBar) {
+  const std::vector<OnboardingStep> order = onboardingFlow();
+  const auto at = std::find(order.begin(), order.end(), *onboarding_);
+  const bool last = *onboarding_ == OnboardingStep::menuBar || (at != order.end() && at + 1 == order.end());
+  if (single || last) {
     setOnboarding(std::nullopt);
     // A card shown alone never marks the first run as done.
     if (!single && !Store::isOverridden()) settings_->set(SettingsKey::onboardingDone, true);
     return;
   }
-  const auto& order = onboarding::firstRun;
-  const auto at = std::find(order.begin(), order.end(), *onboarding_);
-  if (at == order.end() || at + 1 == order.end()) return;  // accessibility stays
+  if (at == order.end()) return;  // accessibility stays
   setOnboarding(*(at + 1));
 }
 

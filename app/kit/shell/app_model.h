@@ -14,11 +14,13 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kit/core/history.h"
 #include "kit/core/module.h"
 #include "kit/core/permission_center.h"
 #include "kit/core/stage.h"
+#include "kit/core/system_tray.h"
 #include "kit/shell/app_sessions.h"
 
 namespace sorvel::kit {
@@ -66,6 +68,10 @@ class AppModel : public QObject, public ModelContextProvider {
   GameWatcher& gameWatcher() const { return *gameWatcher_; }
   Settings& settings() const { return *settings_; }
   const Feedback& feedback() const { return *feedback_; }
+  // The desktop has a tray for the menu-bar widget now: the answer of the
+  // tray the shell gives (setSystemTray); always, until it gives one.
+  bool trayAvailable() const { return !tray_ || tray_->available(); }
+  void setSystemTray(std::shared_ptr<const SystemTray> tray) { tray_ = std::move(tray); }
 
   Module module() const { return module_; }
   // Also sets the step direction: -1 when `m` comes before the module shown,
@@ -95,11 +101,15 @@ class AppModel : public QObject, public ModelContextProvider {
   // "confirmClean" when it is a boolean; true otherwise.
   static bool confirmBeforeCleaning(const Settings& settings);
 
+  // The cards of the first-run flow on this desktop: the menu-bar card only
+  // where a tray can show the widget it offers.
+  std::vector<OnboardingStep> onboardingFlow() const;
   // Shows the first-run onboarding unless "onboarding.done" is true.
   void startOnboardingIfNeeded();
   // Shows one card alone.
   void showPermission(OnboardingStep step);
-  // The card's continue action (see the implementation for the order).
+  // The card's continue action: the next card of the flow; after its last
+  // card (or the menu-bar card), or after a card shown alone, none.
   void advanceOnboarding(bool single);
   // The menu command that walks the permission cards again, from disk access.
   void restartPermissionFlow();
@@ -121,6 +131,7 @@ class AppModel : public QObject, public ModelContextProvider {
  private:
   Settings* settings_;
   const Feedback* feedback_;
+  std::shared_ptr<const SystemTray> tray_;
 
   Module module_ = Module::tuneup;
   StepDirection stepDirection_;

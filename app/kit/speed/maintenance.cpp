@@ -19,9 +19,11 @@ struct TaskText {
   const char* linuxProgram;  // the tool the Linux command runs; null: a shell's own
 };
 
-// In catalogue order. The macOS font job reports success only
-// when removing the caches, stopping the font server and waking it again all
-// succeed; the wake-up runs whatever happened before.
+// In catalogue order. Without an "applications" folder in the data folder
+// there is no menu to rebuild: the Linux job then succeeds without running
+// its tool, which fails on a missing folder. The macOS font job reports
+// success only when removing the caches, stopping the font server and waking
+// it again all succeed; the wake-up runs whatever happened before.
 constexpr std::array<TaskText, 6> texts{{
     {"dns", "Vaciar la caché DNS", "Arregla webs que no cargan o cargan una versión antigua tras cambiar de red.",
      "dscacheutil -flushcache && killall -HUP mDNSResponder", true, "resolvectl flush-caches", true, "resolvectl"},
@@ -30,7 +32,9 @@ constexpr std::array<TaskText, 6> texts{{
     {"launchServices", "Reconstruir el menú «Abrir con»", "Quita apps repetidas o borradas del menú «Abrir con».",
      "/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister "
      "-kill -r -domain local -domain system -domain user",
-     false, R"(update-desktop-database -q "$2/applications")", false, "update-desktop-database"},
+     false,
+     R"(if [ -e "$2/applications" ] || [ -L "$2/applications" ]; then update-desktop-database -q "$2/applications"; fi)",
+     false, "update-desktop-database"},
     {"fonts", "Limpiar las cachés de fuentes", "Arregla letras que se ven mal o fuentes que no aparecen.",
      "atsutil databases -removeUser >/dev/null && atsutil server -shutdown >/dev/null; s=$?; "
      "atsutil server -ping >/dev/null && [ $s -eq 0 ]",

@@ -2,7 +2,11 @@
 // A session bus of the test's own (dbus-daemon), so no test reaches the
 // user's. `ok()` is false when dbus-daemon is not installed. Its socket lies
 // in a folder of its own, removed with the bus.
+//
+// Given `activatable` names, the bus knows exactly those services as
+// startable on demand (their programs never run), and none of the machine's.
 #include <QDBusConnection>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,10 +16,22 @@ namespace sorvel::kit::testing {
 
 class PrivateBus {
  public:
-  PrivateBus() {
+  explicit PrivateBus(const QStringList& activatable = {}) {
     if (!folder_.isValid()) return;
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                                                  "--address=unix:dir=" + folder_.path()});
+    QStringList arguments{"--session", "--nofork", "--nopidfile", "--print-address=1",
+                          "--address=unix:dir=" + folder_.path()};
+    if (!activatable.isEmpty()) {
+      for (const QString& name : activatable)
+        write(folder_.filePath(name + ".service"), "[D-BUS Service]\nName=" + name + "\nExec=/bin/false\n");
+      write(folder_.filePath(QStringLiteral("bus.conf")),
+            "<busconfig><type>session</type><listen>unix:dir=" + folder_.path() + "</listen><auth>EXTERNAL</auth>"
+            "<servicedir>" + folder_.path() + "</servicedir><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+            "</policy></busconfig>\n");
+      arguments = QStringList{"--config-file=" + folder_.filePath(QStringLiteral("bus.conf")), "--nofork",
+                              "--nopidfile", "--print-address=1"};
+    }
+    daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted(5000)) return;
     while (address_.isEmpty() && daemon_.waitForReadyRead(5000))
       address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -41,6 +57,11 @@ class PrivateBus {
   QDBusConnection connection(const QString& name) const { return QDBusConnection::connectToBus(address_, name); }
 
  private:
+  static void write(const QString& path, const QString& text) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+  }
+
   QTemporaryDir folder_;
   QProcess daemon_;
   QString address_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "kit/core/desktop_entry.h"
+#include "kit/core/regular_file.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/tokens.h"
 
@@ -49,7 +50,9 @@ QPixmap ThemeAppIcons::icon(const QString& id, const QString& path, int size, qr
   if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
   QPixmap picture;
   if (!name->isEmpty()) {
-    const QIcon icon = name->startsWith(QLatin1Char('/')) ? QIcon(*name) : QIcon::fromTheme(*name);
+    const QIcon icon = !name->startsWith(QLatin1Char('/')) ? QIcon::fromTheme(*name)
+                       : kit::RegularFile::isRegular(*name) ? QIcon(*name)
+                                                            : QIcon();
     if (!icon.isNull()) picture = icon.pixmap(QSize(size, size), ratio);
   }
   if (picture.isNull() || picture.size() != QSize(size, size) * ratio) {

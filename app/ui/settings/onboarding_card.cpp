@@ -47,8 +47,7 @@ design::Art artOf(OnboardingStep step) {
   return design::Art::module(kit::Module::tuneup);
 }
 
-int firstRunIndex(std::optional<OnboardingStep> step) {
-  const auto& order = kit::onboarding::firstRun;
+int indexIn(const std::vector<OnboardingStep>& order, std::optional<OnboardingStep> step) {
   for (size_t i = 0; i < order.size(); ++i)
     if (step == order[i]) return static_cast<int>(i);
   return -1;
@@ -262,8 +261,8 @@ OnboardingCard::OnboardingCard(kit::AppModel& model, OnboardingStep step, bool s
   });
 
   if (!single) {
-    const auto& order = kit::onboarding::firstRun;
-    dots_ = new StepDots(static_cast<int>(order.size()), firstRunIndex(step), firstRunIndex(previousStep), this);
+    const std::vector<OnboardingStep> order = model_.onboardingFlow();
+    dots_ = new StepDots(static_cast<int>(order.size()), indexIn(order, step), indexIn(order, previousStep), this);
     column->addWidget(dots_, 0, Qt::AlignHCenter);
   }
 
@@ -295,9 +294,10 @@ QWidget* OnboardingCard::buildPromises() {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(24);
+  std::vector<QWidget*> items;
+  int width = promiseWidth;
   for (const kit::OnboardingPromise& promise : kit::OnboardingCardModel::promises()) {
     auto* item = new QWidget(row);
-    item->setFixedWidth(120);
     auto* column = new QVBoxLayout(item);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -305,12 +305,18 @@ QWidget* OnboardingCard::buildPromises() {
     glyph->setColor(world_.glow);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* text = design::kitLabel(promise.text, design::KitType::meta, design::Ink::textSecondary, item);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    text->setFixedHeight(text->heightForWidth(120));
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(text);
-    line->addWidget(item);
+    // Icons on one line above texts that start on one line.
+    line->addWidget(item, 0, Qt::AlignTop);
+    items.push_back(item);
+    promises_.push_back({glyph, text});
+    width = std::max(width, text->sizeHint().width());
   }
+  // Each promise is one line: the columns are 120 wide, or as wide as the
+  // longest promise where this typeface sets it wider; all alike, so the
+  // middle one stays under the card's centre.
+  for (QWidget* item : items) item->setFixedWidth(width);
   return row;
 }
 

@@ -120,6 +120,15 @@ class OnboardingCard : public QWidget, public design::KitAccessible {
 
   static constexpr int cardWidth = 560;
   static constexpr double radius = 28;
+  // A welcome promise's column at the least.
+  static constexpr int promiseWidth = 120;
+
+  // The welcome card's promises: each icon over its text.
+  struct Promise {
+    QWidget* icon;
+    QLabel* text;
+  };
+  const std::vector<Promise>& promises() const { return promises_; }
 
   const kit::OnboardingCardModel& logic() const { return logic_; }
   design::HeroArt* hero() const { return hero_; }
@@ -163,6 +172,7 @@ class OnboardingCard : public QWidget, public design::KitAccessible {
   SwitchRow* menuBarSwitch_ = nullptr;
   SwitchRow* loginSwitch_ = nullptr;
   design::NoticeLine* loginNotice_ = nullptr;
+  std::vector<Promise> promises_;
 };
 
 }  // namespace sorvel::settings

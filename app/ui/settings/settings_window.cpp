@@ -158,7 +158,7 @@ QLabel* SettingsWindow::formLabel(const QString& text, design::KitType type, QCo
 }
 
 QWidget* SettingsWindow::section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer,
-                                 QWidget* parent) {
+                                 QWidget* parent, QLabel** footerLabel) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -178,11 +178,12 @@ QWidget* SettingsWindow::section(const QString& header, const std::vector<QWidge
     inner->addWidget(rows[i]);
   }
   column->addWidget(surface);
-  if (!footer.isEmpty()) {
+  if (!footer.isEmpty() || footerLabel) {
     auto* note = formLabel(footer, design::KitType::meta, &FormInk::textTertiary, box);
     note->setWordWrap(true);
     note->setContentsMargins(12, 0, 12, 0);
     column->addWidget(note);
+    if (footerLabel) *footerLabel = note;
   }
   return box;
 }
@@ -250,6 +251,7 @@ SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent) : QWidget(
   });
   readSettings();
   readPermissions();
+  readTray();
   tabChanged();
 }
 
@@ -276,7 +278,7 @@ QWidget* SettingsWindow::buildGeneral() {
                             {}, content));
   column->addWidget(section(QStringLiteral("Barra de menús"),
                             {makeSwitch(menuBarEnabled, QStringLiteral("Mostrar Sorvel en la barra de menús"))}, {},
-                            content));
+                            content, &trayNote_));
   column->addStretch();
   return content;
 }
@@ -323,6 +325,12 @@ void SettingsWindow::readSettings() {
     if (key != loginSwitchKey) row->setOn(settings.flag(key, true));
 }
 
+void SettingsWindow::readTray() {
+  const std::optional<QString> note = kit::settings_page::menuBarNote(model_.trayAvailable());
+  trayNote_->setText(note.value_or(QString()));
+  trayNote_->setVisible(note.has_value());
+}
+
 void SettingsWindow::readPermissions() {
   const kit::PermissionCenter& centre = model_.permissions();
   showValue(diskValue_, kit::settings_page::fullDiskAccess(centre.fullDiskAccess()));
@@ -353,6 +361,7 @@ void SettingsWindow::followAppearance() {
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
+  readTray();
   QWidget::showEvent(event);
   if (!event->spontaneous() && model_.settingsTab() == SettingsTab::permissions) model_.permissions().refresh();
 }

@@ -8,6 +8,8 @@
 // General: "Limpieza" with "Preguntar antes de limpiar" and "Sonidos al
 // terminar", "Barra de menús" with "Mostrar Sorvel en la barra de menús";
 // each switch writes its setting at once (all on while the keys are absent).
+// Where the desktop has no tray, a line under the menu-bar switch says the
+// widget cannot appear (asked again each time the window shows).
 // Permisos: full disk access and notifications as the permission centre
 // sees them, and opening at login; the centre is asked again whenever the
 // page comes on screen and whenever the application becomes active.
@@ -73,6 +75,8 @@ class SettingsWindow : public QWidget {
   // see below).
   SwitchRow* settingSwitch(const QString& key) const;
   static inline const QString loginSwitchKey = QStringLiteral("openAtLogin");
+  // The line under the menu-bar switch; hidden while the desktop has a tray.
+  QLabel* trayNote() const { return trayNote_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -90,9 +94,10 @@ class SettingsWindow : public QWidget {
   QWidget* buildPermissions();
   QLabel* formLabel(const QString& text, design::KitType type, QColor FormInk::*level, QWidget* parent);
   // A section of the grouped form: an optional header, its rows on the
-  // form's surface with rules between them, an optional footer.
+  // form's surface with rules between them, an optional footer (always made
+  // when `footerLabel` asks for it, to be filled later).
   QWidget* section(const QString& header, const std::vector<QWidget*>& rows, const QString& footer,
-                   QWidget* parent);
+                   QWidget* parent, QLabel** footerLabel = nullptr);
   // A row with a name on the left and a value on the right.
   QWidget* valueRow(const QString& name, QLabel*& value);
   void showValue(QLabel* label, const kit::settings_page::PermissionValue& value);
@@ -102,6 +107,7 @@ class SettingsWindow : public QWidget {
   void fitWindow();
   void readPermissions();
   void readSettings();
+  void readTray();
 
   kit::AppModel& model_;
   std::array<SettingsTabButton*, 2> tabs_{};
@@ -110,6 +116,7 @@ class SettingsWindow : public QWidget {
   std::vector<InkedLabel> labels_;
   QLabel* diskValue_ = nullptr;
   QLabel* noticesValue_ = nullptr;
+  QLabel* trayNote_ = nullptr;
 };
 
 }  // namespace sorvel::settings

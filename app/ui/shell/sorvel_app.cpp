@@ -27,15 +27,18 @@ static void registerShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace sorvel::shell {
 
+
 SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> container, kit::EngineClient engine,
                      kit::AppServices services, std::shared_ptr<TrayPlatform> tray, QObject* parent)
     : QObject(parent),
       arguments_(arguments),
+      trayPlatform_(tray ? std::move(tray) : std::make_shared<TrayPlatform>()),
       model_(std::make_unique<kit::AppModel>(std::move(container), std::move(engine), std::move(services))),
       startup_(arguments, [](int status) {
         QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
       }) {
   registerShellResources();
+  model_->setSystemTray(trayPlatform_);
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
@@ -65,7 +68,7 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
     return new widget::MenuBarPopover(*widget_, *model_, std::move(host), true, panel);
   };
   tray_ = std::make_unique<Tray>(model_->settings(), *main_->commands(), [this] { showMainWindow(); },
-                                 [this] { openSettings(); }, std::move(tray), popover);
+                                 [this] { openSettings(); }, trayPlatform_, popover);
 }
 
 SorvelApp::~SorvelApp() {
@@ -96,8 +99,14 @@ int SorvelApp::exitStatus(int loopStatus) const {
   return startup_.selfTest() ? startup_.selfTestExitCode() : loopStatus;
 }
 
+bool SorvelApp::quitsWhenMainWindowCloses() const {
+  // The icon itself, not the tray: one that came after the start holds no
+  // icon, and the application would run on unseen.
+  return kit::AppCommands::quitsWhenMainWindowCloses(model_->settings(), tray_->shown());
+}
+
 void SorvelApp::mainWindowClosed() {
-  if (kit::AppCommands::quitsWhenMainWindowCloses(model_->settings(), tray_->available())) QCoreApplication::quit();
+  if (quitsWhenMainWindowCloses()) QCoreApplication::quit();
 }
 
 std::optional<QString> SorvelApp::noDisplayLine() {

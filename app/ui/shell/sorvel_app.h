@@ -2,8 +2,10 @@
 // The application: the app model, the main window (shown at launch), the
 // settings window, the tray icon with its panel, the start-up task and the
 // rule for closing the main window: the application keeps running while the
-// tray icon shows, else it quits. Under "--selftest" the process exits with
-// the self-test's status, whatever ends it.
+// tray icon shows, else it quits. The tray icon and the app model (what the
+// settings and the onboarding say of the menu-bar widget) ask one tray.
+// Under "--selftest" the process exits with the self-test's status,
+// whatever ends it.
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -41,6 +43,9 @@ class SorvelApp : public QObject {
   void openSettings();
   // The status the process ends with, given the event loop's.
   int exitStatus(int loopStatus) const;
+  // Closing the main window now ends the application: unless the tray icon
+  // shows, by which alone it can be reached again.
+  bool quitsWhenMainWindowCloses() const;
 
   // The line said, and the status, when the process has no display to show
   // its windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset).
@@ -55,6 +60,7 @@ class SorvelApp : public QObject {
   void mainWindowClosed();
 
   QStringList arguments_;
+  std::shared_ptr<TrayPlatform> trayPlatform_;
   std::unique_ptr<kit::AppModel> model_;
   kit::StartupTask startup_;
   QPointer<MainWindow> main_;

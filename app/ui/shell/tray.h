@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include "kit/core/system_tray.h"
+
 namespace sorvel::kit {
 class Settings;
 }
@@ -49,11 +51,12 @@ class TrayPanel : public QWidget {
   std::optional<double> closedByFocusAt_;  // monotonic seconds
 };
 
-// Where the system tray comes from; tests give their own answer.
-class TrayPlatform {
+// The desktop's tray as the toolkit that shows the icon sees it (a
+// StatusNotifier host on the session bus, or an X11 tray); tests give their
+// own answer. The app model asks the same object.
+class TrayPlatform : public kit::SystemTray {
  public:
-  virtual ~TrayPlatform() = default;
-  virtual bool available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+  bool available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 };
 
 class Tray : public QObject {

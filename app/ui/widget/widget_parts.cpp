@@ -10,6 +10,7 @@
 #include <map>
 
 #include "kit/core/motion_preference.h"
+#include "kit/core/regular_file.h"
 #include "kit/monitor/desktop_units.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
@@ -483,7 +484,7 @@ QIcon processIcon(const kit::ProcessUsage& process) {
   QIcon icon;
   if (const auto entry = kit::DesktopUnits::readDesktopEntry(*process.appPath); entry && !entry->icon.isEmpty()) {
     if (QFileInfo(entry->icon).isAbsolute())
-      icon = QFileInfo::exists(entry->icon) ? QIcon(entry->icon) : QIcon();
+      icon = kit::RegularFile::isRegular(entry->icon) ? QIcon(entry->icon) : QIcon();
     else
       icon = QIcon::fromTheme(entry->icon);
   }

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include "kit/core/linux/desktop_settings.h"
+#include "kit/core/regular_file.h"
 
 namespace sorvel::kit {
 
@@ -47,9 +48,10 @@ bool LinuxPermissions::autostartEnabled(const QByteArray& desktopEntry) {
 }
 
 bool LinuxPermissions::loginItemEnabled() {
-  QFile file(autostartPath());
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return autostartEnabled(file.readAll());
+  // Read once a second while a card is shown: never waits on what stands in
+  // the entry's place.
+  const std::optional<QByteArray> entry = RegularFile::read(autostartPath(), 256 * 1024);
+  return entry && autostartEnabled(*entry);
 }
 
 QString LinuxPermissions::execValue(const QString& program) {
@@ -115,22 +117,40 @@ bool LinuxPermissions::isX11Session() {
 
 bool LinuxPermissions::accessibilityTrusted() { return isX11Session(); }
 
+namespace {
+
+QDBusMessage busCall(const QString& method) {
+  return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                        QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+}  // namespace
+
 void LinuxPermissions::notificationStatus(std::function<void(NotificationStatus)> answer) {
   auto* context = QCoreApplication::instance();
   if (!bus_.isConnected() || context == nullptr) {
     QMetaObject::invokeMethod(
-        context, [answer]() { answer(NotificationStatus::denied); }, Qt::QueuedConnection);
+        context, [answer]() { answer(NotificationStatus::unavailable); }, Qt::QueuedConnection);
     return;
   }
-  QDBusMessage ask =
-      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-  ask << notificationService;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, timeoutMs_), context);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [answer, watcher]() {
-    const QDBusPendingReply<bool> reply = *watcher;
-    answer(!reply.isError() && reply.value() ? NotificationStatus::authorized : NotificationStatus::denied);
+  QDBusMessage owned = busCall(QStringLiteral("NameHasOwner"));
+  owned << notificationService;
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(owned, timeoutMs_), context);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                   [bus = bus_, timeoutMs = timeoutMs_, answer, watcher, context]() mutable {
     watcher->deleteLater();
+    const QDBusPendingReply<bool> reply = *watcher;
+    if (reply.isError()) return answer(NotificationStatus::unavailable);
+    if (reply.value()) return answer(NotificationStatus::authorized);
+    // No server runs now; the bus may still start one at the first notice.
+    auto* listing =
+        new QDBusPendingCallWatcher(bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), timeoutMs), context);
+    QObject::connect(listing, &QDBusPendingCallWatcher::finished, context, [answer, listing]() {
+      listing->deleteLater();
+      const QDBusPendingReply<QStringList> names = *listing;
+      answer(!names.isError() && names.value().contains(notificationService) ? NotificationStatus::authorized
+                                                                             : NotificationStatus::unavailable);
+    });
   });
 }
 

@@ -3,9 +3,11 @@
 //   full disk access   the home Trash ($XDG_DATA_HOME/Trash) does not exist
 //                      yet, or one entry of it can be read
 //   notifications      a notification server owns
-//                      "org.freedesktop.Notifications" on the session bus:
-//                      authorized, else denied (asked without blocking, with
-//                      a time limit); asking to post needs no grant here
+//                      "org.freedesktop.Notifications" on the session bus,
+//                      or the bus starts one on demand: authorized; else
+//                      (no bus, no such server, no answer) unavailable.
+//                      Asked without blocking, with a time limit; asking to
+//                      post needs no grant here
 //   bundle identifier  the desktop-file id "sorvel"
 //   open at login      "$XDG_CONFIG_HOME/autostart/sorvel.desktop": on
 //                      unless absent, "Hidden=true" or

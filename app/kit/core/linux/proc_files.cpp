@@ -1,15 +1,12 @@
 #include "kit/core/linux/proc_files.h"
 
-#include <QFile>
 #include <QList>
+
+#include "kit/core/regular_file.h"
 
 namespace sorvel::kit::ProcFiles {
 
-QByteArray read(const QString& path, qint64 limit) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(limit);
-}
+QByteArray read(const QString& path, qint64 limit) { return RegularFile::read(path, limit).value_or(QByteArray()); }
 
 std::optional<uid_t> owner(const QString& pidDir) {
   for (const QByteArray& line : read(pidDir + QStringLiteral("/status")).split('\n')) {

@@ -192,6 +192,8 @@ TEST_F(ActivityTest, RecommendationsInOrder) {
             QStringList{"Activa los avisos"});
   EXPECT_EQ(with([](auto& in) { in.notifications = NotificationStatus::ephemeral; }),
             QStringList{"Activa los avisos"});
+  // A desktop without a notification service has nothing to turn on.
+  EXPECT_EQ(with([](auto& in) { in.notifications = NotificationStatus::unavailable; }), QStringList{"Todo en orden"});
   // A week to the second is not yet more than a week.
   EXPECT_EQ(with([&](auto& in) { in.latestCleanup = now.addSecs(-604800); }), QStringList{"Todo en orden"});
   const auto stale = Activity::recommendations([&] {

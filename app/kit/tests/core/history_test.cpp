@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "fake_engine.h"
 #include "kit/devtools/startup_task.h"
 #include "test_env.h"
@@ -31,13 +33,17 @@ TEST(CleanupRecord, FreedBytesAboveTheSignedMaximumAreClamped) {
 
 // The gate of the self-test and snapshot runs (isTemporary) and the
 // test-home rule read the same paths the same way: one table for both, with
-// the working folder inside or outside /tmp.
+// the working folder inside or outside /tmp. "Outside" is never the home
+// folder, which a test run may put under /tmp.
 TEST(Store, TheGateAndTheTestHomeResolvePathsAlike) {
   QTemporaryDir tmp;  // under /tmp in the test runs
   ASSERT_TRUE(tmp.path().startsWith(QLatin1String("/tmp/"))) << "TMPDIR must be /tmp for this test";
-  QTemporaryDir outside(QDir::homePath() + QStringLiteral("/.sorvel-test-XXXXXX"));
+  const QString away = testing::outsideTemporaryFolders();
+  if (away.isEmpty()) GTEST_SKIP() << "no folder outside the temporary ones";
+  QTemporaryDir outside(away + QStringLiteral("/store-gate-XXXXXX"));
+  ASSERT_TRUE(outside.isValid());
   QDir(tmp.path()).mkdir(QStringLiteral("home"));
-  QFile::link(QDir::homePath(), tmp.filePath(QStringLiteral("out")));
+  QFile::link(outside.path(), tmp.filePath(QStringLiteral("out")));
   QFile::link(tmp.filePath(QStringLiteral("home")), tmp.filePath(QStringLiteral("in")));
   QFile::link(tmp.filePath(QStringLiteral("nowhere")), tmp.filePath(QStringLiteral("dangling")));
   const QByteArray t = tmp.path().toUtf8();
@@ -255,15 +261,25 @@ TEST_F(HistoryTest, AStoreThatIsNotAHistoryIsKeptAsideAndAFreshOneOpened) {
   }
 }
 
+// A folder or a FIFO in its place: said at once (a FIFO is never waited
+// on), and left where it is.
 TEST_F(HistoryTest, AStoreThatCannotBeReachedIsNotKeptAside) {
-  QDir(dir.path()).mkdir(QStringLiteral("Sorvel.store"));  // a folder in its place
-  EnvVar storeVar("APP_STORE", path().toUtf8());
-  QString failure;
-  EXPECT_FALSE(Store::makeContainer(&failure));
-  EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not open the database at ") + path() + QStringLiteral(": ")))
-      << failure.toStdString();
-  EXPECT_TRUE(kept().isEmpty());
-  EXPECT_TRUE(QFileInfo(path()).isDir());
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    QDir(path()).removeRecursively();
+    QFile::remove(path());
+    if (fifo)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    else
+      QDir(dir.path()).mkdir(QStringLiteral("Sorvel.store"));
+    EnvVar storeVar("APP_STORE", path().toUtf8());
+    QString failure;
+    EXPECT_FALSE(Store::makeContainer(&failure));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not open the database at ") + path() + QStringLiteral(": ")))
+        << failure.toStdString();
+    EXPECT_TRUE(kept().isEmpty());
+    EXPECT_TRUE(fifo ? QFileInfo(path()).exists() && !QFileInfo(path()).isFile() : QFileInfo(path()).isDir());
+  }
 }
 
 }  // namespace

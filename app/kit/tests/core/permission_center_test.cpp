@@ -215,36 +215,47 @@ TEST(LinuxPermissions, AccessibilityIsTrustedOnX11Only) {
   }
 }
 
-TEST(LinuxPermissions, NotificationsAreAuthorizedWhileAServerOwnsTheName) {
-  testing::PrivateBus bus;
-  ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
-  QDBusConnection asker = bus.connect(QStringLiteral("test-bus"));
-  ASSERT_TRUE(asker.isConnected());
-  LinuxPermissions linux(asker);
+// Without a server, nothing can be allowed or refused: no notification
+// service is there, which is no refusal of the user's.
+TEST(LinuxPermissions, NotificationsAreAuthorizedWhileAServerOwnsTheNameOrCanBeStarted) {
   std::optional<NotificationStatus> status;
-  const auto ask = [&] {
+  const auto ask = [&](LinuxPermissions& linux) {
     status.reset();
     linux.notificationStatus([&](NotificationStatus s) { status = s; });
     return waitUntil([&] { return status.has_value(); }, 5000);
   };
-  ASSERT_TRUE(ask());
-  EXPECT_EQ(status, NotificationStatus::denied);
+  {
+    testing::PrivateBus bus(QStringList{QStringLiteral("org.example.Other")});
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    QDBusConnection asker = bus.connect(QStringLiteral("test-bus"));
+    ASSERT_TRUE(asker.isConnected());
+    LinuxPermissions linux(asker);
+    ASSERT_TRUE(ask(linux));
+    EXPECT_EQ(status, NotificationStatus::unavailable);
 
-  QDBusConnection owner = bus.connect(QStringLiteral("test-owner"));
-  ASSERT_TRUE(owner.registerService(LinuxPermissions::notificationService));
-  ASSERT_TRUE(ask());
-  EXPECT_EQ(status, NotificationStatus::authorized);
+    QDBusConnection owner = bus.connect(QStringLiteral("test-owner"));
+    ASSERT_TRUE(owner.registerService(LinuxPermissions::notificationService));
+    ASSERT_TRUE(ask(linux));
+    EXPECT_EQ(status, NotificationStatus::authorized);
 
-  owner.unregisterService(LinuxPermissions::notificationService);
-  ASSERT_TRUE(ask());
-  EXPECT_EQ(status, NotificationStatus::denied);
-
+    owner.unregisterService(LinuxPermissions::notificationService);
+    ASSERT_TRUE(ask(linux));
+    EXPECT_EQ(status, NotificationStatus::unavailable);
+  }
+  {
+    // A server the bus starts at the first notice counts as there.
+    testing::PrivateBus bus(QStringList{LinuxPermissions::notificationService});
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    LinuxPermissions linux(bus.connect(QStringLiteral("test-bus")));
+    ASSERT_TRUE(ask(linux));
+    EXPECT_EQ(status, NotificationStatus::authorized);
+  }
   LinuxPermissions noBus(QDBusConnection(QStringLiteral("none")));
   status.reset();
   noBus.notificationStatus([&](NotificationStatus s) { status = s; });
   EXPECT_FALSE(status.has_value());  // answered later, never inside the call
   ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
-  EXPECT_EQ(status, NotificationStatus::denied);
+  EXPECT_EQ(status, NotificationStatus::unavailable);
 }
 
 }  // namespace

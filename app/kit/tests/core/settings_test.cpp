@@ -7,6 +7,13 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "fake_engine.h"
 
@@ -24,7 +31,9 @@ class SettingsTest : public ::testing::Test {
     writeFile(path(), bytes);
   }
   QStringList damaged() const {
-    return QDir(dir.filePath(QStringLiteral("Sorvel"))).entryList({QStringLiteral("settings.json.*.damaged")});
+    // FIFOs and sockets are listed too.
+    return QDir(dir.filePath(QStringLiteral("Sorvel")))
+        .entryList({QStringLiteral("settings.json.*.damaged")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
   }
   QTemporaryDir dir;
 };
@@ -90,6 +99,44 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideNotOverwritten) {
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("Sorvel/") + kept[0])), bytes);
     EXPECT_TRUE(s.set(SettingsKey::sounds, false));
     EXPECT_EQ(damaged(), kept);
+    EXPECT_EQ(Settings(path()).boolean(SettingsKey::sounds), false);
+  }
+}
+
+// Whatever stands in the file's place that is no regular file is set aside
+// at once, never opened in a way that waits (a FIFO with no writer would
+// hold the start for ever) or read without end (a link to /dev/zero).
+TEST_F(SettingsTest, WhatIsNoRegularFileIsSetAsideWithoutWaiting) {
+  const auto fifo = [this] { return ::mkfifo(QFile::encodeName(path()).constData(), 0600) == 0; };
+  const auto socket = [this] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path());
+    if (fd < 0 || name.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);  // the socket file stays
+    return bound;
+  };
+  const auto device = [this] { return QFile::link(QStringLiteral("/dev/zero"), path()); };
+  const auto folder = [this] { return QDir().mkpath(path()); };
+  const auto huge = [this] {
+    QFile f(path());
+    return f.open(QIODevice::WriteOnly) && f.resize(Settings::maxBytes + 1);
+  };
+  const std::pair<const char*, std::function<bool()>> cases[] = {
+      {"a FIFO", fifo}, {"a socket", socket}, {"a link to a device", device}, {"a folder", folder}, {"too large", huge}};
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    QDir(dir.filePath(QStringLiteral("Sorvel"))).removeRecursively();
+    QDir().mkpath(dir.filePath(QStringLiteral("Sorvel")));
+    ASSERT_TRUE(make());
+    Settings s(path());
+    EXPECT_TRUE(s.value(SettingsKey::sounds).isUndefined());
+    EXPECT_EQ(damaged().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_TRUE(s.set(SettingsKey::sounds, false));
     EXPECT_EQ(Settings(path()).boolean(SettingsKey::sounds), false);
   }
 }

@@ -90,6 +90,13 @@ TEST_F(OnboardingCardTest, ButtonsAndChipsFollowThePermission) {
        OnboardingChip{false, QStringLiteral("Aún no permitidos")}},
       {"notifications denied: never asked again", S::notifications, false, false, N::denied, next, later,
        OnboardingChip{false, QStringLiteral("Desactivados en Ajustes")}},
+      // No notification service on this desktop: nothing to allow, refuse
+      // or put off; the card says so and only goes on.
+      {"notifications unavailable", S::notifications, false, false, N::unavailable, next, {},
+       OnboardingChip{false, QStringLiteral("Este escritorio no muestra avisos")}},
+      {"notifications unavailable, card alone", S::notifications, true, false, N::unavailable,
+       OnboardingButton{QStringLiteral("Entendido"), A::advance}, {},
+       OnboardingChip{false, QStringLiteral("Este escritorio no muestra avisos")}},
       {"notifications provisional",
        S::notifications,
        false,
@@ -168,6 +175,44 @@ TEST_F(OnboardingCardTest, OnlyTheEndOfTheFirstRunMarksItDone) {
   EXPECT_TRUE(Settings(settingsPath()).onboardingDone());
 }
 
+// The menu-bar card offers a widget only a tray can show: without one the
+// first run ends after the notifications card, and its dots count three.
+TEST_F(OnboardingCardTest, WithoutATrayTheFirstRunHasNoMenuBarCard) {
+  struct FixedTray : SystemTray {
+    bool there = false;
+    bool available() const override { return there; }
+  };
+  const auto tray = std::make_shared<FixedTray>();
+  model().setSystemTray(tray);
+  EXPECT_FALSE(model().trayAvailable());
+  EXPECT_EQ(model().onboardingFlow(), (std::vector<S>{S::welcome, S::diskAccess, S::notifications}));
+  permissions->status = N::unavailable;
+  refresh();
+  model().startOnboardingIfNeeded();
+  // Each card left by its advancing button.
+  const std::pair<S, bool> walk[] = {{S::welcome, true}, {S::diskAccess, false}, {S::notifications, true}};
+  for (const auto& [step, primary] : walk) {
+    ASSERT_EQ(model().onboarding(), step);
+    EXPECT_FALSE(Settings(settingsPath()).onboardingDone());
+    OnboardingCardModel card(model(), step, false);
+    card.perform(primary ? card.primary()->action : card.secondary()->action);
+  }
+  EXPECT_FALSE(model().onboarding().has_value());
+  EXPECT_TRUE(Settings(settingsPath()).onboardingDone());
+  EXPECT_FALSE(permissions->calls.contains(QStringLiteral("requestNotifications")));
+
+  // "Permisos…" walks the same shorter flow; a tray back brings the card back.
+  model().restartPermissionFlow();
+  model().advanceOnboarding(false);
+  model().advanceOnboarding(false);
+  EXPECT_FALSE(model().onboarding().has_value());
+  tray->there = true;
+  EXPECT_EQ(model().onboardingFlow().size(), 4u);
+  model().setOnboarding(S::notifications);
+  model().advanceOnboarding(false);
+  EXPECT_EQ(model().onboarding(), S::menuBar);
+}
+
 TEST_F(OnboardingCardTest, DeniedNotificationsAdvanceByBothButtonsWithoutAsking) {
   permissions->status = N::denied;
   refresh();
@@ -225,8 +270,12 @@ TEST(SettingsPage, PermissionValues) {
       {N::notDetermined, {QStringLiteral("Sin decidir"), false}},
       {N::provisional, {QStringLiteral("Sin decidir"), false}},
       {N::ephemeral, {QStringLiteral("Sin decidir"), false}},
+      {N::unavailable, {QStringLiteral("No disponibles"), false}},
   };
   for (const auto& [status, value] : notices) EXPECT_EQ(settings_page::notifications(status), value);
+  EXPECT_FALSE(settings_page::menuBarNote(true).has_value());
+  EXPECT_EQ(settings_page::menuBarNote(false),
+            QStringLiteral("Este escritorio no tiene bandeja del sistema: Sorvel no puede aparecer en ella."));
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(MaintenanceRunnerTest, BatchesAdminFirstAndThePlainOneWithTheFoldersAsArg
   const QString cache = user.filePath(QStringLiteral("ca che \"q\"; rm -rf x"));
   const QString data = user.filePath(QStringLiteral("da'ta; $(echo)"));
   QDir().mkpath(cache);
-  QDir().mkpath(data);
+  QDir().mkpath(data + QStringLiteral("/applications"));
   const MaintenanceFolders folders{cache, data};
   // The thumbnails folder is a link: the link goes, its target stays.
   const QString target = user.filePath(QStringLiteral("kept"));
@@ -148,6 +148,36 @@ TEST_F(MaintenanceRunnerTest, BatchesAdminFirstAndThePlainOneWithTheFoldersAsArg
   ASSERT_EQ(runs.size(), 4);
   EXPECT_TRUE(runs[0].startsWith(QStringLiteral("pkexec /bin/sh -c (resolvectl flush-caches)")));
   EXPECT_EQ(runs.mid(1), (QStringList{"resolvectl flush-caches", "snapper -c root cleanup number", "fc-cache -r"}));
+}
+
+// The data folder is there but holds no "applications" folder: no menu to
+// rebuild, so the job is done. The stand-in fails on a missing folder as
+// update-desktop-database does (status 1).
+TEST_F(MaintenanceRunnerTest, NoApplicationsFolderLeavesNothingToRebuild) {
+  tool(QStringLiteral("update-desktop-database"), QByteArray("echo \"update-desktop-database $*\" >> \"") +
+                                                      log().toUtf8() + "\"\n" +
+                                                      "for last; do :; done\n[ -d \"$last\" ] || exit 1\n");
+  const QString data = user.filePath(QStringLiteral("share"));
+  QDir().mkpath(data);
+  const MaintenanceFolders folders{user.path(), data};
+  auto got = perform({M::launchServices}, folders);
+  EXPECT_EQ(got.succeeded, QSet<M>{M::launchServices});
+  EXPECT_TRUE(got.why.isEmpty());
+  EXPECT_TRUE(logged().isEmpty());
+
+  // A link to nowhere in its place is something the tool must see: it fails.
+  ASSERT_TRUE(QFile::link(user.filePath(QStringLiteral("nowhere")), data + QStringLiteral("/applications")));
+  got = perform({M::launchServices}, folders);
+  EXPECT_TRUE(got.succeeded.isEmpty());
+  EXPECT_EQ(got.why, (QHash<M, QString>{{M::launchServices, "Su programa terminó con un error (código 1)."}}));
+
+  // An empty folder is rebuilt.
+  QFile::remove(log());
+  QFile::remove(data + QStringLiteral("/applications"));
+  QDir().mkpath(data + QStringLiteral("/applications"));
+  got = perform({M::launchServices}, folders);
+  EXPECT_EQ(got.succeeded, QSet<M>{M::launchServices});
+  EXPECT_EQ(logged(), QStringList{"update-desktop-database -q " + data + "/applications"});
 }
 
 TEST_F(MaintenanceRunnerTest, TheDialogDismissedRunsNothingElseAndARefusalStillRunsThePlainBatch) {

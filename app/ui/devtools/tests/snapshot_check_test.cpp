@@ -194,7 +194,8 @@ Outcome runHere(const QString& folder, const std::optional<QSet<QString>>& filte
   const QPalette testPalette = QApplication::palette();
   QApplication::setPalette(shell::SorvelApp::startPalette());
   {
-    ShellRig rig(setup);
+    // A desktop with a tray, as the references show it.
+    ShellRig rig(setup, "{\"onboarding.done\": true}", true);
     grab::grab(*rig.mainWindow(), QStringLiteral("snapshot-check"));
     options.say = [&](const QString& line) { outcome.lines << line; };
     options.widgetServices = fixedWidget(setup.home());

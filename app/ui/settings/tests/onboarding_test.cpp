@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -32,8 +34,9 @@ using settings::OnboardingCard;
 class OnboardingGrab : public ::testing::Test {
  protected:
   // The health request stays unanswered. The window is on screen, and the
-  // first-run card its start-up showed is gone again.
-  OnboardingGrab() {
+  // first-run card its start-up showed is gone again. The desktop has a
+  // tray unless told.
+  explicit OnboardingGrab(bool tray = true) : rig(setup, "{}", tray) {
     setup.stall(QStringLiteral("system"), 5);
     grab(window(), QStringLiteral("onboarding-start"));
     model().setOnboarding(std::nullopt);
@@ -52,7 +55,7 @@ class OnboardingGrab : public ::testing::Test {
   }
 
   GrabSetup setup;
-  ShellRig rig{setup, "{}"};
+  ShellRig rig;
 };
 
 TEST_F(OnboardingGrab, WelcomeCardSitsCentredOverTheDimmedWindow) {
@@ -207,6 +210,92 @@ TEST_F(OnboardingGrab, TheDiskCardTurnsGrantedByItself) {
   EXPECT_EQ(card().hero()->mode(), design::HeroArt::Mode::done);
   ASSERT_TRUE(clickText(window(), QStringLiteral("Continuar")));
   EXPECT_EQ(model().onboarding(), OnboardingStep::notifications);
+}
+
+// Each promise of the welcome card stands on one line, its icon above it,
+// and the icons on one line: the icon's centre sits as far above its text's
+// (first) line as every other's.
+TEST_F(OnboardingGrab, TheWelcomePromisesKeepOneLineUnderIconsInARow) {
+  model().startOnboardingIfNeeded();
+  shot(QStringLiteral("onboarding-welcome-promises"));
+  const auto& promises = card().promises();
+  ASSERT_EQ(promises.size(), 3u);
+  const auto centreY = [&](QWidget* w) { return w->mapTo(&window(), QPointF(w->width() / 2.0, w->height() / 2.0)).y(); };
+  const auto firstLineCentreY = [&](QLabel* label) {
+    const QFontMetricsF metrics(label->font());
+    return label->mapTo(&window(), QPointF(0, 0)).y() + label->contentsMargins().top() + metrics.height() / 2;
+  };
+  const double iconY = centreY(promises[0].icon);
+  const double offset = firstLineCentreY(promises[0].text) - iconY;
+  EXPECT_GT(offset, 0);  // the icon above its text
+  for (const auto& promise : promises) {
+    SCOPED_TRACE(promise.text->text().toStdString());
+    // One line, and whole: the label is as wide as its text and no taller than a line.
+    const QFontMetricsF metrics(promise.text->font());
+    EXPECT_LT(promise.text->height(), 2 * metrics.lineSpacing());
+    EXPECT_GE(promise.text->width(), promise.text->sizeHint().width());
+    EXPECT_NEAR(centreY(promise.icon), iconY, 0.5);
+    EXPECT_NEAR(firstLineCentreY(promise.text) - centreY(promise.icon), offset, 0.5);
+    EXPECT_TRUE(card().rect().contains(QRect(promise.text->mapTo(&card(), QPoint(0, 0)), promise.text->size())));
+  }
+}
+
+// No notification service on the session bus: the card says this desktop
+// shows none, asks nothing and offers no "later"; its one button goes on in
+// the flow and, on the card alone, only closes it.
+TEST_F(OnboardingGrab, WithoutANotificationServiceTheCardSaysSoAndOnlyGoesOn) {
+  rig.permissions().status = kit::NotificationStatus::unavailable;
+  refresh();
+  model().setOnboarding(OnboardingStep::notifications);
+  shot(QStringLiteral("onboarding-notifications-unavailable"));
+  QStringList texts = textsOf(window());
+  for (const char* text : {"Este escritorio no muestra avisos", "Continuar"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  for (const char* text : {"Desactivados en Ajustes", "Ahora no", "Permitir avisos"})
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(text))) << text;
+  // The chip holds its whole text.
+  ASSERT_TRUE(card().chip());
+  EXPECT_GE(card().chip()->width(), card().chip()->sizeHint().width());
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Continuar")));
+  EXPECT_EQ(model().onboarding(), OnboardingStep::menuBar);
+
+  model().showPermission(OnboardingStep::notifications);
+  shot(QStringLiteral("onboarding-notifications-unavailable-single"));
+  texts = textsOf(window());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Entendido")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Continuar")));
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Entendido")));
+  EXPECT_FALSE(model().onboarding().has_value());
+  EXPECT_FALSE(rig.permissions().calls.contains(QStringLiteral("requestNotifications")));
+}
+
+class TraylessOnboarding : public OnboardingGrab {
+ protected:
+  TraylessOnboarding() : OnboardingGrab(false) {}
+};
+
+// Without a tray the widget the menu-bar card offers cannot appear: the
+// first run is three cards (three dots) and ends with the notifications card.
+TEST_F(TraylessOnboarding, TheFirstRunEndsWithoutTheMenuBarCard) {
+  model().startOnboardingIfNeeded();
+  shot(QStringLiteral("onboarding-trayless-welcome"));
+  ASSERT_TRUE(card().dots());
+  EXPECT_EQ(card().dots()->dots().size(), 3u);
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Empezar")));
+  settle();
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ahora no")));
+  settle();
+  ASSERT_EQ(model().onboarding(), OnboardingStep::notifications);
+  shot(QStringLiteral("onboarding-trayless-notifications"));
+  ASSERT_TRUE(card().dots());
+  const auto dots = card().dots()->dots();
+  ASSERT_EQ(dots.size(), 3u);
+  EXPECT_EQ(dots[2].width(), 20);  // the last dot is the current one
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Continuar")));  // notifications allowed
+  settle();
+  EXPECT_FALSE(model().onboarding().has_value());
+  EXPECT_FALSE(overlay().isVisible());
+  EXPECT_EQ(rig.settings().boolean(kit::SettingsKey::onboardingDone), std::nullopt);  // a test store never writes it
 }
 
 TEST_F(OnboardingGrab, DeniedNotificationsOfferToGoOnEitherWay) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -26,7 +27,9 @@ using settings::FormInk;
 
 class SettingsGrab : public ::testing::Test {
  protected:
-  explicit SettingsGrab(const QByteArray& json = "{\"onboarding.done\": true}") : rig(setup, json) {}
+  // A desktop with a tray unless told.
+  explicit SettingsGrab(const QByteArray& json = "{\"onboarding.done\": true}", bool tray = true)
+      : rig(setup, json, tray) {}
   SettingsWindow& open() {
     rig.app().openSettings();
     auto* window = qobject_cast<SettingsWindow*>(rig.app().settingsWindow());
@@ -48,6 +51,7 @@ TEST_F(SettingsGrab, GeneralShowsEverySwitchOnAndWritesAClickAtOnce) {
                            "Barra de menús", "Mostrar Sorvel en la barra de menús"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
   EXPECT_FALSE(texts.contains(QStringLiteral("Desactivado")));  // absent keys read as on
+  EXPECT_FALSE(window.trayNote()->isVisible());  // the desktop has a tray
 
   // The page is exactly as tall as its content: nothing to scroll.
   const settings::FittingScrollArea* page = window.page(SettingsTab::general);
@@ -73,6 +77,41 @@ std::pair<int, int> lightnessRange(const QImage& image, const QRect& rect) {
       lightest = std::max(lightest, l);
     }
   return {darkest, lightest};
+}
+
+class TraylessSettings : public SettingsGrab {
+ protected:
+  TraylessSettings() : SettingsGrab("{\"onboarding.done\": true}", false) {}
+};
+
+// Without a tray the switch still keeps its setting, and the line right
+// under it says the widget cannot appear here: whole, inside the window,
+// and the page grown to hold it.
+TEST_F(TraylessSettings, SaysBesideTheMenuBarSwitchThatTheDesktopHasNoTray) {
+  SettingsWindow& window = open();
+  const QImage shot = grab(window, QStringLiteral("settings-general-trayless"));
+  const QString note =
+      QStringLiteral("Este escritorio no tiene bandeja del sistema: Sorvel no puede aparecer en ella.");
+  ASSERT_TRUE(window.trayNote()->isVisible());
+  EXPECT_EQ(window.trayNote()->text(), note);
+  const auto line = rectOf(window, note);
+  const auto toggle = rectOf(window, QStringLiteral("Mostrar Sorvel en la barra de menús"));
+  ASSERT_TRUE(line && toggle);
+  EXPECT_GT(line->top(), toggle->bottom());
+  EXPECT_LT(line->top() - toggle->bottom(), 40);
+  EXPECT_TRUE(window.rect().contains(*line));
+  // Wrapped whole: its label is as tall as its words need at its width.
+  const QLabel* label = window.trayNote();
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  const settings::FittingScrollArea* page = window.page(SettingsTab::general);
+  EXPECT_EQ(window.height(), SettingsWindow::headerHeight + page->height());
+  EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+  // Painted: the line's rectangle holds text over the window's colour.
+  const auto [darkest, lightest] = lightnessRange(shot, *line);
+  EXPECT_GT(lightest - darkest, 40);
+
+  ASSERT_TRUE(clickText(window, QStringLiteral("Mostrar Sorvel en la barra de menús")));
+  EXPECT_EQ(rig.settings().boolean(kit::SettingsKey::menuBarEnabled), false);
 }
 
 // Unlike the main window, the settings window follows the system

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fake_permissions.h"
+#include "kit/core/feedback.h"
 #include "kit/core/motion_preference.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
@@ -435,6 +439,39 @@ TEST(ShellTray, TheIconFollowsTheSettingAndItsPanelReopensTheWindow) {
   EXPECT_FALSE(tray.panel()->isVisible());
   rig.settings().set(kit::SettingsKey::menuBarEnabled, false);
   EXPECT_FALSE(tray.shown());
+}
+
+// Closing the main window ends the application unless the tray icon shows:
+// without a tray, with the setting off, and with a tray that came only after
+// the start (no icon was made in it), nothing would be left to reach it by.
+TEST(ShellTray, ClosingTheWindowEndsTheApplicationUnlessTheIconShows) {
+  struct LateTray : shell::TrayPlatform {
+    bool there = false;
+    bool available() const override { return there; }
+  };
+  GrabSetup setup;
+  const QString path = setup.settingsPath();
+  QDir().mkpath(QFileInfo(path).path());
+  kit::Settings settings(path);
+  settings.set(kit::SettingsKey::onboardingDone, true);
+  const kit::Feedback feedback(settings, std::make_shared<kit::SoundLog>());
+  for (const bool thereAtStart : {false, true}) {
+    SCOPED_TRACE(thereAtStart ? "a tray from the start" : "no tray at the start");
+    settings.set(kit::SettingsKey::menuBarEnabled, true);
+    auto tray = std::make_shared<LateTray>();
+    tray->there = thereAtStart;
+    shell::SorvelApp app({QStringLiteral("Sorvel")}, kit::HistoryStore::open(setup.store()),
+                         kit::EngineClient::bundled(kit::Store::testHome()),
+                         {&settings, &feedback, std::make_shared<kit::testing::FakePermissions>()}, tray);
+    settle();
+    EXPECT_EQ(app.tray()->shown(), thereAtStart);
+    EXPECT_EQ(app.quitsWhenMainWindowCloses(), !thereAtStart);
+    tray->there = true;  // a panel with a tray starts after the application
+    EXPECT_TRUE(app.model().trayAvailable());
+    EXPECT_EQ(app.quitsWhenMainWindowCloses(), !thereAtStart);
+    settings.set(kit::SettingsKey::menuBarEnabled, false);
+    EXPECT_TRUE(app.quitsWhenMainWindowCloses());
+  }
 }
 
 }  // namespace

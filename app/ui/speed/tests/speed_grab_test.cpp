@@ -42,7 +42,7 @@ class SpeedGrab : public ::testing::Test {
   SpeedGrab() : path("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8()) {
     setup.answer(QStringLiteral("startup"), threeItemStartupAnswer);
     // The folders the plain batch may touch must exist to pass its check.
-    QDir().mkpath(setup.root() + QStringLiteral("/data"));
+    QDir().mkpath(setup.root() + QStringLiteral("/data/applications"));  // a menu to rebuild
     QDir().mkpath(setup.root() + QStringLiteral("/cache/thumbnails"));
     // One snapshot besides the current state; the desktop search is off.
     tool("snapper", "echo ' # | Type   | Description'\necho '0 | single | current'\necho '1 | single | a'\n");

@@ -28,7 +28,7 @@ using kit::Tool;
 class ToolsPage : public ::testing::Test {
  protected:
   ToolsPage() : path("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8()) {
-    QDir().mkpath(setup.root() + QStringLiteral("/data"));
+    QDir().mkpath(setup.root() + QStringLiteral("/data/applications"));  // a menu to rebuild
     QDir().mkpath(setup.root() + QStringLiteral("/cache"));
     // Every job's program is here (the page looks for them as it is shown).
     for (const char* name : {"pkexec", "resolvectl", "update-desktop-database", "fc-cache", "tracker3", "snapper"})
