@@ -78,17 +78,25 @@ const design::Animation noticeSpring = design::Motion::spring(0.4, 0.85);
 }  // namespace
 
 // The room of the tab's view: every child fills it, so a leaving view and
-// the arriving one overlap while they cross.
+// the arriving one overlap while they cross. A view that is leaving keeps
+// the size it had: the room may change as it goes (the orb's room given to
+// the tabs without an orb), and it is not to reach into what the new room
+// takes.
 class AutomationResults::TabArea : public QWidget {
  public:
   explicit TabArea(QWidget* parent) : QWidget(parent) {}
+  void leave(QWidget* view) { view->setProperty(leavingKey, true); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     for (QObject* child : children())
-      if (auto* widget = qobject_cast<QWidget*>(child)) widget->setGeometry(rect());
+      if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->property(leavingKey).toBool())
+        widget->setGeometry(rect());
   }
+
+ private:
+  static constexpr const char* leavingKey = "automationTabLeaving";
 };
 
 AutomationResults::AutomationResults(kit::AutomationSession& session, kit::GameWatcher& watcher,
@@ -151,6 +159,7 @@ void AutomationResults::followTab() {
   if (session_.tab() == shown_) return;
   shown_ = session_.tab();
   if (QWidget* old = view_) {
+    area_->leave(old);
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     LookMove::cancelOn(old);
     new LookMove(old, {}, {tabTravel, 0, 0}, tabSpring, [old] { old->deleteLater(); });

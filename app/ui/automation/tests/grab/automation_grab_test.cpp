@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "kit/automation/automation_session.h"
 #include "ui/automation/automation_results.h"
@@ -114,6 +115,36 @@ TEST_F(AutomationGrab, EachTabOfTheSamplesAndTheOrbOnlyWhereItApplies) {
     // The page's content reaches down to the orb's room only where there is an orb.
     const int bottom = row.orb ? shell::ModulePage::orbPadding : shell::ModulePage::bottomPadding;
     EXPECT_EQ(window().page()->content()->geometry().bottom(), window().page()->height() - bottom - 1);
+  }
+}
+
+// From a tab with the orb to one without: the page's content grows into
+// the orb's room at once, and the tab arriving fills it; the tab leaving
+// keeps its place and size, frame by frame, until it is gone, so it never
+// reaches over the fading orb.
+TEST_F(AutomationGrab, ALeavingTabKeepsItsSize) {
+  design::testing::ActiveWindow active(true);
+  for (const auto tab : {AutomationTab::gameMode, AutomationTab::lighten, AutomationTab::backups}) {
+    SCOPED_TRACE(static_cast<int>(tab));
+    showSample(AutomationTab::settings);
+    ASSERT_TRUE(results());
+    QPointer<QWidget> leaving = results()->tabView();
+    const QRect before(leaving->mapTo(&window(), QPoint()), leaving->size());
+
+    session().setTab(tab);
+    QWidget* arriving = results()->tabView();
+    ASSERT_NE(arriving, leaving.data());
+    int frames = 0;
+    for (; leaving && frames < 120; ++frames) {
+      design::testing::advance(1.0 / 60);
+      for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+      if (!leaving) break;
+      ASSERT_EQ(QRect(leaving->mapTo(&window(), QPoint()), leaving->size()), before) << "frame " << frames;
+      EXPECT_GT(arriving->height(), before.height());
+    }
+    EXPECT_GT(frames, 4);  // it was seen leaving
+    settle();
+    EXPECT_FALSE(leaving);
   }
 }
 
