@@ -149,8 +149,8 @@ TEST_F(AutomationGrab, TheMachineCardIsWholeWhereItsWordsFit) {
   } machines[] = {
       {"sample", {}},
       {"this kind of box", machine(nullptr, "Intel(R) Xeon(R) Processor", "Debian GNU/Linux 12 (bookworm)", 23.6, "hdd")},
-      {"long", machine("Precision", "AMD Ryzen Threadripper PRO 7995WX 96-Cores", "Debian GNU/Linux 12 (bookworm)",
-                       256, "nvme")},
+      {"long", machine("ThinkPad X1 Carbon Gen 11", "13th Gen Intel(R) Core(TM) i7-1365U vPro",
+                       "openSUSE Tumbleweed 20251130", 62.5, "nvme")},
   };
   const auto firstRowFaults = [&](QWidget* row) {
     const QRect area(row->mapTo(&window(), QPoint()), row->size());
