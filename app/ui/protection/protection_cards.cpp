@@ -3,8 +3,8 @@
 #include <QChildEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSet>
 #include <QUrl>
 
@@ -218,7 +218,8 @@ class StartupCard::Place : public QWidget {
  public:
   Place(QWidget* line, int top, QWidget* parent) : QWidget(parent), line_(line), top_(top) {
     line->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width (a hint at one width bounds no other).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }

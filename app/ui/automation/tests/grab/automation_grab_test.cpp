@@ -148,7 +148,8 @@ TEST_F(AutomationGrab, TheMachineCardIsWholeWhereItsWordsFit) {
     QByteArray line;
   } machines[] = {
       {"sample", {}},
-      {"this kind of box", machine(nullptr, "Intel(R) Xeon(R) Processor", "Debian GNU/Linux 12 (bookworm)", 23.6, "hdd")},
+      {"this kind of box",
+       machine(nullptr, "Intel(R) Xeon(R) Processor", "Debian GNU/Linux 12 (bookworm)", 23.6, "hdd")},
       {"long", machine("ThinkPad X1 Carbon Gen 11", "13th Gen Intel(R) Core(TM) i7-1365U vPro",
                        "openSUSE Tumbleweed 20251130", 62.5, "nvme")},
   };
