@@ -1,9 +1,11 @@
 #include "ui/automation/automation_results.h"
 
-#include <QHBoxLayout>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "kit/automation/automation_words.h"
 #include "kit/core/motion_preference.h"
@@ -71,6 +73,83 @@ class LookMove : public QObject {
   design::AnimatedValue progress_;
 };
 
+// The first row: the machine card, then the tab pills. On one line, the
+// card takes what the pills leave past the row's spacing either side of a
+// 16-px gap, while its words fit there whole (its size hint); where they
+// do not, the pills go on a line of their own under it, at its leading
+// edge, and the card has the whole width.
+class FirstRowLayout : public QLayout {
+ public:
+  explicit FirstRowLayout(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(AutomationResults::spacing);
+  }
+  ~FirstRowLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+
+  void addItem(QLayoutItem* item) override { items_.push_back(item); }
+  int count() const override { return int(items_.size()); }
+  QLayoutItem* itemAt(int index) const override {
+    return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
+  }
+  QLayoutItem* takeAt(int index) override {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[std::size_t(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+  }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    if (!card()) return 0;
+    const int cardHeight = card()->sizeHint().height();
+    if (!pills()) return cardHeight;
+    const int pillsHeight = pills()->sizeHint().height();
+    return wraps(width) ? cardHeight + spacing() + pillsHeight : std::max(cardHeight, pillsHeight);
+  }
+  QSize sizeHint() const override {
+    if (!card()) return {};
+    const int width = card()->sizeHint().width() + (pills() ? gap() + pills()->sizeHint().width() : 0);
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSize() const override {
+    if (!card()) return {};
+    const int width = std::max(card()->minimumSize().width(), pills() ? pills()->minimumSize().width() : 0);
+    return {width, heightForWidth(width)};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    if (!card()) return;
+    const int cardHeight = card()->sizeHint().height();
+    if (!pills()) {
+      card()->setGeometry({rect.topLeft(), QSize(rect.width(), cardHeight)});
+      return;
+    }
+    const QSize pillsSize = pills()->sizeHint();
+    if (wraps(rect.width())) {
+      card()->setGeometry({rect.topLeft(), QSize(rect.width(), cardHeight)});
+      pills()->setGeometry({rect.topLeft() + QPoint(0, cardHeight + spacing()), pillsSize});
+      return;
+    }
+    const int height = std::max(cardHeight, pillsSize.height());
+    card()->setGeometry({QPoint(rect.x(), rect.y() + (height - cardHeight) / 2),
+                         QSize(rect.width() - gap() - pillsSize.width(), cardHeight)});
+    pills()->setGeometry(
+        {QPoint(rect.right() + 1 - pillsSize.width(), rect.y() + (height - pillsSize.height()) / 2), pillsSize});
+  }
+
+ private:
+  QLayoutItem* card() const { return itemAt(0); }
+  QLayoutItem* pills() const { return itemAt(1); }
+  int gap() const { return 2 * spacing() + 16; }
+  bool wraps(int width) const {
+    return pills() && card()->sizeHint().width() + gap() + pills()->sizeHint().width() > width;
+  }
+
+  std::vector<QLayoutItem*> items_;
+};
+
 const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
 // An undo's or a login item's notice fades in on this spring.
 const design::Animation noticeSpring = design::Motion::spring(0.4, 0.85);
@@ -78,17 +157,25 @@ const design::Animation noticeSpring = design::Motion::spring(0.4, 0.85);
 }  // namespace
 
 // The room of the tab's view: every child fills it, so a leaving view and
-// the arriving one overlap while they cross.
+// the arriving one overlap while they cross. A view that is leaving keeps
+// the size it had: the room may change as it goes (the orb's room given to
+// the tabs without an orb), and it is not to reach into what the new room
+// takes.
 class AutomationResults::TabArea : public QWidget {
  public:
   explicit TabArea(QWidget* parent) : QWidget(parent) {}
+  void leave(QWidget* view) { view->setProperty(leavingKey, true); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     for (QObject* child : children())
-      if (auto* widget = qobject_cast<QWidget*>(child)) widget->setGeometry(rect());
+      if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->property(leavingKey).toBool())
+        widget->setGeometry(rect());
   }
+
+ private:
+  static constexpr const char* leavingKey = "automationTabLeaving";
 };
 
 AutomationResults::AutomationResults(kit::AutomationSession& session, kit::GameWatcher& watcher,
@@ -106,11 +193,7 @@ AutomationResults::AutomationResults(kit::AutomationSession& session, kit::GameW
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
 
-  auto* row = new QHBoxLayout(firstRow_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(spacing);
-  row->addWidget(card_, 1, Qt::AlignVCenter);
-  row->addSpacing(16);
+  (new FirstRowLayout(firstRow_))->addWidget(card_);
   column->addWidget(firstRow_);
   design::staggerIn(firstRow_, 0);
   column->addWidget(area_, 1);
@@ -151,6 +234,7 @@ void AutomationResults::followTab() {
   if (session_.tab() == shown_) return;
   shown_ = session_.tab();
   if (QWidget* old = view_) {
+    area_->leave(old);
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     LookMove::cancelOn(old);
     new LookMove(old, {}, {tabTravel, 0, 0}, tabSpring, [old] { old->deleteLater(); });

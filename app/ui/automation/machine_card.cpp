@@ -23,6 +23,8 @@ MachineCard::MachineCard(const kit::AutomationSession& session, QWidget* parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
   row->addWidget(tile_, 0, Qt::AlignVCenter);
+  // The lines ask for their whole words, and give way from there.
+  for (ElidedLine* line : {title_, detail_}) line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
   lines->addWidget(title_);

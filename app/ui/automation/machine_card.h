@@ -1,8 +1,9 @@
 #pragma once
 // The card that names the machine: a 40-px tile with a laptop or desktop
 // glyph, the model and processor on one line and the system, memory and
-// disk under it, each line elided at its end. Follows the session's
-// listing; "Tu Mac" and an empty line before there is one.
+// disk under it. It asks for the width of its whole words and, given less,
+// elides each line at its end. Follows the session's listing; "Tu Mac" and
+// an empty line before there is one.
 #include <QWidget>
 
 #include "kit/automation/automation_session.h"

@@ -4,12 +4,15 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSet>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "kit/core/byte_format.h"
 #include "kit/core/desktop_entry.h"
@@ -198,6 +201,79 @@ class StartupCard::Rows : public QWidget {
   std::function<void()> emptied_;
 };
 
+namespace {
+
+// The height `widget` takes at `width`.
+int heightAt(const QWidget* widget, int width) {
+  return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+}
+
+}  // namespace
+
+// The place of one of the card's lines: it holds its line `top` px down, at
+// the line's own height for the place's width, and is exactly as tall as
+// that, unless a height is held while the place opens or closes (what does
+// not fit is cut at the bottom; the line itself keeps its size).
+class StartupCard::Place : public QWidget {
+ public:
+  Place(QWidget* line, int top, QWidget* parent) : QWidget(parent), line_(line), top_(top) {
+    line->setParent(this);
+    // Its height follows its width (a hint at one width bounds no other).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  // Its height at rest for `width`.
+  int natural(int width) const { return top_ + heightAt(line_, width); }
+  void hold(int height) {
+    if (held_ == height) return;
+    held_ = height;
+    updateGeometry();
+  }
+  void release() {
+    if (!held_) return;
+    held_.reset();
+    updateGeometry();
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return held_.value_or(natural(width)); }
+  QSize sizeHint() const override {
+    const int width = line_->sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override {
+    return {line_->minimumSizeHint().width(), held_.value_or(top_ + line_->minimumSizeHint().height())};
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    // The line asks for another size (new rows, other words).
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      placeLine();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    placeLine();
+  }
+  // What the line asked for while the place was hidden reached no one.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    updateGeometry();
+    placeLine();
+  }
+
+ private:
+  void placeLine() { line_->setGeometry(0, top_, width(), heightAt(line_, width())); }
+
+  QWidget* line_;
+  int top_;
+  std::optional<int> held_;
+};
+
 StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
     : ProtectionCard(QStringLiteral("Se abre al iniciar sesión"), QStringLiteral("power"), parent),
       session_(session),
@@ -207,10 +283,21 @@ StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions acti
       rows_(new Rows(this, [this] {
         if (!refreshing_) placeLines(isVisible());
       })),
-      notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)) {
+      notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)),
+      lines_(new QWidget(this)),
+      rowsPlace_(new Place(rows_, 0, lines_)),
+      // The notice keeps the card's spacing above it within its place, so
+      // that the spacing opens with it.
+      noticePlace_(new Place(notice_, 12, lines_)) {
+  // At most one of the first three shows at a time.
+  auto* stack = new QVBoxLayout(lines_);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
   for (QWidget* part : {static_cast<QWidget*>(unreadable_), static_cast<QWidget*>(allClear_),
-                        static_cast<QWidget*>(rows_), static_cast<QWidget*>(notice_)})
-    addContent(part);
+                        static_cast<QWidget*>(rowsPlace_), static_cast<QWidget*>(noticePlace_)})
+    stack->addWidget(part);
+  addContent(lines_);
+  noticePlace_->hide();
   connect(&session_, &kit::ProtectionSession::changed, this, &StartupCard::refresh);
   refresh();
 }
@@ -254,7 +341,7 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
 void StartupCard::placeLines(bool animate) {
   const QList<QWidget*> shown = rows();
   const bool rowsLeft = std::any_of(shown.begin(), shown.end(), [](QWidget* r) { return !r->isHidden(); });
-  rows_->setVisible(rowsLeft);
+  rowsPlace_->setVisible(rowsLeft);
   // The all-clear line waits for the last row to have gone out, then takes
   // its place, fading in.
   const bool clear = session_.startupReadable() && session_.risky().empty() && !rowsLeft;
@@ -263,11 +350,66 @@ void StartupCard::placeLines(bool animate) {
   if (appears && animate) allClear_->fadeIn(ProtectionCard::removalSpring);
 }
 
+void StartupCard::followNotice(bool animate, bool opens) {
+  const auto& notice = session_.notice();
+  notice_->setText(notice.value_or(QString()));
+  if (!notice) {
+    noticeIn_.jumpTo(1);
+    noticePlace_->hide();
+    return;
+  }
+  if (!noticePlace_->isHidden() || closing_) return;
+  noticePlace_->show();
+  if (!animate) {
+    noticeIn_.jumpTo(1);
+    return;
+  }
+  noticeOpens_ = opens;
+  noticeIn_.jumpTo(0);
+  noticeIn_.animateTo(1, ProtectionCard::removalSpring);
+  noticeStepped();
+}
+
+void StartupCard::noticeStepped() {
+  if (!noticeIn_.running()) {
+    notice_->setGraphicsEffect(nullptr);
+    noticePlace_->release();
+    return;
+  }
+  const double shown = std::clamp(noticeIn_.value(), 0.0, 1.0);
+  auto* effect = qobject_cast<design::StepEffect*>(notice_->graphicsEffect());
+  if (!effect) {
+    effect = new design::StepEffect(notice_);
+    notice_->setGraphicsEffect(effect);
+  }
+  effect->setLook({0, 0, shown, 0});
+  if (noticeOpens_) noticePlace_->hold(int(std::lround(shown * noticePlace_->natural(lines_->width()))));
+}
+
+void StartupCard::holdClosingPlace() {
+  const int width = lines_->width();
+  int room = heightAt(allClear_, width);
+  if (session_.notice() && noticePlace_->isHidden()) room += noticePlace_->natural(width);
+  const double gone = std::clamp(lastRowsOut_.value(), 0.0, 1.0);
+  rowsPlace_->hold(int(std::lround(closingFrom_ + (room - closingFrom_) * gone)));
+}
+
+void StartupCard::stopClosing() {
+  closing_ = false;
+  rowsPlace_->release();
+}
+
 void StartupCard::lastRowsStepped() {
-  if (lastRowsOut_.value() < outOfSight) return;
-  if (!session_.risky().empty()) return;  // rows came back meanwhile: they are the rows' own
+  if (!closing_) return;
+  if (lastRowsOut_.value() < outOfSight) {
+    holdClosingPlace();
+    return;
+  }
+  stopClosing();
   for (QWidget* leaving : rows()) leaving->hide();
   placeLines(isVisible());
+  // In the room the rows left: it is open already.
+  followNotice(isVisible(), false);
 }
 
 void StartupCard::refresh() {
@@ -275,6 +417,7 @@ void StartupCard::refresh() {
   const bool readable = session_.startupReadable();
   const auto& risky = session_.risky();
   unreadable_->setVisible(!readable);
+  const bool live = shown_.has_value() && isVisible();
   refreshing_ = true;
 
   // Unreadable items show no rows at all; otherwise the rows follow the
@@ -283,7 +426,9 @@ void StartupCard::refresh() {
   const std::vector<Risky> items = readable ? risky : std::vector<Risky>{};
   auto shown = std::make_pair(items, session_.removing());
   if (shown_ != shown) {
-    const bool animate = shown_.has_value() && readable && isVisible();
+    const bool animate = live && readable;
+    // Rows that come back while the last ones go out keep the place open.
+    if (closing_ && !items.empty()) stopClosing();
     QStringList ids;
     for (const auto& r : items) ids << r.item.id;
     design::followRows(rows_->rowsLayout(), ids, [&](int i) { return row(items[std::size_t(i)]); }, animate,
@@ -291,17 +436,18 @@ void StartupCard::refresh() {
     shown_ = std::move(shown);
     // The last rows going out: follow them on their own spring, so that the
     // line comes as soon as they are out of sight, not once the spring's
-    // last ripple has died down.
-    if (animate && items.empty() && !rows_->rowsLayout()->isEmpty()) {
+    // last ripple has died down; their place closes as they go.
+    if (animate && items.empty() && !rows_->rowsLayout()->isEmpty() && !closing_) {
+      closingFrom_ = rowsPlace_->height();
       lastRowsOut_.jumpTo(0);
+      closing_ = true;
       lastRowsOut_.animateTo(1, ProtectionCard::removalSpring);
+      holdClosingPlace();
     }
   }
   refreshing_ = false;
   placeLines(false);
-
-  notice_->setText(session_.notice().value_or(QString()));
-  notice_->setVisible(session_.notice().has_value());
+  followNotice(live, true);
 }
 
 // ---- Applications ------------------------------------------------------------------------

@@ -38,8 +38,11 @@ class DefensesCard : public ProtectionCard {
 // whose item joins the list comes in from the leading edge and one whose
 // item left (a removal) goes out to it, fading, on the removal's spring.
 // When the last row goes, it leaves from where it stood with nothing in its
-// place; once it is out of sight the all-clear line takes that place,
-// fading in.
+// place, and the place closes with it to the room of what comes next, so
+// the card's height eases and what lies below glides; once the row is out
+// of sight the all-clear line takes that place, fading in, with the notice
+// that came meanwhile. A notice that comes at any other time fades in as
+// its place opens.
 class StartupCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -53,17 +56,32 @@ class StartupCard : public ProtectionCard {
   // after its item's id.
   QList<QWidget*> rows() const;
 
+  // The notice's line, shown while the session has a notice (and no last
+  // row is going out).
+  design::NoticeLine* notice() const { return notice_; }
+
  private:
   class Rows;
+  class Place;
   QWidget* row(const kit::ProtectionSession::Risky& risky);
   // Shows the rows' block while it holds rows in sight, and the all-clear
   // line once nothing is risky and no row is left in sight (fading in with
   // `animate`).
   void placeLines(bool animate);
+  // Shows the session's notice, or takes it away. One that comes fades in
+  // with `animate`, its place opening as it does with `opens`; while the
+  // last rows go out it waits for them.
+  void followNotice(bool animate, bool opens);
+  void noticeStepped();
   // The last rows going out have come this far on their way (they are then
   // drawn at 1 % of their opacity): they give up their place.
   static constexpr double outOfSight = 0.99;
   void lastRowsStepped();
+  // The last rows' place, as far closed as they have gone out: from its
+  // height when they set out to the room the all-clear line and a waiting
+  // notice take.
+  void holdClosingPlace();
+  void stopClosing();
 
   kit::ProtectionSession& session_;
   ProtectionActions actions_;
@@ -71,11 +89,21 @@ class StartupCard : public ProtectionCard {
   AllClear* allClear_;
   Rows* rows_;
   design::NoticeLine* notice_;
+  QWidget* lines_;
+  Place* rowsPlace_;
+  Place* noticePlace_;
   // What the rows show, to build them again only when it changes.
   std::optional<std::pair<std::vector<kit::ProtectionSession::Risky>, QSet<QString>>> shown_;
   bool refreshing_ = false;  // the rows are being rebuilt
+  // The last rows are going out and their place closes, from this height.
+  bool closing_ = false;
+  int closingFrom_ = 0;
   // How far the last rows have gone out, on their spring: 0 … 1.
   design::AnimatedValue lastRowsOut_{0, [this] { lastRowsStepped(); }};
+  // How far a notice that came has faded in (and its place opened, when
+  // `noticeOpens_`), on the removal's spring: 0 … 1.
+  bool noticeOpens_ = false;
+  design::AnimatedValue noticeIn_{1, [this] { noticeStepped(); }};
 };
 
 // "Apps": each application whose code is not what its maker shipped, with

@@ -68,7 +68,11 @@ void ChromeButton::paintEvent(QPaintEvent*) {
 }
 
 WindowChrome::WindowChrome(QWidget* window, QPoint firstButtonCenter, int buttonSpacing)
-    : QObject(window), window_(window), first_(firstButtonCenter), spacing_(buttonSpacing) {
+    : QObject(window),
+      window_(window),
+      first_(firstButtonCenter),
+      spacing_(buttonSpacing),
+      movesItself_(!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
   window->setWindowFlag(Qt::FramelessWindowHint, true);
   window->setAutoFillBackground(true);
   QPalette pal = window->palette();
@@ -128,29 +132,41 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) break;
-      const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
+      const Qt::Edges edges =
+          window_->isMaximized() ? Qt::Edges() : edgesAt(window_->size(), e->position().toPoint());
+      if (!movesItself_) {
+        if (startDrag_) startDrag_(edges);
+        return true;
+      }
       pressed_ = true;
+      moving_ = false;
       pressedAt_ = e->globalPosition().toPoint();
-      pressedEdges_ = window_->isMaximized() ? Qt::Edges() : edges;
+      pressedEdges_ = edges;
+      windowAtPress_ = window_->pos();
       return true;
     }
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton || !pressed_) break;
-      pressed_ = false;  // a click: nothing moves
+      pressed_ = moving_ = false;  // after a click nothing has moved
       return true;
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (pressed_) {
         if (!(e->buttons() & Qt::LeftButton)) {
-          pressed_ = false;  // the release went elsewhere
+          pressed_ = moving_ = false;  // the release went elsewhere
         } else {
-          const int dragged = (e->globalPosition().toPoint() - pressedAt_).manhattanLength();
-          if (dragged >= QGuiApplication::styleHints()->startDragDistance()) {
-            pressed_ = false;
-            if (startDrag_) startDrag_(pressedEdges_);
+          const QPoint travel = e->globalPosition().toPoint() - pressedAt_;
+          if (!moving_ && travel.manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+            if (pressedEdges_ || window_->isMaximized()) {
+              pressed_ = false;
+              if (startDrag_) startDrag_(pressedEdges_);
+              return true;
+            }
+            moving_ = true;
           }
+          if (moving_) window_->move(windowAtPress_ + travel);
           return true;
         }
       }

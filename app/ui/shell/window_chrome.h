@@ -5,11 +5,18 @@
 // edges, and a window that opens with no control focused (also when it is
 // shown again after being closed).
 //
-// Moving and resizing are handed to the window system only once the pointer,
-// pressed where no control takes it, has been dragged past the platform's
-// drag distance with the button held: a click does nothing (a move started
-// at the press can outlive a quick click, the window then following the
-// pointer).
+// A press where no control takes it starts nothing until the pointer has
+// been dragged past the platform's drag distance with the button held: a
+// click moves nothing (a move handed to the window system at the press can
+// outlive a quick click, the window then following the pointer). Past the
+// distance, a drag on the background moves the window itself, by exactly
+// the pointer's travel from the press, so the point grabbed stays under the
+// pointer (the window system, handed the move there, would start it from
+// where the pointer has got to); a drag at an edge hands a resize to the
+// window system, as does a drag of a maximised window its move. Where the
+// application cannot place its windows (Wayland), the move or resize is
+// handed to the window system at the press, which drives it from there to
+// the release.
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +64,9 @@ class WindowChrome : public QObject {
   // at those edges. The window's own by default; a test watches it.
   using StartDrag = std::function<void(Qt::Edges edges)>;
   void setStartDrag(StartDrag start) { startDrag_ = std::move(start); }
+  // Whether the window moves itself under a drag (false: the window system
+  // moves it from the press). A test sets it.
+  void setMovesItself(bool moves) { movesItself_ = moves; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,10 +79,14 @@ class WindowChrome : public QObject {
   int spacing_;
   ChromeButton* buttons_[3];
   StartDrag startDrag_;
+  bool movesItself_;
   // A press on the background, waiting to become a drag.
   bool pressed_ = false;
   QPoint pressedAt_;  // global
   Qt::Edges pressedEdges_;
+  // The window's place at the press, and whether it follows the pointer.
+  QPoint windowAtPress_;
+  bool moving_ = false;
 };
 
 // Clears the window's keyboard focus when it is first shown and whenever it

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "fake_permissions.h"
@@ -275,10 +276,10 @@ TEST_F(ProtectionPageTest, LoginRowsSlideOutAndIn) {
 }
 
 // The last risky row leaves from where it stood (fading, and moving to the
-// leading edge unless motion is reduced) with the removal's notice under
-// it and no all-clear line yet, the card tall enough for both; once it is
-// out of sight, the all-clear line takes its place, fading in. Settled, the
-// card is the one built with nothing risky.
+// leading edge unless motion is reduced) at its own size, with no all-clear
+// line yet and the removal's notice waiting; once it is out of sight, the
+// all-clear line takes its place, fading in, and the notice under it.
+// Settled, the card is the one built with nothing risky.
 TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
   const auto line = [](StartupCard& card) -> AllClear* {
     for (AllClear* each : card.findChildren<AllClear*>())
@@ -287,7 +288,7 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
   };
   // Laid out as a page would, at the height the card asks for.
   const auto layOut = [](StartupCard& card) {
-    QCoreApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
     card.resize(520, card.heightForWidth(520));
     QCoreApplication::processEvents();
   };
@@ -296,12 +297,16 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
     design::testing::ReducedMotion preference(reduce);
     session.setNotice(std::nullopt);
     session.setRisky({risky("a", true, {})});
-    StartupCard card(session, actions);
-    card.show();
+    // In a page, where nothing but its height for its width sizes it.
+    QWidget page;
+    page.resize(520, 600);
+    StartupCard& card = *new StartupCard(session, actions, &page);
+    page.show();
     layOut(card);
     ASSERT_EQ(card.rows().size(), 1);
     QWidget* row = card.rows()[0];
     const QPoint place = row->mapTo(&card, QPoint());
+    const QSize size = row->size();
 
     session.setRisky({});
     session.setNotice(QStringLiteral("Quitado."));
@@ -309,6 +314,7 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
     layOut(card);
     ASSERT_EQ(card.rows(), QList<QWidget*>{row});
     EXPECT_EQ(row->mapTo(&card, QPoint()), place);
+    EXPECT_EQ(row->size(), size);
     auto* leaving = qobject_cast<design::StepEffect*>(row->graphicsEffect());
     ASSERT_NE(leaving, nullptr);
     EXPECT_GT(leaving->look().opacity, 0.02);
@@ -318,13 +324,8 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
     else
       EXPECT_LT(leaving->look().offsetX, -1);
     EXPECT_FALSE(line(card)->isVisible());
-    // The notice stands under the row, and the card holds both whole.
-    const QRect rowBox(place, row->size());
-    auto* notice = card.findChild<design::NoticeLine*>();
-    ASSERT_TRUE(notice && notice->isVisible());
-    const QRect noticeBox(notice->mapTo(&card, QPoint()), notice->size());
-    EXPECT_GT(noticeBox.top(), rowBox.bottom());
-    EXPECT_LE(noticeBox.bottom(), card.height() - 16);
+    design::NoticeLine* notice = card.notice();
+    EXPECT_FALSE(notice->isVisible());
 
     // Out of sight (before its spring has quite settled): the line stands
     // where the row stood, fading in.
@@ -345,23 +346,138 @@ TEST_F(ProtectionPageTest, TheLastRowLeavesBeforeTheAllClearLineTakesItsPlace) {
         for (int x = box.left(); x <= box.right(); ++x) best = std::max(best, image.pixelColor(x, y).lightness());
       return best;
     };
+    // The notice with it, 12 under it, fading in the same.
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->mapTo(&card, QPoint()).y(), place.y() + clear->height() + 12);
     design::testing::advance(0.05);
     EXPECT_GT(clear->opacity(), 0.02);
     EXPECT_LT(clear->opacity(), 0.98);
+    auto* fadingNotice = qobject_cast<design::StepEffect*>(notice->graphicsEffect());
+    ASSERT_NE(fadingNotice, nullptr);
+    EXPECT_NEAR(fadingNotice->look().opacity, clear->opacity(), 0.01);
     const int fading = ink();
 
     design::testing::advance(1);
     EXPECT_TRUE(card.rows().isEmpty());
     EXPECT_EQ(clear->opacity(), 1);
     EXPECT_EQ(clear->graphicsEffect(), nullptr);
+    EXPECT_EQ(notice->graphicsEffect(), nullptr);
     EXPECT_LT(fading, ink() - 20);
     layOut(card);
-    StartupCard built(session, actions);
-    built.show();
+    QWidget other;
+    other.resize(520, 600);
+    StartupCard& built = *new StartupCard(session, actions, &other);
+    other.show();
     layOut(built);
     EXPECT_EQ(card.size(), built.size());
     EXPECT_EQ(grabAt(card), grabAt(built));
   }
+}
+
+// On the page, frame by frame: as the last risky row goes out, the card's
+// height eases from what it was to what the all-clear line and the removal's
+// notice take, never outside the two; the notice and the next card only
+// ever move the one way; and the notice is not drawn at full strength while
+// the row is still in sight. Settled, the page is the one built with
+// nothing risky.
+TEST_F(ProtectionPageTest, TheCardClosesBehindItsLastRow) {
+  const QString notice = QStringLiteral("Nombre a ya no se abrirá al iniciar sesión.");
+  const auto strength = [](QWidget* widget) {
+    if (!widget || !widget->isVisible()) return 0.0;
+    auto* effect = qobject_cast<design::StepEffect*>(widget->graphicsEffect());
+    return effect ? effect->look().opacity : 1.0;
+  };
+  // Never turns back.
+  const auto oneWay = [](const std::vector<int>& places) {
+    int way = 0;
+    for (std::size_t i = 1; i < places.size(); ++i) {
+      const int step = places[i] - places[i - 1];
+      if (step * way < 0) return false;
+      if (step) way = step;
+    }
+    return true;
+  };
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "less motion" : "motion");
+    design::testing::ReducedMotion preference(reduce);
+    session.show(kit::ProtectionPhaseKind::ready, true);
+    session.setNotice(std::nullopt);
+    session.setRisky({risky("a", true, {}, {kit::StartupRisk::knownAdware, kit::StartupRisk::unsignedCode})});
+    ProtectionResults page(session, actions);
+    page.show();
+    grabAt(page, {1100, 900});
+    StartupCard* card = page.startup();
+    const auto below = [&] { return page.apps()->mapTo(&page, QPoint()).y(); };
+    ASSERT_EQ(card->rows().size(), 1);
+    QPointer<QWidget> row = card->rows()[0];
+    const int fromHeight = card->height();
+
+    session.setRisky({});
+    session.setNotice(notice);
+    std::vector<int> heights{fromHeight}, belows{below()}, notices;
+    for (int frame = 0; frame < 90; ++frame) {
+      design::testing::advance(1.0 / 60);
+      for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+      heights.push_back(card->height());
+      belows.push_back(below());
+      auto* line = card->findChild<design::NoticeLine*>();
+      if (line && line->isVisible()) notices.push_back(line->mapTo(&page, QPoint()).y());
+      if (row && row->isVisible() && strength(row) > 0.02) {
+        EXPECT_LT(strength(line), 0.98) << "frame " << frame;
+      }
+    }
+    design::testing::advance(2);
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    const int toHeight = card->height();
+    EXPECT_EQ(strength(card->findChild<design::NoticeLine*>()), 1.0);
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_GE(heights[i], std::min(fromHeight, toHeight)) << "frame " << i;
+      EXPECT_LE(heights[i], std::max(fromHeight, toHeight)) << "frame " << i;
+    }
+    EXPECT_TRUE(oneWay(belows));
+    EXPECT_TRUE(oneWay(notices));
+    EXPECT_EQ(belows.back() - belows.front(), toHeight - fromHeight);
+
+    ProtectionResults built(session, actions);
+    built.show();
+    grabAt(built, {1100, 900});
+    EXPECT_EQ(built.startup()->height(), toHeight);
+    EXPECT_EQ(built.apps()->mapTo(&built, QPoint()).y(), below());
+  }
+}
+
+// A notice that comes while the rows stay (a removal that failed) fades in
+// as its place opens under them: the card grows a little each frame.
+TEST_F(ProtectionPageTest, ANoticeOpensItsPlace) {
+  session.setNotice(std::nullopt);
+  session.setRisky({risky("a", true, {})});
+  QWidget page;
+  page.resize(520, 600);
+  auto* holder = new QVBoxLayout(&page);
+  StartupCard& card = *new StartupCard(session, actions);
+  holder->addWidget(&card);
+  holder->addStretch(1);
+  page.show();
+  grabAt(page);
+  const int from = card.height();
+
+  session.setNotice(QStringLiteral("No se pudo quitar Nombre a."));
+  std::vector<int> heights{from};
+  std::vector<double> strengths;
+  for (int frame = 0; frame < 60; ++frame) {
+    design::testing::advance(1.0 / 60);
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    heights.push_back(card.height());
+    auto* effect = qobject_cast<design::StepEffect*>(card.notice()->graphicsEffect());
+    strengths.push_back(effect ? effect->look().opacity : 1.0);
+  }
+  const int to = from + 12 + card.notice()->height();
+  EXPECT_EQ(heights.back(), to);
+  EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+  EXPECT_TRUE(std::is_sorted(strengths.begin(), strengths.end()));
+  EXPECT_LT(strengths.front(), 0.5);
+  EXPECT_GT(std::count_if(heights.begin(), heights.end(), [&](int h) { return h > from && h < to; }), 3);
+  EXPECT_EQ(card.notice()->graphicsEffect(), nullptr);
 }
 
 TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {

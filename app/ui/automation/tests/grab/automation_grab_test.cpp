@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "kit/automation/automation_session.h"
+#include "ui/automation/automation_parts.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/lighten_tab.h"
+#include "ui/automation/machine_card.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_orb.h"
 #include "ui/shell/module_page.h"
@@ -114,6 +120,112 @@ TEST_F(AutomationGrab, EachTabOfTheSamplesAndTheOrbOnlyWhereItApplies) {
     // The page's content reaches down to the orb's room only where there is an orb.
     const int bottom = row.orb ? shell::ModulePage::orbPadding : shell::ModulePage::bottomPadding;
     EXPECT_EQ(window().page()->content()->geometry().bottom(), window().page()->height() - bottom - 1);
+  }
+}
+
+// At the window's least size the machine card shows its words whole
+// wherever they fit (the pills then go under it), for the sample's machine,
+// a Linux box as this kind of machine reports itself and a long one, on
+// every tab; at a wide window it stands beside the pills. Nothing in the
+// first row is cut or overlaps.
+TEST_F(AutomationGrab, TheMachineCardIsWholeWhereItsWordsFit) {
+  QFile canned(QStringLiteral(SORVEL_RESULTS "/tweaks.json"));
+  ASSERT_TRUE(canned.open(QIODevice::ReadOnly));
+  const QJsonObject listing = QJsonDocument::fromJson(canned.readAll()).object();
+  const auto machine = [&](const char* model, const char* cpu, const char* os, double memoryGb, const char* disk) {
+    QJsonObject line = listing;
+    QJsonObject m = line.value(QStringLiteral("machine")).toObject();
+    m[QStringLiteral("model")] = model ? QJsonValue(QString::fromUtf8(model)) : QJsonValue();
+    m[QStringLiteral("cpu_name")] = QString::fromUtf8(cpu);
+    m[QStringLiteral("os_name")] = QString::fromUtf8(os);
+    m[QStringLiteral("memory_bytes")] = qint64(memoryGb * 1024 * 1024 * 1024);
+    m[QStringLiteral("boot_disk")] = QString::fromUtf8(disk);
+    line[QStringLiteral("machine")] = m;
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+  };
+  const struct {
+    const char* name;
+    QByteArray line;
+  } machines[] = {
+      {"sample", {}},
+      {"this kind of box",
+       machine(nullptr, "Intel(R) Xeon(R) Processor", "Debian GNU/Linux 12 (bookworm)", 23.6, "hdd")},
+      {"long", machine("ThinkPad X1 Carbon Gen 11", "13th Gen Intel(R) Core(TM) i7-1365U vPro",
+                       "openSUSE Tumbleweed 20251130", 62.5, "nvme")},
+  };
+  const auto firstRowFaults = [&](QWidget* row) {
+    const QRect area(row->mapTo(&window(), QPoint()), row->size());
+    QStringList faults;
+    for (const auto& fault : devtools::layoutFaults(window()))
+      if (fault.rect.intersects(area)) faults << devtools::describe(fault);
+    return faults;
+  };
+  for (const auto& each : machines) {
+    SCOPED_TRACE(each.name);
+    if (each.line.isEmpty()) {
+      showSample(AutomationTab::recommended);
+    } else {
+      setup.answer(QStringLiteral("tweaks"), each.line);
+      rig.model().setModule(kit::Module::automation);
+      session().load();
+      ASSERT_TRUE(waitFor([&] {
+        const auto& l = session().listing();
+        settle(1);
+        return session().phase().is(AutomationPhaseKind::ready) && results() && l &&
+               QJsonDocument::fromJson(each.line).object()[QStringLiteral("machine")].toObject()[QStringLiteral(
+                   "cpu_name")] == l->machine.cpuName;
+      })) << session().phase().failure.toStdString();
+    }
+    for (const QSize size : {QSize(980, 640), QSize(1600, 760)}) {
+      window().resize(size);
+      for (const auto tab : {AutomationTab::recommended, AutomationTab::settings, AutomationTab::gameMode,
+                             AutomationTab::lighten, AutomationTab::backups}) {
+        SCOPED_TRACE(size.width());
+        SCOPED_TRACE(static_cast<int>(tab));
+        session().setTab(tab);
+        settle();
+        automation::MachineCard* card = results()->machineCard();
+        for (automation::ElidedLine* line : {card->title(), card->detail()})
+          EXPECT_EQ(line->shownText(), line->text());
+        EXPECT_EQ(firstRowFaults(card->parentWidget()), QStringList());
+        const QRect cardBox(card->mapTo(&window(), QPoint()), card->size());
+        const QRect pillsBox(results()->pills()->mapTo(&window(), QPoint()), results()->pills()->size());
+        EXPECT_FALSE(cardBox.intersects(pillsBox));
+        if (size.width() == 1600) {
+          EXPECT_EQ(pillsBox.center().y(), cardBox.center().y());
+        }
+      }
+    }
+  }
+}
+
+// From a tab with the orb to one without: the page's content grows into
+// the orb's room at once, and the tab arriving fills it; the tab leaving
+// keeps its place and size, frame by frame, until it is gone, so it never
+// reaches over the fading orb.
+TEST_F(AutomationGrab, ALeavingTabKeepsItsSize) {
+  design::testing::ActiveWindow active(true);
+  for (const auto tab : {AutomationTab::gameMode, AutomationTab::lighten, AutomationTab::backups}) {
+    SCOPED_TRACE(static_cast<int>(tab));
+    showSample(AutomationTab::settings);
+    ASSERT_TRUE(results());
+    QPointer<QWidget> leaving = results()->tabView();
+    const QRect before(leaving->mapTo(&window(), QPoint()), leaving->size());
+
+    session().setTab(tab);
+    QWidget* arriving = results()->tabView();
+    ASSERT_NE(arriving, leaving.data());
+    int frames = 0;
+    for (; leaving && frames < 120; ++frames) {
+      design::testing::advance(1.0 / 60);
+      for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+      if (!leaving) break;
+      ASSERT_EQ(QRect(leaving->mapTo(&window(), QPoint()), leaving->size()), before) << "frame " << frames;
+      EXPECT_GT(arriving->height(), before.height());
+    }
+    EXPECT_GT(frames, 4);  // it was seen leaving
+    settle();
+    EXPECT_FALSE(leaving);
   }
 }
 
