@@ -7,6 +7,7 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "ui/design/tokens.h"
 
@@ -104,6 +105,27 @@ void WindowChrome::startSystemDrag(Qt::Edges edges) {
     handle->startSystemMove();
 }
 
+void WindowChrome::follow(QPoint travel) {
+  if (!pressedEdges_) {
+    window_->move(windowAtPress_ + travel);
+    return;
+  }
+  // The edges held move with the pointer, as far as the window's least and
+  // largest sizes let them; the others stay.
+  QRect r = geometryAtPress_;
+  const QSize least = window_->minimumSize(), most = window_->maximumSize();
+  const int right = r.right() + 1, bottom = r.bottom() + 1;
+  if (pressedEdges_ & Qt::LeftEdge)
+    r.setLeft(std::clamp(r.left() + travel.x(), right - most.width(), right - least.width()));
+  if (pressedEdges_ & Qt::RightEdge)
+    r.setWidth(std::clamp(r.width() + travel.x(), least.width(), most.width()));
+  if (pressedEdges_ & Qt::TopEdge)
+    r.setTop(std::clamp(r.top() + travel.y(), bottom - most.height(), bottom - least.height()));
+  if (pressedEdges_ & Qt::BottomEdge)
+    r.setHeight(std::clamp(r.height() + travel.y(), least.height(), most.height()));
+  window_->setGeometry(r);
+}
+
 ChromeButton* WindowChrome::button(ChromeButton::Kind kind) const { return buttons_[static_cast<int>(kind)]; }
 
 void WindowChrome::configure() {
@@ -139,34 +161,35 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       pressed_ = true;
-      moving_ = false;
+      following_ = false;
       pressedAt_ = e->globalPosition().toPoint();
       pressedEdges_ = edges;
       windowAtPress_ = window_->pos();
+      geometryAtPress_ = window_->geometry();
       return true;
     }
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton || !pressed_) break;
-      pressed_ = moving_ = false;  // after a click nothing has moved
+      pressed_ = following_ = false;  // after a click nothing has moved
       return true;
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (pressed_) {
         if (!(e->buttons() & Qt::LeftButton)) {
-          pressed_ = moving_ = false;  // the release went elsewhere
+          pressed_ = following_ = false;  // the release went elsewhere
         } else {
           const QPoint travel = e->globalPosition().toPoint() - pressedAt_;
-          if (!moving_ && travel.manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
-            if (pressedEdges_ || window_->isMaximized()) {
+          if (!following_ && travel.manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+            if (window_->isMaximized()) {
               pressed_ = false;
-              if (startDrag_) startDrag_(pressedEdges_);
+              if (startDrag_) startDrag_(Qt::Edges());
               return true;
             }
-            moving_ = true;
+            following_ = true;
           }
-          if (moving_) window_->move(windowAtPress_ + travel);
+          if (following_) follow(travel);
           return true;
         }
       }

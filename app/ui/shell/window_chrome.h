@@ -12,13 +12,15 @@
 // distance, a drag on the background moves the window itself, by exactly
 // the pointer's travel from the press, so the point grabbed stays under the
 // pointer (the window system, handed the move there, would start it from
-// where the pointer has got to); a drag at an edge hands a resize to the
-// window system, as does a drag of a maximised window its move. Where the
+// where the pointer has got to); a drag at an edge moves that edge the same
+// way, as far as the window's least and largest sizes let it. A drag of a
+// maximised window hands its move to the window system. Where the
 // application cannot place its windows (Wayland), the move or resize is
 // handed to the window system at the press, which drives it from there to
 // the release.
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 
@@ -73,6 +75,8 @@ class WindowChrome : public QObject {
 
  private:
   void startSystemDrag(Qt::Edges edges);
+  // The window moved or resized by the pointer's travel since the press.
+  void follow(QPoint travel);
 
   QWidget* window_;
   QPoint first_;
@@ -86,7 +90,8 @@ class WindowChrome : public QObject {
   Qt::Edges pressedEdges_;
   // The window's place at the press, and whether it follows the pointer.
   QPoint windowAtPress_;
-  bool moving_ = false;
+  QRect geometryAtPress_;
+  bool following_ = false;
 };
 
 // Clears the window's keyboard focus when it is first shown and whenever it

@@ -30,13 +30,16 @@ class WindowDrag : public ::testing::Test {
 
   // Presses the left button at `at` (window coordinates) on what is there.
   void press(QPoint at) {
-    QWidget* under = window().childAt(at);
-    ASSERT_TRUE(under);
+    QWidget* under = this->under(at);
     QTest::mousePress(under, Qt::LeftButton, {}, under->mapFrom(&window(), at));
   }
   void release(QPoint at) {
-    QWidget* under = window().childAt(at);
+    QWidget* under = this->under(at);
     QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(&window(), at));
+  }
+  QWidget* under(QPoint at) {
+    QWidget* child = window().childAt(at);
+    return child ? child : &window();
   }
   // The pointer at `global` on the screen.
   void moveTo(QPoint global, Qt::MouseButtons held) {
@@ -98,31 +101,57 @@ TEST_F(WindowDrag, TheWindowFollowsThePointerFromThePress) {
   EXPECT_EQ(window().pos(), still);
 }
 
-// At an edge the same drag hands a resize to the window system, once;
-// where the window system places the windows, a press hands it the move at
-// once.
-TEST_F(WindowDrag, EdgesResizeAndOtherSystemsMoveFromThePress) {
-  const QPoint edge(window().width() - 2, 300);
-  const QPoint start = window().pos();
-  press(edge);
-  moveTo(start + edge - QPoint(distance - 1, 0), Qt::LeftButton);
+// At an edge the same drag moves that edge with the pointer, from the
+// press, as far as the window's least size lets it, and hands nothing to
+// the window system; where the window system places the windows, a press
+// hands it the move at once.
+TEST_F(WindowDrag, EdgesFollowThePointerAndOtherSystemsMoveFromThePress) {
+  const QRect before = window().geometry();
+  const QSize least = window().minimumSize();
+  struct Case {
+    const char* what;
+    QPoint at;      // in the window
+    QPoint travel;  // of the pointer
+    QRect after;    // relative to `before`: edges moved by
+  };
+  const int w = before.width(), h = before.height();
+  const Case cases[] = {
+      {"right edge, in", QPoint(w - 2, 300), QPoint(-40, 7), QRect(0, 0, -40, 0)},
+      {"left edge, out", QPoint(1, 300), QPoint(-25, 3), QRect(-25, 0, 25, 0)},
+      {"bottom right corner", QPoint(w - 2, h - 2), QPoint(30, 20), QRect(0, 0, 30, 20)},
+      {"top edge, past the least height", QPoint(500, 1), QPoint(0, 2 * h), QRect(0, h - least.height(), 0,
+                                                                                   least.height() - h)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window().setGeometry(before);
+    settle();
+    const QPoint grabbed = window().pos() + c.at;
+    press(c.at);
+    const QPoint short_ = c.travel.x() ? QPoint(c.travel.x() > 0 ? distance - 1 : 1 - distance, 0)
+                                       : QPoint(0, c.travel.y() > 0 ? distance - 1 : 1 - distance);
+    moveTo(grabbed + short_, Qt::LeftButton);
+    EXPECT_EQ(window().geometry(), before);
+    moveTo(grabbed + c.travel / 2, Qt::LeftButton);
+    moveTo(grabbed + c.travel, Qt::LeftButton);
+    release(c.at);
+    const QRect expected = before.adjusted(c.after.x(), c.after.y(), c.after.x() + c.after.width(),
+                                           c.after.y() + c.after.height());
+    EXPECT_EQ(window().geometry(), expected);
+  }
   EXPECT_TRUE(started.empty());
-  moveTo(start + edge - QPoint(distance, 0), Qt::LeftButton);
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0], Qt::RightEdge);
-  moveTo(start + edge - QPoint(3 * distance, 0), Qt::LeftButton);
-  EXPECT_EQ(started.size(), 1u);  // handed over once
-  release(edge);
-  EXPECT_EQ(window().pos(), start);
+  window().setGeometry(before);
+  settle();
 
+  const QPoint start = window().pos();
   window().chrome()->setMovesItself(false);
   const QPoint at(window().pageArea()->x() + 200, 20);
   press(at);
-  ASSERT_EQ(started.size(), 2u);
-  EXPECT_EQ(started[1], Qt::Edges());  // a move
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], Qt::Edges());  // a move
   moveTo(start + at + QPoint(3 * distance, 0), Qt::LeftButton);
   release(at);
-  EXPECT_EQ(started.size(), 2u);
+  EXPECT_EQ(started.size(), 1u);
   EXPECT_EQ(window().pos(), start);  // the window system moves it, not the window
 }
 
