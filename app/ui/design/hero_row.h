@@ -39,6 +39,8 @@ class HeroRow : public QLayout {
   static constexpr int leastSlot = 220;
   // The slot's width in a row `width` wide whose column claims `columnClaim`.
   static int slotWidth(int width, int columnClaim);
+  // The most the column may be wide, without its glow's room.
+  int columnMax() const { return columnMax_; }
   // The column's claim now (see above), without its glow's room.
   int columnClaim() const;
 
