@@ -43,10 +43,13 @@ class Divider : public QWidget {
 
 ItemRow::ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport& rule, QWidget* parent)
     : QWidget(parent), model_(model), item_(std::move(item)), rule_(rule) {
-  setMinimumHeight(44);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 8, 0, 8);
   row->setSpacing(12);
+  // At least 44 high, and never less than its two lines: a least height set
+  // on the row itself would stand for its lines' too, and a list longer
+  // than its view would press every row down to it.
+  row->addStrut(44 - 2 * 8);
   checkbox_ = new NamedCheckbox(item_.name, design::WorldPalette::cleanup, this);
   checkbox_->setEnabled(rule_.isReady());
   row->addWidget(checkbox_, 0, Qt::AlignVCenter);

@@ -11,6 +11,15 @@
 // rows say (its size hint): the art then gives way before any row is cut
 // short, and a row is shortened only once the art is at its least. A
 // window at its minimum size so keeps every column whole.
+//
+// A column whose one-line texts stand among words that wrap, or that are
+// cut in their middle on purpose (a path), claims instead the width at
+// which each of its one-line texts shows whole, counting only the texts
+// the art could make whole by giving way down to its least: the art gives
+// way for every line it can make whole, and for none it cannot (a path
+// longer than all that room stays cut in its middle, and the art keeps its
+// size). It reads those widths from its layouts, each text at its size
+// hint beside its neighbours at theirs, every time the row is laid out.
 #include <QLayout>
 #include <QWidgetItem>
 #include <vector>
@@ -22,9 +31,9 @@ class HeroArt;
 class HeroRow : public QLayout {
   Q_OBJECT
  public:
-  // What the column claims beside the art: its minimum size, or its size
-  // hint (up to `columnMax`), as above.
-  enum class Claim { least, whole };
+  // What the column claims beside the art: its minimum size, its size hint
+  // (up to `columnMax`), or the widths its one-line texts need, as above.
+  enum class Claim { least, whole, lines };
   // Lays out `art` and `column`, children of `parent`. The art's size when
   // it has the whole slot is its size now. The column is at most
   // `columnMax` wide (its box, without the room it keeps for a glow, see
@@ -39,8 +48,15 @@ class HeroRow : public QLayout {
   static constexpr int leastSlot = 220;
   // The slot's width in a row `width` wide whose column claims `columnClaim`.
   static int slotWidth(int width, int columnClaim);
-  // The column's claim now (see above), without its glow's room.
-  int columnClaim() const;
+  // The most the column may be wide, without its glow's room.
+  int columnMax() const { return columnMax_; }
+  // The column's claim in a row `width` wide (see above), without its
+  // glow's room.
+  int columnClaim(int width) const;
+  // The widths of the column's box at which each of its one-line texts
+  // shows whole, from the narrowest (texts in a part that is placed by
+  // hand are not read).
+  std::vector<int> lineWidths() const;
 
   QSize sizeHint() const override;
   QSize minimumSize() const override;

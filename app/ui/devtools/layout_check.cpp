@@ -220,8 +220,9 @@ std::optional<Room> roomBeside(const QLayout& layout, int index) {
   QLayoutItem* holder = layout.itemAt(index);
   if (const auto* row = qobject_cast<const design::HeroRow*>(&layout)) {
     // The column's box starts a gap past the art's slot, which may narrow
-    // to its least; the column takes what the slot gives unless it is
-    // already as wide as it may be (it then ends before the row does).
+    // to its least; the column takes what the slot gives up to its
+    // maximum, and nothing when it is already as wide as it may be (it then
+    // ends before the row does).
     const QWidget* column = holder->widget();
     if (!column || index != 1) return std::nullopt;
     const QRect box = column->geometry().marginsRemoved(design::bleedOf(column));
@@ -230,7 +231,9 @@ std::optional<Room> roomBeside(const QLayout& layout, int index) {
     if (box.right() < all.right() - slack || slot >= design::HeroRow::slot - slack ||
         slot <= design::HeroRow::leastSlot + slack)
       return std::nullopt;
-    return Room{QStringLiteral("the hero art"), slot - design::HeroRow::leastSlot};
+    const int room = std::min(slot - design::HeroRow::leastSlot, row->columnMax() - box.width());
+    if (room <= slack) return std::nullopt;
+    return Room{QStringLiteral("the hero art"), room};
   }
   const auto* box = qobject_cast<const QBoxLayout*>(&layout);
   if (!box || (box->direction() != QBoxLayout::LeftToRight && box->direction() != QBoxLayout::RightToLeft))

@@ -31,9 +31,11 @@
 //   is a spacer's width past its least; a widget's or a nested layout's
 //   width past its size hint (what it needs to show itself whole: past it,
 //   it only fills); and a hero row's art slot past its least while the row
-//   has begun to narrow it (design/hero_row.h: the art gives way once the
-//   column is at its least; at its full slot the art stands as the page is
-//   drawn, and the column has all the rest). A neighbour at or under its
+//   has begun to narrow it, as far as the column may still widen
+//   (design/hero_row.h: the art gives way once the column has what it
+//   claims; at its full slot the art stands as the page is drawn, and the
+//   column has all the rest; what the slot gives past the column's maximum
+//   goes to no text). A neighbour at or under its
 //   size hint gives nothing, though it might shrink further: it would be
 //   cut in turn. So ordinary stretch is whole: a box hands out room past
 //   the size hints only once every part has its hint, so a squeezed part

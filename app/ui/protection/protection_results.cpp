@@ -118,9 +118,12 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
     cardsLayout->insertWidget(cardsLayout->count() - 1, card);
   }
   columnLayout->addWidget(scroller_, 1);
-  // As wide as the room left, up to 560, at its leading edge.
+  // As wide as the room left, up to 560, at its leading edge. Where the
+  // room runs short the art gives way for a name or a list of apps it can
+  // show whole, but not for a path cut in its middle that would stay cut,
+  // nor for words that wrap.
   design::setBleed(column, lead);
-  new design::HeroRow(this, art_, column, 560);
+  row_ = new design::HeroRow(this, art_, column, 560, {}, design::HeroRow::Claim::lines);
 
   design::staggerIn(header_, 0);
   design::staggerIn(defenses_, 1);
@@ -136,6 +139,10 @@ design::HeroArt::Mode ProtectionResults::mode() const {
 
 void ProtectionResults::refresh() {
   if (art_->mode() != mode()) art_->setMode(mode());
+  // The cards have built their rows anew: what their lines claim beside the
+  // art is read again (what changes inside a scrolled view does not reach
+  // the layouts around it).
+  row_->invalidate();
 }
 
 }  // namespace sorvel::protection

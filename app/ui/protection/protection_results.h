@@ -12,6 +12,7 @@
 
 #include "kit/protection/protection_session.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/score_ring.h"
 #include "ui/protection/protection_cards.h"
 
@@ -72,6 +73,7 @@ class ProtectionResults : public QWidget {
 
   kit::ProtectionSession& session_;
   design::HeroArt* art_;
+  design::HeroRow* row_;
   ProtectionHeader* header_;
   QScrollArea* scroller_;
   DefensesCard* defenses_;

@@ -429,6 +429,34 @@ TEST_F(CleanupGrab, ACutListEndsWithTheRemainderAndLateRowsEnterTogether) {
   EXPECT_EQ(revealer.shown, QStringList{QStringLiteral("/home/ana/.cache/xcode/xcode-0")});
 }
 
+// Whether its list fits its view or runs past it, at the window's least
+// size as at its default, each item row is as tall as its two lines: the
+// name and the path each get the height of their text, inside the row.
+TEST_F(CleanupGrab, ItemRowsShowTheirNameAndPathWholeAtEverySize) {
+  for (const char* rule : {"chrome", "xcode"}) {
+    session().setFocusedRuleID(QString::fromLatin1(rule));
+    auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-rows-%1").arg(rule));
+    for (const QSize size : {shell::MainWindow::minimumWindowSize, shell::MainWindow::defaultWindowSize}) {
+      SCOPED_TRACE(std::string(rule) + " at " + std::to_string(size.width()));
+      window().resize(size);
+      grab(window(), QStringLiteral("cleanup-rows-%1-%2").arg(rule).arg(size.width()));
+      ASSERT_TRUE(page && page->panel());
+      ASSERT_FALSE(page->panel()->rows().empty());
+      for (const cleanup::ItemRow* row : page->panel()->rows()) {
+        const QList<design::LineText*> lines = row->findChildren<design::LineText*>();
+        ASSERT_EQ(lines.size(), 2);
+        for (const design::LineText* line : lines) {
+          EXPECT_GE(line->height(), line->sizeHint().height()) << line->text().toStdString();
+          EXPECT_TRUE(row->rect().contains(QRect(line->mapTo(row, QPoint()), line->size())))
+              << line->text().toStdString();
+        }
+        EXPECT_GE(row->height(), 44);
+      }
+    }
+    window().resize(shell::MainWindow::defaultWindowSize);
+  }
+}
+
 TEST_F(CleanupGrab, BlockedRulesOfferAccessOrClosingTheirApp) {
   session().setFocusedRuleID(QStringLiteral("trash"));
   auto* page = show<CleanupResults>(kit::Module::cleanup, QStringLiteral("cleanup-blocked"));

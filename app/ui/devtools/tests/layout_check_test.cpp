@@ -103,8 +103,10 @@ class ShortHinted : public design::LineText {
 };
 
 // The tune-up's arrangement: the art beside a column of words, in a row as
-// wide as the window; the column asks for `columnLeast` at the least.
-design::LineText* heroRow(QWidget& window, const QString& words, int columnLeast) {
+// wide as the window; the column asks for `columnLeast` at the least, and
+// is at most `columnMax` wide.
+design::LineText* heroRow(QWidget& window, const QString& words, int columnLeast,
+                          int columnMax = QWIDGETSIZE_MAX) {
   auto* art = new design::HeroArt(design::Art::module(kit::Module::tuneup), design::WorldPalette::tuneup,
                                   design::HeroArt::Mode::idle, 300, &window);
   auto* column = new QWidget(&window);
@@ -113,13 +115,14 @@ design::LineText* heroRow(QWidget& window, const QString& words, int columnLeast
   auto* text = new design::LineText(words, design::KitType::meta, Qt::white, Qt::ElideRight, column);
   lines->addWidget(text);
   column->setMinimumWidth(columnLeast);
-  new design::HeroRow(&window, art, column);
+  new design::HeroRow(&window, art, column, columnMax);
   return text;
 }
 
 const QString words = QStringLiteral("Cachés de usuario, Registros de usuario");
 
 TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
+  const int wordsWidth = design::LineText(words, design::KitType::meta, Qt::white).sizeHint().width();
   const std::vector<Case> cases{
       {"a row of two, a stack of two in one cell, a glow past the edge, elided text",
        [](QWidget& window) {
@@ -225,9 +228,7 @@ TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
        {Kind::elidedBesideRoom},
        {520, 320}},
       {"a column whose least holds its words: the art gives way",
-       [](QWidget& window) {
-         heroRow(window, words, design::LineText(words, design::KitType::meta, Qt::white).sizeHint().width());
-       },
+       [wordsWidth](QWidget& window) { heroRow(window, words, wordsWidth); },
        {},
        {520, 320}},
       {"a path longer than all the art could give: the ellipsis is the only way",
@@ -236,6 +237,12 @@ TEST(LayoutCheck, FindsWhatIsCutOrOnTopOfSomethingElse) {
        },
        {},
        {520, 320}},
+      {"words a column near its maximum cannot show whole, however much the art gives",
+       // The art could give 52 px, the words lack 46, and the column may
+       // widen by 40 only.
+       [wordsWidth](QWidget& window) { heroRow(window, words, wordsWidth - 46, wordsWidth - 6); },
+       {},
+       {design::HeroRow::leastSlot + 52 + design::HeroRow::gap + wordsWidth - 46, 320}},
       {"a line that asks for less than its text, elided beside empty room",
        [](QWidget& window) {
          auto* row = new QHBoxLayout(&window);

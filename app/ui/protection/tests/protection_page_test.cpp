@@ -12,7 +12,9 @@
 #include "kit/core/write_queue.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/tests/grab.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/protection/protection_results.h"
 
 namespace sorvel::protection {
@@ -634,6 +636,58 @@ TEST_F(ProtectionPageTest, PagePlacesArtHeaderAndCards) {
   session.setRisky({});
   session.setApps({});
   EXPECT_EQ(page.art()->mode(), design::HeroArt::Mode::done);
+}
+
+// The one-line text under `widget` that says `text`, shown.
+const QWidget* lineOf(const QWidget& widget, const QString& text) {
+  for (const QWidget* w : widget.findChildren<QWidget*>()) {
+    const auto* kit = dynamic_cast<const design::KitAccessible*>(w);
+    if (kit && kit->accessibleText() == text && w->isVisibleTo(&widget)) return w;
+  }
+  return nullptr;
+}
+
+// The page as wide as a window at its least size and at its default leave
+// it, with a login item renamed after it was shown: the art gives way for
+// the item's name, a list of apps and a short path, which it can show
+// whole, and not for a path longer than all it could give, which stays cut
+// in its middle. Nothing on the page is cut beside room.
+TEST_F(ProtectionPageTest, TheArtGivesWayForNamesItCanShowWholeNotForLongPaths) {
+  auto sync = risky("sync", false, QStringLiteral("/home/marta/.config/autostart/nextcloud.desktop"),
+                    {kit::StartupRisk::unsignedCode});
+  sync.item.label = QStringLiteral("Nextcloud");
+  sync.item.program = QStringLiteral("/usr/bin/nextcloud --background");
+  auto updater = risky("updater", true, {}, {kit::StartupRisk::unsignedCode, kit::StartupRisk::hiddenLocation});
+  const QString longPath = QStringLiteral(
+      "\"/home/marta/.local/share/.wk/updater\" --silent --interval=3600 --log=/home/marta/.local/share/.wk/log");
+  updater.item.program = longPath;
+  session.show(kit::ProtectionPhaseKind::ready, true);
+  session.setRisky({sync, updater});
+  ProtectionResults page(session, actions);
+  page.show();
+  grabAt(page, {684, 560});
+  // The same item, named in full now: the score and the header stay.
+  sync.item.label = QStringLiteral("Nextcloud Desktop Sync Client");
+  session.setRisky({sync, updater});
+  QCoreApplication::processEvents();
+  const double leastArt = std::round(300.0 * design::HeroRow::leastSlot / design::HeroRow::slot);
+  for (const int width : {684, 884}) {
+    SCOPED_TRACE(width);
+    grabAt(page, {width, 560});
+    for (const QString& text : {QStringLiteral("Nextcloud Desktop Sync Client"), QStringLiteral("Zoom, Discord, Chrome"),
+                                QStringLiteral("/usr/bin/nextcloud --background")}) {
+      const QWidget* line = lineOf(page, text);
+      ASSERT_TRUE(line) << text.toStdString();
+      EXPECT_GE(line->width(), line->sizeHint().width()) << text.toStdString();
+      EXPECT_LE(line->mapTo(&page, QPoint(line->width(), 0)).x(), width) << text.toStdString();
+    }
+    const QWidget* path = lineOf(page, longPath);
+    ASSERT_TRUE(path);
+    EXPECT_LT(path->width(), path->sizeHint().width());
+    EXPECT_GT(page.art()->artSize(), leastArt);
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(page))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+  }
 }
 
 // On this desktop: a settings button only where the system has the page, and
