@@ -74,7 +74,8 @@ std::optional<int> widthAround(const QLayout& layout, int index, int width) {
 }
 
 // The width of `column` at which `text`, in it, is `textWidth` wide and a
-// pixel; nothing when a part between them is placed by hand.
+// pixel; nothing when a part between them is placed by hand, unless across
+// its holder's width.
 std::optional<int> widthShowing(const QWidget& text, int textWidth, const QWidget& column) {
   // A pixel past the hint: a hint read from a whole-pixel advance may fall
   // short of the text by a fraction, and the text is then cut.
@@ -91,6 +92,12 @@ std::optional<int> widthShowing(const QWidget& text, int textWidth, const QWidge
       const QMargins margins = area->contentsMargins();
       width += margins.left() + margins.right();
       part = area;
+      continue;
+    }
+    // A part placed by hand across its holder's whole width (a place that
+    // opens and closes about its line) is as wide as the holder.
+    if (!holder->layout() && part->x() == 0 && part->width() == holder->width()) {
+      part = holder;
       continue;
     }
     std::vector<std::pair<const QLayout*, int>> path;

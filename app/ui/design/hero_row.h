@@ -55,7 +55,7 @@ class HeroRow : public QLayout {
   int columnClaim(int width) const;
   // The widths of the column's box at which each of its one-line texts
   // shows whole, from the narrowest (texts in a part that is placed by
-  // hand are not read).
+  // hand are not read, unless the part spans its holder's width).
   std::vector<int> lineWidths() const;
 
   QSize sizeHint() const override;
