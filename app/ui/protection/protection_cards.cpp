@@ -39,9 +39,11 @@ class ElidedLabel : public QWidget, public design::KitAccessible {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setMinimumHeight(QFontMetrics(font_).height());
   }
+  // The whole text's advance rounded up: rounded to the nearest pixel, a
+  // line given its hint could be a fraction short of its text, and cut.
   QSize sizeHint() const override {
-    const QFontMetrics m(font_);
-    return {m.horizontalAdvance(text_), m.height()};
+    const QFontMetricsF m(font_);
+    return {static_cast<int>(std::ceil(m.horizontalAdvance(text_))), static_cast<int>(std::ceil(m.height()))};
   }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text_; }
