@@ -14,6 +14,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/file_icons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/scrolling.h"
@@ -53,8 +54,8 @@ class AppRow : public QWidget {
     const QString name = app.name.value_or(key);
     box_ = box = new NamedCheckbox(name, design::WorldPalette::automation, this);
     line->addWidget(box);
-    const QIcon icon = app.icon.startsWith(QLatin1Char('/')) ? QIcon(app.icon) : QIcon::fromTheme(app.icon);
-    if (!app.icon.isEmpty() && !icon.isNull()) {
+    const QIcon icon = design::namedIcon(app.icon);
+    if (!icon.isNull()) {
       auto* picture = new QLabel(this);
       picture->setPixmap(icon.pixmap(20, 20));
       picture->setFixedSize(20, 20);

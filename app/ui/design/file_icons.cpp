@@ -1,5 +1,6 @@
 #include "ui/design/file_icons.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -50,9 +51,7 @@ QPixmap ThemeAppIcons::icon(const QString& id, const QString& path, int size, qr
   if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
   QPixmap picture;
   if (!name->isEmpty()) {
-    const QIcon icon = !name->startsWith(QLatin1Char('/')) ? QIcon::fromTheme(*name)
-                       : kit::RegularFile::isRegular(*name) ? QIcon(*name)
-                                                            : QIcon();
+    const QIcon icon = namedIcon(*name);
     if (!icon.isNull()) picture = icon.pixmap(QSize(size, size), ratio);
   }
   if (picture.isNull() || picture.size() != QSize(size, size) * ratio) {
@@ -62,6 +61,12 @@ QPixmap ThemeAppIcons::icon(const QString& id, const QString& path, int size, qr
   }
   cache_.insert(key, picture);
   return picture;
+}
+
+QIcon namedIcon(const QString& name) {
+  if (name.isEmpty()) return {};
+  if (!QFileInfo(name).isAbsolute()) return QIcon::fromTheme(name);
+  return kit::RegularFile::isRegular(name) ? QIcon(name) : QIcon();
 }
 
 FileIcons& FileIcons::shared() {

@@ -4,6 +4,7 @@
 // else its generic icon, else the kit's document glyph. Pictures are made
 // once per icon and size and kept.
 #include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -55,6 +56,11 @@ class ThemeAppIcons : public AppIcons {
   QHash<QString, QString> names_;  // by id
   QHash<QString, QPixmap> cache_;
 };
+
+// The icon a desktop entry's "Icon" names: a theme name, or a picture's
+// absolute path, opened only when a regular file is there (a FIFO or a
+// device in its place would hang the reader); null when none.
+QIcon namedIcon(const QString& name);
 
 // Paints the kit's document glyph as a file icon.
 QPixmap documentGlyph(int size, qreal ratio);

@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QEnterEvent>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QShortcut>
@@ -10,11 +9,11 @@
 #include <map>
 
 #include "kit/core/motion_preference.h"
-#include "kit/core/regular_file.h"
 #include "kit/monitor/desktop_units.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
+#include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
 
@@ -482,12 +481,7 @@ QIcon processIcon(const kit::ProcessUsage& process) {
   auto found = cache.find(*process.appPath);
   if (found != cache.end()) return found->second;
   QIcon icon;
-  if (const auto entry = kit::DesktopUnits::readDesktopEntry(*process.appPath); entry && !entry->icon.isEmpty()) {
-    if (QFileInfo(entry->icon).isAbsolute())
-      icon = kit::RegularFile::isRegular(entry->icon) ? QIcon(entry->icon) : QIcon();
-    else
-      icon = QIcon::fromTheme(entry->icon);
-  }
+  if (const auto entry = kit::DesktopUnits::readDesktopEntry(*process.appPath)) icon = design::namedIcon(entry->icon);
   cache.emplace(*process.appPath, icon);
   return icon;
 }
