@@ -1,11 +1,17 @@
 #include "kit/core/tool_runner.h"
 
+#include <signal.h>
+
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <map>
 #include <memory>
 #include <thread>
+
+#include "kit/core/linux/proc_files.h"
 
 namespace sorvel::kit {
 
@@ -17,13 +23,57 @@ QString ToolOutput::text() const {
 namespace ToolRunner {
 namespace {
 
+// How often the processes of a tool are looked at for FIFO waits.
+constexpr int fifoLookMs = 250;
+
+// Stops the processes of one tool that stay held opening a FIFO.
+class FifoWatch {
+ public:
+  explicit FifoWatch(int limitMs) : limitMs_(limitMs) { sinceLook_.start(); }
+
+  // Looks at the processes below `pid` (no more often than every
+  // `fifoLookMs`) and stops each one seen waiting for `limitMs`; true when
+  // it stopped one.
+  bool stopHeld(qint64 pid) {
+    if (limitMs_ <= 0 || pid <= 0 || sinceLook_.elapsed() < fifoLookMs) return false;
+    sinceLook_.restart();
+    std::map<std::int32_t, QElapsedTimer> still;
+    bool stopped = false;
+    std::vector<std::int32_t> processes = ProcFiles::descendants(static_cast<std::int32_t>(pid));
+    processes.push_back(static_cast<std::int32_t>(pid));
+    for (std::int32_t process : processes) {
+      if (process <= 0 || !ProcFiles::waitsForFifoPartner(process)) continue;
+      auto seen = held_.find(process);
+      if (seen == held_.end()) {
+        QElapsedTimer since;
+        since.start();
+        still.emplace(process, since);
+      } else if (seen->second.elapsed() >= limitMs_) {
+        ::kill(process, SIGKILL);
+        stopped = true;
+      } else {
+        still.emplace(process, seen->second);
+      }
+    }
+    held_ = std::move(still);
+    return stopped;
+  }
+
+ private:
+  int limitMs_;
+  QElapsedTimer sinceLook_;
+  std::map<std::int32_t, QElapsedTimer> held_;  // since when each was seen held
+};
+
 struct Running {
   std::unique_ptr<QProcess> process;
   QDeadlineTimer deadline;
+  int fifoWaitLimitMs = 0;
 };
 
 Running start(const ToolRun& tool) {
   Running r;
+  r.fifoWaitLimitMs = tool.fifoWaitLimitMs;
   r.process = std::make_unique<QProcess>();
   r.process->setProcessChannelMode(tool.mergedStreams ? QProcess::MergedChannels : QProcess::SeparateChannels);
   r.process->setInputChannelMode(QProcess::ManagedInputChannel);
@@ -54,6 +104,7 @@ ToolOutput finish(Running& r) {
   }
   out.started = true;
   p.closeWriteChannel();
+  FifoWatch fifos(r.fifoWaitLimitMs);
   // Read as it comes, so that a tool writing more than a pipe holds ends.
   while (p.state() != QProcess::NotRunning) {
     const qint64 left = r.deadline.remainingTime();
@@ -66,6 +117,7 @@ ToolOutput finish(Running& r) {
     }
     p.waitForFinished(static_cast<int>(std::min<qint64>(left < 0 ? 100 : left, 100)));
     readAvailable(p, out);
+    if (fifos.stopHeld(p.processId())) out.fifoStops.push_back(out.output.size());
   }
   readAvailable(p, out);
   out.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -23,6 +23,11 @@ struct ToolRun {
   QStringList arguments;
   bool mergedStreams = true;  // standard error arrives inside `output`
   int limitMs = defaultLimitMs;
+  // A process of the tool (the tool or one it started, at any depth) held
+  // this long opening a FIFO that nothing opens the other way is stopped:
+  // it would wait for good. 0: never looked for. The tool goes on as it
+  // would after that process failed (a shell, with its next command).
+  int fifoWaitLimitMs = 0;
 };
 
 struct ToolOutput {
@@ -32,6 +37,9 @@ struct ToolOutput {
   QByteArray output;
   QByteArray errors;   // only when the streams are apart
   QString startError;  // why it did not start, when it did not
+  // Each time a process of it was stopped for waiting on a FIFO: how many
+  // bytes of `output` had come by then.
+  std::vector<qsizetype> fifoStops;
 
   // `output` as UTF-8; the empty text when the tool did not run, was
   // stopped, or wrote bytes that are not UTF-8.

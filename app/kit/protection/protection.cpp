@@ -73,8 +73,21 @@ constexpr Defence updates{
     "x-apple.systempreferences:com.apple.Software-Update-Settings.extension",
 };
 
-// `unknown` whatever the other two say.
-SecurityItem unknownItem(const Defence& defence) { return judge(defence, false, false); }
+// What a Linux item says when its source could not be read. The macOS rule
+// gives such an item the bad sentence, which holds on a Mac, where every
+// defence is part of the system; here it would state as fact what was not
+// seen ("Desactivada" for a Secure Boot tool that is not installed).
+constexpr const char* uncheckedDetail = "No se pudo comprobar.";
+
+// `judge` as the Linux items are judged.
+SecurityItem judgeLinux(const Defence& defence, bool read, bool passes) {
+  SecurityItem item = judge(defence, read, passes);
+  if (item.state == SecurityItem::State::unknown) item.detail = QString::fromUtf8(uncheckedDetail);
+  return item;
+}
+
+// A Linux item that is `unknown` whatever the other two say.
+SecurityItem unknownItem(const Defence& defence) { return judgeLinux(defence, false, false); }
 
 // Whether `node` is mounted at "/", or a device below it is; `crypt` tells
 // whether a "crypt" device lies on the way down to that mount.
@@ -177,7 +190,7 @@ QString relativeAge(const QDateTime& then, const QDateTime& now) {
 }
 
 SecurityItem parseSecureBoot(const QString& output) {
-  return judge(sip, !output.isEmpty(), output.contains(QLatin1String("SecureBoot enabled")));
+  return judgeLinux(sip, !output.isEmpty(), output.contains(QLatin1String("SecureBoot enabled")));
 }
 
 SecurityItem parseAccessControl(const std::optional<QString>& apparmorEnabled,
@@ -185,7 +198,7 @@ SecurityItem parseAccessControl(const std::optional<QString>& apparmorEnabled,
   if (!apparmorEnabled && !selinuxEnforce) return unknownItem(gatekeeper);
   const bool on = (apparmorEnabled && apparmorEnabled->trimmed() == QLatin1String("Y")) ||
                   (selinuxEnforce && selinuxEnforce->trimmed() == QLatin1String("1"));
-  return judge(gatekeeper, true, on);
+  return judgeLinux(gatekeeper, true, on);
 }
 
 SecurityItem parseDiskEncryption(const QString& lsblkJson) {
@@ -202,7 +215,7 @@ SecurityItem parseDiskEncryption(const QString& lsblkJson) {
     }
   }
   if (!found) return unknownItem(fileVault);
-  return judge(fileVault, !lsblkJson.isEmpty(), encrypted);
+  return judgeLinux(fileVault, !lsblkJson.isEmpty(), encrypted);
 }
 
 SecurityItem parseLinuxFirewall(const std::optional<QString>& ufwConf, const std::optional<QString>& firewalldState,
@@ -216,7 +229,7 @@ SecurityItem parseLinuxFirewall(const std::optional<QString>& ufwConf, const std
   }
   if (firewalldState && hasWholeLine(*firewalldState, QLatin1String("running"))) on = true;
   if (nftablesState && hasWholeLine(*nftablesState, QLatin1String("active"))) on = true;
-  return judge(firewall, true, on);
+  return judgeLinux(firewall, true, on);
 }
 
 SecurityItem parseUnattendedUpgrades(const QString& aptConfigDump) {
@@ -234,7 +247,14 @@ SecurityItem parseUnattendedUpgrades(const QString& aptConfigDump) {
     // The last setting wins, as apt reads it.
     on = !value.isEmpty() && value != QLatin1String("0");
   }
-  return judge(updates, !aptConfigDump.isEmpty(), on);
+  return judgeLinux(updates, !aptConfigDump.isEmpty(), on);
+}
+
+SecurityItem malwareDefinitionsItem(const std::optional<QString>& version, const std::optional<QDateTime>& modified,
+                                    const QDateTime& now) {
+  SecurityItem item = xprotectItem(version, modified, now);
+  if (item.state == SecurityItem::State::unknown) item.detail = QString::fromUtf8(uncheckedDetail);
+  return item;
 }
 
 std::optional<QString> clamavVersion(const QByteArray& header) {

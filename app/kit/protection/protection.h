@@ -74,7 +74,9 @@ QString relativeAge(const QDateTime& then, const QDateTime& now);
 
 // The same six defences read from a Linux system. Their ids, titles, texts
 // and links are the ones above; only the sources differ. Empty or
-// unreadable sources give `unknown`.
+// unreadable sources give `unknown`, which here says so ("No se pudo
+// comprobar.") instead of the bad sentence: a Linux system may lack any of
+// these sources, so not reading one tells nothing of the defence.
 
 // "sip" from `mokutil --sb-state`: "SecureBoot enabled".
 SecurityItem parseSecureBoot(const QString& output);
@@ -97,6 +99,10 @@ SecurityItem parseLinuxFirewall(const std::optional<QString>& ufwConf, const std
 // "updates" from `apt-config dump`: APT::Periodic::Unattended-Upgrade set
 // to anything but "0"; unset is off; no output (no apt) gives `unknown`.
 SecurityItem parseUnattendedUpgrades(const QString& aptConfigDump);
+// "xprotect" from ClamAV's database: `xprotectItem`, but `unknown` without
+// a version says that it could not be checked.
+SecurityItem malwareDefinitionsItem(const std::optional<QString>& version, const std::optional<QDateTime>& modified,
+                                    const QDateTime& now);
 // The version in a ClamAV database header ("ClamAV-VDB:time:version:..."):
 // its third ":" field, when it is not empty.
 std::optional<QString> clamavVersion(const QByteArray& header);

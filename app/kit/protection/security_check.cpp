@@ -106,9 +106,9 @@ SecurityItem clamavItem(const QString& root) {
     const QString path = under(root, name);
     const auto header = RegularFile::read(path, 512);
     if (!header) continue;
-    return xprotectItem(clamavVersion(*header), RegularFile::modified(path), WallClock::now());
+    return malwareDefinitionsItem(clamavVersion(*header), RegularFile::modified(path), WallClock::now());
   }
-  return xprotectItem(std::nullopt, std::nullopt, WallClock::now());
+  return malwareDefinitionsItem(std::nullopt, std::nullopt, WallClock::now());
 }
 
 bool nftablesInstalled(const QString& root) {

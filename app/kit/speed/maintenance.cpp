@@ -1,5 +1,6 @@
 #include "kit/speed/maintenance.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
@@ -93,6 +94,19 @@ bool needsAdmin(MaintenanceTask task, MaintenanceSystem system) {
 bool usesCacheFolder(MaintenanceTask task) { return task == MaintenanceTask::quickLook; }
 bool usesDataFolder(MaintenanceTask task) { return task == MaintenanceTask::launchServices; }
 
+QStringList readFolders(MaintenanceTask task, const QString& dataFolder) {
+  QStringList out;
+  // The thumbnails are removed, never opened; fontconfig reads the user's
+  // fonts from two folders.
+  if (task == MaintenanceTask::launchServices && !dataFolder.isEmpty())
+    out << dataFolder + QStringLiteral("/applications");
+  if (task == MaintenanceTask::fonts) {
+    if (!dataFolder.isEmpty()) out << dataFolder + QStringLiteral("/fonts");
+    out << QDir::homePath() + QStringLiteral("/.fonts");
+  }
+  return out;
+}
+
 QStringList programs(MaintenanceTask task, MaintenanceSystem system) {
   if (system == MaintenanceSystem::macos) return {};
   QStringList out;
@@ -155,6 +169,10 @@ QString failed(std::optional<int> status) {
 QString adminRefused() { return QStringLiteral("No se concedió el permiso de administrador."); }
 QString cancelled() { return QStringLiteral("Cancelaste la contraseña."); }
 QString tooLong() { return QStringLiteral("Tardó demasiado y se detuvo."); }
+QString heldByFifo(const std::optional<QString>& fifo) {
+  if (!fifo) return QStringLiteral("Se quedó esperando datos que no llegaban y se detuvo.");
+  return QStringLiteral("Se quedó esperando a ") + *fifo + QStringLiteral(", que no es un archivo normal, y se detuvo.");
+}
 QString interrupted() { return QStringLiteral("Se interrumpió antes de terminar."); }
 QString cacheFolder() { return QStringLiteral("Tu carpeta de caché no es válida: no se tocó."); }
 QString dataFolder() { return QStringLiteral("Tu carpeta de datos no es válida: no se tocó."); }

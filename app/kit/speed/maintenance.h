@@ -57,6 +57,10 @@ bool needsAdmin(MaintenanceTask task, MaintenanceSystem system = thisSystem());
 // The Linux jobs that read the cache folder ("$1") or the data folder ("$2").
 bool usesCacheFolder(MaintenanceTask task);
 bool usesDataFolder(MaintenanceTask task);
+// The user's folders whose files the Linux job's tool opens one by one,
+// given the data folder (empty: it failed its check): where a FIFO in a
+// file's place holds the tool up.
+QStringList readFolders(MaintenanceTask task, const QString& dataFolder);
 // The programs the job needs on PATH on `system`: the job's own tool, then
 // pkexec for a job with administrator rights. None on macOS.
 QStringList programs(MaintenanceTask task, MaintenanceSystem system = thisSystem());
@@ -95,6 +99,9 @@ QString failed(std::optional<int> status);
 QString adminRefused();    // pkexec refused the administrator rights
 QString cancelled();       // the user dismissed the password dialog
 QString tooLong();         // stopped at the batch's time limit
+// A process of the job was stopped, held opening `fifo` (when one was found
+// where the job reads) for data that would never come.
+QString heldByFifo(const std::optional<QString>& fifo);
 QString interrupted();     // the batch ended before the job's line
 QString cacheFolder();     // the cache folder failed its check
 QString dataFolder();      // the data folder failed its check

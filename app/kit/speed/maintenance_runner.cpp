@@ -1,9 +1,12 @@
 #include "kit/speed/maintenance_runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
@@ -62,6 +65,7 @@ MaintenanceRunResult resultOf(const ToolOutput& out) {
   r.output = ToolRunner::strictUtf8(out.output);
   r.error = out.started ? ToolRunner::strictUtf8(out.errors) : out.startError;
   r.timedOut = out.timedOut;
+  for (qsizetype bytes : out.fifoStops) r.fifoStops.push_back(ToolRunner::strictUtf8(out.output.left(bytes)).size());
   return r;
 }
 
@@ -89,6 +93,7 @@ ToolRun tool(const QString& program, const QStringList& arguments, int limitMs) 
   t.arguments = arguments;
   t.mergedStreams = false;
   t.limitMs = limitMs;
+  t.fifoWaitLimitMs = fifoWaitLimitMs;
   return t;
 }
 
@@ -115,6 +120,44 @@ void probe(QObject* context, std::function<void(const MaintenanceProbe&)> done) 
 
 namespace {
 
+// The first FIFO, by path, in `folders` or below them (a link to one
+// counts: opening it opens the FIFO); none when the first 20,000 entries
+// hold none.
+std::optional<QString> firstFifo(const QStringList& folders) {
+  constexpr int entryBound = 20'000;
+  std::optional<QString> first;
+  int left = entryBound;
+  for (const QString& folder : folders) {
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (left-- > 0 && it.hasNext()) {
+      const QString path = it.next();
+      struct stat info {};
+      if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode) &&
+          (!first || path < *first))
+        first = path;
+    }
+  }
+  return first;
+}
+
+// The jobs of a batch that were running each time one of its processes was
+// stopped for waiting on a FIFO: the first one without its line by then.
+QSet<MaintenanceTask> heldJobs(const std::vector<MaintenanceTask>& tasks, const MaintenanceRunResult& batch) {
+  QSet<MaintenanceTask> held;
+  for (qsizetype at : batch.fifoStops) {
+    const QString before = batch.output.left(at);
+    const QSet<MaintenanceTask> ok = MaintenanceScript::succeeded(before);
+    const auto failed = MaintenanceScript::failed(before);
+    for (MaintenanceTask task : tasks) {
+      if (ok.contains(task) || failed.contains(task)) continue;
+      held.insert(task);
+      break;
+    }
+  }
+  return held;
+}
+
 // Why a job of a batch has no "OK:" line: its own "FAIL:" line's status,
 // else what became of the batch. `runner` is the batch's program (pkexec,
 // or the shell).
@@ -133,12 +176,17 @@ QString why(MaintenanceTask task, const MaintenanceRunResult& batch,
 }
 
 void readBatch(const std::vector<MaintenanceTask>& tasks, const MaintenanceRunResult& batch, const QString& runner,
-               Performed& performed) {
+               const MaintenanceFolders& folders, Performed& performed) {
   const QSet<MaintenanceTask> ok = MaintenanceScript::succeeded(batch.output);
   const auto failed = MaintenanceScript::failed(batch.output);
+  const QSet<MaintenanceTask> held = heldJobs(tasks, batch);
   for (MaintenanceTask task : tasks) {
     if (ok.contains(task)) {
       performed.succeeded.insert(task);
+    } else if (held.contains(task)) {
+      // Its "FAIL:" line names the signal that stopped it; this says why.
+      performed.why.insert(task,
+                           MaintenanceWhy::heldByFifo(firstFifo(maintenance_task::readFolders(task, folders.data))));
     } else {
       performed.why.insert(task, why(task, batch, failed, runner));
     }
@@ -184,8 +232,8 @@ void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::f
         mac ? QStringList{QStringLiteral("-c"), script}
             : QStringList{QStringLiteral("-c"), script, QStringLiteral("sorvel"), folders.cache, folders.data};
     const QString shell = mac ? QStringLiteral("/bin/zsh") : QStringLiteral("/bin/sh");
-    run(shell, args, batchLimitMs, context, [plain, shell, performed, done](const MaintenanceRunResult& r) {
-      readBatch(plain, r, shell, *performed);
+    run(shell, args, batchLimitMs, context, [plain, shell, folders, performed, done](const MaintenanceRunResult& r) {
+      readBatch(plain, r, shell, folders, *performed);
       done(*performed);
     });
   };
@@ -200,7 +248,7 @@ void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::f
   const QStringList args = mac ? QStringList{QStringLiteral("-e"), MaintenanceScript::appleScript(script)}
                                : QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
   run(program, args, batchLimitMs, context,
-      [admin, program, performed, done, runPlain, mac](const MaintenanceRunResult& r) {
+      [admin, program, folders, performed, done, runPlain, mac](const MaintenanceRunResult& r) {
         const bool dismissed =
             mac ? r.status != 0 && r.error.contains(QLatin1String("-128")) : r.status == dialogDismissed;
         if (dismissed) {
@@ -209,7 +257,7 @@ void perform(const std::vector<MaintenanceTask>& tasks, QObject* context, std::f
           done(cancelled);
           return;
         }
-        readBatch(admin, r, program, *performed);
+        readBatch(admin, r, program, folders, *performed);
         runPlain();
       });
 }

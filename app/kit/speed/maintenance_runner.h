@@ -10,6 +10,15 @@
 // administrator rights is stopped where it can be). What it wrote until
 // then still counts.
 //
+// A tool that opens every file of a folder waits for good on a FIFO there
+// (update-desktop-database on one among the desktop entries, fc-cache among
+// the fonts): opening a FIFO waits until something opens its other end,
+// which nothing in a batch ever does. So any process of a run held opening
+// a FIFO for `fifoWaitLimitMs` is stopped, the job it belongs to fails
+// saying so (naming the FIFO when one is in the folders the job reads), and
+// the batch goes on with its next job. A process running with administrator
+// rights cannot be looked at: only the time limit stops it.
+//
 // Called on the main thread; every call returns at once and calls back on
 // the main thread once, unless its context object has gone by then.
 #include <QHash>
@@ -30,6 +39,9 @@ struct MaintenanceRunResult {
   QString output;         // standard output as UTF-8 (empty when not UTF-8)
   QString error;          // standard error the same way; the launch error when it did not start
   bool timedOut = false;  // stopped at its time limit
+  // Each time a process of it was stopped, held opening a FIFO: how many
+  // characters of `output` had come by then.
+  std::vector<qsizetype> fifoStops;
 };
 
 // The user's folders a Linux batch may touch, each empty when it failed the
@@ -52,6 +64,9 @@ namespace MaintenanceRunner {
 
 inline constexpr int probeLimitMs = 10'000;
 inline constexpr int batchLimitMs = 15 * 60'000;
+// Long enough that a FIFO some other program is about to open is left to
+// it; short enough that the user hears of the failure within seconds.
+inline constexpr int fifoWaitLimitMs = 2'000;
 
 // What a batch run gave: the jobs whose "OK:" line came, and why each of
 // the others failed; or the user dismissed the administrator dialog (then

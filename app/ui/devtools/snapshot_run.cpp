@@ -63,6 +63,12 @@ SnapshotRun::SnapshotRun(shell::SorvelApp& app, Options options) : app_(app), op
   // The main window and the widget are dark by design: the appearance only
   // reaches what follows the application's palette (Settings, dialogs).
   if (QWidget* main = app_.mainWindow()) main->setPalette(darkPalette());
+  if (!options_.warn) {
+    options_.warn = [](const QString& line) {
+      std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+      std::fflush(stderr);
+    };
+  }
   if (!options_.widgetServices) {
     options_.widgetServices = [] {
       return kit::WidgetModel::realServices(std::make_shared<kit::TerminatingAppCloser>());
@@ -228,9 +234,10 @@ int SnapshotRun::run(const QString& folder, const std::optional<QSet<QString>>& 
       }
     }
   }
-  const QStringList unknown = kit::Snapshot::unknownNames(filter, kit::Snapshot::capturedNames(widgetHooks()));
-  for (const QString& name : unknown) options_.say(QStringLiteral("SNAPSHOT no page named ") + name);
-  if (!unknown.isEmpty()) failed = true;
+  // Names are taken as written, blanks included: say which matched nothing,
+  // quoted, so that a stray blank shows.
+  for (const QString& name : kit::Snapshot::unknownNames(filter, kit::Snapshot::capturedNames(widgetHooks())))
+    options_.warn(QStringLiteral("SNAPSHOT no page named \"%1\"").arg(name));
   options_.say(QStringLiteral("SNAPSHOT done ") + folder);
   return failed ? 1 : 0;
 }

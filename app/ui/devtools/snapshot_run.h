@@ -6,7 +6,9 @@
 // Settings window's two tabs, and quits. One console line per image
 // ("SNAPSHOT <path>", or "SNAPSHOT failed <path>: <reason>"), then
 // "SNAPSHOT done <folder>". The status is 1 when an image or layout file was
-// not written, a window was missing, or the page filter named no page.
+// not written or a window was missing. A name of the page filter that
+// matches no page captures nothing and fails nothing: the run warns of it
+// apart from the console lines, on standard error.
 //
 // The project's snapshot check also asks for each page of the main window
 // at the window's minimum size (`Options::atMinimumSize`): captured after
@@ -48,6 +50,9 @@ class SnapshotRun {
     // a check jumps motion to its end instead.
     std::function<void(int ms)> wait;
     std::function<void(const QString& line)> say;
+    // What is worth a developer's notice but is no console line (standard
+    // error by default).
+    std::function<void(const QString& line)> warn;
     // The widget window's model services (this machine's by default).
     std::function<kit::WidgetModel::Services()> widgetServices;
     // Told of each image written, with the window it shows as it is then.

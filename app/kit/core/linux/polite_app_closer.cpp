@@ -45,14 +45,6 @@ void AppCloser::install(AppCloser* closer) { installedCloser = closer; }
 
 namespace {
 
-// The parent id, after the parenthesised name (which may hold ") ").
-std::int32_t parentOf(const QByteArray& stat) {
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return 0;
-  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-  return fields.size() > 1 ? fields[1].toInt() : 0;
-}
-
 int pidfdOpen(std::int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 class PidfdWatch : public ProcessWatch {
@@ -133,7 +125,7 @@ std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
     if (ProcFiles::owner(dir) != me) continue;
     OwnProcess p;
     p.pid = pid;
-    p.parent = parentOf(ProcFiles::read(dir + QStringLiteral("/stat")));
+    p.parent = ProcFiles::parentOf(ProcFiles::read(dir + QStringLiteral("/stat")));
     p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
     QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     target.remove(QStringLiteral(" (deleted)"));

@@ -1,6 +1,9 @@
 #include "kit/core/linux/proc_files.h"
 
+#include <QDir>
 #include <QList>
+#include <QStringList>
+#include <unordered_map>
 
 #include "kit/core/regular_file.h"
 
@@ -17,6 +20,42 @@ std::optional<uid_t> owner(const QString& pidDir) {
     if (ok) return static_cast<uid_t>(uid);
   }
   return std::nullopt;
+}
+
+std::int32_t parentOf(const QByteArray& stat) {
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return 0;
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  return fields.size() > 1 ? fields[1].toInt() : 0;
+}
+
+std::vector<std::int32_t> descendants(std::int32_t pid) {
+  std::unordered_multimap<std::int32_t, std::int32_t> children;
+  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool number = false;
+    const std::int32_t child = entry.toInt(&number);
+    if (!number) continue;
+    const std::int32_t parent = parentOf(read(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"), 4096));
+    if (parent > 0) children.emplace(parent, child);
+  }
+  std::vector<std::int32_t> out;
+  std::vector<std::int32_t> next{pid};
+  while (!next.empty()) {
+    const std::int32_t parent = next.back();
+    next.pop_back();
+    const auto [from, to] = children.equal_range(parent);
+    for (auto it = from; it != to; ++it) {
+      out.push_back(it->second);
+      next.push_back(it->second);
+    }
+  }
+  return out;
+}
+
+bool waitsForFifoPartner(std::int32_t pid) {
+  // The kernel function a FIFO's opener sleeps in until the other end opens.
+  return read(QStringLiteral("/proc/%1/wchan").arg(pid), 256).trimmed() == "wait_for_partner";
 }
 
 }  // namespace sorvel::kit::ProcFiles

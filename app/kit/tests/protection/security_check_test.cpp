@@ -190,6 +190,69 @@ TEST(LinuxDefences, MissingHungOrGarbledSourcesAreUnknown) {
   }
 }
 
+// What could not be read: on Linux, where any of the sources may be missing,
+// each row says that it could not be checked; on a Mac, where they are part
+// of the system, an unreadable tool keeps the sentence of its bad state.
+TEST(Defences, WhatCouldNotBeReadSaysSoOnLinuxAndKeepsTheBadSentenceOnAMac) {
+  WallClock::Fixed fixed(now);
+  const QString unchecked = QStringLiteral("No se pudo comprobar.");
+  struct Row {
+    State state;
+    QString detail;
+  };
+  const struct {
+    SecurityCheck::System system;
+    std::vector<Row> rows;
+  } systems[] = {
+      {SecurityCheck::System::linux, std::vector<Row>(6, Row{State::unknown, unchecked})},
+      {SecurityCheck::System::macos,
+       {
+           {State::unknown, QStringLiteral("Desactivada. Solo se cambia arrancando en modo de recuperación.")},
+           {State::unknown, QStringLiteral("Desactivado: cualquier app puede abrirse sin comprobar quién la hizo.")},
+           {State::unknown,
+            QStringLiteral("El disco no está cifrado. Actívalo para proteger tus datos si pierdes el Mac.")},
+           {State::unknown, QStringLiteral("Desactivado. Actívalo si usas redes Wi-Fi públicas.")},
+           {State::ok, QStringLiteral("macOS instala solo las respuestas de seguridad.")},
+           {State::unknown, QStringLiteral("No se pudo leer su versión.")},
+       }},
+  };
+  for (const auto& s : systems) {
+    SCOPED_TRACE(s.system == SecurityCheck::System::linux ? "linux" : "macos");
+    StubTools stubs;  // no tool on PATH or under the root, no file
+    const auto items = SecurityCheck::run(s.system, {stubs.root(), 2000});
+    ASSERT_EQ(items.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(items[i].state, s.rows[i].state) << items[i].id.toStdString();
+      EXPECT_EQ(items[i].detail, s.rows[i].detail);
+    }
+  }
+
+  // Tools that are there and cannot be read say the same on Linux; tools
+  // that answer keep the sentence of what they said.
+  StubTools stubs;
+  protectedLinux(stubs);
+  stubs.tool("mokutil", "echo 'SecureBoot disabled'");
+  stubs.tool("lsblk", "printf '\\377'");
+  stubs.file("/etc/ufw/ufw.conf", "ENABLED=no\n");
+  stubs.tool("apt-config", "exec /bin/sleep 30");
+  QFile::remove(stubs.rooted("/var/lib/clamav/daily.cld"));
+  stubs.file("/var/lib/clamav/daily.cvd", "not a database");
+  const auto items = SecurityCheck::run(SecurityCheck::System::linux, {stubs.root(), 500});
+  const std::vector<Row> rows{
+      {State::warning, QStringLiteral("Desactivada. Solo se cambia arrancando en modo de recuperación.")},
+      {State::ok, QStringLiteral("Solo se abren apps de desarrolladores identificados.")},
+      {State::unknown, unchecked},
+      {State::warning, QStringLiteral("Desactivado. Actívalo si usas redes Wi-Fi públicas.")},
+      {State::unknown, unchecked},
+      {State::unknown, unchecked},
+  };
+  ASSERT_EQ(items.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(items[i].state, rows[i].state) << items[i].id.toStdString();
+    EXPECT_EQ(items[i].detail, rows[i].detail);
+  }
+}
+
 // Each defence's reader keeps its own limit: a Secure Boot tool that hangs
 // leaves the disk encryption, read by lsblk meanwhile, as it is.
 TEST(LinuxDefences, AHungToolBlanksOnlyItsOwnDefence) {

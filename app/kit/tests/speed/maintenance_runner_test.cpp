@@ -3,6 +3,7 @@
 #include "kit/speed/maintenance_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -213,6 +214,34 @@ TEST_F(MaintenanceRunnerTest, AFailedJobSaysWhy) {
   EXPECT_TRUE(got.succeeded.isEmpty());
   const QString noPkexec = QStringLiteral("Falta pkexec, que pide la contraseña de administrador.");
   EXPECT_EQ(got.why, (QHash<M, QString>{{M::dns, noPkexec}, {M::snapshots, noPkexec}}));
+}
+
+// update-desktop-database opens every desktop entry, so a FIFO among them
+// holds it for good (its standard input is no matter: the real one hangs
+// the same with /dev/null). The job fails within seconds, naming the FIFO,
+// and the batch goes on; a job held by a FIFO away from its folders says
+// so without a name.
+TEST_F(MaintenanceRunnerTest, AJobHeldOpeningAFifoFailsSayingWhyAndTheBatchGoesOn) {
+  const testing::EnvVar home("HOME", user.path().toUtf8());
+  const QString cache = user.filePath(QStringLiteral("cache"));
+  const QString data = user.filePath(QStringLiteral("share"));
+  const QString apps = data + QStringLiteral("/applications");
+  QDir().mkpath(cache);
+  QDir().mkpath(apps);
+  testing::writeFile(apps + QStringLiteral("/tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\n");
+  const QString pipe = apps + QStringLiteral("/pipe.desktop");
+  const QString elsewhere = user.filePath(QStringLiteral("elsewhere"));
+  for (const QString& fifo : {pipe, elsewhere}) ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  tool(QStringLiteral("update-desktop-database"),
+       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  tool(QStringLiteral("fc-cache"), "/bin/cat '" + elsewhere.toUtf8() + "' >/dev/null\n");
+
+  const auto got = perform({M::launchServices, M::fonts, M::quickLook}, {cache, data});
+  EXPECT_EQ(got.succeeded, QSet<M>{M::quickLook});
+  EXPECT_EQ(got.why, (QHash<M, QString>{
+                         {M::launchServices, "Se quedó esperando a " + pipe + ", que no es un archivo normal, y se detuvo."},
+                         {M::fonts, "Se quedó esperando datos que no llegaban y se detuvo."},
+                     }));
 }
 
 TEST_F(MaintenanceRunnerTest, AFolderFailingItsCheckLeavesItsJobOut) {

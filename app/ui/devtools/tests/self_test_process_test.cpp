@@ -244,17 +244,45 @@ TEST_F(AppProcess, SnapshotRunsThatFail) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.lines, QStringList{QStringLiteral("SNAPSHOT refused: set APP_STORE to a file in /tmp")});
   EXPECT_FALSE(QFileInfo::exists(shots));
-  // A filter naming no page: nothing captured, and not a success.
-  const AppRun unknown =
-      run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral("tune-up")}});
-  EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.lines.last(), QStringLiteral("SNAPSHOT done ") + shots);
+}
+
+// A name of the filter that matches no page (names are not trimmed, so one
+// written after a blank keeps it) simply captures nothing: the console has
+// only its lines, the status is a good run's, and the name is warned of on
+// standard error.
+TEST_F(AppProcess, ANameMatchingNoPageCapturesNothingAndFailsNothing) {
+  const QString shots = dir.filePath(QStringLiteral("shots"));
+  const auto pages = [&](const QString& filter) {
+    return run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_SNAPSHOT_PAGES"), filter}});
+  };
+  // Standard error also holds what the offscreen platform says of itself.
+  const auto warnings = [](const AppRun& r) { return r.errors.filter(QRegularExpression(QStringLiteral("^SNAPSHOT"))); };
+  const AppRun alone = pages(QStringLiteral("tune-up"));
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.lines, QStringList{QStringLiteral("SNAPSHOT done ") + shots});
+  EXPECT_EQ(warnings(alone), QStringList{QStringLiteral("SNAPSHOT no page named \"tune-up\"")});
   EXPECT_TRUE(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
-  // Commas only: an empty filter, a clean run that captures nothing.
-  const AppRun empty =
-      run({}, {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral(",,")}});
+
+  QDir(shots).removeRecursively();
+  const AppRun mixed = pages(QStringLiteral("settings, tools,,menubar-cpu"));
+  EXPECT_EQ(mixed.status, 0);
+  QStringList expected;
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+    expected << QStringLiteral("SNAPSHOT %1/menubar-cpu-%2.png").arg(shots, appearance);
+  for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString& tab : {QStringLiteral("general"), QStringLiteral("permissions")})
+      expected << QStringLiteral("SNAPSHOT %1/settings-%2-%3.png").arg(shots, tab, appearance);
+  expected << QStringLiteral("SNAPSHOT done ") + shots;
+  EXPECT_EQ(mixed.lines, expected);
+  EXPECT_EQ(warnings(mixed), QStringList{QStringLiteral("SNAPSHOT no page named \" tools\"")});
+  EXPECT_EQ(QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 6);
+
+  // Commas only: an empty filter, a clean run that captures nothing and
+  // warns of nothing.
+  const AppRun empty = pages(QStringLiteral(",,"));
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.lines, QStringList{QStringLiteral("SNAPSHOT done ") + shots});
+  EXPECT_TRUE(warnings(empty).isEmpty()) << warnings(empty).join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
