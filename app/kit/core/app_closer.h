@@ -22,8 +22,8 @@ class AppCloser {
  public:
   virtual ~AppCloser() = default;
   // Asks each application, in order, to quit normally and returns at once.
-  // `then` (may be empty) runs once on the main thread when they have gone
-  // or the wait has timed out.
+  // `then` (may be empty) runs once on the main thread when those the
+  // request reached have gone or the wait has timed out.
   virtual void quit(const std::vector<RunningApp>& apps, std::function<void()> then) = 0;
 
   // The current user's running applications called `name`: processes whose

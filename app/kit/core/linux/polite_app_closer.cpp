@@ -152,13 +152,14 @@ std::unique_ptr<ProcessWatch> LinuxQuitPlatform::watch(std::int32_t pid) {
   return std::make_unique<PidWatch>(pid);
 }
 
-void LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
-  if (!options_.windows || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+std::vector<std::int32_t> LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
+  std::set<std::int32_t> reached;
+  if (!options_.windows || qEnvironmentVariableIsEmpty("DISPLAY")) return {};
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) {
     xcb_disconnect(c);
-    return;
+    return {};
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
@@ -179,18 +180,22 @@ void LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
         // Source 2: on the user's behalf, as a pager or task bar asks.
         sendClientMessage(c, root, window, closeWindow, {XCB_CURRENT_TIME, 2, 0, 0, 0},
                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        reached.insert(static_cast<std::int32_t>(pid.front()));
         continue;
       }
       const std::vector<std::uint32_t> offered = property(c, window, protocols, XCB_ATOM_ATOM);
-      if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end())
+      if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end()) {
         sendClientMessage(c, window, window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0},
                           XCB_EVENT_MASK_NO_EVENT);
+        reached.insert(static_cast<std::int32_t>(pid.front()));
+      }
     }
     // A round trip before hanging up: the server has then delivered every
     // request, which a connection closed at once could lose.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
   xcb_disconnect(c);
+  return {reached.begin(), reached.end()};
 }
 
 QString LinuxQuitPlatform::objectPath(const QString& busName) {
@@ -199,9 +204,10 @@ QString LinuxQuitPlatform::objectPath(const QString& busName) {
   return QLatin1Char('/') + path;
 }
 
-void LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
-  if (!options_.bus.isConnected() || !options_.bus.interface()) return;
+std::vector<std::int32_t> LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
+  if (!options_.bus.isConnected() || !options_.bus.interface()) return {};
   const std::set<std::int32_t> wanted(pids.begin(), pids.end());
+  std::set<std::int32_t> reached;
   const QStringList names = options_.bus.interface()->registeredServiceNames().value();
   for (const QString& name : names) {
     if (name.startsWith(QLatin1Char(':')) || name == QLatin1String("org.freedesktop.DBus")) continue;
@@ -211,8 +217,10 @@ void LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
                                                        QStringLiteral("ActivateAction"));
     call << QStringLiteral("quit") << QVariant::fromValue(QVariantList{}) << QVariant::fromValue(QVariantMap{});
     // An application without the action answers with an error: nothing to do.
-    options_.bus.call(call, QDBus::Block, 2000);
+    if (options_.bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
+      reached.insert(static_cast<std::int32_t>(pid));
   }
+  return {reached.begin(), reached.end()};
 }
 
 // ---- The closer -------------------------------------------------------------
@@ -263,40 +271,65 @@ std::vector<RunningApp> PoliteAppCloser::find(const QString& name) {
 }
 
 void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {
-  auto watches = std::make_shared<std::vector<std::unique_ptr<ProcessWatch>>>();
+  // Each application's processes, held from now on.
+  struct Held {
+    std::vector<std::int32_t> pids;
+    std::vector<std::unique_ptr<ProcessWatch>> watches;
+  };
+  auto held = std::make_shared<std::vector<Held>>();
   std::vector<std::int32_t> pids;
   for (const RunningApp& app : apps) {
+    Held one;
     for (std::int32_t pid : app.pids) {
-      if (auto held = platform_->watch(pid)) {
-        watches->push_back(std::move(held));
-        pids.push_back(pid);
+      if (auto watch = platform_->watch(pid)) {
+        one.pids.push_back(pid);
+        one.watches.push_back(std::move(watch));
       }
     }
-  }
-  if (!pids.empty()) {
-    std::shared_ptr<QuitPlatform> platform = platform_;
-    (void)QtConcurrent::run([platform, pids] {
-      platform->closeWindows(pids);
-      platform->quitOverBus(pids);
-    });
+    if (one.watches.empty()) continue;
+    pids.insert(pids.end(), one.pids.begin(), one.pids.end());
     if (options_.force)
-      for (auto& held : *watches) held->terminate();
+      for (auto& watch : one.watches) watch->terminate();
+    held->push_back(std::move(one));
   }
-  auto checks = std::make_shared<int>(0);
-  auto* timer = new QTimer(QCoreApplication::instance());
-  timer->setTimerType(Qt::PreciseTimer);
-  // Nothing to wait for: the answer still comes later, never during the call.
-  timer->setInterval(watches->empty() ? 0 : options_.pollMs);
-  QObject::connect(timer, &QTimer::timeout, timer,
-                   [timer, watches, checks, polls = options_.polls, then = std::move(then)] {
-                     const bool gone = std::none_of(watches->begin(), watches->end(),
-                                                    [](const auto& held) { return held->running(); });
-                     if (!gone && ++*checks < polls) return;
-                     timer->stop();
-                     timer->deleteLater();
-                     if (then) then();
-                   });
-  timer->start();
+  // Waits for the applications `reached` (every one when forcing), then calls back.
+  auto wait = [held, force = options_.force, pollMs = options_.pollMs, polls = options_.polls,
+               then = std::move(then)](const std::vector<std::int32_t>& reached) {
+    auto awaited = std::make_shared<std::vector<std::unique_ptr<ProcessWatch>>>();
+    for (Held& one : *held) {
+      const bool asked = force || std::any_of(one.pids.begin(), one.pids.end(), [&](std::int32_t pid) {
+                           return std::find(reached.begin(), reached.end(), pid) != reached.end();
+                         });
+      if (!asked) continue;
+      for (auto& watch : one.watches) awaited->push_back(std::move(watch));
+    }
+    held->clear();
+    auto checks = std::make_shared<int>(0);
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setTimerType(Qt::PreciseTimer);
+    // Nothing to wait for: the answer still comes later, never during the call.
+    timer->setInterval(awaited->empty() ? 0 : pollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, awaited, checks, polls, then] {
+      const bool gone =
+          std::none_of(awaited->begin(), awaited->end(), [](const auto& watch) { return watch->running(); });
+      if (!gone && ++*checks < polls) return;
+      timer->stop();
+      timer->deleteLater();
+      if (then) then();
+    });
+    timer->start();
+  };
+  if (pids.empty()) {
+    wait({});
+    return;
+  }
+  std::shared_ptr<QuitPlatform> platform = platform_;
+  (void)QtConcurrent::run([platform, pids] {
+    std::vector<std::int32_t> reached = platform->closeWindows(pids);
+    const std::vector<std::int32_t> overBus = platform->quitOverBus(pids);
+    reached.insert(reached.end(), overBus.begin(), overBus.end());
+    return reached;
+  }).then(QCoreApplication::instance(), std::move(wait));
 }
 
 }  // namespace sorvel::kit
