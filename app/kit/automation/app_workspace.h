@@ -55,17 +55,24 @@ class AppWorkspace {
   // call) ends the previous watch. A process that cannot be watched is not.
   virtual void watchExit(std::int32_t pid, std::function<void()> exited) = 0;
 
-  // A game's processes, followed from now on by the program each runs, with
-  // those followed already: a process of one of those programs started while
-  // another still runs joins it.
-  virtual void followGame(const std::vector<std::int32_t>& pids) { (void)pids; }
-  // Whether the followed game has run on without a break: some program of it
-  // has never been left without a process since it was followed (quit and
-  // started again, however quickly, is a break). A desktop that cannot see
+  // Processes of `game` (a game as the engine names it), followed from now
+  // on by the program each runs, with those of it followed already: a
+  // process of one of those programs started while another still runs
+  // joins it.
+  virtual void followGame(const QString& game, const std::vector<std::int32_t>& pids) {
+    (void)game;
+    (void)pids;
+  }
+  // Whether `game` has run on without a break since it was followed: some
+  // program of it has never been left without a process (quit and started
+  // again, however quickly, is a break). A desktop that cannot see
   // processes answers true.
-  virtual bool gameRunsOn() { return true; }
-  // Follows no game any more.
-  virtual void forgetGame() {}
+  virtual bool gameRunsOn(const QString& game) {
+    (void)game;
+    return true;
+  }
+  // Follows `game` no more.
+  virtual void forgetGame(const QString& game) { (void)game; }
 };
 
 // The system's notifications, one title and one line of body.

@@ -188,7 +188,9 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
       }
     } else if (startIfGame) {
       const auto game = std::find_if(report.running.begin(), report.running.end(),
-                                     [this](const RunningGame& g) { return g.name != ended_; });
+                                     [this](const RunningGame& g) {
+                                       return std::find(ended_.begin(), ended_.end(), g.name) == ended_.end();
+                                     });
       if (game != report.running.end()) {
         begin(*game);
         return;
@@ -199,18 +201,19 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
 }
 
 void GameWatcher::followEnded(const GamesReport& report) {
-  if (!ended_) return;
-  std::vector<std::int32_t> pids;
-  for (const RunningGame& game : report.running)
-    if (game.name == *ended_) pids.push_back(game.pid);
-  const bool runsOn = !pids.empty() && (gamesMadeUp() || workspace_->gameRunsOn());
-  if (!runsOn) {
-    ended_.reset();
-    workspace_->forgetGame();
-    return;
-  }
-  // A program of the game listed for the first time joins those followed.
-  if (!gamesMadeUp()) workspace_->followGame(pids);
+  std::erase_if(ended_, [&](const QString& name) {
+    std::vector<std::int32_t> pids;
+    for (const RunningGame& game : report.running)
+      if (game.name == name) pids.push_back(game.pid);
+    const bool runsOn = !pids.empty() && (gamesMadeUp() || workspace_->gameRunsOn(name));
+    if (!runsOn) {
+      workspace_->forgetGame(name);
+      return true;
+    }
+    // A program of the game listed for the first time joins those followed.
+    if (!gamesMadeUp()) workspace_->followGame(name, pids);
+    return false;
+  });
 }
 
 void GameWatcher::begin(const RunningGame& game) {
@@ -256,14 +259,15 @@ void GameWatcher::runEnd(EndBy by) {
   busy_ = true;
   const std::optional<GameSession> kept = session_;
   if (kept && by == EndBy::user) {
-    ended_ = kept->game.name;
-    workspace_->forgetGame();
+    const QString& name = kept->game.name;
+    if (std::find(ended_.begin(), ended_.end(), name) == ended_.end()) ended_.push_back(name);
+    workspace_->forgetGame(name);
     if (!gamesMadeUp()) {
       std::vector<std::int32_t> pids{kept->game.pid};
       if (games_)
         for (const RunningGame& game : games_->running)
-          if (game.name == *ended_ && game.pid != kept->game.pid) pids.push_back(game.pid);
-      workspace_->followGame(pids);
+          if (game.name == name && game.pid != kept->game.pid) pids.push_back(game.pid);
+      workspace_->followGame(name, pids);
     }
   }
   const EngineClient engine = engine_;

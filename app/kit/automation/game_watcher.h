@@ -15,22 +15,22 @@
 // even when the value stays; `changed` follows only real changes.
 //
 // Game mode the user ended ("Terminar ahora") stays ended for that game,
-// the game as the engine names it, while it keeps running: every look finds
-// it in the engine's games, and the desktop, which follows the programs of
-// its processes from the end on, has seen one of them running all along (a
-// second copy or a child of the program started while another ran, a
-// program of the game the engine listed meanwhile). The engine lists one
-// process per game and program, the lowest id, so a process of the game is
-// often first seen only once an earlier one has gone; being new to the
-// watcher does not make it a launch. A look without the game, or the game
-// found with every program it was followed by left without a process at
-// some moment (quit and started again, however quickly), ends that: game
-// mode begins for it again, as it does for another game at any time. The
-// first look after the end would otherwise find the game still there, for
-// instance when the applications reopened at the end are the launch. An end
-// of the game's own (it quit) leaves nothing ended. With an engine test home
-// the games' processes are made up: there the game stays ended while every
-// look lists it.
+// the game as the engine names it, while the game keeps running: every look
+// finds it among the engine's games, and the desktop, which follows the
+// programs of its processes from the end on, has seen one of them running
+// all along (a second copy or a child started while another ran, a program
+// of the game the engine listed meanwhile). The engine lists one process
+// per game and program, the lowest id, so a process of the game is often
+// first seen only once an earlier one has gone: being new to the watcher
+// does not make it a launch. A look without the game, or every program it
+// was followed by left without a process at some moment (quit and started
+// again, however quickly), ends that, and game mode begins for it again, as
+// it does at any time for another game; each game the user ended is
+// followed so, however many. The first look after the end would otherwise
+// find the game still there, for instance when the applications reopened at
+// the end are the launch. An end of the game's own (it quit) leaves nothing
+// ended. With an engine test home the games' processes are made up: the
+// game stays ended there while every look lists it.
 //
 // A launch whose look finds game mode's game gone ends game mode, then looks
 // once more, so a game quit and started again between two looks gets game
@@ -168,8 +168,8 @@ class GameWatcher : public QObject {
   Pending pending_ = Pending::none;
   std::optional<EndBy> pendingEnd_;  // a user's end wins over the game's
   std::optional<std::int32_t> watchedPid_;
-  // The name of the game the user ended game mode for, while it runs on.
-  std::optional<QString> ended_;
+  // The games the user ended game mode for (by name), while they run on.
+  std::vector<QString> ended_;
 };
 
 }  // namespace sorvel::kit

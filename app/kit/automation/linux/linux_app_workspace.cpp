@@ -280,36 +280,38 @@ void LinuxAppWorkspace::watchExit(std::int32_t pid, std::function<void()> exited
   });
 }
 
-void LinuxAppWorkspace::followGame(const std::vector<std::int32_t>& pids) {
+void LinuxAppWorkspace::followGame(const QString& game, const std::vector<std::int32_t>& pids) {
   for (const std::int32_t pid : pids) {
     const QString dir = pidDir(options_.procRoot, pid);
     const std::optional<std::uint64_t> start = startOf(dir);
     if (!start) continue;
     const ProcessMark mark{pid, *start};
     const QString program = programOf(dir);
+    std::vector<Followed>& programs = followed_[game];
     // The next look takes in the program's other processes through this one.
-    const auto same = std::find_if(followed_.begin(), followed_.end(), [&](const Followed& f) {
+    const auto same = std::find_if(programs.begin(), programs.end(), [&](const Followed& f) {
       return program.isEmpty() ? f.marks.count(mark) > 0 : f.program == program;
     });
-    if (same == followed_.end())
-      followed_.push_back({program, {mark}});
+    if (same == programs.end())
+      programs.push_back({program, {mark}});
     else
       same->marks.insert(mark);
   }
 }
 
-bool LinuxAppWorkspace::gameRunsOn() {
+bool LinuxAppWorkspace::gameRunsOn(const QString& game) {
   updateFollowed();
-  return !followed_.empty();
+  return followed_.contains(game);
 }
 
-void LinuxAppWorkspace::forgetGame() { followed_.clear(); }
+void LinuxAppWorkspace::forgetGame(const QString& game) { followed_.erase(game); }
 
 void LinuxAppWorkspace::updateFollowed() {
   if (followed_.empty()) return;
   QSet<QString> programs;
-  for (const Followed& f : followed_)
-    if (!f.program.isEmpty()) programs.insert(f.program);
+  for (const auto& [game, followed] : followed_)
+    for (const Followed& f : followed)
+      if (!f.program.isEmpty()) programs.insert(f.program);
   // The processes of this user's that run those programs now.
   std::map<QString, std::set<ProcessMark>> now;
   if (!programs.isEmpty()) {
@@ -321,19 +323,22 @@ void LinuxAppWorkspace::updateFollowed() {
       if (const auto start = startOf(dir)) now[program].emplace(pid, *start);
     }
   }
-  std::erase_if(followed_, [&](Followed& f) {
-    std::set<ProcessMark> current;
-    if (f.program.isEmpty()) {
-      for (const ProcessMark& m : f.marks)
-        if (runs(options_.procRoot, m)) current.insert(m);
-    } else if (const auto it = now.find(f.program); it != now.end()) {
-      current = it->second;
-    }
-    const bool goesOn =
-        std::any_of(current.begin(), current.end(), [&f](const ProcessMark& m) { return f.marks.count(m) > 0; });
-    if (goesOn) f.marks = std::move(current);
-    return !goesOn;
-  });
+  for (auto& [game, followed] : followed_) {
+    std::erase_if(followed, [&](Followed& f) {
+      std::set<ProcessMark> current;
+      if (f.program.isEmpty()) {
+        for (const ProcessMark& m : f.marks)
+          if (runs(options_.procRoot, m)) current.insert(m);
+      } else if (const auto it = now.find(f.program); it != now.end()) {
+        current = it->second;
+      }
+      const bool goesOn =
+          std::any_of(current.begin(), current.end(), [&f](const ProcessMark& m) { return f.marks.count(m) > 0; });
+      if (goesOn) f.marks = std::move(current);
+      return !goesOn;
+    });
+  }
+  std::erase_if(followed_, [](const auto& game) { return game.second.empty(); });
 }
 
 }  // namespace sorvel::kit

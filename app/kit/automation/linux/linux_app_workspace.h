@@ -25,7 +25,7 @@
 //   many started.
 // - A process's end: pidfd_open and a socket notifier; a process that
 //   cannot be opened (not ours, gone, a made-up pid) is not watched.
-// - A followed game: each of its programs (the executable a process runs,
+// - A followed game, by its name: each of its programs (the executable a process runs,
 //   or the process alone when that cannot be read) with the processes of
 //   this user's that ran it at the last look, looked at again at every poll
 //   and every question: a program runs on while one of those processes
@@ -69,9 +69,9 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void watchLaunches(std::function<void()> launched) override;
   void setGameFolders(const std::vector<QString>& folders) override;
   void watchExit(std::int32_t pid, std::function<void()> exited) override;
-  void followGame(const std::vector<std::int32_t>& pids) override;
-  bool gameRunsOn() override;
-  void forgetGame() override;
+  void followGame(const QString& game, const std::vector<std::int32_t>& pids) override;
+  bool gameRunsOn(const QString& game) override;
+  void forgetGame(const QString& game) override;
 
   // One look now, as the poll takes every `pollMs` while launches are
   // watched: the followed game's programs, then launches (none without a
@@ -121,7 +121,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   int exitFd_ = -1;
   std::unique_ptr<QSocketNotifier> exitNotifier_;
   std::function<void()> exited_;
-  std::vector<Followed> followed_;
+  std::map<QString, std::vector<Followed>> followed_;  // by game; a game with none left is dropped
 };
 
 }  // namespace sorvel::kit

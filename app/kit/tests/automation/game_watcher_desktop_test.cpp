@@ -134,38 +134,42 @@ class GameWatcherOnTheDesktop : public ::testing::Test {
   std::shared_ptr<SentNotes> notes_ = std::make_shared<SentNotes>();
 };
 
-// After "Terminar ahora" for Xgame, what the processes do between looks, and
-// the game mode begun then (none: 0).
+// After "Terminar ahora" for Xgame, what the processes do between looks
+// ("end": "Terminar ahora" again), and the game modes begun then.
 TEST_F(GameWatcherOnTheDesktop, GameModeEndedByTheUserStaysEndedWhileTheGameRunsOnUnderAnyProcess) {
   struct Step {
-    enum { start, stop, look } what;
+    enum { start, stop, look, end } what;
     int pid = 0;
     const char* program = "";
     int parent = 1;
   };
   const auto start = [](int pid, const char* program, int parent = 1) { return Step{Step::start, pid, program, parent}; };
   const auto stop = [](int pid) { return Step{Step::stop, pid}; };
-  const Step look{Step::look};
+  const Step look{Step::look}, end{Step::end};
   struct Case {
     const char* name;
     std::vector<Step> steps;
-    int begun;
+    std::vector<int> begun;
   };
   const Case cases[] = {
       {"its second copy and that copy's child outlive it, then an application starts",
        {start(xgame2, "Xgame/xgame"), start(xgame2Child, "Xgame/xgame", xgame2), look, stop(xgame1), look, start(notesApp, "/usr/bin/notes"), look},
-       0},
+       {}},
       {"a second program of it outlives it",
        {start(xgameHelper, "Xgame/helper"), look, stop(xgame1), look, start(notesApp, "/usr/bin/notes"), look},
-       0},
+       {}},
       {"every process of it gone, then started again",
        {start(xgame2, "Xgame/xgame"), look, stop(xgame1), stop(xgame2), look, start(xgameAgain, "Xgame/xgame"), look},
-       xgameAgain},
-      {"quit and started again between two looks", {stop(xgame1), start(xgameAgain, "Xgame/xgame"), look}, xgameAgain},
-      {"started again under its first process's id", {stop(xgame1), look, start(xgame1, "Xgame/xgame"), look}, xgame1},
+       {xgameAgain}},
+      {"quit and started again between two looks", {stop(xgame1), start(xgameAgain, "Xgame/xgame"), look}, {xgameAgain}},
+      {"started again under its first process's id", {stop(xgame1), look, start(xgame1, "Xgame/xgame"), look}, {xgame1}},
       {"another game while its second copy runs on",
        {start(xgame2, "Xgame/xgame"), look, stop(xgame1), look, start(zgame, "Zgame/zgame"), look},
-       zgame},
+       {zgame}},
+      {"another game ended too, then an application starts",
+       {start(xgame2, "Xgame/xgame"), look, stop(xgame1), look, start(zgame, "Zgame/zgame"), look, end,
+        start(notesApp, "/usr/bin/notes"), look},
+       {zgame}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,15 +183,19 @@ TEST_F(GameWatcherOnTheDesktop, GameModeEndedByTheUserStaysEndedWhileTheGameRuns
       if (step.what == Step::start) machine_.start(step.pid, QString::fromUtf8(step.program), step.parent);
       if (step.what == Step::stop) machine_.stop(step.pid);
       if (step.what == Step::look) poll(*watcher);
+      if (step.what == Step::end) {
+        watcher->end();
+        settle(*watcher);
+      }
     }
-    const QStringList begun = starts().mid(before);
-    if (c.begun == 0) {
-      EXPECT_TRUE(begun.isEmpty()) << begun.join(QLatin1Char('|')).toStdString();
-      EXPECT_FALSE(watcher->session());
-    } else {
-      EXPECT_EQ(begun.join(QLatin1Char('|')).toStdString(),
-                QStringLiteral("game-mode-start --pid %1 --no-power --no-priority").arg(c.begun).toStdString());
-      EXPECT_TRUE(watcher->session() && watcher->session()->game.pid == c.begun);
+    QStringList begun;
+    for (const int pid : c.begun) begun << QStringLiteral("game-mode-start --pid %1 --no-power --no-priority").arg(pid);
+    EXPECT_EQ(starts().mid(before).join(QLatin1Char('|')).toStdString(), begun.join(QLatin1Char('|')).toStdString());
+    const bool stillPlaying =
+        !c.begun.empty() && std::none_of(c.steps.begin(), c.steps.end(), [](const Step& s) { return s.what == Step::end; });
+    EXPECT_EQ(watcher->session().has_value(), stillPlaying);
+    if (stillPlaying && watcher->session()) {
+      EXPECT_EQ(watcher->session()->game.pid, c.begun.back());
     }
     // The next case starts from no game mode.
     watcher->setAuto(false);

@@ -55,8 +55,8 @@ struct FakeWorkspace : AppWorkspace {
     exitPid = f ? pid : 0;
     exited = std::move(f);
   }
-  bool gameRunsOn() override { return gameRunning; }
-  void forgetGame() override { gameRunning = true; }
+  bool gameRunsOn(const QString&) override { return gameRunning; }
+  void forgetGame(const QString&) override { gameRunning = true; }
 };
 
 struct Notes : Notifier {

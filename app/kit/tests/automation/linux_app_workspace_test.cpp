@@ -184,7 +184,8 @@ TEST(LinuxAppWorkspace, StartedAgainBetweenTwoLooksIsALaunch) {
 // program; started again, however quickly, is a break.
 TEST(LinuxAppWorkspace, AFollowedGameRunsOnWhileAProgramOfItNeverStopped) {
   const QByteArray session = "/user.slice/session-2.scope";
-  const QString game = QStringLiteral("/home/u/Games/Juego/juego");
+  const QString game = QStringLiteral("Juego");
+  const QString program = QStringLiteral("/home/u/Games/Juego/juego");
   struct Case {
     const char* name;
     std::function<void(Fixture&, LinuxAppWorkspace&)> meanwhile;  // between the first look and the last
@@ -194,8 +195,8 @@ TEST(LinuxAppWorkspace, AFollowedGameRunsOnWhileAProgramOfItNeverStopped) {
       {"still running", [](Fixture&, LinuxAppWorkspace&) {}, true},
       {"a second copy and its child outlive it",
        [&](Fixture& f, LinuxAppWorkspace& w) {
-         f.process(101, 10, me, session, game, 6000);
-         f.process(102, 101, me, session, game, 6001);
+         f.process(101, 10, me, session, program, 6000);
+         f.process(102, 101, me, session, program, 6001);
          w.look();
          f.gone(100);
        },
@@ -203,25 +204,25 @@ TEST(LinuxAppWorkspace, AFollowedGameRunsOnWhileAProgramOfItNeverStopped) {
       {"a helper program the engine listed outlives it",
        [&](Fixture& f, LinuxAppWorkspace& w) {
          f.process(150, 100, me, session, QStringLiteral("/home/u/Games/Juego/helper"), 6000);
-         w.followGame({150});
+         w.followGame(game, {150});
          f.gone(100);
        },
        true},
       {"quit and started again between two looks",
        [&](Fixture& f, LinuxAppWorkspace&) {
          f.gone(100);
-         f.process(103, 10, me, session, game, 6000);
+         f.process(103, 10, me, session, program, 6000);
        },
        false},
       {"started again under the first one's id",
        [&](Fixture& f, LinuxAppWorkspace&) {
          f.gone(100);
-         f.process(100, 10, me, session, game, 6000);
+         f.process(100, 10, me, session, program, 6000);
        },
        false},
       {"another user's copy does not carry it",
        [&](Fixture& f, LinuxAppWorkspace& w) {
-         f.process(104, 10, 1001, session, game, 6000);
+         f.process(104, 10, 1001, session, program, 6000);
          w.look();
          f.gone(100);
        },
@@ -230,26 +231,26 @@ TEST(LinuxAppWorkspace, AFollowedGameRunsOnWhileAProgramOfItNeverStopped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
-    f.process(100, 10, me, session, game, 5000);
+    f.process(100, 10, me, session, program, 5000);
     f.process(200, 10, me, session, {}, 5000);  // its program cannot be read
     LinuxAppWorkspace w = f.workspace();
-    w.followGame({100});
+    w.followGame(game, {100});
     w.look();
     c.meanwhile(f, w);
-    EXPECT_EQ(w.gameRunsOn(), c.runsOn);
+    EXPECT_EQ(w.gameRunsOn(game), c.runsOn);
   }
   // A process whose program cannot be read is followed alone.
   Fixture f;
   f.process(200, 10, me, session, {}, 5000);
   LinuxAppWorkspace w = f.workspace();
-  w.followGame({200});
-  EXPECT_TRUE(w.gameRunsOn());
+  w.followGame(game, {200});
+  EXPECT_TRUE(w.gameRunsOn(game));
   f.process(201, 10, me, session, {}, 5001);
   f.gone(200);
-  EXPECT_FALSE(w.gameRunsOn());
-  w.followGame({201});
-  w.forgetGame();
-  EXPECT_FALSE(w.gameRunsOn());
+  EXPECT_FALSE(w.gameRunsOn(game));
+  w.followGame(game, {201});
+  w.forgetGame(game);
+  EXPECT_FALSE(w.gameRunsOn(game));
 }
 
 TEST(LinuxAppWorkspace, TheEndOfARealChildIsSeenAndAMadeUpPidIsNotWatched) {
