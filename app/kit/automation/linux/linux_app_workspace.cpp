@@ -175,14 +175,22 @@ void LinuxAppWorkspace::quit(const std::vector<WorkspaceApp>& apps,
     held.emplace_back(app, std::move(marks));
   }
   // The application's one closer: window close requests and the
-  // application's own "quit" action, never a signal.
-  AppCloser::shared().quit(asked, [procRoot = options_.procRoot, held = std::move(held), gone = std::move(gone)] {
+  // application's own "quit" action, never a signal. One request each, so
+  // that one the request cannot reach is not waited for with the others.
+  auto answers = std::make_shared<std::size_t>(0);
+  const auto answered = [procRoot = options_.procRoot, held, answers, gone = std::move(gone)] {
+    if (++*answers < held.size()) return;
     std::vector<WorkspaceApp> left;
     for (const auto& [app, marks] : held)
       if (std::none_of(marks.begin(), marks.end(), [&](const ProcessMark& m) { return runs(procRoot, m); }))
         left.push_back(app);
     if (gone) gone(std::move(left));
-  });
+  };
+  if (asked.empty()) {
+    AppCloser::shared().quit({}, answered);
+    return;
+  }
+  for (const RunningApp& app : asked) AppCloser::shared().quit({app}, answered);
 }
 
 bool LinuxAppWorkspace::openInBackground(const QString& url) {

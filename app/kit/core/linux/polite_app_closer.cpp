@@ -271,47 +271,30 @@ std::vector<RunningApp> PoliteAppCloser::find(const QString& name) {
 }
 
 void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {
-  // Each application's processes, held from now on.
-  struct Held {
-    std::vector<std::int32_t> pids;
-    std::vector<std::unique_ptr<ProcessWatch>> watches;
-  };
-  auto held = std::make_shared<std::vector<Held>>();
+  // Held from now on, so that an id given to a new process is never waited for.
+  auto watches = std::make_shared<std::vector<std::unique_ptr<ProcessWatch>>>();
   std::vector<std::int32_t> pids;
   for (const RunningApp& app : apps) {
-    Held one;
     for (std::int32_t pid : app.pids) {
-      if (auto watch = platform_->watch(pid)) {
-        one.pids.push_back(pid);
-        one.watches.push_back(std::move(watch));
+      if (auto held = platform_->watch(pid)) {
+        watches->push_back(std::move(held));
+        pids.push_back(pid);
       }
     }
-    if (one.watches.empty()) continue;
-    pids.insert(pids.end(), one.pids.begin(), one.pids.end());
-    if (options_.force)
-      for (auto& watch : one.watches) watch->terminate();
-    held->push_back(std::move(one));
   }
-  // Waits for the applications `reached` (every one when forcing), then calls back.
-  auto wait = [held, force = options_.force, pollMs = options_.pollMs, polls = options_.polls,
-               then = std::move(then)](const std::vector<std::int32_t>& reached) {
-    auto awaited = std::make_shared<std::vector<std::unique_ptr<ProcessWatch>>>();
-    for (Held& one : *held) {
-      const bool asked = force || std::any_of(one.pids.begin(), one.pids.end(), [&](std::int32_t pid) {
-                           return std::find(reached.begin(), reached.end(), pid) != reached.end();
-                         });
-      if (!asked) continue;
-      for (auto& watch : one.watches) awaited->push_back(std::move(watch));
-    }
-    held->clear();
+  if (options_.force)
+    for (auto& held : *watches) held->terminate();
+  // Waits for them all, or for none when nothing reached them.
+  auto wait = [watches, pollMs = options_.pollMs, polls = options_.polls, then = std::move(then)](bool asked) {
+    if (!asked) watches->clear();
     auto checks = std::make_shared<int>(0);
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setTimerType(Qt::PreciseTimer);
     // Nothing to wait for: the answer still comes later, never during the call.
-    timer->setInterval(awaited->empty() ? 0 : pollMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, awaited, checks, polls, then] {
+    timer->setInterval(watches->empty() ? 0 : pollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, watches, checks, polls, then] {
       const bool gone =
-          std::none_of(awaited->begin(), awaited->end(), [](const auto& watch) { return watch->running(); });
+          std::none_of(watches->begin(), watches->end(), [](const auto& held) { return held->running(); });
       if (!gone && ++*checks < polls) return;
       timer->stop();
       timer->deleteLater();
@@ -320,16 +303,17 @@ void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<vo
     timer->start();
   };
   if (pids.empty()) {
-    wait({});
+    wait(false);
     return;
   }
   std::shared_ptr<QuitPlatform> platform = platform_;
   (void)QtConcurrent::run([platform, pids] {
-    std::vector<std::int32_t> reached = platform->closeWindows(pids);
-    const std::vector<std::int32_t> overBus = platform->quitOverBus(pids);
-    reached.insert(reached.end(), overBus.begin(), overBus.end());
-    return reached;
-  }).then(QCoreApplication::instance(), std::move(wait));
+    const bool windows = !platform->closeWindows(pids).empty();
+    const bool bus = !platform->quitOverBus(pids).empty();
+    return windows || bus;
+  }).then(QCoreApplication::instance(), [wait = std::move(wait), force = options_.force](bool reached) {
+    wait(reached || force);
+  });
 }
 
 }  // namespace sorvel::kit

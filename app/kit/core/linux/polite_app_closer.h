@@ -10,12 +10,12 @@
 //
 // Processes are held by pidfd from the moment they are matched, so a pid
 // the system hands to a new process is never signalled or waited for.
-// After the requests it checks every `pollMs` whether the applications they
-// reached (a window of theirs was asked, their quit action answered) have
-// all gone, at most `polls` times, and then calls back once on the main
-// thread; one they did not reach (no window, no quit action) is not waited
-// for, as nothing asked it anything. The requests themselves run off the
-// main thread (they talk to the X server and the bus).
+// After the requests it checks every `pollMs` whether they have all gone,
+// at most `polls` times, and then calls back once on the main thread. When
+// the requests reached none of them (no window of theirs was asked, no quit
+// action answered) it calls back without waiting: nothing asked them
+// anything. The requests themselves run off the main thread (they talk to
+// the X server and the bus).
 #include <QDBusConnection>
 #include <QString>
 

@@ -119,20 +119,25 @@ TEST(PoliteAppCloser, AStubbornAppIsWaitedForTwentyChecksAndNeverForced) {
   EXPECT_FALSE(platform->procs[50].terminated);
 }
 
-// An application without a window (and without a quit action) was asked
-// nothing: the closer answers once those it asked have gone, without
-// waiting for it.
-TEST(PoliteAppCloser, AnAppTheRequestsDidNotReachIsNotWaitedFor) {
+// Applications without a window (and without a quit action) were asked
+// nothing: the closer answers without waiting for them. One the requests
+// reached is waited for with all the others.
+TEST(PoliteAppCloser, AppsTheRequestsDidNotReachAreNotWaitedFor) {
   auto platform = std::make_shared<FakePlatform>();
   platform->procs[40].checksToQuit = 3;
   platform->procs[60].checksToQuit = -1;
-  platform->windowless = {60};
+  platform->procs[61].checksToQuit = -1;
+  platform->windowless = {60, 61};
   PoliteAppCloser closer(platform, {5, 20, false});
   int calls = 0;
-  closer.quit({{QStringLiteral("Editor"), {}, {40}}, {QStringLiteral("Sync"), {}, {60}}}, [&] { ++calls; });
+  closer.quit({{QStringLiteral("Sync"), {}, {60}}, {QStringLiteral("Tray"), {}, {61}}}, [&] { ++calls; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-  EXPECT_EQ(platform->procs[40].checks, 3);
   EXPECT_EQ(platform->procs[60].checks, 0);
+  EXPECT_EQ(platform->procs[61].checks, 0);
+
+  closer.quit({{QStringLiteral("Editor"), {}, {40}}, {QStringLiteral("Sync"), {}, {60}}}, [&] { ++calls; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 1; }, 2000));
+  EXPECT_GT(platform->procs[60].checks, 0);
   EXPECT_FALSE(platform->procs[60].terminated);
 }
 
