@@ -1,8 +1,9 @@
 #pragma once
 // What game mode needs of the desktop: the applications running now, a
-// polite request for one of them to quit, opening one again in the
-// background, word of every application launch (a game started from a game
-// library counts as one), and word when one process ends.
+// polite request for some of them to quit with word of those that left,
+// opening one again in the background, word of every application launch (a
+// game started from a game library counts as one), word when one process
+// ends, and whether a game's processes have run on without a break.
 // `LinuxAppWorkspace` (linux_app_workspace.h) reads this user's processes;
 // tests give a fake.
 //
@@ -35,12 +36,15 @@ class AppWorkspace {
   virtual std::vector<WorkspaceApp> runningApps() = 0;
   // This application's own desktop-file id; none when it has none.
   virtual std::optional<QString> ownId() const = 0;
-  // Asks the application to quit as its user would (it may ask to save).
-  // False when it could not be asked; nothing is ever forced.
-  virtual bool requestQuit(const WorkspaceApp& app) = 0;
+  // Asks the applications to quit as their user would (they may ask to
+  // save; nothing is ever forced), then calls `gone` once, later, with
+  // those of them that left: every process of theirs ended within the wait.
+  // An application the request could not reach (no window, no quit action)
+  // is not waited for and has not left.
+  virtual void quit(const std::vector<WorkspaceApp>& apps, std::function<void(std::vector<WorkspaceApp>)> gone) = 0;
   // Starts the application of a desktop entry again without bringing it
-  // forward. Failures are not reported.
-  virtual void openInBackground(const QString& url) = 0;
+  // forward; nothing when it runs already. True when it was started.
+  virtual bool openInBackground(const QString& url) = 0;
   // Calls `launched` (not empty) once for each application launch from now
   // on; an empty function stops the watch.
   virtual void watchLaunches(std::function<void()> launched) = 0;
@@ -50,6 +54,25 @@ class AppWorkspace {
   // Calls `exited` once when the process ends; an empty function (or a new
   // call) ends the previous watch. A process that cannot be watched is not.
   virtual void watchExit(std::int32_t pid, std::function<void()> exited) = 0;
+
+  // Processes of `game` (a game as the engine names it), followed from now
+  // on by the program each runs, with those of it followed already: a
+  // process of one of those programs started while another still runs
+  // joins it.
+  virtual void followGame(const QString& game, const std::vector<std::int32_t>& pids) {
+    (void)game;
+    (void)pids;
+  }
+  // Whether `game` has run on without a break since it was followed: some
+  // program of it has never been left without a process (quit and started
+  // again, however quickly, is a break). A desktop that cannot see
+  // processes answers true.
+  virtual bool gameRunsOn(const QString& game) {
+    (void)game;
+    return true;
+  }
+  // Follows `game` no more.
+  virtual void forgetGame(const QString& game) { (void)game; }
 };
 
 // The system's notifications, one title and one line of body.

@@ -1,6 +1,7 @@
 #include "kit/automation/game_watcher.h"
 
 #include <QJsonArray>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -43,11 +44,17 @@ namespace {
 struct EmptyDesktop : AppWorkspace {
   std::vector<WorkspaceApp> runningApps() override { return {}; }
   std::optional<QString> ownId() const override { return std::nullopt; }
-  bool requestQuit(const WorkspaceApp&) override { return false; }
-  void openInBackground(const QString&) override {}
+  void quit(const std::vector<WorkspaceApp>&, std::function<void(std::vector<WorkspaceApp>)> gone) override {
+    if (gone) gone({});
+  }
+  bool openInBackground(const QString&) override { return false; }
   void watchLaunches(std::function<void()>) override {}
   void watchExit(std::int32_t, std::function<void()>) override {}
 };
+
+// With an engine test home the games and their processes are made up while
+// the applications are real.
+bool gamesMadeUp() { return Store::testHome().has_value(); }
 }  // namespace
 
 GameWatcher::GameWatcher(EngineClient engine, Settings& settings, QObject* parent)
@@ -181,7 +188,9 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
       }
     } else if (startIfGame) {
       const auto game = std::find_if(report.running.begin(), report.running.end(),
-                                     [this](const RunningGame& g) { return !ended_ || g.name != ended_->name; });
+                                     [this](const RunningGame& g) {
+                                       return std::find(ended_.begin(), ended_.end(), g.name) == ended_.end();
+                                     });
       if (game != report.running.end()) {
         begin(*game);
         return;
@@ -192,20 +201,19 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
 }
 
 void GameWatcher::followEnded(const GamesReport& report) {
-  if (!ended_) return;
-  std::vector<std::int32_t> pids;
-  bool continues = false;
-  for (const RunningGame& game : report.running) {
-    if (game.name != ended_->name) continue;
-    pids.push_back(game.pid);
-    continues |= std::find(ended_->pids.begin(), ended_->pids.end(), game.pid) != ended_->pids.end();
-  }
-  if (!continues) {
-    ended_.reset();
-    return;
-  }
-  for (const std::int32_t pid : pids)
-    if (std::find(ended_->pids.begin(), ended_->pids.end(), pid) == ended_->pids.end()) ended_->pids.push_back(pid);
+  std::erase_if(ended_, [&](const QString& name) {
+    std::vector<std::int32_t> pids;
+    for (const RunningGame& game : report.running)
+      if (game.name == name) pids.push_back(game.pid);
+    const bool runsOn = !pids.empty() && (gamesMadeUp() || workspace_->gameRunsOn(name));
+    if (!runsOn) {
+      workspace_->forgetGame(name);
+      return true;
+    }
+    // A program of the game listed for the first time joins those followed.
+    if (!gamesMadeUp()) workspace_->followGame(name, pids);
+    return false;
+  });
 }
 
 void GameWatcher::begin(const RunningGame& game) {
@@ -219,43 +227,63 @@ void GameWatcher::begin(const RunningGame& game) {
           finish();
           return;
         }
-        std::vector<QString> closed;
+        if (assignChanged(closed_, std::vector<QString>{})) emit changed();
+        std::vector<WorkspaceApp> asked;
         // With a test home the games are made up but the applications real.
-        if (!Store::testHome()) {
+        if (!gamesMadeUp()) {
           for (const WorkspaceApp& app : candidates()) {
             if (!close_.contains(app.id.value_or(QString()))) continue;
             if (app.pid == game.pid || !app.url) continue;
-            if (workspace_->requestQuit(app)) closed.push_back(*app.url);
+            asked.push_back(app);
           }
         }
-        if (assignChanged(closed_, std::move(closed))) emit changed();
-        notify(QStringLiteral("Modo juego activado"), beganBody(game.name, static_cast<int>(closed_.size())));
-        finish();
+        if (asked.empty()) {
+          began(game, {});
+          return;
+        }
+        workspace_->quit(asked, [self = QPointer<GameWatcher>(this), game](std::vector<WorkspaceApp> gone) {
+          if (self) self->began(game, gone);
+        });
       });
+}
+
+void GameWatcher::began(const RunningGame& game, const std::vector<WorkspaceApp>& gone) {
+  std::vector<QString> closed;
+  for (const WorkspaceApp& app : gone) closed.push_back(*app.url);
+  if (assignChanged(closed_, std::move(closed))) emit changed();
+  notify(QStringLiteral("Modo juego activado"), beganBody(game.name, static_cast<int>(closed_.size())));
+  finish();
 }
 
 void GameWatcher::runEnd(EndBy by) {
   busy_ = true;
   const std::optional<GameSession> kept = session_;
   if (kept && by == EndBy::user) {
-    Ended ended{kept->game.name, {kept->game.pid}};
-    if (games_)
-      for (const RunningGame& game : games_->running)
-        if (game.name == ended.name && game.pid != kept->game.pid) ended.pids.push_back(game.pid);
-    ended_ = std::move(ended);
+    const QString& name = kept->game.name;
+    if (std::find(ended_.begin(), ended_.end(), name) == ended_.end()) ended_.push_back(name);
+    workspace_->forgetGame(name);
+    if (!gamesMadeUp()) {
+      std::vector<std::int32_t> pids{kept->game.pid};
+      if (games_)
+        for (const RunningGame& game : games_->running)
+          if (game.name == name && game.pid != kept->game.pid) pids.push_back(game.pid);
+      workspace_->followGame(name, pids);
+    }
   }
   const EngineClient engine = engine_;
   writes_->enqueue<GameModeReport>([engine] { return engine.stopGameMode(); })
       .onFinished(this, [this, kept](const EngineResult<GameModeReport>&) {
         setSession(std::nullopt);
+        int opened = 0;
         if (reopen_)
-          for (const QString& url : closed_) workspace_->openInBackground(url);
+          for (const QString& url : closed_) opened += workspace_->openInBackground(url) ? 1 : 0;
         if (kept) {
           const QString line = endedNotice(minutesPlayed(kept->started(), WallClock::now()), kept->game.name);
           if (assignChanged(notice_, line)) emit changed();
-          notify(QStringLiteral("Modo juego terminado"), reopen_ && !closed_.empty()
-                                                              ? QStringLiteral("Volví a abrir tus apps.")
-                                                              : QStringLiteral("Todo está como antes."));
+          // Only what was opened again is said to be: an application running
+          // by then was not started a second time.
+          notify(QStringLiteral("Modo juego terminado"), opened > 0 ? QStringLiteral("Volví a abrir tus apps.")
+                                                                    : QStringLiteral("Todo está como antes."));
         }
         if (assignChanged(closed_, std::vector<QString>{})) emit changed();
         finish();

@@ -3,9 +3,11 @@
 // engine's running games after every application launch, hands the machine
 // to the first game through the engine's game mode (never asking for power
 // or priority changes), and asks the applications the user ticked to quit as
-// they would themselves. When that game ends, or the user ends game mode, it
-// stops game mode, opens the quit applications again in the background and
-// says how long the game lasted, on the tab and in a notification.
+// they would themselves. Those that left within the desktop's wait are the
+// ones it says it closed. When that game ends, or the user ends game mode, it
+// stops game mode, opens again in the background those of them not running
+// by then, and says how long the game lasted, on the tab and in a
+// notification.
 //
 // At creation it reads its three settings ("gamemode.auto",
 // "gamemode.reopen", "gamemode.close") and watches nothing; `start` begins.
@@ -13,15 +15,22 @@
 // even when the value stays; `changed` follows only real changes.
 //
 // Game mode the user ended ("Terminar ahora") stays ended for that game,
-// the game as the engine names it, while any of its processes runs: the
-// one it ran for, a second program of its own, a helper. A process of it
-// seen after the end joins it, so it lasts until a look finds none of the
-// game's known processes left; the game started anew then (all of its
-// earlier processes gone, however quickly it came back) begins game mode
-// again, and so does another game at any time. The first look after the
-// end would otherwise find the game still there, for instance when the
-// applications reopened at the end are the launch. An end of the game's own
-// (it quit) leaves nothing ended.
+// the game as the engine names it, while the game keeps running: every look
+// finds it among the engine's games, and the desktop, which follows the
+// programs of its processes from the end on, has seen one of them running
+// all along (a second copy or a child started while another ran, a program
+// of the game the engine listed meanwhile). The engine lists one process
+// per game and program, the lowest id, so a process of the game is often
+// first seen only once an earlier one has gone: being new to the watcher
+// does not make it a launch. A look without the game, or every program it
+// was followed by left without a process at some moment (quit and started
+// again, however quickly), ends that, and game mode begins for it again, as
+// it does at any time for another game; each game the user ended is
+// followed so, however many. The first look after the end would otherwise
+// find the game still there, for instance when the applications reopened at
+// the end are the launch. An end of the game's own (it quit) leaves nothing
+// ended. With an engine test home the games' processes are made up: the
+// game stays ended there while every look lists it.
 //
 // A launch whose look finds game mode's game gone ends game mode, then looks
 // once more, so a game quit and started again between two looks gets game
@@ -68,7 +77,8 @@ class GameWatcher : public QObject {
   // The engine's game-mode session as last seen; none while no game mode runs.
   const std::optional<GameSession>& session() const { return session_; }
   const std::vector<QString>& libraries() const { return libraries_; }
-  // Desktop entries of the applications quit for the running game, in order.
+  // Desktop entries of the applications that left at game mode's request
+  // for the running game, in order.
   const std::vector<QString>& closed() const { return closed_; }
   // The last end-of-game line ("Jugaste …").
   const std::optional<QString>& notice() const { return notice_; }
@@ -127,15 +137,10 @@ class GameWatcher : public QObject {
   // as `refreshAndStart` does, but never asks for one more.
   enum class Pending { none, refresh, refreshAndStart, afterEnd };
   enum class EndBy { game, user };
-  // The game the user ended game mode for, and the ids of its processes seen
-  // since.
-  struct Ended {
-    QString name;
-    std::vector<std::int32_t> pids;
-  };
   void requestEnd(EndBy by);
   void runRefresh(bool startIfGame, bool afterEnd = false);
   void begin(const RunningGame& game);
+  void began(const RunningGame& game, const std::vector<WorkspaceApp>& gone);
   void runEnd(EndBy by);
   void followEnded(const GamesReport& report);
   void finish();
@@ -163,7 +168,8 @@ class GameWatcher : public QObject {
   Pending pending_ = Pending::none;
   std::optional<EndBy> pendingEnd_;  // a user's end wins over the game's
   std::optional<std::int32_t> watchedPid_;
-  std::optional<Ended> ended_;
+  // The games the user ended game mode for (by name), while they run on.
+  std::vector<QString> ended_;
 };
 
 }  // namespace sorvel::kit

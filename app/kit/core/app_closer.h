@@ -23,7 +23,8 @@ class AppCloser {
   virtual ~AppCloser() = default;
   // Asks each application, in order, to quit normally and returns at once.
   // `then` (may be empty) runs once on the main thread when they have gone
-  // or the wait has timed out.
+  // or the wait has timed out, at once when the request reached none of
+  // them.
   virtual void quit(const std::vector<RunningApp>& apps, std::function<void()> then) = 0;
 
   // The current user's running applications called `name`: processes whose

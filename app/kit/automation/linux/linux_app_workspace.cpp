@@ -34,16 +34,28 @@ QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).comple
 
 // When the process started, in clock ticks after boot (its stat's 22nd
 // field, counted after the name's last ")" for the name may hold anything);
-// 0 when it cannot be read.
-std::uint64_t startOf(const QString& pidDir) {
+// none when it cannot be read or the process has ended (a zombie has).
+std::optional<std::uint64_t> startOf(const QString& pidDir) {
   const QByteArray stat = ProcFiles::read(pidDir + QStringLiteral("/stat"));
   const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return 0;
+  if (close < 0) return std::nullopt;
   const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+  const QByteArray state = fields.value(0);
+  if (state == "Z" || state == "X" || state == "x") return std::nullopt;
   bool ok = false;
   const qulonglong start = fields.value(19).toULongLong(&ok);
-  return ok ? start : 0;
+  if (!ok) return std::nullopt;
+  return start;
 }
+
+QString pidDir(const QString& procRoot, std::int32_t pid) { return procRoot + QLatin1Char('/') + QString::number(pid); }
+
+// Whether that very process still runs.
+bool runs(const QString& procRoot, const std::pair<std::int32_t, std::uint64_t>& mark) {
+  return startOf(pidDir(procRoot, mark.first)) == mark.second;
+}
+
+QString programOf(const QString& pidDir) { return QFileInfo(pidDir + QStringLiteral("/exe")).symLinkTarget(); }
 
 // Programs that only start another one.
 const QSet<QString> launcherPrograms{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
@@ -87,11 +99,11 @@ const DesktopUnits::DesktopEntry* LinuxAppWorkspace::entryForExecutable(const QS
 std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGames) {
   std::vector<Process> out;
   for (const std::int32_t pid : processIds(options_.procRoot)) {
-    const QString dir = options_.procRoot + QLatin1Char('/') + QString::number(pid);
+    const QString dir = pidDir(options_.procRoot, pid);
     if (ProcFiles::owner(dir) != options_.uid) continue;
     std::optional<QString> exe;
     const auto program = [&] {
-      if (!exe) exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+      if (!exe) exe = programOf(dir);
       return *exe;
     };
     Process process{pid, {}, nullptr, {}};
@@ -140,45 +152,77 @@ std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
   return apps;
 }
 
-bool LinuxAppWorkspace::requestQuit(const WorkspaceApp& app) {
-  if (app.pid <= 0) return false;
+void LinuxAppWorkspace::quit(const std::vector<WorkspaceApp>& apps,
+                             std::function<void(std::vector<WorkspaceApp>)> gone) {
+  const std::vector<Process> all = processes(false);
+  std::vector<RunningApp> asked;
+  // Each application asked, with the processes it has to leave.
+  std::vector<std::pair<WorkspaceApp, std::vector<ProcessMark>>> held;
+  for (const WorkspaceApp& app : apps) {
+    const auto own = std::find_if(all.begin(), all.end(), [&app](const Process& p) { return p.pid == app.pid; });
+    if (own == all.end() || !own->entry) continue;  // gone already: nothing to ask
+    RunningApp running{app.name.value_or(app.id.value_or(QString())), app.url.value_or(QString()), {}};
+    std::vector<ProcessMark> marks;
+    for (const Process& p : all) {
+      if (p.key != own->key) continue;
+      if (const auto start = startOf(pidDir(options_.procRoot, p.pid))) {
+        running.pids.push_back(p.pid);
+        marks.emplace_back(p.pid, *start);
+      }
+    }
+    if (marks.empty()) continue;
+    asked.push_back(std::move(running));
+    held.emplace_back(app, std::move(marks));
+  }
   // The application's one closer: window close requests and the
-  // application's own "quit" action, never a signal.
-  AppCloser::shared().quit({RunningApp{app.name.value_or(app.id.value_or(QString())), app.url.value_or(QString()),
-                                       {app.pid}}},
-                           {});
-  return true;
+  // application's own "quit" action, never a signal. One request each, so
+  // that one the request cannot reach is not waited for with the others.
+  auto answers = std::make_shared<std::size_t>(0);
+  const auto answered = [procRoot = options_.procRoot, held, answers, gone = std::move(gone)] {
+    if (++*answers < held.size()) return;
+    std::vector<WorkspaceApp> left;
+    for (const auto& [app, marks] : held)
+      if (std::none_of(marks.begin(), marks.end(), [&](const ProcessMark& m) { return runs(procRoot, m); }))
+        left.push_back(app);
+    if (gone) gone(std::move(left));
+  };
+  if (asked.empty()) {
+    AppCloser::shared().quit({}, answered);
+    return;
+  }
+  for (const RunningApp& app : asked) AppCloser::shared().quit({app}, answered);
 }
 
-void LinuxAppWorkspace::openInBackground(const QString& url) {
+bool LinuxAppWorkspace::openInBackground(const QString& url) {
   const DesktopUnits::DesktopEntry* entry = entries_.entry(url);
-  if (!entry) return;
+  if (!entry) return false;
+  const std::vector<Process> running = processes(false);
+  if (std::any_of(running.begin(), running.end(),
+                  [entry](const Process& p) { return p.entry && p.entry->path == entry->path; }))
+    return false;
   const std::optional<QStringList> args = DesktopUnits::splitExec(entry->exec);
-  if (!args) return;
+  if (!args) return false;
   QProcess process;
   process.setProgram(args->front());
   process.setArguments(args->mid(1));
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
-  process.startDetached();
+  return process.startDetached();
 }
 
 LinuxAppWorkspace::Launchables LinuxAppWorkspace::launchables() {
   Launchables out;
   for (const Process& process : processes(true)) {
-    const QString dir = options_.procRoot + QLatin1Char('/') + QString::number(process.pid);
-    std::optional<ProcessMark> mark;
-    const auto marked = [&] {
-      if (!mark) mark = ProcessMark{process.pid, startOf(dir)};
-      return *mark;
-    };
+    const std::optional<std::uint64_t> start = startOf(pidDir(options_.procRoot, process.pid));
+    if (!start) continue;  // ended meanwhile
+    const ProcessMark mark{process.pid, *start};
     // Helpers with entries of their own (portals, notifiers) are not
     // started by the user.
     if (process.entry && process.entry->isRegularApplication())
-      out[QStringLiteral("app ") + process.key].insert(marked());
+      out[QStringLiteral("app ") + process.key].insert(mark);
     // A game's further processes, or a second copy, run the same program.
-    if (!process.gameProgram.isEmpty()) out[QStringLiteral("game ") + process.gameProgram].insert(marked());
+    if (!process.gameProgram.isEmpty()) out[QStringLiteral("game ") + process.gameProgram].insert(mark);
   }
   return out;
 }
@@ -208,6 +252,7 @@ void LinuxAppWorkspace::setGameFolders(const std::vector<QString>& folders) {
 }
 
 void LinuxAppWorkspace::look() {
+  updateFollowed();
   if (!launched_) return;
   Launchables now = launchables();
   // Started anew: none of the processes it ran in at the last look is left,
@@ -241,6 +286,67 @@ void LinuxAppWorkspace::watchExit(std::int32_t pid, std::function<void()> exited
     exitFd_ = -1;
     if (done) done();
   });
+}
+
+void LinuxAppWorkspace::followGame(const QString& game, const std::vector<std::int32_t>& pids) {
+  for (const std::int32_t pid : pids) {
+    const QString dir = pidDir(options_.procRoot, pid);
+    const std::optional<std::uint64_t> start = startOf(dir);
+    if (!start) continue;
+    const ProcessMark mark{pid, *start};
+    const QString program = programOf(dir);
+    std::vector<Followed>& programs = followed_[game];
+    // The next look takes in the program's other processes through this one.
+    const auto same = std::find_if(programs.begin(), programs.end(), [&](const Followed& f) {
+      return program.isEmpty() ? f.marks.count(mark) > 0 : f.program == program;
+    });
+    if (same == programs.end())
+      programs.push_back({program, {mark}});
+    else
+      same->marks.insert(mark);
+  }
+}
+
+bool LinuxAppWorkspace::gameRunsOn(const QString& game) {
+  updateFollowed();
+  return followed_.contains(game);
+}
+
+void LinuxAppWorkspace::forgetGame(const QString& game) { followed_.erase(game); }
+
+void LinuxAppWorkspace::updateFollowed() {
+  if (followed_.empty()) return;
+  QSet<QString> programs;
+  for (const auto& [game, followed] : followed_)
+    for (const Followed& f : followed)
+      if (!f.program.isEmpty()) programs.insert(f.program);
+  // The processes of this user's that run those programs now.
+  std::map<QString, std::set<ProcessMark>> now;
+  if (!programs.isEmpty()) {
+    for (const std::int32_t pid : processIds(options_.procRoot)) {
+      const QString dir = pidDir(options_.procRoot, pid);
+      if (ProcFiles::owner(dir) != options_.uid) continue;
+      const QString program = programOf(dir);
+      if (!programs.contains(program)) continue;
+      if (const auto start = startOf(dir)) now[program].emplace(pid, *start);
+    }
+  }
+  for (auto& [game, followed] : followed_) {
+    std::erase_if(followed, [&](Followed& f) {
+      std::set<ProcessMark> current;
+      if (f.program.isEmpty()) {
+        for (const ProcessMark& m : f.marks)
+          if (runs(options_.procRoot, m)) current.insert(m);
+      } else if (const auto it = now.find(f.program); it != now.end()) {
+        current = it->second;
+      }
+      const bool goesOn =
+          std::any_of(current.begin(), current.end(), [&f](const ProcessMark& m) { return f.marks.count(m) > 0; });
+      if (goesOn) f.marks = std::move(current);
+      return !goesOn;
+    });
+  }
+  std::erase_if(followed_, [](const auto& game) { return game.second.empty(); });
 }
 
 }  // namespace sorvel::kit

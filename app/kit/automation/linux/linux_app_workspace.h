@@ -6,10 +6,13 @@
 //   the process's cgroup), else by the executable against the entries'
 //   TryExec and Exec. One per unit instance or, without a unit, per entry.
 // - A polite quit: through the application's one closer (window close
-//   requests, the application's own "quit" action), so it may ask to save;
-//   never forced. Only an application without a process is refused.
+//   requests, the application's own "quit" action) to every process of the
+//   application's instance, so it may ask to save; never forced. It has left
+//   once none of those processes runs (told apart from a later process given
+//   the same id by its start) when the closer's wait is over.
 // - Opening again: the entry's Exec as an argument vector, detached, with
-//   its standard streams on /dev/null.
+//   its standard streams on /dev/null; not while a process of that entry
+//   runs, as a second copy would start beside it.
 // - Launches: while watched, a look every 2 s. A launch is the start of a
 //   desktop application: an application shown in menus with an instance
 //   (as above: a unit instance, or an entry's processes outside a unit) or a
@@ -22,6 +25,12 @@
 //   many started.
 // - A process's end: pidfd_open and a socket notifier; a process that
 //   cannot be opened (not ours, gone, a made-up pid) is not watched.
+// - A followed game, by its name: each of its programs (the executable a process runs,
+//   or the process alone when that cannot be read) with the processes of
+//   this user's that ran it at the last look, looked at again at every poll
+//   and every question: a program runs on while one of those processes
+//   still runs, taking in the program's processes started meanwhile; once
+//   none does it is dropped, even if the program was started again.
 #include <QObject>
 #include <QSet>
 #include <QSocketNotifier>
@@ -55,14 +64,18 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
 
   std::vector<WorkspaceApp> runningApps() override;
   std::optional<QString> ownId() const override { return options_.ownId; }
-  bool requestQuit(const WorkspaceApp& app) override;
-  void openInBackground(const QString& url) override;
+  void quit(const std::vector<WorkspaceApp>& apps, std::function<void(std::vector<WorkspaceApp>)> gone) override;
+  bool openInBackground(const QString& url) override;
   void watchLaunches(std::function<void()> launched) override;
   void setGameFolders(const std::vector<QString>& folders) override;
   void watchExit(std::int32_t pid, std::function<void()> exited) override;
+  void followGame(const QString& game, const std::vector<std::int32_t>& pids) override;
+  bool gameRunsOn(const QString& game) override;
+  void forgetGame(const QString& game) override;
 
-  // One look for launches now, as the poll takes every `pollMs` while
-  // watched; nothing without a watch.
+  // One look now, as the poll takes every `pollMs` while launches are
+  // watched: the followed game's programs, then launches (none without a
+  // watch).
   void look();
 
  private:
@@ -89,6 +102,14 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   using Launchables = std::map<QString, std::set<ProcessMark>>;
   Launchables launchables();
   const DesktopUnits::DesktopEntry* entryForExecutable(const QString& executable);
+  // One program of the followed game: its executable (empty: a process
+  // whose executable could not be read, followed alone) and the processes
+  // that ran it at the last look.
+  struct Followed {
+    QString program;
+    std::set<ProcessMark> marks;
+  };
+  void updateFollowed();
 
   Options options_;
   DesktopUnits::EntryDirectory entries_;
@@ -100,6 +121,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   int exitFd_ = -1;
   std::unique_ptr<QSocketNotifier> exitNotifier_;
   std::function<void()> exited_;
+  std::map<QString, std::vector<Followed>> followed_;  // by game; a game with none left is dropped
 };
 
 }  // namespace sorvel::kit

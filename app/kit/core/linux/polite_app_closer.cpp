@@ -144,13 +144,14 @@ std::unique_ptr<ProcessWatch> LinuxQuitPlatform::watch(std::int32_t pid) {
   return std::make_unique<PidWatch>(pid);
 }
 
-void LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
-  if (!options_.windows || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+std::vector<std::int32_t> LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
+  std::set<std::int32_t> reached;
+  if (!options_.windows || qEnvironmentVariableIsEmpty("DISPLAY")) return {};
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) {
     xcb_disconnect(c);
-    return;
+    return {};
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
@@ -171,18 +172,22 @@ void LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
         // Source 2: on the user's behalf, as a pager or task bar asks.
         sendClientMessage(c, root, window, closeWindow, {XCB_CURRENT_TIME, 2, 0, 0, 0},
                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        reached.insert(static_cast<std::int32_t>(pid.front()));
         continue;
       }
       const std::vector<std::uint32_t> offered = property(c, window, protocols, XCB_ATOM_ATOM);
-      if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end())
+      if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end()) {
         sendClientMessage(c, window, window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0},
                           XCB_EVENT_MASK_NO_EVENT);
+        reached.insert(static_cast<std::int32_t>(pid.front()));
+      }
     }
     // A round trip before hanging up: the server has then delivered every
     // request, which a connection closed at once could lose.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
   xcb_disconnect(c);
+  return {reached.begin(), reached.end()};
 }
 
 QString LinuxQuitPlatform::objectPath(const QString& busName) {
@@ -191,9 +196,10 @@ QString LinuxQuitPlatform::objectPath(const QString& busName) {
   return QLatin1Char('/') + path;
 }
 
-void LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
-  if (!options_.bus.isConnected() || !options_.bus.interface()) return;
+std::vector<std::int32_t> LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
+  if (!options_.bus.isConnected() || !options_.bus.interface()) return {};
   const std::set<std::int32_t> wanted(pids.begin(), pids.end());
+  std::set<std::int32_t> reached;
   const QStringList names = options_.bus.interface()->registeredServiceNames().value();
   for (const QString& name : names) {
     if (name.startsWith(QLatin1Char(':')) || name == QLatin1String("org.freedesktop.DBus")) continue;
@@ -203,8 +209,10 @@ void LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
                                                        QStringLiteral("ActivateAction"));
     call << QStringLiteral("quit") << QVariant::fromValue(QVariantList{}) << QVariant::fromValue(QVariantMap{});
     // An application without the action answers with an error: nothing to do.
-    options_.bus.call(call, QDBus::Block, 2000);
+    if (options_.bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
+      reached.insert(static_cast<std::int32_t>(pid));
   }
+  return {reached.begin(), reached.end()};
 }
 
 // ---- The closer -------------------------------------------------------------
@@ -255,6 +263,7 @@ std::vector<RunningApp> PoliteAppCloser::find(const QString& name) {
 }
 
 void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {
+  // Held from now on, so that an id given to a new process is never waited for.
   auto watches = std::make_shared<std::vector<std::unique_ptr<ProcessWatch>>>();
   std::vector<std::int32_t> pids;
   for (const RunningApp& app : apps) {
@@ -265,30 +274,38 @@ void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<vo
       }
     }
   }
-  if (!pids.empty()) {
-    std::shared_ptr<QuitPlatform> platform = platform_;
-    (void)QtConcurrent::run([platform, pids] {
-      platform->closeWindows(pids);
-      platform->quitOverBus(pids);
+  if (options_.force)
+    for (auto& held : *watches) held->terminate();
+  // Waits for them all, or for none when nothing reached them.
+  auto wait = [watches, pollMs = options_.pollMs, polls = options_.polls, then = std::move(then)](bool asked) {
+    if (!asked) watches->clear();
+    auto checks = std::make_shared<int>(0);
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setTimerType(Qt::PreciseTimer);
+    // Nothing to wait for: the answer still comes later, never during the call.
+    timer->setInterval(watches->empty() ? 0 : pollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, watches, checks, polls, then] {
+      const bool gone =
+          std::none_of(watches->begin(), watches->end(), [](const auto& held) { return held->running(); });
+      if (!gone && ++*checks < polls) return;
+      timer->stop();
+      timer->deleteLater();
+      if (then) then();
     });
-    if (options_.force)
-      for (auto& held : *watches) held->terminate();
+    timer->start();
+  };
+  if (pids.empty()) {
+    wait(false);
+    return;
   }
-  auto checks = std::make_shared<int>(0);
-  auto* timer = new QTimer(QCoreApplication::instance());
-  timer->setTimerType(Qt::PreciseTimer);
-  // Nothing to wait for: the answer still comes later, never during the call.
-  timer->setInterval(watches->empty() ? 0 : options_.pollMs);
-  QObject::connect(timer, &QTimer::timeout, timer,
-                   [timer, watches, checks, polls = options_.polls, then = std::move(then)] {
-                     const bool gone = std::none_of(watches->begin(), watches->end(),
-                                                    [](const auto& held) { return held->running(); });
-                     if (!gone && ++*checks < polls) return;
-                     timer->stop();
-                     timer->deleteLater();
-                     if (then) then();
-                   });
-  timer->start();
+  std::shared_ptr<QuitPlatform> platform = platform_;
+  (void)QtConcurrent::run([platform, pids] {
+    const bool windows = !platform->closeWindows(pids).empty();
+    const bool bus = !platform->quitOverBus(pids).empty();
+    return windows || bus;
+  }).then(QCoreApplication::instance(), [wait = std::move(wait), force = options_.force](bool reached) {
+    wait(reached || force);
+  });
 }
 
 }  // namespace sorvel::kit

@@ -11,9 +11,11 @@
 // Processes are held by pidfd from the moment they are matched, so a pid
 // the system hands to a new process is never signalled or waited for.
 // After the requests it checks every `pollMs` whether they have all gone,
-// at most `polls` times, and then calls back once on the main thread. The
-// requests themselves run off the main thread (they talk to the X server
-// and the bus).
+// at most `polls` times, and then calls back once on the main thread. When
+// the requests reached none of them (no window of theirs was asked, no quit
+// action answered) it calls back without waiting: nothing asked them
+// anything. The requests themselves run off the main thread (they talk to
+// the X server and the bus).
 #include <QDBusConnection>
 #include <QString>
 
@@ -50,9 +52,11 @@ class QuitPlatform {
   virtual std::vector<OwnProcess> ownProcesses() = 0;
   // Holds `pid`; null when it has already gone.
   virtual std::unique_ptr<ProcessWatch> watch(std::int32_t pid) = 0;
-  // Called off the main thread.
-  virtual void closeWindows(const std::vector<std::int32_t>& pids) = 0;
-  virtual void quitOverBus(const std::vector<std::int32_t>& pids) = 0;
+  // Called off the main thread. Each answers which of `pids` its requests
+  // reached: a window of theirs was asked to close, their quit action
+  // answered without an error.
+  virtual std::vector<std::int32_t> closeWindows(const std::vector<std::int32_t>& pids) = 0;
+  virtual std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) = 0;
 };
 
 class LinuxQuitPlatform : public QuitPlatform {
@@ -67,8 +71,8 @@ class LinuxQuitPlatform : public QuitPlatform {
 
   std::vector<OwnProcess> ownProcesses() override;
   std::unique_ptr<ProcessWatch> watch(std::int32_t pid) override;
-  void closeWindows(const std::vector<std::int32_t>& pids) override;
-  void quitOverBus(const std::vector<std::int32_t>& pids) override;
+  std::vector<std::int32_t> closeWindows(const std::vector<std::int32_t>& pids) override;
+  std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) override;
 
   // The object path an application's bus name exports its actions at:
   // "org.gnome.TextEditor" → "/org/gnome/TextEditor" ('-' as '_').

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "fake_engine.h"
 #include "kit/core/settings.h"
@@ -20,26 +21,42 @@ namespace {
 using testing::FakeEngine;
 using testing::waitUntil;
 
+// Answers as the Linux desktop does: an application asked to quit leaves
+// unless it stays, and the answer comes later; one running is not opened
+// again; the game followed runs on until a test says it was started anew.
 struct FakeWorkspace : AppWorkspace {
   std::vector<WorkspaceApp> apps;
   std::optional<QString> own = QStringLiteral("sorvel");
-  QSet<QString> refusing;  // ids whose quit request cannot be delivered
+  QSet<QString> staying;  // ids of applications that do not leave when asked
   QStringList quitRequests, opened;
   std::function<void()> launched, exited;
   std::int32_t exitPid = 0;
+  bool gameRunning = true;
 
   std::vector<WorkspaceApp> runningApps() override { return apps; }
   std::optional<QString> ownId() const override { return own; }
-  bool requestQuit(const WorkspaceApp& app) override {
-    quitRequests << app.id.value_or(QString());
-    return !refusing.contains(app.id.value_or(QString()));
+  void quit(const std::vector<WorkspaceApp>& asked, std::function<void(std::vector<WorkspaceApp>)> gone) override {
+    std::vector<WorkspaceApp> left;
+    for (const WorkspaceApp& app : asked) {
+      quitRequests << app.id.value_or(QString());
+      if (staying.contains(app.id.value_or(QString()))) continue;
+      left.push_back(app);
+      std::erase(apps, app);
+    }
+    QTimer::singleShot(0, [left, gone] { gone(left); });
   }
-  void openInBackground(const QString& url) override { opened << url; }
+  bool openInBackground(const QString& url) override {
+    if (std::any_of(apps.begin(), apps.end(), [&url](const WorkspaceApp& a) { return a.url == url; })) return false;
+    opened << url;
+    return true;
+  }
   void watchLaunches(std::function<void()> f) override { launched = std::move(f); }
   void watchExit(std::int32_t pid, std::function<void()> f) override {
     exitPid = f ? pid : 0;
     exited = std::move(f);
   }
+  bool gameRunsOn(const QString&) override { return gameRunning; }
+  void forgetGame(const QString&) override { gameRunning = true; }
 };
 
 struct Notes : Notifier {
@@ -170,11 +187,11 @@ TEST_F(GameWatcherTest, SettingsAreWrittenOnEveryAssignmentButNeverWithATestStor
   qunsetenv("APP_STORE");
 }
 
-TEST_F(GameWatcherTest, BeginQuitsTheTickedAppsPolitelyButNeverTheGameNorARefusal) {
+TEST_F(GameWatcherTest, BeginQuitsTheTickedAppsPolitelyAndCountsThoseThatLeft) {
   struct Case {
     const char* name;
     QStringList ticked;
-    QStringList refusing;
+    QStringList staying;
     QStringList asked;
     std::size_t closed;
     const char* body;
@@ -189,7 +206,7 @@ TEST_F(GameWatcherTest, BeginQuitsTheTickedAppsPolitelyButNeverTheGameNorARefusa
        3,
        "Modo juego activado / Cerré 3 apps para Juego."},
       {"the game itself is skipped", {"org.game.Juego"}, {}, {}, 0, "Modo juego activado / Disfruta de Juego."},
-      {"a refusal is not remembered",
+      {"one that stays is not counted",
        {"org.app.Chat", "org.app.Mail"},
        {"org.app.Mail"},
        {"org.app.Chat", "org.app.Mail"},
@@ -202,7 +219,7 @@ TEST_F(GameWatcherTest, BeginQuitsTheTickedAppsPolitelyButNeverTheGameNorARefusa
     workspace_->apps = {app(50, "org.app.Notes", "Notas"), app(10, "org.app.Chat", "Chat"),
                         app(4242, "org.game.Juego", "Juego"), app(30, "org.app.Mail", "Correo"),
                         app(60, nullptr, "Sin id")};
-    workspace_->refusing = QSet<QString>(c.refusing.begin(), c.refusing.end());
+    workspace_->staying = QSet<QString>(c.staying.begin(), c.staying.end());
     workspace_->quitRequests.clear();
     notes_->sent.clear();
     settings_->set(SettingsKey::gamemodeClose, QJsonArray::fromStringList(c.ticked));
@@ -361,67 +378,14 @@ TEST_F(GameWatcherTest, GameModeEndedByTheUserStaysEndedWhileItsGameRuns) {
   EXPECT_FALSE(watcher->session());
   EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 1);
 
-  // Played again: a new process of the game.
+  // Played again: every process of it gone, then a new one.
+  workspace_->gameRunning = false;
   engine_.setStdout(QStringLiteral("games"), gamesLine({{5151, "Juego"}}));
   engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(5151, "Juego", startSecs)));
   workspace_->launched();
   ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
   EXPECT_EQ(watcher->session()->game.pid, 5151);
   EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 2);
-}
-
-// After "Terminar ahora", the looks that follow launches: game mode stays
-// ended for the game while any process of it runs (the one it ran for, a
-// second program of its own, one that outlives it), and begins for another
-// game, or for the game started anew once none of its processes is left.
-TEST_F(GameWatcherTest, AfterTheUsersEndOnlyAnotherGameOrTheGameStartedAnewBeginsGameMode) {
-  using Look = std::vector<std::pair<int, const char*>>;
-  struct Case {
-    const char* name;
-    std::vector<Look> looks;
-    int begun;  // 0: none
-  };
-  const Case cases[] = {
-      {"a second process of the game", {{{4242, "Juego"}, {4300, "Juego"}}}, 0},
-      {"its second process outlives it", {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}}}, 0},
-      {"started again while its second process runs",
-       {{{4242, "Juego"}, {4300, "Juego"}}, {{4300, "Juego"}, {5151, "Juego"}}},
-       0},
-      {"another game beside it", {{{4242, "Juego"}, {4300, "Juego"}, {7, "Otro"}}}, 7},
-      {"started anew, its first process gone", {{{5151, "Juego"}}}, 5151},
-      {"started anew after a look without it", {{{4242, "Juego"}}, {}, {{5151, "Juego"}}}, 5151},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto watcher = make();
-    watcher->setAuto(true);
-    engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
-    engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
-    const qsizetype starts = engine_.started().count(QStringLiteral("game-mode-start"));
-    workspace_->launched();
-    ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
-    engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
-    watcher->end();
-    ASSERT_TRUE(waitUntil([&] { return !watcher->session() && !watcher->isBusy(); }));
-
-    if (c.begun) {
-      const char* game = c.begun == 7 ? "Otro" : "Juego";
-      engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(c.begun, game, startSecs)));
-    }
-    for (const Look& look : c.looks) {
-      engine_.setStdout(QStringLiteral("games"), gamesLine(look));
-      const qsizetype looks = engine_.started().count(QStringLiteral("games"));
-      workspace_->launched();
-      ASSERT_TRUE(waitUntil(
-          [&] { return !watcher->isBusy() && engine_.started().count(QStringLiteral("games")) == looks + 1; }));
-    }
-    EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), starts + (c.begun ? 2 : 1));
-    if (c.begun) {
-      const QString args = QStringLiteral("game-mode-start --pid %1 --no-power --no-priority").arg(c.begun);
-      EXPECT_TRUE(engineArgs().contains(args)) << engineArgs().join(QLatin1Char('|')).toStdString();
-      EXPECT_TRUE(watcher->session());
-    }
-  }
 }
 
 // While game mode runs, the game quits and is started again between two

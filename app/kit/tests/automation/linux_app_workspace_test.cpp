@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "fake_engine.h"
+#include "fake_proc.h"
 #include "kit/automation/linux/desktop_notifier.h"
 #include "private_bus.h"
 
@@ -24,49 +25,11 @@ namespace {
 
 using testing::waitUntil;
 
-constexpr uid_t me = 1000;
+constexpr uid_t me = testing::FakeProc::me;
 
-class Fixture {
+class Fixture : public testing::FakeProc {
  public:
-  Fixture() {
-    QDir(dir_.path()).mkpath(QStringLiteral("proc"));
-    QDir(dir_.path()).mkpath(QStringLiteral("apps"));
-  }
-  QString proc() const { return dir_.filePath(QStringLiteral("proc")); }
-  QString apps() const { return dir_.filePath(QStringLiteral("apps")); }
-  // `start`: when it started, in clock ticks after boot.
-  void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {},
-               std::uint64_t start = 4321) {
-    const QString d = proc() + QLatin1Char('/') + QString::number(pid);
-    QDir().mkpath(d);
-    put(d + QStringLiteral("/status"), "Name:\tx\nUid:\t" + QByteArray::number(uid) + "\t" +
-                                           QByteArray::number(uid) + "\t0\t0\n");
-    put(d + QStringLiteral("/stat"), QByteArray::number(pid) + " (some (odd) name) S " + QByteArray::number(parent) +
-                                         " 1 1 0 -1 4194560 90 0 0 0 3 1 0 0 20 0 1 0 " +
-                                         QByteArray::number(static_cast<qulonglong>(start)) + " 1000 20\n");
-    put(d + QStringLiteral("/cgroup"), "0::" + cgroup + "\n");
-    if (!exe.isEmpty()) QFile::link(exe, d + QStringLiteral("/exe"));
-  }
-  void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
-  // Its poll never comes within a test: the test looks itself.
-  LinuxAppWorkspace workspace() const {
-    LinuxAppWorkspace::Options o;
-    o.procRoot = proc();
-    o.applicationDirs = {apps()};
-    o.uid = me;
-    o.ownId = QStringLiteral("sorvel");
-    o.pollMs = 3600 * 1000;
-    return LinuxAppWorkspace(o);
-  }
-  void gone(int pid) { QDir(proc() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
-
- private:
-  static void put(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
-  QTemporaryDir dir_;
+  LinuxAppWorkspace workspace() const { return LinuxAppWorkspace(options()); }
 };
 
 TEST(LinuxAppWorkspace, ProcessesAreGroupedByUnitElseMatchedByTheirExecutable) {
@@ -214,6 +177,80 @@ TEST(LinuxAppWorkspace, StartedAgainBetweenTwoLooksIsALaunch) {
       EXPECT_EQ(launches, c.launches);
     }
   }
+}
+
+// A followed game runs on while one of its programs has never been left
+// without a process of this user's: a second copy or a child joins the
+// program; started again, however quickly, is a break.
+TEST(LinuxAppWorkspace, AFollowedGameRunsOnWhileAProgramOfItNeverStopped) {
+  const QByteArray session = "/user.slice/session-2.scope";
+  const QString game = QStringLiteral("Juego");
+  const QString program = QStringLiteral("/home/u/Games/Juego/juego");
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&, LinuxAppWorkspace&)> meanwhile;  // between the first look and the last
+    bool runsOn;
+  };
+  const Case cases[] = {
+      {"still running", [](Fixture&, LinuxAppWorkspace&) {}, true},
+      {"a second copy and its child outlive it",
+       [&](Fixture& f, LinuxAppWorkspace& w) {
+         f.process(101, 10, me, session, program, 6000);
+         f.process(102, 101, me, session, program, 6001);
+         w.look();
+         f.gone(100);
+       },
+       true},
+      {"a helper program the engine listed outlives it",
+       [&](Fixture& f, LinuxAppWorkspace& w) {
+         f.process(150, 100, me, session, QStringLiteral("/home/u/Games/Juego/helper"), 6000);
+         w.followGame(game, {150});
+         f.gone(100);
+       },
+       true},
+      {"quit and started again between two looks",
+       [&](Fixture& f, LinuxAppWorkspace&) {
+         f.gone(100);
+         f.process(103, 10, me, session, program, 6000);
+       },
+       false},
+      {"started again under the first one's id",
+       [&](Fixture& f, LinuxAppWorkspace&) {
+         f.gone(100);
+         f.process(100, 10, me, session, program, 6000);
+       },
+       false},
+      {"another user's copy does not carry it",
+       [&](Fixture& f, LinuxAppWorkspace& w) {
+         f.process(104, 10, 1001, session, program, 6000);
+         w.look();
+         f.gone(100);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.process(100, 10, me, session, program, 5000);
+    f.process(200, 10, me, session, {}, 5000);  // its program cannot be read
+    LinuxAppWorkspace w = f.workspace();
+    w.followGame(game, {100});
+    w.look();
+    c.meanwhile(f, w);
+    EXPECT_EQ(w.gameRunsOn(game), c.runsOn);
+  }
+  // A process whose program cannot be read is followed alone.
+  Fixture f;
+  f.process(200, 10, me, session, {}, 5000);
+  LinuxAppWorkspace w = f.workspace();
+  w.followGame(game, {200});
+  EXPECT_TRUE(w.gameRunsOn(game));
+  f.process(201, 10, me, session, {}, 5001);
+  f.gone(200);
+  EXPECT_FALSE(w.gameRunsOn(game));
+  w.followGame(game, {201});
+  w.forgetGame(game);
+  EXPECT_FALSE(w.gameRunsOn(game));
 }
 
 TEST(LinuxAppWorkspace, TheEndOfARealChildIsSeenAndAMadeUpPidIsNotWatched) {

@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
+#include <set>
 
 #include "private_bus.h"
 
@@ -49,6 +50,7 @@ class FakePlatform : public QuitPlatform {
     bool terminated = false;
   };
   std::map<std::int32_t, Proc> procs;
+  std::set<std::int32_t> windowless;  // no window to ask
   std::vector<std::vector<std::int32_t>> windowsAsked, busAsked;
 
   class Watch : public ProcessWatch {
@@ -73,8 +75,18 @@ class FakePlatform : public QuitPlatform {
     const auto at = procs.find(pid);
     return at == procs.end() ? nullptr : std::make_unique<Watch>(at->second);
   }
-  void closeWindows(const std::vector<std::int32_t>& pids) override { windowsAsked.push_back(pids); }
-  void quitOverBus(const std::vector<std::int32_t>& pids) override { busAsked.push_back(pids); }
+  // A window for each process but the windowless; no quit action on the bus.
+  std::vector<std::int32_t> closeWindows(const std::vector<std::int32_t>& pids) override {
+    windowsAsked.push_back(pids);
+    std::vector<std::int32_t> reached;
+    for (const std::int32_t pid : pids)
+      if (!windowless.contains(pid)) reached.push_back(pid);
+    return reached;
+  }
+  std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) override {
+    busAsked.push_back(pids);
+    return {};
+  }
 };
 
 TEST(PoliteAppCloser, AsksPolitelyAndCallsBackOnceItHasGone) {
@@ -105,6 +117,28 @@ TEST(PoliteAppCloser, AStubbornAppIsWaitedForTwentyChecksAndNeverForced) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(platform->procs[50].checks, 20);
   EXPECT_FALSE(platform->procs[50].terminated);
+}
+
+// Applications without a window (and without a quit action) were asked
+// nothing: the closer answers without waiting for them. One the requests
+// reached is waited for with all the others.
+TEST(PoliteAppCloser, AppsTheRequestsDidNotReachAreNotWaitedFor) {
+  auto platform = std::make_shared<FakePlatform>();
+  platform->procs[40].checksToQuit = 3;
+  platform->procs[60].checksToQuit = -1;
+  platform->procs[61].checksToQuit = -1;
+  platform->windowless = {60, 61};
+  PoliteAppCloser closer(platform, {5, 20, false});
+  int calls = 0;
+  closer.quit({{QStringLiteral("Sync"), {}, {60}}, {QStringLiteral("Tray"), {}, {61}}}, [&] { ++calls; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
+  EXPECT_EQ(platform->procs[60].checks, 0);
+  EXPECT_EQ(platform->procs[61].checks, 0);
+
+  closer.quit({{QStringLiteral("Editor"), {}, {40}}, {QStringLiteral("Sync"), {}, {60}}}, [&] { ++calls; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 1; }, 2000));
+  EXPECT_GT(platform->procs[60].checks, 0);
+  EXPECT_FALSE(platform->procs[60].terminated);
 }
 
 TEST(PoliteAppCloser, NoMatchStillAnswersButOnlyAfterTheCall) {

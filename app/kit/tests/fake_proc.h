@@ -1,0 +1,66 @@
+#pragma once
+// A hand-made /proc and applications folder for the Linux desktop's process
+// readers: each process with its owner, parent, start, cgroup and
+// executable, as the kernel shows them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "kit/automation/linux/linux_app_workspace.h"
+
+namespace sorvel::kit::testing {
+
+class FakeProc {
+ public:
+  static constexpr uid_t me = 1000;
+
+  FakeProc() {
+    QDir(dir_.path()).mkpath(QStringLiteral("proc"));
+    QDir(dir_.path()).mkpath(QStringLiteral("apps"));
+  }
+  QString proc() const { return dir_.filePath(QStringLiteral("proc")); }
+  QString apps() const { return dir_.filePath(QStringLiteral("apps")); }
+  // `start`: when it started, in clock ticks after boot.
+  void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {},
+               std::uint64_t start = 4321) {
+    const QString d = proc() + QLatin1Char('/') + QString::number(pid);
+    QDir().mkpath(d);
+    put(d + QStringLiteral("/status"), "Name:\tx\nUid:\t" + QByteArray::number(uid) + "\t" +
+                                           QByteArray::number(uid) + "\t0\t0\n");
+    put(d + QStringLiteral("/stat"), QByteArray::number(pid) + " (some (odd) name) S " + QByteArray::number(parent) +
+                                         " 1 1 0 -1 4194560 90 0 0 0 3 1 0 0 20 0 1 0 " +
+                                         QByteArray::number(static_cast<qulonglong>(start)) + " 1000 20\n");
+    put(d + QStringLiteral("/cgroup"), "0::" + cgroup + "\n");
+    if (!exe.isEmpty()) QFile::link(exe, d + QStringLiteral("/exe"));
+  }
+  void gone(int pid) { QDir(proc() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
+  void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
+
+  // A desktop over this /proc whose poll never comes within a test: the
+  // test looks itself.
+  LinuxAppWorkspace::Options options() const {
+    LinuxAppWorkspace::Options o;
+    o.procRoot = proc();
+    o.applicationDirs = {apps()};
+    o.uid = me;
+    o.ownId = QStringLiteral("sorvel");
+    o.pollMs = 3600 * 1000;
+    return o;
+  }
+
+ private:
+  static void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QTemporaryDir dir_;
+};
+
+}  // namespace sorvel::kit::testing
