@@ -349,7 +349,8 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
       if (!expected.isNull()) expected.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-reference.png"));
       if (!diff.isNull()) diff.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-diff.png"));
     }
-    if (const auto departure = bigNumberDeparture(readJson(out.filePath(name + QStringLiteral("-layout.json"))).toObject()))
+    const QJsonValue layout = readJson(out.filePath(name + QStringLiteral("-layout.json")));
+    if (const auto departure = bigNumberDeparture(layout.toObject()))
       ADD_FAILURE() << name.toStdString() << ": " << departure->toStdString();
     EXPECT_TRUE(layoutsMatch(readJson(out.filePath(name + QStringLiteral("-layout.json"))),
                              readJson(referenceDir + QLatin1Char('/') + reference + QStringLiteral("-layout.json"))))
