@@ -5,6 +5,9 @@
 
 namespace sorvel::design {
 
-int giveWay(const QWidget& part) { return std::max(0, defaultWindowSize.width() - part.window()->width()); }
+double giveWay(const QWidget& part) {
+  const int lost = defaultWindowSize.width() - part.window()->width();
+  return std::clamp(static_cast<double>(lost) / (defaultWindowSize.width() - minimumWindowSize.width()), 0.0, 1.0);
+}
 
 }  // namespace sorvel::design

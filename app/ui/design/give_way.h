@@ -3,10 +3,11 @@
 // whole (an art slot narrower, tab pills under a card). A window at its
 // default size or larger shows every page as designed, whatever its data:
 // nothing gives way, and a line that does not fit is cut or wrapped. Below
-// the default width a part gives way by no more than the window has lost of
-// it, so the room grows pixel by pixel as the window narrows (nothing jumps
-// when a resize crosses the default), and at the window's minimum size a
-// part may give all it has.
+// the default width a part may give way in proportion to how far the window
+// has come from its default toward its minimum width, so the room grows
+// pixel by pixel as the window narrows (nothing jumps when a resize crosses
+// the default), and at the window's minimum size a part may give all it
+// has.
 #include <QSize>
 
 class QWidget;
@@ -17,8 +18,9 @@ namespace sorvel::design {
 inline constexpr QSize defaultWindowSize{1180, 760};
 inline constexpr QSize minimumWindowSize{980, 640};
 
-// How far the parts of a page shown in `part`'s window may give way, in
-// px: the default width less the window's width, and never less than 0.
-int giveWay(const QWidget& part);
+// The share of what it could give that a part shown in `part`'s window may
+// give: 0 at the default width and wider, 1 at the minimum width and
+// narrower, and in proportion between.
+double giveWay(const QWidget& part);
 
 }  // namespace sorvel::design

@@ -117,7 +117,9 @@ HeroRow::~HeroRow() {
   for (QWidgetItem* item : items_) delete item;
 }
 
-int HeroRow::narrowestSlot(const QWidget& column) { return std::max(leastSlot, slot - giveWay(column)); }
+int HeroRow::narrowestSlot(const QWidget& column) {
+  return slot - static_cast<int>(std::floor(giveWay(column) * (slot - leastSlot)));
+}
 
 int HeroRow::columnClaim(QWidget& column, int width, int columnMax) {
   const int least = columnLeast(column);
@@ -132,7 +134,10 @@ int HeroRow::columnClaim(QWidget& column, int width, int columnMax) {
     const std::optional<int> showing = widthShowing(*text, text->wholeWidth(), column);
     if (!showing) continue;
     const int needed = *showing - bleed.left() - bleed.right();
-    if (needed <= most) claim = std::max(claim, needed);
+    // A line cut at its end that all that room cannot show whole still
+    // takes all of it, so that more of it shows; one cut in its middle (a
+    // path) shows both its ends anyway and takes room only to show whole.
+    if (needed <= most || text->elideMode() != Qt::ElideMiddle) claim = std::max(claim, std::min(needed, most));
   }
   return claim;
 }

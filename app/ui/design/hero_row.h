@@ -5,15 +5,17 @@
 // edge.
 //
 // At the window's default size and larger the slot is always 420 wide
-// (give_way.h). Below it the slot may narrow, by no more than the window
-// has lost of its default width and never under `leastSlot`, and only as
-// far as the column claims; the art shrinks with it, keeping its share of
-// the slot. The column claims the least it needs (its minimum size), and
+// (give_way.h). Below it the slot may narrow, in proportion to how far
+// the window has come toward its minimum width, down to `leastSlot` there,
+// and only as far as the column claims; the art shrinks with it, keeping
+// its share of the slot. The column claims the least it needs (its minimum size), and
 // the width at which each of its one-line texts that must stay whole
-// (`LineText::keepWhole`) shows whole, counting only the texts the slot
-// could make whole by narrowing as far as it may: the art gives way for
-// every such line it can make whole, and for none it cannot (a path longer
-// than all that room stays cut in its middle, and the art keeps its size).
+// (`LineText::keepWhole`) shows whole, up to all the room the slot may
+// give: the art gives way before any such line is cut. A line cut at its
+// end that all that room cannot show whole takes all of it, showing as
+// much as it can, cut only beside art at its least; one cut in its middle
+// (a path, whose two ends show anyway) takes room only to show whole, and
+// a path longer than all that room costs the art nothing.
 // A text's width is carried out to the column through the layouts between
 // them, each of its neighbours at its size hint.
 #include <QLayout>
@@ -38,7 +40,7 @@ class HeroRow : public QLayout {
 
   static constexpr int slot = 420;
   static constexpr int gap = 48;
-  static constexpr int leastSlot = 220;
+  static constexpr int leastSlot = 140;
 
   // Where a row in `rect` puts its parts, beside `column` (at most
   // `columnMax` wide, placed in the row's height by `columnAlignment`): the

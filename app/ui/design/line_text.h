@@ -25,6 +25,7 @@ class LineText : public QWidget, public KitAccessible {
   // room: beside a hero row's art, the art gives way for it (hero_row.h).
   void keepWhole(bool kept = true);
   bool keepsWhole() const { return whole_; }
+  Qt::TextElideMode elideMode() const { return mode_; }
   // The least width at which it shows its whole text.
   int wholeWidth() const;
   const QString& text() const { return text_; }

@@ -57,11 +57,11 @@ struct OneLineRow {
 // A line the column needs whole, in a window that is a hero row. At the
 // window's default width and above the art keeps its whole slot, even for a
 // line that is then cut; below it the slot narrows just as far as the line
-// needs, by no more than the window has lost of the default width (never
-// under the least slot), so the column keeps the width it had at the
-// default. A line the art could not make whole, or one that need not stay
-// whole, claims nothing: the art keeps its slot.
-TEST(HeroRow, TheArtGivesWayForAWholeLineOnlyBelowTheDefaultWidthAndOnlyAsFarAsTheWindowLost) {
+// needs, and no further than the window allows: in proportion to how far it
+// has come from the default width toward the minimum, down to the least
+// slot there. A line the art could not make whole takes all the room there
+// is; one that need not stay whole claims nothing: the art keeps its slot.
+TEST(HeroRow, TheArtGivesWayForAWholeLineOnlyBelowTheDefaultWidthAndOnlyAsFarAsTheWindowAllows) {
   const int wide = defaultWindowSize.width();
   // The column's width beside the whole slot at the default width.
   const int column = wide - HeroRow::slot - HeroRow::gap;
@@ -84,10 +84,13 @@ TEST(HeroRow, TheArtGivesWayForAWholeLineOnlyBelowTheDefaultWidthAndOnlyAsFarAsT
            Case{"narrower: the slot gives what the line needs", fits, true, wide - 30, wide - 30 - HeroRow::gap - whole,
                 true},
            Case{"much narrower", fits, true, wide - 130, wide - 130 - HeroRow::gap - whole, true},
+           // A quarter of the way to the minimum width: a quarter of what the slot may give.
+           Case{"a little narrower, a longer line: as far as the window allows", tooLong, true, wide - 50,
+                HeroRow::slot - (HeroRow::slot - HeroRow::leastSlot) / 4, false},
            Case{"a line that need not stay whole", fits, false, wide - 130, HeroRow::slot, false},
            Case{"the least slot", fits, true, HeroRow::leastSlot + HeroRow::gap + whole, HeroRow::leastSlot, true},
-           Case{"too narrow to make it whole: the line claims nothing", fits, true,
-                HeroRow::leastSlot + HeroRow::gap + whole - 1, HeroRow::slot, false},
+           Case{"too narrow to make it whole: the line takes all the art gives", fits, true,
+                HeroRow::leastSlot + HeroRow::gap + whole - 1, HeroRow::leastSlot, false},
        }) {
     SCOPED_TRACE(c.name);
     OneLineRow row(c.text, c.keepWhole);
@@ -97,7 +100,7 @@ TEST(HeroRow, TheArtGivesWayForAWholeLineOnlyBelowTheDefaultWidthAndOnlyAsFarAsT
     // The art keeps its share of the slot.
     EXPECT_NEAR(row.art->artSize(), 300.0 * slot / HeroRow::slot, 0.5);
     // What the art may still give, as the wholeness check reads it.
-    EXPECT_EQ(row.row->roomToGive(), slot - std::max(HeroRow::leastSlot, HeroRow::slot - giveWay(row.window)));
+    EXPECT_EQ(row.row->roomToGive(), slot - HeroRow::narrowestSlot(*row.line));
   }
 }
 
@@ -121,10 +124,9 @@ TEST(HeroRow, TheSlotNarrowsSteadilyAsTheWindowNarrowsPastTheDefault) {
 // holding a row of a mark, a name over words that wrap and a path, and a
 // button, in a window at its minimum width and less. The art gives way
 // until the name shows whole, and no further: not for the words, which
-// wrap, nor for a path longer than all the art could give, which stays cut
-// in its middle (nor, in a row too narrow for it, for a name the art could
-// not make whole).
-TEST(HeroRow, AWholeLineDeepInAColumnHasTheArtGiveWayOnlyWhenItCanBeMadeWhole) {
+// wrap, nor for a path longer than all it could give, which stays cut in
+// its middle. In a row too narrow for the name, the art gives all it has.
+TEST(HeroRow, AWholeLineDeepInAColumnHasTheArtGiveWayAsFarAsItNeeds) {
   const QString name = QStringLiteral("Nextcloud Desktop Sync Client");
   const QString path = QStringLiteral(
       "\"/home/marta/.local/share/.wk/updater\" --silent --interval=3600 --log=/home/marta/.local/share/.wk/log");
@@ -180,8 +182,8 @@ TEST(HeroRow, AWholeLineDeepInAColumnHasTheArtGiveWayOnlyWhenItCanBeMadeWhole) {
                 HeroRow::slot + HeroRow::gap + needed - 40, true, HeroRow::slot - 40},
            Case{"the name whole beside the least slot", HeroRow::leastSlot + HeroRow::gap + needed, true,
                 HeroRow::leastSlot},
-           Case{"the name cut even beside the least slot: the art gives nothing for it",
-                HeroRow::leastSlot + HeroRow::gap + needed - 1, false, 0},
+           Case{"the name cut even beside the least slot: the art gives all it has",
+                HeroRow::leastSlot + HeroRow::gap + needed - 1, false, HeroRow::leastSlot},
        }) {
     SCOPED_TRACE(c.name);
     grabAt(page, {c.width, 480});
@@ -194,7 +196,7 @@ TEST(HeroRow, AWholeLineDeepInAColumnHasTheArtGiveWayOnlyWhenItCanBeMadeWhole) {
     ASSERT_LT(least, needed);
     EXPECT_EQ(slot, c.slot ? c.slot : c.width - HeroRow::gap - least);
     EXPECT_GT(slot, HeroRow::leastSlot - (c.slot ? 1 : 0));
-    EXPECT_EQ(hero->roomToGive(), slot - HeroRow::leastSlot);
+    EXPECT_EQ(hero->roomToGive(), std::min(slot - HeroRow::narrowestSlot(*nameLine), 560 - column->width()));
     EXPECT_NE(pathLine->shownText(), path);
     EXPECT_NEAR(art->artSize(), 300.0 * slot / HeroRow::slot, 0.5);
     EXPECT_LE(column->geometry().right(), c.width - 1);
