@@ -18,6 +18,7 @@
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
 #include "ui/design/figures.h"
+#include "ui/design/give_way.h"
 #include "ui/design/motion.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/tokens.h"
@@ -73,11 +74,12 @@ class LookMove : public QObject {
   design::AnimatedValue progress_;
 };
 
-// The first row: the machine card, then the tab pills. On one line, the
+// The first row: the machine card, then the tab pills, on one line: the
 // card takes what the pills leave past the row's spacing either side of a
-// 16-px gap, while its words fit there whole (its size hint); where they
-// do not, the pills go on a line of their own under it, at its leading
-// edge, and the card has the whole width.
+// spacer of at least 16 px, and cuts its lines where they do not fit. Below
+// the window's default size only (give_way.h), where the card's words would
+// be cut there, the pills give way: they go on a line of their own under
+// it, at its leading edge, and the card has the whole width.
 class FirstRowLayout : public QLayout {
  public:
   explicit FirstRowLayout(QWidget* parent) : QLayout(parent) {
@@ -144,7 +146,8 @@ class FirstRowLayout : public QLayout {
   QLayoutItem* pills() const { return itemAt(1); }
   int gap() const { return 2 * spacing() + 16; }
   bool wraps(int width) const {
-    return pills() && card()->sizeHint().width() + gap() + pills()->sizeHint().width() > width;
+    return pills() && design::giveWay(*parentWidget()) > 0 &&
+           card()->sizeHint().width() + gap() + pills()->sizeHint().width() > width;
   }
 
   std::vector<QLayoutItem*> items_;

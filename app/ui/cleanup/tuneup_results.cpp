@@ -50,28 +50,6 @@ class Dot : public QWidget {
   QColor color_ = Ink::textTertiary;
 };
 
-// The words beside the art. It wants the width its widest row shows whole
-// at (the figure, the health line, a card with all its rules' titles on
-// its line), so that the art gives way before a card's line is cut; the
-// cards' scrolled column is measured by its cards.
-class WordsColumn : public QWidget {
- public:
-  WordsColumn(const std::vector<CategorySummaryCard*>& cards, QWidget* parent) : QWidget(parent), cards_(cards) {}
-  QSize sizeHint() const override {
-    QSize hint = QWidget::sizeHint();
-    int widest = 0;
-    for (const QWidget* row : rows_) widest = std::max(widest, row->sizeHint().width());
-    for (const CategorySummaryCard* card : cards_) widest = std::max(widest, card->sizeHint().width());
-    hint.setWidth(widest);
-    return hint;
-  }
-  void addRow(QWidget* row) { rows_.push_back(row); }
-
- private:
-  const std::vector<CategorySummaryCard*>& cards_;
-  std::vector<QWidget*> rows_;
-};
-
 QColor statusColor(const std::optional<kit::Health>& health) {
   return health ? design::Palette::healthColor(health->status) : Ink::textTertiary;
 }
@@ -102,6 +80,9 @@ CategorySummaryCard::CategorySummaryCard(kit::AppModel& model, kit::RuleCategory
   title->setMinimumWidth(title->sizeHint().width());
   texts->addWidget(title);
   rules_ = new design::LineText(QString(), KitType::meta, Ink::textTertiary, Qt::ElideRight, surface_);
+  // Below the window's default size the art gives way before the rules'
+  // titles are cut.
+  rules_->keepWhole();
   texts->addWidget(rules_);
   notice_ = new design::NoticeLine(QString(), Ink::warning, surface_);
   texts->addWidget(notice_);
@@ -163,7 +144,7 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), session_(model.session()) {
   auto* art = new design::HeroArt(design::Art::module(kit::Module::tuneup), design::WorldPalette::tuneup,
                                   design::HeroArt::Mode::idle, 300, this);
-  auto* column = new WordsColumn(cards_, this);
+  auto* column = new QWidget(this);
   column_ = column;
   auto* columnLayout = new QVBoxLayout(column);
   columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +152,6 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
   figure_ = new design::BigNumber(session_.selectedBytes(), std::nullopt, QStringLiteral("listos para limpiar"), true,
                                   column);
   columnLayout->addWidget(figure_, 0, Qt::AlignLeft);
-  column->addRow(figure_);
 
   auto* healthLine = new QWidget(column);
   auto* healthLayout = new QHBoxLayout(healthLine);
@@ -182,11 +162,10 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
   health_ = kitLabel(QString(), KitType::meta, Ink::textSecondary, healthLine);
   healthLayout->addWidget(health_, 1, Qt::AlignVCenter);
   columnLayout->addWidget(healthLine);
-  column->addRow(healthLine);
 
   auto* scroller = design::cardColumn(column, 8, cardsLayout_);
   columnLayout->addWidget(scroller, 1);
-  new design::HeroRow(this, art, column, 520, Qt::AlignVCenter, design::HeroRow::Claim::whole);
+  new design::HeroRow(this, art, column, 520, Qt::AlignVCenter);
 
   design::staggerIn(figure_, 0);
   design::staggerIn(healthLine, 1);

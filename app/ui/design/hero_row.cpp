@@ -1,7 +1,6 @@
 #include "ui/design/hero_row.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -9,34 +8,14 @@
 #include <cmath>
 #include <optional>
 
-#include "ui/design/accessibility.h"
 #include "ui/design/bleed.h"
+#include "ui/design/give_way.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/line_text.h"
 
 namespace sorvel::design {
 
 namespace {
-
-// The width a text on one line asks for, when it may be drawn narrower
-// than that: it says a text, holds nothing, does not wrap, and its least
-// width is under its size hint. (Its policy tells most of that before its
-// text is measured.)
-std::optional<int> oneLineWidth(QWidget& widget) {
-  if (widget.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) return std::nullopt;
-  if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
-    if (label->text().isEmpty()) return std::nullopt;
-  } else if (const auto* kit = dynamic_cast<const KitAccessible*>(&widget); !kit || kit->accessibleText().isEmpty()) {
-    return std::nullopt;
-  }
-  if (widget.hasHeightForWidth()) return std::nullopt;
-  const QSizePolicy::Policy across = widget.sizePolicy().horizontalPolicy();
-  const bool told = widget.minimumWidth() > 0;
-  if (across != QSizePolicy::Ignored && !(int(across) & int(QSizePolicy::ShrinkFlag)) && !told) return std::nullopt;
-  const int hint = widget.sizeHint().width();
-  const int least = across == QSizePolicy::Ignored && !told ? 0 : QWidgetItem(&widget).minimumSize().width();
-  if (least >= hint) return std::nullopt;
-  return hint;
-}
 
 // The layouts from the one holding `widget`'s item up to `layout`, each
 // with the index of the item that leads to it.
@@ -73,13 +52,11 @@ std::optional<int> widthAround(const QLayout& layout, int index, int width) {
   return width + std::max(0, parts - 1) * std::max(0, box->spacing());
 }
 
-// The width of `column` at which `text`, in it, is `textWidth` wide and a
-// pixel; nothing when a part between them is placed by hand, unless across
+// The width of `column` at which `text`, in it, is `textWidth` wide;
+// nothing when a part between them is placed by hand, unless across
 // its holder's width.
 std::optional<int> widthShowing(const QWidget& text, int textWidth, const QWidget& column) {
-  // A pixel past the hint: a hint read from a whole-pixel advance may fall
-  // short of the text by a fraction, and the text is then cut.
-  int width = textWidth + 1;
+  int width = textWidth;
   for (const QWidget* part = &text; part != &column;) {
     const QWidget* holder = part->parentWidget();
     if (!holder) return std::nullopt;
@@ -116,18 +93,21 @@ std::optional<int> widthShowing(const QWidget& text, int textWidth, const QWidge
   return width;
 }
 
+int columnLeast(QWidget& column) {
+  const QMargins bleed = bleedOf(&column);
+  return std::max(0, QWidgetItem(&column).minimumSize().width() - bleed.left() - bleed.right());
+}
+
 }  // namespace
 
-HeroRow::HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax, Qt::Alignment columnAlignment,
-                 Claim claim)
+HeroRow::HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax, Qt::Alignment columnAlignment)
     : QLayout(parent),
       art_(art),
       column_(column),
       fullSize_(art->artSize()),
       items_{new QWidgetItem(art), new QWidgetItem(column)},
       columnMax_(columnMax),
-      columnAlignment_(columnAlignment),
-      claim_(claim) {
+      columnAlignment_(columnAlignment) {
   setContentsMargins(0, 0, 0, 0);
   addChildWidget(art);
   addChildWidget(column);
@@ -137,48 +117,59 @@ HeroRow::~HeroRow() {
   for (QWidgetItem* item : items_) delete item;
 }
 
-int HeroRow::slotWidth(int width, int columnClaim) {
-  return std::clamp(width - gap - columnClaim, leastSlot, slot);
+int HeroRow::narrowestSlot(const QWidget& column) {
+  return slot - static_cast<int>(std::floor(giveWay(column) * (slot - leastSlot)));
 }
 
-int HeroRow::columnLeast() const {
-  const QMargins bleed = bleedOf(column_);
-  return std::max(0, QWidgetItem(column_).minimumSize().width() - bleed.left() - bleed.right());
-}
-
-int HeroRow::columnClaim(int width) const {
-  const int least = columnLeast();
-  const QMargins bleed = bleedOf(column_);
-  switch (claim_) {
-    case Claim::least: return least;
-    case Claim::whole: {
-      const int whole = QWidgetItem(column_).sizeHint().width() - bleed.left() - bleed.right();
-      return std::max(least, std::min(whole, columnMax_));
-    }
-    case Claim::lines: {
-      // The most the column can have: all the art can give, up to its maximum.
-      const int most = std::min(columnMax_, width - gap - leastSlot);
-      int claim = least;
-      for (const int line : lineWidths())
-        if (line <= most) claim = std::max(claim, line);
-      return claim;
-    }
+int HeroRow::columnClaim(QWidget& column, int width, int columnMax) {
+  const int least = columnLeast(column);
+  const int narrowest = narrowestSlot(column);
+  if (narrowest >= slot) return least;  // the art gives nothing here
+  // The most the column can have: all the art may give, up to its maximum.
+  const int most = std::min(columnMax, width - gap - narrowest);
+  const QMargins bleed = bleedOf(&column);
+  int claim = least;
+  for (const LineText* text : column.findChildren<LineText*>()) {
+    if (!text->keepsWhole() || !text->isVisibleTo(&column)) continue;
+    const std::optional<int> showing = widthShowing(*text, text->wholeWidth(), column);
+    if (!showing) continue;
+    const int needed = *showing - bleed.left() - bleed.right();
+    // A line cut at its end that all that room cannot show whole still
+    // takes all of it, so that more of it shows; one cut in its middle (a
+    // path) shows both its ends anyway and takes room only to show whole.
+    if (needed <= most || text->elideMode() != Qt::ElideMiddle) claim = std::max(claim, std::min(needed, most));
   }
-  return least;
+  return claim;
 }
 
-std::vector<int> HeroRow::lineWidths() const {
-  std::vector<int> widths;
-  const QMargins bleed = bleedOf(column_);
-  for (QWidget* text : column_->findChildren<QWidget*>()) {
-    if (!text->isVisibleTo(column_)) continue;
-    const std::optional<int> line = oneLineWidth(*text);
-    if (!line) continue;
-    if (const std::optional<int> width = widthShowing(*text, *line, *column_))
-      widths.push_back(*width - bleed.left() - bleed.right());
+HeroRow::Placement HeroRow::place(const QRect& rect, QWidget& column, double fullArtSize, int columnMax,
+                                  Qt::Alignment columnAlignment) {
+  Placement out;
+  const int slotSide =
+      std::clamp(rect.width() - gap - columnClaim(column, rect.width(), columnMax), narrowestSlot(column), slot);
+  out.slot = QRect(rect.x(), rect.y(), slotSide, rect.height());
+  out.artSize = std::round(fullArtSize * slotSide / slot);
+  const int left = rect.x() + slotSide + gap;
+  const int width = std::max(0, std::min(columnMax, rect.right() + 1 - left));
+  out.column = QRect(left, rect.y(), width, rect.height());
+  if (columnAlignment & Qt::AlignVertical_Mask) {
+    const QWidgetItem item(&column);
+    const QMargins bleed = bleedOf(&column);
+    const int across = width + bleed.left() + bleed.right();
+    const int natural =
+        (item.hasHeightForWidth() ? item.heightForWidth(across) : item.sizeHint().height()) - bleed.top() -
+        bleed.bottom();
+    out.column = QStyle::alignedRect(Qt::LeftToRight, columnAlignment & Qt::AlignVertical_Mask,
+                                     QSize(width, std::min(natural, rect.height())), out.column);
   }
-  std::sort(widths.begin(), widths.end());
-  return widths;
+  return out;
+}
+
+int HeroRow::roomToGive() const {
+  if (items_.size() < 2) return 0;
+  const QRect box = column_->geometry().marginsRemoved(bleedOf(column_));
+  const int slotNow = box.left() - gap - geometry().left();
+  return std::max(0, std::min(slotNow - narrowestSlot(*column_), columnMax_ - box.width()));
 }
 
 QSize HeroRow::sizeHint() const {
@@ -193,33 +184,16 @@ QSize HeroRow::minimumSize() const {
   const QMargins bleed = bleedOf(column_);
   const int height = std::max(static_cast<int>(std::ceil(fullSize_ * leastSlot / slot)),
                               QWidgetItem(column_).minimumSize().height() - bleed.top() - bleed.bottom());
-  return {leastSlot + gap + columnLeast(), height};
+  return {leastSlot + gap + columnLeast(*column_), height};
 }
 
 void HeroRow::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   if (items_.size() < 2) return;
-  const int slotSide = slotWidth(rect.width(), columnClaim(rect.width()));
-  const double size = std::round(fullSize_ * slotSide / slot);
-  if (art_->artSize() != size) art_->setSize(size);
-  const QSize artSide = art_->sizeHint();
-  art_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, artSide,
-                                        QRect(rect.x(), rect.y(), slotSide, rect.height())));
-
-  const QWidgetItem columnItem(column_);
-  const QMargins bleed = bleedOf(column_);
-  const int left = rect.x() + slotSide + gap;
-  const int width = std::max(0, std::min(columnMax_, rect.right() + 1 - left));
-  QRect box(left, rect.y(), width, rect.height());
-  if (columnAlignment_ & Qt::AlignVertical_Mask) {
-    const int across = width + bleed.left() + bleed.right();
-    const int natural = (columnItem.hasHeightForWidth() ? columnItem.heightForWidth(across)
-                                                         : columnItem.sizeHint().height()) -
-                        bleed.top() - bleed.bottom();
-    box = QStyle::alignedRect(Qt::LeftToRight, columnAlignment_ & Qt::AlignVertical_Mask,
-                              QSize(width, std::min(natural, rect.height())), box);
-  }
-  column_->setGeometry(box.marginsAdded(bleed));
+  const Placement at = place(rect, *column_, fullSize_, columnMax_, columnAlignment_);
+  if (art_->artSize() != at.artSize) art_->setSize(at.artSize);
+  art_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, art_->sizeHint(), at.slot));
+  column_->setGeometry(at.column.marginsAdded(bleedOf(column_)));
 }
 
 void HeroRow::addItem(QLayoutItem* item) {

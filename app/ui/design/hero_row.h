@@ -4,22 +4,20 @@
 // column as wide as the room left, up to its maximum, at the row's leading
 // edge.
 //
-// When the room runs short the column gives way first, down to what it
-// claims; only then does the slot narrow, down to `leastSlot`, and the art
-// shrinks with it, keeping its share of the slot. A column claims the least
-// it needs (its minimum size), or, for a column of one-line rows, all its
-// rows say (its size hint): the art then gives way before any row is cut
-// short, and a row is shortened only once the art is at its least. A
-// window at its minimum size so keeps every column whole.
-//
-// A column whose one-line texts stand among words that wrap, or that are
-// cut in their middle on purpose (a path), claims instead the width at
-// which each of its one-line texts shows whole, counting only the texts
-// the art could make whole by giving way down to its least: the art gives
-// way for every line it can make whole, and for none it cannot (a path
-// longer than all that room stays cut in its middle, and the art keeps its
-// size). It reads those widths from its layouts, each text at its size
-// hint beside its neighbours at theirs, every time the row is laid out.
+// At the window's default size and larger the slot is always 420 wide
+// (give_way.h). Below it the slot may narrow, in proportion to how far
+// the window has come toward its minimum width, down to `leastSlot` there,
+// and only as far as the column claims; the art shrinks with it, keeping
+// its share of the slot. The column claims the least it needs (its minimum size), and
+// the width at which each of its one-line texts that must stay whole
+// (`LineText::keepWhole`) shows whole, up to all the room the slot may
+// give: the art gives way before any such line is cut. A line cut at its
+// end that all that room cannot show whole takes all of it, showing as
+// much as it can, cut only beside art at its least; one cut in its middle
+// (a path, whose two ends show anyway) takes room only to show whole, and
+// a path longer than all that room costs the art nothing.
+// A text's width is carried out to the column through the layouts between
+// them, each of its neighbours at its size hint.
 #include <QLayout>
 #include <QWidgetItem>
 #include <vector>
@@ -31,32 +29,42 @@ class HeroArt;
 class HeroRow : public QLayout {
   Q_OBJECT
  public:
-  // What the column claims beside the art: its minimum size, its size hint
-  // (up to `columnMax`), or the widths its one-line texts need, as above.
-  enum class Claim { least, whole, lines };
   // Lays out `art` and `column`, children of `parent`. The art's size when
   // it has the whole slot is its size now. The column is at most
   // `columnMax` wide (its box, without the room it keeps for a glow, see
   // bleed.h); `columnAlignment` places it in the row's height (none fills
   // it).
   HeroRow(QWidget* parent, HeroArt* art, QWidget* column, int columnMax = QWIDGETSIZE_MAX,
-          Qt::Alignment columnAlignment = {}, Claim claim = Claim::least);
+          Qt::Alignment columnAlignment = {});
   ~HeroRow() override;
 
   static constexpr int slot = 420;
   static constexpr int gap = 48;
-  static constexpr int leastSlot = 220;
-  // The slot's width in a row `width` wide whose column claims `columnClaim`.
-  static int slotWidth(int width, int columnClaim);
+  static constexpr int leastSlot = 140;
+
+  // Where a row in `rect` puts its parts, beside `column` (at most
+  // `columnMax` wide, placed in the row's height by `columnAlignment`): the
+  // slot, the size of art that is `fullArtSize` in the whole slot, and the
+  // column's box (without its glow's room).
+  struct Placement {
+    QRect slot;
+    double artSize = 0;
+    QRect column;
+  };
+  static Placement place(const QRect& rect, QWidget& column, double fullArtSize, int columnMax,
+                         Qt::Alignment columnAlignment);
+  // The narrowest the slot may be beside `column` in its window now.
+  static int narrowestSlot(const QWidget& column);
+  // What `column` claims in a row `width` wide (see above), without its
+  // glow's room.
+  static int columnClaim(QWidget& column, int width, int columnMax);
+
   // The most the column may be wide, without its glow's room.
   int columnMax() const { return columnMax_; }
-  // The column's claim in a row `width` wide (see above), without its
-  // glow's room.
-  int columnClaim(int width) const;
-  // The widths of the column's box at which each of its one-line texts
-  // shows whole, from the narrowest (texts in a part that is placed by
-  // hand are not read, unless the part spans its holder's width).
-  std::vector<int> lineWidths() const;
+  // How much more room the art can still give the column as the row is laid
+  // out now: how much narrower the slot may yet be, as far as the column
+  // may still widen.
+  int roomToGive() const;
 
   QSize sizeHint() const override;
   QSize minimumSize() const override;
@@ -67,8 +75,6 @@ class HeroRow : public QLayout {
   QLayoutItem* takeAt(int index) override;
 
  private:
-  int columnLeast() const;
-
   HeroArt* art_;
   QWidget* column_;
   double fullSize_;
@@ -76,7 +82,6 @@ class HeroRow : public QLayout {
   std::vector<QWidgetItem*> items_;
   int columnMax_;
   Qt::Alignment columnAlignment_;
-  Claim claim_;
 };
 
 }  // namespace sorvel::design

@@ -34,6 +34,19 @@ void LineText::keepStart(int length) {
   update();
 }
 
+void LineText::keepWhole(bool kept) {
+  if (kept == whole_) return;
+  whole_ = kept;
+  updateGeometry();
+}
+
+int LineText::wholeWidth() const {
+  // The line is cut where its advance passes its width; what it draws may
+  // be a fraction wider.
+  const double advance = std::max(QFontMetricsF(font()).horizontalAdvance(text_), KitText(text_, type_).width());
+  return static_cast<int>(std::ceil(advance));
+}
+
 QString LineText::shownText() const {
   const QFontMetricsF metrics(font());
   if (kept_ <= 0) return metrics.elidedText(text_, mode_, width());
@@ -43,8 +56,7 @@ QString LineText::shownText() const {
 }
 
 QSize LineText::sizeHint() const {
-  const KitText line(text_, type_);
-  return {static_cast<int>(std::ceil(line.width())), static_cast<int>(std::ceil(line.height()))};
+  return {wholeWidth(), static_cast<int>(std::ceil(KitText(text_, type_).height()))};
 }
 
 QSize LineText::minimumSizeHint() const {

@@ -21,6 +21,13 @@ class LineText : public QWidget, public KitAccessible {
   // Keeps the text's first `length` characters whole: only the rest is cut,
   // and the line asks at least for that start and an ellipsis.
   void keepStart(int length);
+  // Marks the line as one that must show whole where its page can make the
+  // room: beside a hero row's art, the art gives way for it (hero_row.h).
+  void keepWhole(bool kept = true);
+  bool keepsWhole() const { return whole_; }
+  Qt::TextElideMode elideMode() const { return mode_; }
+  // The least width at which it shows its whole text.
+  int wholeWidth() const;
   const QString& text() const { return text_; }
   const QColor& color() const { return color_; }
   // The text as drawn at the current width.
@@ -40,6 +47,7 @@ class LineText : public QWidget, public KitAccessible {
   QColor color_;
   Qt::TextElideMode mode_;
   int kept_ = 0;
+  bool whole_ = false;
 };
 
 // Plain text wrapped at word boundaries onto as many lines as its width

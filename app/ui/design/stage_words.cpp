@@ -342,7 +342,7 @@ ModuleDoneWords::ModuleDoneWords(std::uint64_t freed, const QString& caption, st
 // ModuleStage
 
 namespace {
-constexpr double busyArt = 200, restArt = 340, busyGap = 24, rowGap = 48, artSlot = 420;
+constexpr double busyArt = 200, restArt = 340, busyGap = 24;
 }
 
 HeroArt::Mode ModuleStage::artMode(kit::StagePhase phase) {
@@ -404,27 +404,25 @@ void ModuleStage::setPhase(kit::StagePhase phase, QWidget* words) {
   }
 }
 
-int ModuleStage::slotWidth() const {
-  return HeroRow::slotWidth(width(), std::max(0, words_->minimumSizeHint().width()));
+HeroRow::Placement ModuleStage::restingRow() const {
+  return HeroRow::place(rect(), *words_, restArt, QWIDGETSIZE_MAX, Qt::AlignVCenter);
 }
 
-double ModuleStage::restingSize() const {
-  return phase_ == kit::StagePhase::busy ? busyArt : restArt * slotWidth() / artSlot;
-}
+double ModuleStage::restingSize() const { return phase_ == kit::StagePhase::busy ? busyArt : restingRow().artSize; }
 
 QSize ModuleStage::minimumSizeHint() const {
   const QSize w = words_->minimumSizeHint().expandedTo(QSize(0, 0));
   if (phase_ == kit::StagePhase::busy)
     return {std::max(w.width(), static_cast<int>(busyArt)), static_cast<int>(busyArt + busyGap) + w.height()};
-  return {HeroRow::leastSlot + static_cast<int>(rowGap) + w.width(),
-          std::max(w.height(), static_cast<int>(std::ceil(restArt * HeroRow::leastSlot / artSlot)))};
+  return {HeroRow::leastSlot + HeroRow::gap + w.width(),
+          std::max(w.height(), static_cast<int>(std::ceil(restArt * HeroRow::leastSlot / HeroRow::slot)))};
 }
 
 QSize ModuleStage::sizeHint() const {
   const QSize w = words_->sizeHint();
   if (phase_ == kit::StagePhase::busy)
     return {std::max(w.width(), static_cast<int>(1.3 * busyArt)), static_cast<int>(busyArt + busyGap) + w.height()};
-  return {static_cast<int>(artSlot + rowGap) + w.width(), std::max(w.height(), static_cast<int>(1.3 * restArt))};
+  return {HeroRow::slot + HeroRow::gap + w.width(), std::max(w.height(), static_cast<int>(1.3 * restArt))};
 }
 
 void ModuleStage::resizeEvent(QResizeEvent* event) {
@@ -452,17 +450,10 @@ void ModuleStage::place() {
     centre = {width() / 2.0, top + busyArt / 2};
     words_->setGeometry(0, static_cast<int>(std::lround(top + busyArt + busyGap)), width(), wordsHeight);
   } else {
-    // A row: the art in a 420 wide slot, 48 to its right the words, both
-    // centred vertically. Short of room the words keep what they need and
-    // the slot, with the art, narrows.
-    const int slot = slotWidth();
-    const int wordsLeft = slot + static_cast<int>(rowGap);
-    const int wordsWidth = std::max(0, width() - wordsLeft);
-    const int wordsHeight =
-        std::min(height(), words_->hasHeightForWidth() ? words_->heightForWidth(wordsWidth) : words_->sizeHint().height());
-    centre = {slot / 2.0, height() / 2.0};
-    words_->setGeometry(wordsLeft, static_cast<int>(std::lround((height() - wordsHeight) / 2.0)), wordsWidth,
-                        wordsHeight);
+    // A row, as a hero row places its art and its column.
+    const HeroRow::Placement row = restingRow();
+    centre = QRectF(row.slot).center();
+    words_->setGeometry(row.column);
   }
   shownCentre_ = resting ? centre : fromCentre_ + (centre - fromCentre_) * g;
   shownSize_ = resting ? size : fromSize_ + (size - fromSize_) * g;

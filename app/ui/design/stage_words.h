@@ -16,10 +16,11 @@
 //
 // `ModuleStage` holds the art and the words: while busy the art (200 px) is
 // stacked 24 px above centred words; in every other phase the art (340 px,
-// in a 420 px wide slot) stands 48 px left of leading-aligned words. With
-// less room than the words need beside the whole slot, the slot narrows
-// and the art with it, as in a `HeroRow` (hero_row.h). The stage gives the
-// words the height their lines take at their width, centred. The
+// in a 420 px wide slot) stands 48 px left of leading-aligned words, placed
+// as a `HeroRow` places its art and column (hero_row.h): below the window's
+// default size the slot, and the art with it, may give way for the words.
+// The stage gives the words the height their lines take at their width,
+// centred. The
 // stage is kept across phases: a new phase brings new words, swapped in
 // with the phase transition, while the one art glides and resizes from its
 // place in the old arrangement to its place in the new one.
@@ -37,6 +38,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/hero_row.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 
@@ -139,9 +141,8 @@ class ModuleStage : public QWidget {
 
  private:
   void place();
-  // At rest in a row, the art's slot: 420 wide, or less when the words
-  // need the room (as a `HeroRow` gives it).
-  int slotWidth() const;
+  // Where the art and the words rest in a row: as a `HeroRow` places them.
+  HeroRow::Placement restingRow() const;
   // The art's size at rest in the current phase and width.
   double restingSize() const;
 

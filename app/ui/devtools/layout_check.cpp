@@ -219,19 +219,8 @@ struct Room {
 std::optional<Room> roomBeside(const QLayout& layout, int index) {
   QLayoutItem* holder = layout.itemAt(index);
   if (const auto* row = qobject_cast<const design::HeroRow*>(&layout)) {
-    // The column's box starts a gap past the art's slot, which may narrow
-    // to its least; the column takes what the slot gives up to its
-    // maximum, and nothing when it is already as wide as it may be (it then
-    // ends before the row does).
-    const QWidget* column = holder->widget();
-    if (!column || index != 1) return std::nullopt;
-    const QRect box = column->geometry().marginsRemoved(design::bleedOf(column));
-    const QRect all = row->geometry();
-    const int slot = box.left() - design::HeroRow::gap - all.left();
-    if (box.right() < all.right() - slack || slot >= design::HeroRow::slot - slack ||
-        slot <= design::HeroRow::leastSlot + slack)
-      return std::nullopt;
-    const int room = std::min(slot - design::HeroRow::leastSlot, row->columnMax() - box.width());
+    // What the art can still give its column, as the row says.
+    const int room = index == 1 ? row->roomToGive() : 0;
     if (room <= slack) return std::nullopt;
     return Room{QStringLiteral("the hero art"), room};
   }

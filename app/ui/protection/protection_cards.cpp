@@ -20,6 +20,7 @@
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
+#include "ui/design/line_text.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::protection {
@@ -30,39 +31,14 @@ using State = kit::SecurityItem::State;
 
 namespace {
 
-// One line of plain text cut to the width it gets, at `mode`.
-class ElidedLabel : public QWidget, public design::KitAccessible {
- public:
-  ElidedLabel(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent = nullptr)
-      : QWidget(parent), text_(std::move(text)), font_(design::kitFont(type)), color_(std::move(color)), mode_(mode) {
-    design::installKitAccessibility();
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setMinimumHeight(QFontMetrics(font_).height());
-  }
-  // The whole text's advance rounded up: rounded to the nearest pixel, a
-  // line given its hint could be a fraction short of its text, and cut.
-  QSize sizeHint() const override {
-    const QFontMetricsF m(font_);
-    return {static_cast<int>(std::ceil(m.horizontalAdvance(text_))), static_cast<int>(std::ceil(m.height()))};
-  }
-  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleText() const override { return text_; }
-  QString shownText() const { return QFontMetrics(font_).elidedText(text_, mode_, width()); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font_);
-    p.setPen(color_);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-  }
-
- private:
-  QString text_;
-  QFont font_;
-  QColor color_;
-  Qt::TextElideMode mode_;
-};
+// A line of a card, cut at `mode` where it does not fit, and kept whole
+// where the page can make the room (beside the art, below the window's
+// default size).
+design::LineText* wholeLine(QString text, KitType type, QColor color, Qt::TextElideMode mode) {
+  auto* line = new design::LineText(std::move(text), type, std::move(color), mode);
+  line->keepWhole();
+  return line;
+}
 
 // The small busy mark of an action in flight: three quarters of a ring.
 class BusyMark : public QWidget, public design::KitAccessible {
@@ -320,9 +296,9 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
   for (kit::StartupRisk r : risky.risks) risks << kit::text(r);
   const QString location = item.program.value_or(item.path.value_or(QString()));
   layout->addWidget(
-      textColumn(row, {new ElidedLabel(displayName(item), KitType::label, Ink::textPrimary, Qt::ElideRight),
+      textColumn(row, {wholeLine(displayName(item), KitType::label, Ink::textPrimary, Qt::ElideRight),
                        kitLabel(risks.join(QStringLiteral(" · ")), KitType::meta, Ink::warning, true),
-                       new ElidedLabel(location, KitType::meta, Ink::textTertiary, Qt::ElideMiddle)}),
+                       wholeLine(location, KitType::meta, Ink::textTertiary, Qt::ElideMiddle)}),
       1, Qt::AlignTop);
   layout->addSpacing(8);
   if (session_.removing().contains(item.id)) {
@@ -481,7 +457,7 @@ void AppsCard::refresh() {
         kit::DesktopEntry::fileValue(finding.path, QStringLiteral("Icon")).value_or(QString()).trimmed();
     layout->addWidget(new AppIcon(icon, 28, row), 0, Qt::AlignVCenter);
     const QColor tint = finding.issue == kit::AppFinding::Issue::unsignedCode ? Ink::warning : Ink::textTertiary;
-    layout->addWidget(textColumn(row, {new ElidedLabel(finding.name(), KitType::label, Ink::textPrimary, Qt::ElideRight),
+    layout->addWidget(textColumn(row, {wholeLine(finding.name(), KitType::label, Ink::textPrimary, Qt::ElideRight),
                                        kitLabel(finding.text(), KitType::meta, tint, true)}),
                       1, Qt::AlignVCenter);
     if (actions_.reveal) {
@@ -558,7 +534,7 @@ PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, Protectio
   QStringList names;
   for (const auto& g : grants_) names << kit::AppName::of(g.client);
   layout->addWidget(textColumn(this, {kitLabel(first.serviceTitle(), KitType::label, Ink::textPrimary),
-                                      new ElidedLabel(names.join(QStringLiteral(", ")), KitType::meta,
+                                      wholeLine(names.join(QStringLiteral(", ")), KitType::meta,
                                                       Ink::textTertiary, Qt::ElideRight)}),
                     1, Qt::AlignVCenter);
   layout->addSpacing(8);

@@ -118,12 +118,12 @@ ProtectionResults::ProtectionResults(kit::ProtectionSession& session, Protection
     cardsLayout->insertWidget(cardsLayout->count() - 1, card);
   }
   columnLayout->addWidget(scroller_, 1);
-  // As wide as the room left, up to 560, at its leading edge. Where the
-  // room runs short the art gives way for a name or a list of apps it can
-  // show whole, but not for a path cut in its middle that would stay cut,
-  // nor for words that wrap.
+  // As wide as the room left, up to 560, at its leading edge. Below the
+  // window's default size the art gives way for a name, a list of apps or
+  // a path it can show whole (the cards mark those lines), but not for a
+  // path that would stay cut in its middle, nor for words that wrap.
   design::setBleed(column, lead);
-  row_ = new design::HeroRow(this, art_, column, 560, {}, design::HeroRow::Claim::lines);
+  row_ = new design::HeroRow(this, art_, column, 560);
 
   design::staggerIn(header_, 0);
   design::staggerIn(defenses_, 1);

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "kit/core/module.h"
+#include "ui/design/give_way.h"
 #include "ui/shell/module_page.h"
 
 namespace sorvel::kit {
@@ -56,8 +57,9 @@ class MainWindow : public QWidget {
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  static constexpr QSize defaultWindowSize{1180, 760};
-  static constexpr QSize minimumWindowSize{980, 640};
+  // The design kit's window sizes (design/give_way.h).
+  static constexpr QSize defaultWindowSize = design::defaultWindowSize;
+  static constexpr QSize minimumWindowSize = design::minimumWindowSize;
 
   kit::AppModel& model() const { return model_; }
   Sidebar* sidebar() const { return sidebar_; }

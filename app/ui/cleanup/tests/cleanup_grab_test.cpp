@@ -180,9 +180,10 @@ TEST_F(CleanupGrab, ALongCardColumnScrollsInsteadOfSqueezingItsNotices) {
 
 // The tune-up after a real scan, by the built engine, of a throwaway home
 // with a few cache folders: its cards carry the rule titles of the engine's
-// own catalogue. At the window's least size as at its default, the art
-// gives way before any card's line of titles is cut, and a line is cut only
-// once the art is at its least; at the default size every line is whole.
+// own catalogue. At the window's default size the art keeps its whole slot
+// and a line too long for its card is cut with an ellipsis; at the least
+// size the art gives way before a card's line of titles is cut, and a line
+// is cut only where all the art could still give would not show it whole.
 // Each card stays inside the page.
 TEST(TuneupRealScan, TheArtGivesWayBeforeACardsLineIsCut) {
   GrabSetup setup(GrabSetup::Engine::built);
@@ -211,7 +212,6 @@ TEST(TuneupRealScan, TheArtGivesWayBeforeACardsLineIsCut) {
   // The finished scan's words stay a moment before the results.
   ASSERT_TRUE(waitFor([&] { return window.findChild<TuneupResults*>() != nullptr; }));
 
-  const double leastArt = std::round(300.0 * design::HeroRow::leastSlot / design::HeroRow::slot);
   for (const QSize size : {QSize(980, 640), QSize(1180, 760)}) {
     SCOPED_TRACE(size.width());
     window.resize(size);
@@ -221,18 +221,23 @@ TEST(TuneupRealScan, TheArtGivesWayBeforeACardsLineIsCut) {
     ASSERT_TRUE(page);
     const auto* art = page->findChild<design::HeroArt*>();
     ASSERT_TRUE(art);
-    const bool artAtLeast = art->artSize() <= leastArt;
+    const auto* row = qobject_cast<const design::HeroRow*>(page->layout());
+    ASSERT_TRUE(row);
+    if (size.width() == 1180) {
+      EXPECT_EQ(art->artSize(), 300);
+      EXPECT_EQ(row->roomToGive(), 0);
+    }
     QStringList titles;
     for (const cleanup::CategorySummaryCard* card : page->cards()) {
       const design::LineText* line = card->rulesLine();
       titles << line->text();
       const bool whole = line->shownText() == line->text();
-      EXPECT_TRUE(whole || artAtLeast) << line->shownText().toStdString() << " beside art " << art->artSize();
-      if (size.width() == 1180) {
-        EXPECT_TRUE(whole) << line->shownText().toStdString();
-      }
       if (whole) {
         EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(line->text()), line->width());
+      } else {
+        EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << line->shownText().toStdString();
+        EXPECT_GT(line->wholeWidth() - line->width(), row->roomToGive())
+            << line->shownText().toStdString() << " beside art " << art->artSize();
       }
       const QRect box(card->mapTo(page, QPoint()), card->size());
       EXPECT_TRUE(page->rect().contains(box)) << line->text().toStdString();

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/design/give_way.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
@@ -17,68 +18,115 @@ namespace {
 
 using testing::grabAt;
 
-// A column of one line of text beside 300 px art, in rows of several
-// widths. Claiming only its least, the column takes what is left beside
-// the whole slot and its line is cut while the art could still give way.
-// Claiming what its line says, the slot narrows until the line is whole,
-// or, when even the least slot leaves too little, down to the least slot,
-// and only then is the line cut. A short line leaves the art its slot.
-TEST(HeroRow, AColumnClaimingItsWholeRowsHasTheArtGiveWayFirst) {
-  const QString longLine = QStringLiteral("Caché de npm, Caché de Cargo (Rust), Cachés de Gradle");
-  const QString shortLine = QStringLiteral("Cachés de usuario");
-  const int longWidth = LineText(longLine, KitType::meta, Ink::textTertiary).sizeHint().width();
-  const int gap = HeroRow::gap;
-  struct Case {
-    const char* name;
-    HeroRow::Claim claim;
-    QString text;
-    int width;
-    bool whole;  // the line shows all its text
-    int slot;    // the slot's width; 0: between the least and the whole slot
-  };
-  for (const Case& c :
-       {Case{"least", HeroRow::Claim::least, longLine, HeroRow::slot + gap + longWidth / 2, false, HeroRow::slot},
-        Case{"whole, room to give", HeroRow::Claim::whole, longLine, 300 + gap + longWidth, true, 0},
-        Case{"whole, no more room", HeroRow::Claim::whole, longLine, HeroRow::leastSlot + gap + longWidth / 2, false,
-             HeroRow::leastSlot},
-        Case{"whole, short line", HeroRow::Claim::whole, shortLine, HeroRow::slot + gap + longWidth / 2, true,
-             HeroRow::slot}}) {
-    SCOPED_TRACE(c.name);
-    QWidget page;
-    auto* art = new HeroArt(Art::module(kit::Module::tuneup), WorldPalette::tuneup, HeroArt::Mode::idle, 300, &page);
-    auto* column = new QWidget(&page);
+// The longest line of rule titles in the meta style no wider than `width`.
+QString lineOf(int width) {
+  const QString titles = QStringLiteral("Caché de npm, Caché de Cargo (Rust), Cachés de Gradle, ");
+  QString text;
+  for (int i = 0;; ++i) {
+    const QString longer = text + titles.at(i % titles.size());
+    if (LineText(longer, KitType::meta, Ink::textTertiary).wholeWidth() > width) return text;
+    text = longer;
+  }
+}
+
+// A window that is a hero row: 300 px art beside a column of one line of
+// text, which must stay whole or not. The window's width is the row's.
+struct OneLineRow {
+  OneLineRow(const QString& text, bool keepWhole) {
+    art = new HeroArt(Art::module(kit::Module::tuneup), WorldPalette::tuneup, HeroArt::Mode::idle, 300, &window);
+    auto* column = new QWidget(&window);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* line = new LineText(c.text, KitType::meta, Ink::textTertiary, Qt::ElideRight, column);
+    line = new LineText(text, KitType::meta, Ink::textTertiary, Qt::ElideRight, column);
+    line->keepWhole(keepWhole);
     layout->addWidget(line);
-    auto* row = new HeroRow(&page, art, column, 520, Qt::AlignVCenter, c.claim);
-    page.show();
-    grabAt(page, {c.width, 400});
-    const int slot = column->x() - HeroRow::gap;
-    EXPECT_EQ(line->shownText() == line->text(), c.whole) << line->shownText().toStdString();
-    EXPECT_EQ(slot, HeroRow::slotWidth(c.width, row->columnClaim(c.width)));
-    if (c.slot) {
-      EXPECT_EQ(slot, c.slot);
-    } else {
-      EXPECT_GT(slot, HeroRow::leastSlot);
-      EXPECT_LT(slot, HeroRow::slot);
-      // No wider than the line needs: the art keeps all the rest.
-      EXPECT_EQ(column->width(), line->sizeHint().width());
-    }
-    // The art keeps its share of the slot; the column stays inside the row.
-    EXPECT_NEAR(art->artSize(), 300.0 * slot / HeroRow::slot, 0.5);
-    EXPECT_LE(column->geometry().right(), c.width - 1);
+    row = new HeroRow(&window, art, column);
+    window.show();
   }
+  // The slot's width with the window `width` wide.
+  int slotAt(int width) {
+    grabAt(window, {width, 400});
+    return line->parentWidget()->x() - HeroRow::gap;
+  }
+  QWidget window;
+  HeroArt* art;
+  LineText* line;
+  HeroRow* row;
+};
+
+// A line the column needs whole, in a window that is a hero row. At the
+// window's default width and above the art keeps its whole slot, even for a
+// line that is then cut; below it the slot narrows just as far as the line
+// needs, and no further than the window allows: in proportion to how far it
+// has come from the default width toward the minimum, down to the least
+// slot there. A line the art could not make whole takes all the room there
+// is; one that need not stay whole claims nothing: the art keeps its slot.
+TEST(HeroRow, TheArtGivesWayForAWholeLineOnlyBelowTheDefaultWidthAndOnlyAsFarAsTheWindowAllows) {
+  const int wide = defaultWindowSize.width();
+  // The column's width beside the whole slot at the default width.
+  const int column = wide - HeroRow::slot - HeroRow::gap;
+  const QString fits = lineOf(column - 20);
+  const QString tooLong = lineOf(column + 60);
+  const int whole = LineText(fits, KitType::meta, Ink::textTertiary).wholeWidth();
+  struct Case {
+    const char* name;
+    QString text;
+    bool keepWhole;
+    int width;
+    int slot;    // the slot's width
+    bool shown;  // the line shows all its text
+  };
+  for (const Case& c : {
+           Case{"default width, a line that fits", fits, true, wide, HeroRow::slot, true},
+           Case{"default width, a line cut that narrower art would show", tooLong, true, wide, HeroRow::slot, false},
+           Case{"wider", tooLong, true, wide + 400, HeroRow::slot, true},
+           Case{"a little narrower, the line still fits", fits, true, wide - 10, HeroRow::slot, true},
+           Case{"narrower: the slot gives what the line needs", fits, true, wide - 30, wide - 30 - HeroRow::gap - whole,
+                true},
+           Case{"much narrower", fits, true, wide - 130, wide - 130 - HeroRow::gap - whole, true},
+           // A quarter of the way to the minimum width: a quarter of what the slot may give.
+           Case{"a little narrower, a longer line: as far as the window allows", tooLong, true, wide - 50,
+                HeroRow::slot - (HeroRow::slot - HeroRow::leastSlot) / 4, false},
+           Case{"a line that need not stay whole", fits, false, wide - 130, HeroRow::slot, false},
+           Case{"the least slot", fits, true, HeroRow::leastSlot + HeroRow::gap + whole, HeroRow::leastSlot, true},
+           Case{"too narrow to make it whole: the line takes all the art gives", fits, true,
+                HeroRow::leastSlot + HeroRow::gap + whole - 1, HeroRow::leastSlot, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    OneLineRow row(c.text, c.keepWhole);
+    const int slot = row.slotAt(c.width);
+    EXPECT_EQ(slot, c.slot);
+    EXPECT_EQ(row.line->shownText() == c.text, c.shown) << row.line->shownText().toStdString();
+    // The art keeps its share of the slot.
+    EXPECT_NEAR(row.art->artSize(), 300.0 * slot / HeroRow::slot, 0.5);
+    // What the art may still give, as the wholeness check reads it.
+    EXPECT_EQ(row.row->roomToGive(), slot - HeroRow::narrowestSlot(*row.line));
+  }
+}
+
+// A resize across the default width narrows the slot pixel by pixel for a
+// line that must stay whole, nothing jumping, and the line stays whole.
+TEST(HeroRow, TheSlotNarrowsSteadilyAsTheWindowNarrowsPastTheDefault) {
+  const QString text = lineOf(defaultWindowSize.width() - HeroRow::slot - HeroRow::gap - 10);
+  OneLineRow row(text, true);
+  int before = row.slotAt(defaultWindowSize.width() + 10);
+  EXPECT_EQ(before, HeroRow::slot);
+  for (int width = defaultWindowSize.width() + 9; width >= minimumWindowSize.width(); --width) {
+    const int slot = row.slotAt(width);
+    ASSERT_LE(std::abs(slot - before), 1) << "at " << width;
+    ASSERT_EQ(row.line->shownText(), text) << "at " << width;
+    before = slot;
+  }
+  EXPECT_LT(before, HeroRow::slot - 150);
 }
 
 // A column as the protection page's: cards scrolled under a header, a card
 // holding a row of a mark, a name over words that wrap and a path, and a
-// button. Claiming its lines, the column has the art give way until the
-// name shows whole, and no further: not for the words, which wrap, nor for
-// a path longer than all the art could give, which stays cut in its middle
-// (nor, in a row too narrow for it, for a name the art could not make
-// whole).
-TEST(HeroRow, AColumnClaimingItsLinesHasTheArtGiveWayOnlyForLinesItCanMakeWhole) {
+// button, in a window at its minimum width and less. The art gives way
+// until the name shows whole, and no further: not for the words, which
+// wrap, nor for a path longer than all it could give, which stays cut in
+// its middle. In a row too narrow for the name, the art gives all it has.
+TEST(HeroRow, AWholeLineDeepInAColumnHasTheArtGiveWayAsFarAsItNeeds) {
   const QString name = QStringLiteral("Nextcloud Desktop Sync Client");
   const QString path = QStringLiteral(
       "\"/home/marta/.local/share/.wk/updater\" --silent --interval=3600 --log=/home/marta/.local/share/.wk/log");
@@ -115,12 +163,14 @@ TEST(HeroRow, AColumnClaimingItsLinesHasTheArtGiveWayOnlyForLinesItCanMakeWhole)
   auto* button = new QWidget(card);
   button->setFixedSize(60, 20);
   row->addWidget(button, 0, Qt::AlignTop);
-  auto* hero = new HeroRow(&page, art, column, 560, {}, HeroRow::Claim::lines);
+  nameLine->keepWhole();
+  pathLine->keepWhole();
+  auto* hero = new HeroRow(&page, art, column, 560);
   page.show();
 
-  // The name's width and a pixel (for a hint rounded down), with the card's
-  // insets, the mark, the button and the spacing between them.
-  const int needed = nameLine->sizeHint().width() + 1 + 16 + 20 + 12 + 12 + 8 + 60 + 16;
+  // The name's width, with the card's insets, the mark, the button and the
+  // spacing between them.
+  const int needed = nameLine->wholeWidth() + 16 + 20 + 12 + 12 + 8 + 60 + 16;
   struct Case {
     const char* name;
     int width;
@@ -132,21 +182,21 @@ TEST(HeroRow, AColumnClaimingItsLinesHasTheArtGiveWayOnlyForLinesItCanMakeWhole)
                 HeroRow::slot + HeroRow::gap + needed - 40, true, HeroRow::slot - 40},
            Case{"the name whole beside the least slot", HeroRow::leastSlot + HeroRow::gap + needed, true,
                 HeroRow::leastSlot},
-           Case{"the name cut even beside the least slot: the art gives nothing for it",
-                HeroRow::leastSlot + HeroRow::gap + needed - 1, false, 0},
+           Case{"the name cut even beside the least slot: the art gives all it has",
+                HeroRow::leastSlot + HeroRow::gap + needed - 1, false, HeroRow::leastSlot},
        }) {
     SCOPED_TRACE(c.name);
     grabAt(page, {c.width, 480});
     const int slot = column->x() - HeroRow::gap;
     EXPECT_EQ(nameLine->shownText() == name, c.whole) << nameLine->shownText().toStdString();
     if (c.whole) {
-      EXPECT_EQ(nameLine->width(), nameLine->sizeHint().width() + 1);  // no wider: the art keeps the rest
+      EXPECT_EQ(nameLine->width(), nameLine->wholeWidth());  // no wider: the art keeps the rest
     }
     const int least = column->minimumSizeHint().width();
     ASSERT_LT(least, needed);
     EXPECT_EQ(slot, c.slot ? c.slot : c.width - HeroRow::gap - least);
     EXPECT_GT(slot, HeroRow::leastSlot - (c.slot ? 1 : 0));
-    EXPECT_EQ(slot, HeroRow::slotWidth(c.width, hero->columnClaim(c.width)));
+    EXPECT_EQ(hero->roomToGive(), std::min(slot - HeroRow::narrowestSlot(*nameLine), 560 - column->width()));
     EXPECT_NE(pathLine->shownText(), path);
     EXPECT_NEAR(art->artSize(), 300.0 * slot / HeroRow::slot, 0.5);
     EXPECT_LE(column->geometry().right(), c.width - 1);

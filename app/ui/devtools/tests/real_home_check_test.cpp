@@ -4,7 +4,8 @@
 // tools, long file and application names, big downloads, copies of the same
 // photo, login items, a history of cleanings), and each page that shows a
 // result is shown in the main window at its default size and at its least,
-// where it must be whole (ui/devtools/layout_check.h). The machine is the
+// and at its least width only, where it must be whole
+// (ui/devtools/layout_check.h). The machine is the
 // engine's own on a test home; the defences and the privacy grants, which a
 // home does not hold, are the samples'.
 //
@@ -106,9 +107,11 @@ void makeLivedInHome(const QString& home) {
       150 * kb);
   put(home, QStringLiteral(".gradle/caches/8.10.2/transforms/3f1a0c9e2b7d4e5f/transformed/kotlin-stdlib-2.0.21.jar"),
       1700 * kb);
-  // The Trash.
+  // The Trash: a spreadsheet, and fifty old documents thrown away at once.
   put(home, QStringLiteral(".local/share/Trash/files/Presupuesto reforma cocina (versión final definitiva 3).xlsx"),
       400 * kb);
+  for (int i = 1; i <= 50; ++i)
+    put(home, QStringLiteral(".local/share/Trash/files/old-document-%1.pdf").arg(i), (i % 7 + 1) * 37 * kb);
   text(home,
        QStringLiteral(".local/share/Trash/info/Presupuesto reforma cocina (versión final definitiva 3).xlsx.trashinfo"),
        "[Trash Info]\nPath=/home/marta/Documentos/Presupuesto%20reforma%20cocina.xlsx\n"
@@ -171,6 +174,13 @@ void makeLivedInHome(const QString& home) {
   autostart("com.weknow.updater.desktop", "com.weknow.updater",
             "\"" + home.toUtf8() + "/.local/share/.wk/updater\" --silent --interval=3600");
   autostart("hp-systray.desktop", "Bandeja del sistema de impresoras HP (HPLIP)", "/opt/hp/bin/hp-systray -x");
+  // Names as a Spanish desktop gives them, from programs it cannot vouch for.
+  text(home, QStringLiteral(".local/share/.drivers/driver-updater"), "#!/bin/sh\n");
+  autostart("driver-updater.desktop", "Actualizador automático de controladores",
+            "\"" + home.toUtf8() + "/.local/share/.drivers/driver-updater\" --tray");
+  text(home, QStringLiteral(".local/share/.docsync/docsync"), "#!/bin/sh\n");
+  autostart("docsync.desktop", "Sincronizador de documentos de la oficina",
+            "\"" + home.toUtf8() + "/.local/share/.docsync/docsync\" --background");
 }
 
 // Cleanings of the last weeks, as the application records them.
@@ -277,7 +287,19 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     const std::vector<std::pair<QString, std::function<void()>>> pages{
         {QStringLiteral("tuneup-results"), [&] { model.setModule(Module::tuneup); }},
         {QStringLiteral("cleanup-results"), [&] { model.review(kit::RuleCategory::systemJunk); }},
-        {QStringLiteral("spacemap-results"), [&] { model.setModule(Module::spacemap); }},
+        {QStringLiteral("cleanup-trash"), [&] { model.review(kit::RuleCategory::trash); }},
+        {QStringLiteral("spacemap-results"),
+         [&] {
+           model.spaceMap().setSelection({});
+           model.setModule(Module::spacemap);
+         }},
+        {QStringLiteral("spacemap-ticked"),
+         [&] {
+           // The list's header then tells what is ticked as well.
+           const std::vector<kit::LensNode> children = model.spaceMap().current()->children;
+           for (std::size_t i = 0; i < std::min<std::size_t>(3, children.size()); ++i)
+             model.spaceMap().toggle(children[i]);
+         }},
         {QStringLiteral("clutter-large"),
          [&] {
            model.setModule(Module::clutter);
@@ -298,21 +320,28 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         {QStringLiteral("automation-backups"), [&] { model.automation().setTab(AutomationTab::backups); }},
         {QStringLiteral("activity"), [&] { model.setModule(Module::activity); }},
     };
-    for (const auto& [name, show] : pages) {
-      show();
-      // The module page holds the busy stage a moment before the results.
-      ASSERT_TRUE(grab::waitFor([&] {
-        const shell::ModulePage* page = window.page();
-        return page && page->module() == model.module() &&
-               (model.module() == Module::activity || page->shown() == kit::PageStage::stage(model, model.module()));
-      })) << name.toStdString();
-      for (const QSize size : {full, shell::MainWindow::minimumWindowSize}) {
-        window.resize(size);
+    // Every page reached at each size in turn, as a user reaches it there
+    // (a page may place anew on a resize what it does not on a change of
+    // state): the default size, the least, and the least width only, which
+    // leaves a page taller for its width.
+    const QSize least = shell::MainWindow::minimumWindowSize;
+    for (const QSize size : {full, least, QSize(least.width(), full.height())}) {
+      window.resize(size);
+      settle();
+      for (const auto& [name, show] : pages) {
+        show();
+        // The module page holds the busy stage a moment before the results.
+        ASSERT_TRUE(grab::waitFor([&] {
+          const shell::ModulePage* page = window.page();
+          return page && page->module() == model.module() &&
+                 (model.module() == Module::activity ||
+                  page->shown() == kit::PageStage::stage(model, model.module()));
+        })) << name.toStdString();
+        settle();
         const QString shot = QStringLiteral("real-home-%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
         grab::grab(window, shot);
         for (const LayoutFault& fault : layoutFaults(window)) broken << shot + QStringLiteral(": ") + describe(fault);
       }
-      window.resize(full);
     }
   }
   EXPECT_TRUE(broken.isEmpty()) << "pages not whole:\n" << broken.join(QLatin1Char('\n')).toStdString();

@@ -33,6 +33,13 @@
 
 #include "kit/core/wall_clock.h"
 #include "kit/monitor/system_sampler.h"
+#include "ui/automation/automation_results.h"
+#include "ui/automation/machine_card.h"
+#include "ui/design/bleed.h"
+#include "ui/design/give_way.h"
+#include "ui/design/hero_row.h"
+#include "ui/design/segmented_pills.h"
+#include "ui/design/stage_words.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/snapshot_run.h"
 #include "ui/shell/layout_probes.h"
@@ -173,6 +180,74 @@ QJsonValue readJson(const QString& path) {
   return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+QString rectText(const QRect& r) {
+  return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Where a capture at the window's default size or larger leaves the
+// design's frames: beside a hero (a hero row, a module stage at rest) the
+// art not centred in its whole 420 px slot or the words not 48 px past it;
+// the automation pills not on the machine card's row, at least 16 px past
+// the card.
+QStringList designDepartures(QWidget& window) {
+  QStringList out;
+  if (window.width() < design::defaultWindowSize.width()) return out;
+  using design::HeroRow;
+  // A rectangle in `w`'s parent, in the window.
+  const auto inWindow = [&](const QWidget& w, const QRect& r) {
+    return r.translated(w.parentWidget()->mapTo(&window, QPoint()));
+  };
+  const auto hero = [&](const QString& what, const QWidget& art, const QRect& row, const QRect& words) {
+    const int lead = words.left() - row.left();
+    // Twice the art's centre, from the row's leading edge.
+    const int centre = 2 * (art.x() - row.left()) + art.width();
+    if (lead != HeroRow::slot + HeroRow::gap || std::abs(centre - HeroRow::slot) > 1)
+      out << QStringLiteral("%1: art centred %2 px into the row, words from %3 px (%4); the design: %5 and %6")
+                 .arg(what)
+                 .arg(centre / 2.0)
+                 .arg(lead)
+                 .arg(rectText(inWindow(art, words)))
+                 .arg(HeroRow::slot / 2)
+                 .arg(HeroRow::slot + HeroRow::gap);
+  };
+  for (QWidget* holder : window.findChildren<QWidget*>()) {
+    if (!holder->isVisible()) continue;
+    if (auto* row = qobject_cast<HeroRow*>(holder->layout()); row && row->count() == 2) {
+      QWidget* column = row->itemAt(1)->widget();
+      hero(QString::fromLatin1(holder->metaObject()->className()), *row->itemAt(0)->widget(), row->geometry(),
+           column->geometry().marginsRemoved(design::bleedOf(column)));
+    }
+    if (auto* stage = qobject_cast<design::ModuleStage*>(holder);
+        stage && stage->phase() != kit::StagePhase::busy && !stage->gliding())
+      hero(QStringLiteral("ModuleStage"), *stage->art(), stage->rect(), stage->words()->geometry());
+    if (auto* results = qobject_cast<automation::AutomationResults*>(holder); results && results->pills()) {
+      const QRect card = inWindow(*results->machineCard(), results->machineCard()->geometry());
+      const QRect pills = inWindow(*results->pills(), results->pills()->geometry());
+      if (std::abs(card.center().y() - pills.center().y()) > 1 || pills.left() < card.right() + 1 + 16)
+        out << QStringLiteral("automation: the pills at %1 are not on the machine card's row at %2")
+                   .arg(rectText(pills), rectText(card));
+    }
+  }
+  return out;
+}
+
+// The tune-up's big number: where the layout file tells, its lead stands
+// past the whole art slot and its gap, from the page's inset edge.
+std::optional<QString> bigNumberDeparture(const QJsonObject& layout) {
+  std::optional<QJsonObject> page, number;
+  for (const QJsonValue& v : layout.value(QStringLiteral("probes")).toArray()) {
+    const QJsonObject probe = v.toObject();
+    if (probe.value(QStringLiteral("name")) == QStringLiteral("page")) page = probe;
+    if (probe.value(QStringLiteral("name")) == QStringLiteral("big-number")) number = probe;
+  }
+  if (!page || !number) return std::nullopt;
+  const double lead = page->value(QStringLiteral("x")).toDouble() + page->value(QStringLiteral("inset")).toDouble() +
+                      design::HeroRow::slot + design::HeroRow::gap;
+  const double x = number->value(QStringLiteral("x")).toDouble();
+  if (std::abs(x - lead) <= 0.5) return std::nullopt;
+  return QStringLiteral("the big number's lead at x %1, the design's at %2").arg(x).arg(lead);
+}
+
 struct Outcome {
   int status = -1;
   QStringList lines;
@@ -227,15 +302,19 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
     settle();
   };
   options.atMinimumSize = true;
+  QStringList departures;  // one line per capture at the default size that leaves the design's frames
   options.captured = [&](const QString& image, QWidget& window) {
-    for (const LayoutFault& fault : layoutFaults(window))
-      broken << QFileInfo(image).completeBaseName() + QStringLiteral(": ") + describe(fault);
+    const QString name = QFileInfo(image).completeBaseName();
+    for (const LayoutFault& fault : layoutFaults(window)) broken << name + QStringLiteral(": ") + describe(fault);
+    for (const QString& departure : designDepartures(window)) departures << name + QStringLiteral(": ") + departure;
   };
   const auto [status, lines] = runHere(out.path(), filter, options);
   EXPECT_EQ(status, 0) << lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(lines.last(), QStringLiteral("SNAPSHOT done ") + out.path());
 
   EXPECT_TRUE(broken.isEmpty()) << "captures not whole:\n" << broken.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(departures.isEmpty()) << "captures at the default size off the design's frames:\n"
+                                    << departures.join(QLatin1Char('\n')).toStdString();
 
   QDir().mkpath(lastDir);
   QDir().mkpath(smallDir);
@@ -270,6 +349,9 @@ void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, 
       if (!expected.isNull()) expected.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-reference.png"));
       if (!diff.isNull()) diff.save(failuresDir + QLatin1Char('/') + name + QStringLiteral("-diff.png"));
     }
+    const QJsonValue layout = readJson(out.filePath(name + QStringLiteral("-layout.json")));
+    if (const auto departure = bigNumberDeparture(layout.toObject()))
+      ADD_FAILURE() << name.toStdString() << ": " << departure->toStdString();
     EXPECT_TRUE(layoutsMatch(readJson(out.filePath(name + QStringLiteral("-layout.json"))),
                              readJson(referenceDir + QLatin1Char('/') + reference + QStringLiteral("-layout.json"))))
         << name.toStdString() << "-layout.json";

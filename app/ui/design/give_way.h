@@ -1,0 +1,26 @@
+#pragma once
+// How far the parts of a page may give way for a line of text to show
+// whole (an art slot narrower, tab pills under a card). A window at its
+// default size or larger shows every page as designed, whatever its data:
+// nothing gives way, and a line that does not fit is cut or wrapped. Below
+// the default width a part may give way in proportion to how far the window
+// has come from its default toward its minimum width, so the room grows
+// pixel by pixel as the window narrows (nothing jumps when a resize crosses
+// the default), and at the window's minimum size a part may give all it
+// has.
+#include <QSize>
+
+class QWidget;
+
+namespace sorvel::design {
+
+// The main window's size when it opens, and the least it may be.
+inline constexpr QSize defaultWindowSize{1180, 760};
+inline constexpr QSize minimumWindowSize{980, 640};
+
+// The share of what it could give that a part shown in `part`'s window may
+// give: 0 at the default width and wider, 1 at the minimum width and
+// narrower, and in proportion between.
+double giveWay(const QWidget& part);
+
+}  // namespace sorvel::design
