@@ -1,7 +1,6 @@
 #include "ui/spacemap/node_list.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -107,16 +106,14 @@ NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
   column_->setContentsMargins(padding, padding, padding, padding);
   column_->setSpacing(spacing);
 
-  auto* head = new QHBoxLayout();
-  header_ = new QLabel(this);
-  design::styleLabel(header_, KitType::label, design::Ink::textSecondary);
-  selected_ = new QLabel(this);
-  design::styleLabel(selected_, KitType::label, design::Ink::textPrimary);
+  head_ = new QHBoxLayout();
+  header_ = new design::LineText(QString(), KitType::label, design::Ink::textSecondary, Qt::ElideRight, this);
+  selected_ = new design::LineText(QString(), KitType::label, design::Ink::textPrimary, Qt::ElideRight, this);
   selected_->hide();
-  head->addWidget(header_);
-  head->addStretch(1);
-  head->addWidget(selected_);
-  column_->addLayout(head);
+  head_->addWidget(header_);
+  head_->addStretch(1);
+  head_->addWidget(selected_);
+  column_->addLayout(head_);
 
   scroll_ = new QScrollArea(this);
   design::makeClear(scroll_);
@@ -132,6 +129,14 @@ NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
 
 QString NodeList::headerText() const { return header_->text(); }
 QString NodeList::selectedText() const { return selected_->isVisibleTo(this) ? selected_->text() : QString(); }
+
+int NodeList::wholeWidth() const {
+  const QMargins margins = column_->contentsMargins();
+  int width = margins.left() + header_->sizeHint().width() + margins.right();
+  if (selected_->isVisibleTo(this)) width += head_->spacing() + selected_->sizeHint().width();
+  return width;
+}
+
 QList<NodeRow*> NodeList::rows() const { return rowsBox_->findChildren<NodeRow*>(Qt::FindDirectChildrenOnly); }
 
 void NodeList::setNode(const kit::LensNode& node) {
