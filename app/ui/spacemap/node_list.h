@@ -7,7 +7,9 @@
 //
 // The header's two texts end in an ellipsis when the card is narrower than
 // they need (`wholeWidth`); the results screen gives the card that width
-// where the chart can give way.
+// where the chart can give way. That width keeps room for the ticked size
+// at its widest, shown or not, so that ticking a row never moves the list
+// under the pointer.
 #include <QSet>
 #include <QWidget>
 #include <cstdint>
@@ -108,8 +110,7 @@ class NodeList : public design::SurfaceFrame {
 
   QString headerText() const;
   QString selectedText() const;  // empty when hidden
-  // The card's width at which its header shows whole, the ticked size
-  // included while it shows.
+  // The card's width at which its header shows whole, with any ticked size.
   int wholeWidth() const;
   QList<NodeRow*> rows() const;
   design::NoticeLine* notice() const { return notice_; }

@@ -121,7 +121,7 @@ void SpaceMapResults::stackChanged() {
 void SpaceMapResults::selectionChanged() {
   if (chart_) chart_->setSelection(session_->selection());
   list_->setSelection(session_->selection(), session_->selectedBytes());
-  place();  // the ticked size in the list's header may want more room
+  place();  // for a ticked size wider than the room the list keeps for it
 }
 
 void SpaceMapResults::describe() {

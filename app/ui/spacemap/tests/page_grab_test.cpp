@@ -156,7 +156,7 @@ TEST_F(SpaceMapPage, ThePreviewSampleWithItsFourthFolderTicked) {
 // reads both its texts whole inside its card, at the window's least size
 // (where the chart gives way for them, as it may in a window narrower than
 // the default) as at its default size (where the chart is 420 across as
-// drawn, and the list takes the rest).
+// drawn, and the list takes the rest). Ticking or unticking moves neither.
 TEST_F(SpaceMapPage, TheListsHeaderIsWholeAndTheChartGivesWayOnlyBelowTheDefaultSize) {
   session().show(kit::SampleModules::lens());
   settle();
@@ -185,6 +185,14 @@ TEST_F(SpaceMapPage, TheListsHeaderIsWholeAndTheChartGivesWayOnlyBelowTheDefault
       EXPECT_LT(chart.width(), 420);
       EXPECT_GE(chart.width(), 420 - (shell::MainWindow::defaultWindowSize.width() - size.width()));
     }
+    const QSet<QString> ticked = session().selection();
+    const QRect placed = list->geometry();
+    session().setSelection({});
+    settle();
+    EXPECT_EQ(list->geometry(), placed);
+    EXPECT_EQ(results()->chartFrame(), chart);
+    session().setSelection(ticked);
+    settle();
   }
 }
 
