@@ -179,15 +179,16 @@ TEST_F(WindowDrag, AnEdgeResizesAlongItsWholeLengthWhateverLiesThere) {
     QPoint travel;  // of the pointer
     QRect after;    // relative to `before`: edges moved by
   };
+  // Each drag draws the edge in, so the pointer stays over the window.
   const Case cases[] = {
-      {"bottom edge beside the orb", false, QPoint(orb.left() - 100, h - 2), QPoint(0, 40), QRect(0, 0, 0, 40)},
-      {"bottom edge under the orb", false, QPoint(orb.center().x(), h - 2), QPoint(0, 40), QRect(0, 0, 0, 40)},
+      {"bottom edge beside the orb", false, QPoint(orb.left() - 100, h - 2), QPoint(0, -40), QRect(0, 0, 0, -40)},
+      {"bottom edge under the orb", false, QPoint(orb.center().x(), h - 2), QPoint(0, -40), QRect(0, 0, 0, -40)},
       {"bottom edge under the orb's glow", false, QPoint(orb.left() + 4, h - 1), QPoint(3, -30),
        QRect(0, 0, 0, -30)},
-      {"bottom right corner under the card", true, QPoint(w - 2, h - 2), QPoint(30, 20), QRect(0, 0, 30, 20)},
-      {"left edge under the card", true, QPoint(1, h / 2), QPoint(-25, 0), QRect(-25, 0, 25, 0)},
-      {"bottom edge under the card and the orb", true, QPoint(orb.center().x(), h - 3), QPoint(0, 35),
-       QRect(0, 0, 0, 35)},
+      {"bottom right corner under the card", true, QPoint(w - 2, h - 2), QPoint(-30, -20), QRect(0, 0, -30, -20)},
+      {"left edge under the card", true, QPoint(1, h / 2), QPoint(25, 0), QRect(25, 0, -25, 0)},
+      {"bottom edge under the card and the orb", true, QPoint(orb.center().x(), h - 3), QPoint(0, -35),
+       QRect(0, 0, 0, -35)},
   };
   // Results with nothing ticked: the orb is there and disabled.
   Phases::results(rig.model());
