@@ -59,9 +59,16 @@ ItemRow::ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport
   path_ = new design::LineText(item_.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
   texts->addWidget(path_);
   row->addLayout(texts, 1);
-  row->addSpacing(12);
-  row->addWidget(kitLabel(kit::ByteFormat::string(item_.bytes), KitType::label, Ink::textSecondary, this), 0,
-                 Qt::AlignVCenter);
+  // The size's text stands at the row's end and the name ends at least
+  // 24 px before it. The size's box is its advance rounded up to a whole
+  // pixel, the spare fraction in front of the text; the boxes stand 23 px
+  // apart, so that the name's box is its room rounded up, not down: a name
+  // a fraction of a pixel longer than a whole number of pixels, where the
+  // row has room for it, is not cut for that fraction.
+  row->addSpacing(11);
+  QLabel* size = kitLabel(kit::ByteFormat::string(item_.bytes), KitType::label, Ink::textSecondary, this);
+  size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(size, 0, Qt::AlignVCenter);
   connect(checkbox_, &QAbstractButton::clicked, this, [this] {
     kit::CleanupSelection selection = model_.session().selection();
     selection.toggle(item_, rule_);

@@ -92,6 +92,7 @@ WindowChrome::WindowChrome(QWidget* window, QPoint firstButtonCenter, int button
       window->showMaximized();
   });
   window->installEventFilter(this);
+  watchHandle();
   startDrag_ = [this](Qt::Edges edges) { startSystemDrag(edges); };
   configure();
 }
@@ -106,23 +107,22 @@ void WindowChrome::startSystemDrag(Qt::Edges edges) {
 }
 
 void WindowChrome::follow(QPoint travel) {
-  if (!pressedEdges_) {
-    window_->move(windowAtPress_ + travel);
+  if (!press_->edges) {
+    window_->move(press_->windowAt + travel);
     return;
   }
   // The edges held move with the pointer, as far as the window's least and
   // largest sizes let them; the others stay.
-  QRect r = geometryAtPress_;
+  QRect r = press_->geometry;
   const QSize least = window_->minimumSize(), most = window_->maximumSize();
   const int right = r.right() + 1, bottom = r.bottom() + 1;
-  if (pressedEdges_ & Qt::LeftEdge)
+  const Qt::Edges edges = press_->edges;
+  if (edges & Qt::LeftEdge)
     r.setLeft(std::clamp(r.left() + travel.x(), right - most.width(), right - least.width()));
-  if (pressedEdges_ & Qt::RightEdge)
-    r.setWidth(std::clamp(r.width() + travel.x(), least.width(), most.width()));
-  if (pressedEdges_ & Qt::TopEdge)
+  if (edges & Qt::RightEdge) r.setWidth(std::clamp(r.width() + travel.x(), least.width(), most.width()));
+  if (edges & Qt::TopEdge)
     r.setTop(std::clamp(r.top() + travel.y(), bottom - most.height(), bottom - least.height()));
-  if (pressedEdges_ & Qt::BottomEdge)
-    r.setHeight(std::clamp(r.height() + travel.y(), least.height(), most.height()));
+  if (edges & Qt::BottomEdge) r.setHeight(std::clamp(r.height() + travel.y(), least.height(), most.height()));
   window_->setGeometry(r);
 }
 
@@ -146,65 +146,120 @@ Qt::Edges WindowChrome::edgesAt(QSize size, QPoint pos) {
   return edges;
 }
 
+void WindowChrome::watchHandle() {
+  QWindow* handle = window_->windowHandle();
+  if (!handle || handle == handle_) return;
+  if (handle_) handle_->removeEventFilter(this);
+  handle_ = handle;
+  handle_->installEventFilter(this);
+}
+
+void WindowChrome::press(Qt::Edges edges, QPoint global, bool atWindow) {
+  if (!movesItself_) {
+    press_.reset();
+    if (startDrag_) startDrag_(edges);
+    return;
+  }
+  press_ = Press{global, edges, window_->pos(), window_->geometry(), atWindow};
+}
+
+void WindowChrome::drag(QPoint global, Qt::MouseButtons buttons) {
+  if (!(buttons & Qt::LeftButton)) {
+    press_.reset();  // the release went elsewhere
+    return;
+  }
+  const QPoint travel = global - press_->at;
+  if (!press_->following && travel.manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+    if (window_->isMaximized()) {
+      press_.reset();
+      if (startDrag_) startDrag_(Qt::Edges());
+      return;
+    }
+    press_->following = true;
+  }
+  if (press_->following) follow(travel);
+}
+
+void WindowChrome::showEdgeCursor(QPoint pos) {
+  const Qt::Edges edges = window_->isMaximized() ? Qt::Edges() : edgesAt(window_->size(), pos);
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+    shape = Qt::SizeFDiagCursor;
+  else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+    shape = Qt::SizeBDiagCursor;
+  else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+    shape = Qt::SizeHorCursor;
+  else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+    shape = Qt::SizeVerCursor;
+  window_->setCursor(shape);
+}
+
 bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_) return false;
+  if (watched == window_) return widgetEvent(event);
+  if (watched == handle_) return windowEvent(event);
+  return false;
+}
+
+// The window's own events, before any widget: a press at an edge, its drag
+// and its release are the chrome's; the pointer's way over the window shows
+// the edges by the cursor.
+bool WindowChrome::windowEvent(QEvent* event) {
   switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Show: configure(); break;
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton || window_->isMaximized()) return false;
+      const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
+      if (!edges) return false;
+      press(edges, e->globalPosition().toPoint(), true);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (press_ && press_->atWindow) {
+        drag(e->globalPosition().toPoint(), e->buttons());
+        return true;
+      }
+      if (!press_) showEdgeCursor(e->position().toPoint());
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton || !press_ || !press_->atWindow) return false;
+      press_.reset();  // after a click nothing has moved
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// What reaches the window itself: what no widget under the pointer took.
+bool WindowChrome::widgetEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize: configure(); break;
+    case QEvent::Show:
+      watchHandle();
+      configure();
+      break;
+    case QEvent::WinIdChange: watchHandle(); break;
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) break;
       const Qt::Edges edges =
           window_->isMaximized() ? Qt::Edges() : edgesAt(window_->size(), e->position().toPoint());
-      if (!movesItself_) {
-        if (startDrag_) startDrag_(edges);
-        return true;
-      }
-      pressed_ = true;
-      following_ = false;
-      pressedAt_ = e->globalPosition().toPoint();
-      pressedEdges_ = edges;
-      windowAtPress_ = window_->pos();
-      geometryAtPress_ = window_->geometry();
+      press(edges, e->globalPosition().toPoint(), false);
       return true;
     }
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(event);
-      if (e->button() != Qt::LeftButton || !pressed_) break;
-      pressed_ = following_ = false;  // after a click nothing has moved
+      if (e->button() != Qt::LeftButton || !press_) break;
+      press_.reset();  // after a click nothing has moved
       return true;
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
-      if (pressed_) {
-        if (!(e->buttons() & Qt::LeftButton)) {
-          pressed_ = following_ = false;  // the release went elsewhere
-        } else {
-          const QPoint travel = e->globalPosition().toPoint() - pressedAt_;
-          if (!following_ && travel.manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
-            if (window_->isMaximized()) {
-              pressed_ = false;
-              if (startDrag_) startDrag_(Qt::Edges());
-              return true;
-            }
-            following_ = true;
-          }
-          if (following_) follow(travel);
-          return true;
-        }
-      }
-      const Qt::Edges edges = edgesAt(window_->size(), e->position().toPoint());
-      Qt::CursorShape shape = Qt::ArrowCursor;
-      if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
-        shape = Qt::SizeFDiagCursor;
-      else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
-        shape = Qt::SizeBDiagCursor;
-      else if (edges & (Qt::LeftEdge | Qt::RightEdge))
-        shape = Qt::SizeHorCursor;
-      else if (edges & (Qt::TopEdge | Qt::BottomEdge))
-        shape = Qt::SizeVerCursor;
-      window_->setCursor(shape);
-      break;
+      if (!press_) break;
+      drag(e->globalPosition().toPoint(), e->buttons());
+      return true;
     }
     default: break;
   }

@@ -18,13 +18,23 @@
 // application cannot place its windows (Wayland), the move or resize is
 // handed to the window system at the press, which drives it from there to
 // the release.
+//
+// An edge is the window's along its whole length, whatever lies there: a
+// press within `resizeMargin` of an edge is taken from the window's own
+// events before any widget sees it (a disabled button takes every press
+// over it, and the action orb's square reaches past the bottom edge), and
+// its drag and release with it. Elsewhere the background is what no
+// control takes: a press that every widget under it lets pass.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ui/design/controls.h"
+
+class QWindow;
 
 namespace sorvel::shell {
 
@@ -57,7 +67,8 @@ class WindowChrome : public QObject {
   // Lays the buttons out again (after a resize).
   void configure();
 
-  // How close to an edge a press resizes instead of moving.
+  // How close to an edge a press resizes instead of moving, whatever lies
+  // under it.
   static constexpr int resizeMargin = 6;
   // The edges a press at `pos` resizes; none inside the window.
   static Qt::Edges edgesAt(QSize size, QPoint pos);
@@ -74,24 +85,41 @@ class WindowChrome : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Holds a left press at `global` on the `edges` given (none: the
+  // background), or hands it to the window system at once where the
+  // window cannot move itself.
+  void press(Qt::Edges edges, QPoint global, bool atWindow);
+  // The pointer at `global` with `buttons` held during a press.
+  void drag(QPoint global, Qt::MouseButtons buttons);
+  void showEdgeCursor(QPoint pos);
+  // Watches the window's platform window, once it has one.
+  void watchHandle();
+  bool windowEvent(QEvent* event);
+  bool widgetEvent(QEvent* event);
   void startSystemDrag(Qt::Edges edges);
   // The window moved or resized by the pointer's travel since the press.
   void follow(QPoint travel);
 
   QWidget* window_;
+  QPointer<QWindow> handle_;
   QPoint first_;
   int spacing_;
   ChromeButton* buttons_[3];
   StartDrag startDrag_;
   bool movesItself_;
-  // A press on the background, waiting to become a drag.
-  bool pressed_ = false;
-  QPoint pressedAt_;  // global
-  Qt::Edges pressedEdges_;
-  // The window's place at the press, and whether it follows the pointer.
-  QPoint windowAtPress_;
-  QRect geometryAtPress_;
-  bool following_ = false;
+  // A press the chrome holds, from the press to the release: waiting for
+  // the drag distance, then following the pointer.
+  struct Press {
+    QPoint at;  // global
+    Qt::Edges edges;
+    QPoint windowAt;
+    QRect geometry;
+    // Taken from the window's own events at an edge (its drag and release
+    // come from there too), or left to the window by the widgets under it.
+    bool atWindow;
+    bool following = false;
+  };
+  std::optional<Press> press_;
 };
 
 // Clears the window's keyboard focus when it is first shown and whenever it

@@ -1,10 +1,10 @@
 #include "ui/spacemap/node_list.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/core/byte_format.h"
@@ -20,6 +20,28 @@ namespace sorvel::spacemap {
 namespace {
 using design::KitText;
 using design::KitType;
+
+QString selectedLine(const QString& size) { return QStringLiteral("%1 seleccionados").arg(size); }
+
+// The widest ticked size the header can read: three figures, or two and a
+// decimal, all in the widest digit, before the widest unit.
+int widestSelectedWidth() {
+  static const int width = [] {
+    const QFontMetricsF metrics(design::kitFont(KitType::label));
+    QChar digit = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+      if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(digit)) digit = QChar(d);
+    double most = 0;
+    for (const QString& value : {QString(3, digit), QString(2, digit) + QLatin1Char(',') + digit}) {
+      for (const char* unit : {"B", "KB", "MB", "GB", "TB"}) {
+        const KitText line(selectedLine(value + QLatin1Char(' ') + QLatin1String(unit)), KitType::label);
+        most = std::max(most, line.width());
+      }
+    }
+    return static_cast<int>(std::ceil(most));
+  }();
+  return width;
+}
 
 QString title(const kit::LensNode& child) {
   if (!child.isOther()) return child.name;
@@ -107,16 +129,14 @@ NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
   column_->setContentsMargins(padding, padding, padding, padding);
   column_->setSpacing(spacing);
 
-  auto* head = new QHBoxLayout();
-  header_ = new QLabel(this);
-  design::styleLabel(header_, KitType::label, design::Ink::textSecondary);
-  selected_ = new QLabel(this);
-  design::styleLabel(selected_, KitType::label, design::Ink::textPrimary);
+  head_ = new QHBoxLayout();
+  header_ = new design::LineText(QString(), KitType::label, design::Ink::textSecondary, Qt::ElideRight, this);
+  selected_ = new design::LineText(QString(), KitType::label, design::Ink::textPrimary, Qt::ElideRight, this);
   selected_->hide();
-  head->addWidget(header_);
-  head->addStretch(1);
-  head->addWidget(selected_);
-  column_->addLayout(head);
+  head_->addWidget(header_);
+  head_->addStretch(1);
+  head_->addWidget(selected_);
+  column_->addLayout(head_);
 
   scroll_ = new QScrollArea(this);
   design::makeClear(scroll_);
@@ -132,6 +152,13 @@ NodeList::NodeList(QWidget* parent) : SurfaceFrame(radius, parent) {
 
 QString NodeList::headerText() const { return header_->text(); }
 QString NodeList::selectedText() const { return selected_->isVisibleTo(this) ? selected_->text() : QString(); }
+
+int NodeList::wholeWidth() const {
+  const QMargins margins = column_->contentsMargins();
+  return margins.left() + header_->sizeHint().width() + head_->spacing() +
+         std::max(widestSelectedWidth(), selected_->sizeHint().width()) + margins.right();
+}
+
 QList<NodeRow*> NodeList::rows() const { return rowsBox_->findChildren<NodeRow*>(Qt::FindDirectChildrenOnly); }
 
 void NodeList::setNode(const kit::LensNode& node) {
@@ -160,7 +187,7 @@ void NodeList::setSelection(const QSet<QString>& selection, std::uint64_t select
       rowList[i]->tick()->setChecked(selection.contains(node_->children[static_cast<std::size_t>(i)].path));
     }
   }
-  selected_->setText(QStringLiteral("%1 seleccionados").arg(kit::ByteFormat::string(selectedBytes)));
+  selected_->setText(selectedLine(kit::ByteFormat::string(selectedBytes)));
   selected_->setVisible(selectedBytes > 0);
 }
 

@@ -4,6 +4,12 @@
 // box, a dot in its slice's colour, its name, size and share bar) and, after
 // a move to the Trash, its notice. It paints and forwards: ticking asks to
 // toggle a child, pressing a folder's row asks to open it.
+//
+// The header's two texts end in an ellipsis when the card is narrower than
+// they need (`wholeWidth`); the results screen gives the card that width
+// where the chart can give way. That width keeps room for the ticked size
+// at its widest, shown or not, so that ticking a row never moves the list
+// under the pointer.
 #include <QSet>
 #include <QWidget>
 #include <cstdint>
@@ -13,8 +19,9 @@
 #include "kit/core/module_models.h"
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
+#include "ui/design/line_text.h"
 
-class QLabel;
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -103,6 +110,8 @@ class NodeList : public design::SurfaceFrame {
 
   QString headerText() const;
   QString selectedText() const;  // empty when hidden
+  // The card's width at which its header shows whole, with any ticked size.
+  int wholeWidth() const;
   QList<NodeRow*> rows() const;
   design::NoticeLine* notice() const { return notice_; }
 
@@ -112,8 +121,9 @@ class NodeList : public design::SurfaceFrame {
 
  private:
   std::shared_ptr<const kit::LensNode> node_;
-  QLabel* header_;
-  QLabel* selected_;
+  design::LineText* header_;
+  design::LineText* selected_;
+  QHBoxLayout* head_;
   QScrollArea* scroll_;
   QWidget* rowsBox_;
   QVBoxLayout* rowsLayout_;

@@ -6,12 +6,22 @@
 #include "kit/spacemap/space_map_session.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
+#include "ui/shell/main_window.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
 #include "ui/spacemap/node_list.h"
 #include "ui/spacemap/sunburst.h"
 
 namespace sorvel::spacemap {
+
+namespace {
+// How far the page may give way from the sizes it is drawn at: by as much
+// as its window is narrower than the main window's default size, and not
+// at all in a window that wide or wider.
+int giveWay(const QWidget& page) {
+  return std::max(0, shell::MainWindow::defaultWindowSize.width() - page.window()->width());
+}
+}  // namespace
 
 double SpaceMapResults::glowMargin() { return Sunburst::margin(); }
 
@@ -44,7 +54,9 @@ double SpaceMapResults::chartTop() const { return crumbs_->sizeHint().height() +
 
 double SpaceMapResults::chartSide() const {
   const QRect box = rect().marginsRemoved(design::bleedOf(this));
-  const double across = box.width() - chartSpacing - list_->minimumSizeHint().width();
+  const int listClaim = std::max(list_->minimumSizeHint().width(), list_->wholeWidth());
+  const double across =
+      std::max<double>(box.width() - chartSpacing - listClaim, Sunburst::side - giveWay(*this));
   const double down = box.height() - chartTop();
   return std::clamp(std::min(across, down), static_cast<double>(leastSide), Sunburst::side);
 }
@@ -109,6 +121,7 @@ void SpaceMapResults::stackChanged() {
 void SpaceMapResults::selectionChanged() {
   if (chart_) chart_->setSelection(session_->selection());
   list_->setSelection(session_->selection(), session_->selectedBytes());
+  place();  // for a ticked size wider than the room the list keeps for it
 }
 
 void SpaceMapResults::describe() {

@@ -12,9 +12,12 @@
 // design/bleed.h), so the chart's square starts at the box's left edge,
 // where the other pages start.
 //
-// The chart's square is 420 across; with less room (a small window) the
-// list keeps the least it needs and the square shrinks to what is left,
-// down to `leastSide`.
+// The chart's square is 420 across. In a window narrower than its default
+// size the square gives way to the list beside it, by as much as the
+// window is narrower, so that the list keeps the least it needs and its
+// header shows whole; in a window lower than that it shrinks to the height
+// left. It is never smaller than `leastSide`. At the default size and
+// larger it is 420 whatever the list holds.
 #include <QWidget>
 #include <optional>
 

@@ -31,6 +31,7 @@ namespace {
 
 using cleanup::CleanupResults;
 using cleanup::TuneupResults;
+using design::KitType;
 using kit::RuleCategory;
 namespace Ink = design::Ink;
 
@@ -460,6 +461,61 @@ TEST_F(CleanupGrab, ItemRowsShowTheirNameAndPathWholeAtEverySize) {
     }
     window().resize(shell::MainWindow::defaultWindowSize);
   }
+}
+
+// The Trash after a real scan, by the built engine, of a home whose Trash
+// holds fifty documents of a hundred-odd kilobytes, at the window's least
+// size: every item's name shows whole where its row has room for it, that
+// is where it ends at least 24 px before its size's text, which stands at
+// the row's end. Names of one length differ by their digits ("10" is wider
+// than "11"), some by a fraction of a pixel past a whole number.
+TEST(CleanupRealTrash, ItemNamesAreWholeWhereTheirRowHasRoom) {
+  GrabSetup setup(GrabSetup::Engine::built);
+  const QString trash = setup.home() + QStringLiteral("/.local/share/Trash");
+  ASSERT_TRUE(QDir().mkpath(trash + QStringLiteral("/files")));
+  ASSERT_TRUE(QDir().mkpath(trash + QStringLiteral("/info")));
+  for (int i = 0; i < 50; ++i) {
+    const QString name = QStringLiteral("old-document-%1.pdf").arg(i);
+    QFile file(trash + QStringLiteral("/files/") + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100000 + (i * 7919 % 50) * 1000, 'd'));
+    QFile info(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("[Trash Info]\nPath=/home/ana/Documentos/" + name.toUtf8() + "\nDeletionDate=2025-09-01T10:00:00\n");
+  }
+  ShellRig rig(setup);
+  shell::MainWindow& window = *rig.mainWindow();
+  kit::CleanupSession& session = rig.model().session();
+  grab(window, QStringLiteral("cleanup-trash-start"));
+  session.scan();
+  ASSERT_TRUE(waitFor([&] { return session.phase().is(kit::CleanupPhase::Kind::results); }, 60000))
+      << session.phase().failure.toStdString();
+  ASSERT_TRUE(session.report());
+  for (const kit::RuleReport& rule : session.report()->rules)
+    if (rule.category == RuleCategory::trash) session.setFocusedRuleID(rule.ruleId);
+  rig.model().setModule(kit::Module::cleanup);
+  ASSERT_TRUE(waitFor([&] { return window.findChild<CleanupResults*>() != nullptr; }));
+  window.resize(shell::MainWindow::minimumWindowSize);
+  grab(window, QStringLiteral("cleanup-trash-980"));
+  auto* page = window.findChild<CleanupResults*>();
+  ASSERT_TRUE(page && page->panel());
+  EXPECT_EQ(page->panel()->rule().category, RuleCategory::trash);
+  ASSERT_EQ(page->panel()->rows().size(), 100u);  // each document and its note
+  int documents = 0;
+  for (const cleanup::ItemRow* row : page->panel()->rows()) {
+    const design::LineText* name = row->findChildren<design::LineText*>().value(0);
+    const QLabel* size = row->findChild<QLabel*>();
+    ASSERT_TRUE(name && size);
+    ASSERT_EQ(name->text(), row->item().name);
+    if (!name->text().endsWith(QStringLiteral(".pdf"))) continue;
+    ++documents;
+    const double room = row->width() - design::KitText(size->text(), KitType::label).width() - 24 - name->x();
+    const double needs = design::KitText(name->text(), KitType::body).width();
+    if (needs <= room) {
+      EXPECT_EQ(name->shownText(), name->text()) << needs << " px in a row with " << room << " for it";
+    }
+  }
+  EXPECT_EQ(documents, 50);
 }
 
 TEST_F(CleanupGrab, BlockedRulesOfferAccessOrClosingTheirApp) {

@@ -1,14 +1,18 @@
 // Moving the main window by its background: only a drag past the
 // platform's drag distance moves it, never a click, and then by exactly
-// the pointer's travel from the press.
+// the pointer's travel from the press. Resizing it at its edges, whatever
+// lies there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTest>
+#include <QWindow>
 
+#include "kit/cleanup/cleanup_session.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/module_orb.h"
 #include "ui/shell/window_chrome.h"
 #include "ui/tests/grab/grab.h"
 
@@ -153,6 +157,79 @@ TEST_F(WindowDrag, EdgesFollowThePointerAndOtherSystemsMoveFromThePress) {
   release(at);
   EXPECT_EQ(started.size(), 1u);
   EXPECT_EQ(window().pos(), start);  // the window system moves it, not the window
+}
+
+// As the window system delivers them, to the window and not to a widget:
+// a press at an edge resizes the window whatever widget lies there. Under
+// the action orb's square, which reaches past the bottom edge and, while
+// the orb is disabled, takes every press over it, the bottom edge follows
+// the pointer as it does beside the orb; over the onboarding card's
+// backdrop, which takes every press, so do the edges and corners. Away from
+// the edges the orb keeps its clicks.
+TEST_F(WindowDrag, AnEdgeResizesAlongItsWholeLengthWhateverLiesThere) {
+  QWindow* handle = window().windowHandle();
+  ASSERT_TRUE(handle);
+  const QRect before = window().geometry();
+  const int w = before.width(), h = before.height();
+  const QRect orb = window().orb()->geometry();
+  struct Case {
+    const char* what;
+    bool onboarding;
+    QPoint at;      // in the window
+    QPoint travel;  // of the pointer
+    QRect after;    // relative to `before`: edges moved by
+  };
+  // Each drag draws the edge in, so the pointer stays over the window.
+  const Case cases[] = {
+      {"bottom edge beside the orb", false, QPoint(orb.left() - 100, h - 2), QPoint(0, -40), QRect(0, 0, 0, -40)},
+      {"bottom edge under the orb", false, QPoint(orb.center().x(), h - 2), QPoint(0, -40), QRect(0, 0, 0, -40)},
+      {"bottom edge under the orb's glow", false, QPoint(orb.left() + 4, h - 1), QPoint(3, -30),
+       QRect(0, 0, 0, -30)},
+      {"bottom right corner under the card", true, QPoint(w - 2, h - 2), QPoint(-30, -20), QRect(0, 0, -30, -20)},
+      {"left edge under the card", true, QPoint(1, h / 2), QPoint(25, 0), QRect(25, 0, -25, 0)},
+      {"bottom edge under the card and the orb", true, QPoint(orb.center().x(), h - 3), QPoint(0, -35),
+       QRect(0, 0, 0, -35)},
+  };
+  // Results with nothing ticked: the orb is there and disabled.
+  Phases::results(rig.model());
+  rig.model().session().setSelection(kit::CleanupSelection());
+  rig.model().setModule(kit::Module::cleanup);
+  settle();
+  ASSERT_TRUE(window().orb()->isVisible());
+  ASSERT_FALSE(window().orb()->isEnabled());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.model().setOnboarding(c.onboarding ? std::optional(kit::OnboardingStep::welcome) : std::nullopt);
+    window().setGeometry(before);
+    settle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, c.at);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+      // The pointer's place in the window as it was at the press: the
+      // window's top left corner moves with a left or top edge.
+      QTest::mouseMove(handle, c.at + c.travel * i / steps - (window().pos() - before.topLeft()));
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, c.at + c.travel - (window().pos() - before.topLeft()));
+    const QRect expected = before.adjusted(c.after.x(), c.after.y(), c.after.x() + c.after.width(),
+                                           c.after.y() + c.after.height());
+    const QRect got = window().geometry();
+    EXPECT_EQ(got, expected) << got.width() << "x" << got.height() << "+" << got.x() << "+" << got.y();
+  }
+  rig.model().setOnboarding(std::nullopt);
+  window().setGeometry(before);
+  settle();
+  EXPECT_TRUE(started.empty());
+
+  // Ticked again, the orb is enabled: a click on its disc is its own, and
+  // moves nothing.
+  Phases::results(rig.model());
+  settle();
+  ASSERT_TRUE(window().orb()->isEnabled());
+  QStringList confirmed;
+  QObject::connect(window().orb(), &QAbstractButton::clicked, [&] { confirmed << QStringLiteral("orb"); });
+  QTest::mouseClick(handle, Qt::LeftButton, {}, orb.center());
+  EXPECT_EQ(confirmed, QStringList{QStringLiteral("orb")});
+  EXPECT_EQ(window().geometry(), before);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 #include "kit/samples/samples.h"
 #include "kit/spacemap/space_map_session.h"
+#include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"
@@ -148,6 +150,50 @@ TEST_F(SpaceMapPage, ThePreviewSampleWithItsFourthFolderTicked) {
   EXPECT_EQ(session().selection(), QSet<QString>{session().stack().front().children[3].path});
   EXPECT_TRUE(texts.contains(QStringLiteral("A la Papelera")));
   EXPECT_EQ(results()->list()->rows().at(3)->tick()->isChecked(), true);
+}
+
+// With the preview sample and its fourth folder ticked, the list's header
+// reads both its texts whole inside its card, at the window's least size
+// (where the chart gives way for them, as it may in a window narrower than
+// the default) as at its default size (where the chart is 420 across as
+// drawn, and the list takes the rest). Ticking or unticking moves neither.
+TEST_F(SpaceMapPage, TheListsHeaderIsWholeAndTheChartGivesWayOnlyBelowTheDefaultSize) {
+  session().show(kit::SampleModules::lens());
+  settle();
+  ASSERT_GT(session().selectedBytes(), 0u);
+  for (const QSize size : {shell::MainWindow::minimumWindowSize, shell::MainWindow::defaultWindowSize}) {
+    SCOPED_TRACE(size.width());
+    window().resize(size);
+    grab(window(), QStringLiteral("spacemap-sample-%1").arg(size.width()));
+    ASSERT_NE(results(), nullptr);
+    const spacemap::NodeList* list = results()->list();
+    const QRect card(list->mapTo(&window(), QPoint()), list->size());
+    for (const QString& text : {list->headerText(), list->selectedText()}) {
+      SCOPED_TRACE(text.toStdString());
+      ASSERT_FALSE(text.isEmpty());
+      const auto rect = rectOf(window(), text);
+      ASSERT_TRUE(rect);
+      EXPECT_GE(rect->width(), std::ceil(design::KitText(text, design::KitType::label).width()));
+      EXPECT_TRUE(card.contains(*rect)) << rect->x() << "," << rect->width() << " in " << card.x() << ","
+                                        << card.width();
+    }
+    const QRectF chart = results()->chartFrame();
+    EXPECT_GE(list->geometry().left(), chart.right() + spacemap::SpaceMapResults::chartSpacing);
+    if (size == shell::MainWindow::defaultWindowSize) {
+      EXPECT_EQ(chart.size(), QSizeF(420, 420));
+    } else {
+      EXPECT_LT(chart.width(), 420);
+      EXPECT_GE(chart.width(), 420 - (shell::MainWindow::defaultWindowSize.width() - size.width()));
+    }
+    const QSet<QString> ticked = session().selection();
+    const QRect placed = list->geometry();
+    session().setSelection({});
+    settle();
+    EXPECT_EQ(list->geometry(), placed);
+    EXPECT_EQ(results()->chartFrame(), chart);
+    session().setSelection(ticked);
+    settle();
+  }
 }
 
 }  // namespace
