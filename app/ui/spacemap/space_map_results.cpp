@@ -6,7 +6,7 @@
 #include "kit/spacemap/space_map_session.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
-#include "ui/shell/main_window.h"
+#include "ui/design/give_way.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
 #include "ui/spacemap/node_list.h"
@@ -14,14 +14,6 @@
 
 namespace sorvel::spacemap {
 
-namespace {
-// How far the page may give way from the sizes it is drawn at: by as much
-// as its window is narrower than the main window's default size, and not
-// at all in a window that wide or wider.
-int giveWay(const QWidget& page) {
-  return std::max(0, shell::MainWindow::defaultWindowSize.width() - page.window()->width());
-}
-}  // namespace
 
 double SpaceMapResults::glowMargin() { return Sunburst::margin(); }
 
@@ -56,7 +48,8 @@ double SpaceMapResults::chartSide() const {
   const QRect box = rect().marginsRemoved(design::bleedOf(this));
   const int listClaim = std::max(list_->minimumSizeHint().width(), list_->wholeWidth());
   const double across =
-      std::max<double>(box.width() - chartSpacing - listClaim, Sunburst::side - giveWay(*this));
+      std::max<double>(box.width() - chartSpacing - listClaim,
+                       Sunburst::side - design::giveWay(*this) * (Sunburst::side - leastSide));
   const double down = box.height() - chartTop();
   return std::clamp(std::min(across, down), static_cast<double>(leastSide), Sunburst::side);
 }

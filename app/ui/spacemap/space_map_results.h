@@ -13,9 +13,9 @@
 // where the other pages start.
 //
 // The chart's square is 420 across. In a window narrower than its default
-// size the square gives way to the list beside it, by as much as the
-// window is narrower, so that the list keeps the least it needs and its
-// header shows whole; in a window lower than that it shrinks to the height
+// size the square gives way to the list beside it, as far as the window
+// lets a page give way (design/give_way.h), so that the list keeps the
+// least it needs and its header shows whole; in a window lower than that it shrinks to the height
 // left. It is never smaller than `leastSide`. At the default size and
 // larger it is 420 whatever the list holds.
 #include <QWidget>

@@ -183,7 +183,7 @@ TEST_F(SpaceMapPage, TheListsHeaderIsWholeAndTheChartGivesWayOnlyBelowTheDefault
       EXPECT_EQ(chart.size(), QSizeF(420, 420));
     } else {
       EXPECT_LT(chart.width(), 420);
-      EXPECT_GE(chart.width(), 420 - (shell::MainWindow::defaultWindowSize.width() - size.width()));
+      EXPECT_GE(chart.width(), spacemap::SpaceMapResults::leastSide);
     }
     const QSet<QString> ticked = session().selection();
     const QRect placed = list->geometry();
