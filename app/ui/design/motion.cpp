@@ -1,5 +1,7 @@
 #include "ui/design/motion.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -178,6 +180,17 @@ void Animator::tick() {
   const std::vector<AnimatedValue*> values = running_;
   for (AnimatedValue* v : values)
     if (std::find(running_.begin(), running_.end(), v) != running_.end()) v->step(now);
+  settleLayouts();
+}
+
+void Animator::settleLayouts() {
+  // A step that changes a part's height asks its layout for another size,
+  // which asks the one around it in turn, each on a later pass of the event
+  // loop; the window paints in between, with the parts above moved and
+  // those below not yet. Each pass here answers the requests of the one
+  // before (a pass leaves those posted meanwhile for the next), as deep as
+  // layouts nest in a page.
+  for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void Animator::finishAll() {

@@ -112,6 +112,10 @@ class Animator : public QObject {
   void add(AnimatedValue* value);
   void remove(AnimatedValue* value);
 
+  // Lets the layouts that the values' steps asked for another size answer
+  // now, before the window paints the frame.
+  static void settleLayouts();
+
   std::vector<AnimatedValue*> running_;
   QTimer timer_;
 };
