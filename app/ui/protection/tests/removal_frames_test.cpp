@@ -297,15 +297,14 @@ TEST_F(ProtectionRemovalFrames, ANewNoticeWaitsForItsRowToLeave) {
   const int full = brightest(card, card.notice());
 
   const QString id = idOf(*session, QStringLiteral("agente"));
-  QWidget* row = rowOf(card, id);
-  quitarOf(row)->click();
+  quitarOf(rowOf(card, id))->click();
   ASSERT_TRUE(waitUntil([&] { return session->removing().isEmpty(); }, 30000));
   const QString later = session->notice().value_or(QString());
   ASSERT_NE(later, earlier);
   int inSight = 0;
   for (int frame = 0; frame < 120 && !design::Animator::instance().idle(); ++frame) {
     letPaint();
-    if (rowOf(card, id) && strength(row) > 0.02) {
+    if (strength(rowOf(card, id)) > 0.02) {
       ++inSight;
       if (card.notice()->isVisible() && card.notice()->text() == later) {
         EXPECT_LT(brightest(card, card.notice()), full - 20) << "frame " << frame;
