@@ -56,6 +56,7 @@ RowList::RowList(int spacing, const Animation& animation, QWidget* parent)
       noticePlace_(1,
                    [this] {
                      updateGeometry();
+                     Animator::instance().settleLayouts();
                      place();
                    }),
       noticeIn_(1, [this] {
@@ -154,6 +155,7 @@ void RowList::stepped(Entry* entry) {
   }
   lookAt(*entry);
   updateGeometry();
+  Animator::instance().settleLayouts();
   place();
   if (entry->step == Step::closing && !entry->presence.running()) {
     // Gone: its widget goes at once; the entry, whose value is stepping

@@ -20,8 +20,8 @@
 //   so that what lies below moves one way.
 //
 // The list places its rows by hand, across its whole width, one under the
-// other `spacing` apart, each as tall as its height for that width; the
-// notice `noticeGap` under them. Its height follows its width.
+// other `spacing` apart, each as tall as its height for that width, and the
+// notice the given gap under them. Its height follows its width.
 //
 // Main thread only.
 #include <QPointer>

@@ -94,7 +94,7 @@ void StartupSection::refresh() {
   const std::vector<kit::StartupItem> items = kit::MaintenanceSession::startupRows(session_.startup());
   counts_->setText(countLine(items));
   // The rows follow the items, coming and going only once the section has
-  // been built and while it is seen. A list of login items is short.
+  // been built and while it is seen.
   const bool animate = built_ && isVisible();
   QStringList ids;
   for (const kit::StartupItem& item : items) ids << item.id;
