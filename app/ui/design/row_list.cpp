@@ -328,7 +328,7 @@ void RowList::lookAt(Entry& entry) {
     return;
   }
   const double p = std::clamp(entry.presence.value(), 0.0, 1.0);
-  drawAt(entry.widget, p, LiveClock::reduceMotion() ? 0 : -(1 - p) * width(), true);
+  drawAt(entry.widget, p, slides_ && !LiveClock::reduceMotion() ? -(1 - p) * width() : 0, true);
 }
 
 double RowList::rowsHeight(int width) const {

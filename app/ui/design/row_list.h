@@ -7,8 +7,9 @@
 //   its place opens; a row whose key went goes out to the leading edge,
 //   fading out, where it stood, while its place closes. The rows below glide
 //   with its place, and the list's height with them, on the same spring from
-//   the first frame to the last. Under reduced motion the rows only fade;
-//   their places still open and close.
+//   the first frame to the last. Under reduced motion (or where the list's
+//   rows do not slide) the rows only fade; their places still open and
+//   close.
 // - A row whose key stays is kept as it is: its owner updates it in place
 //   (`row(key)`), so a row never flashes back to an older look.
 // - The empty line (an all-clear line) takes the place the last row leaves:
@@ -70,6 +71,10 @@ class RowList : public QWidget {
   // wait for it.
   bool leaving() const;
 
+  // Rows come and go fading only, without moving sideways (a card that
+  // joins or leaves a page's column); they slide by default.
+  void setSlides(bool slides) { slides_ = slides; }
+
   // The line shown while no row is listed (the list owns it). It fades in
   // through `drawAt` (its strength, 0 … 1) when given, else through an
   // effect over it.
@@ -113,6 +118,7 @@ class RowList : public QWidget {
   int spacing_;
   Animation animation_;
   std::vector<std::unique_ptr<Entry>> entries_;
+  bool slides_ = true;
 
   QPointer<QWidget> empty_;
   std::function<void(double)> drawEmpty_;

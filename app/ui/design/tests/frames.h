@@ -10,6 +10,8 @@
 // request), so it sees every picture the window would show, also those
 // between two steps of the motion clock (a reply that comes from another
 // thread), and no state a paint never sees.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -79,6 +81,56 @@ inline double largestSpringStep(const Animation& spring, double frame = frameSec
 // pixel grid.
 inline int springStepBound(const Animation& spring, double distance) {
   return static_cast<int>(std::ceil(std::abs(distance) * largestSpringStep(spring))) + 1;
+}
+
+// How far past its end a spring released at rest goes, as a share of the
+// way it goes.
+inline double springOvershoot(const Animation& spring) {
+  double most = 1;
+  const double end = springSettleTime(spring.response, spring.damping);
+  for (double t = 0; t < end; t += frameSeconds / 16)
+    most = std::max(most, springProgress(spring.response, spring.damping, t));
+  return most - 1;
+}
+
+// How a position moved over the frames it was seen in: how far in all, its
+// largest step between two frames, and how far it went against its way
+// (the lesser of its moves up and down).
+struct Travel {
+  int distance = 0;
+  int largestStep = 0;
+  int turnedBack = 0;
+};
+inline Travel travelOf(const std::vector<int>& positions) {
+  Travel travel;
+  if (positions.empty()) return travel;
+  int up = 0, down = 0;
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    const int step = positions[i] - positions[i - 1];
+    travel.largestStep = std::max(travel.largestStep, std::abs(step));
+    (step < 0 ? up : down) += std::abs(step);
+  }
+  travel.distance = std::abs(positions.back() - positions.front());
+  travel.turnedBack = std::min(up, down);
+  return travel;
+}
+
+// Whether a position that went `distance` px on `spring` moved as the spring
+// moves it: never more in a frame than the spring's largest step, never
+// back more than its overshoot (a pixel more each for rounding).
+inline ::testing::AssertionResult movesOnSpring(const Travel& travel, const Animation& spring, int distance) {
+  const int step = springStepBound(spring, distance);
+  const int back = static_cast<int>(std::ceil(springOvershoot(spring) * distance)) + 1;
+  if (travel.largestStep <= step && travel.turnedBack <= back) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "went " << travel.distance << " px, once " << travel.largestStep
+                                       << " px between two repaints (at most " << step << "), " << travel.turnedBack
+                                       << " px back (at most " << back << ")";
+}
+
+// The height `widget`'s content asks for at its width (a scrolled column's
+// content is never shorter than its view, whatever it asks for).
+inline int naturalHeight(const QWidget& widget) {
+  return widget.hasHeightForWidth() ? widget.heightForWidth(widget.width()) : widget.sizeHint().height();
 }
 
 }  // namespace sorvel::design::testing

@@ -25,8 +25,11 @@ namespace {
 
 using design::testing::FrameRecorder;
 using design::testing::letPaint;
-using design::testing::springStepBound;
+using design::testing::movesOnSpring;
+using design::testing::naturalHeight;
 using design::testing::stepFrame;
+using design::testing::Travel;
+using design::testing::travelOf;
 using kit::testing::waitUntil;
 using State = kit::SecurityItem::State;
 
@@ -219,20 +222,17 @@ TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
       bar->setValue(bar->maximum());
       letPaint();
     }
+    const int contentBefore = naturalHeight(*page.scroller()->widget());
     const std::vector<Look> frames = removeAndRecord(page, *session, id);
+    // How far the removal moves the cards' column.
+    const int driven = std::abs(naturalHeight(*page.scroller()->widget()) - contentBefore);
     ASSERT_GT(frames.size(), 10u);
     EXPECT_TRUE(
         std::none_of(session->risky().begin(), session->risky().end(), [&](const auto& r) { return r.item.id == id; }));
 
-    std::map<QString, std::pair<int, int>> ends;  // first and last top
-    std::map<QString, int> largest;               // largest step between two repaints
+    std::map<QString, std::vector<int>> tops;  // each widget's, over the repaints it shows in
     for (std::size_t i = 0; i < frames.size(); ++i) {
-      for (const auto& [name, top] : frames[i].tops) {
-        if (!ends.count(name)) ends[name] = {top, top};
-        ends[name].second = top;
-        if (i > 0 && frames[i - 1].tops.count(name))
-          largest[name] = std::max(largest[name], std::abs(top - frames[i - 1].tops.at(name)));
-      }
+      for (const auto& [name, top] : frames[i].tops) tops[name].push_back(top);
       if (i == 0) continue;
       for (const auto& [row, height] : frames[i].riskHeights) {
         if (frames[i - 1].riskHeights.count(row)) {
@@ -240,10 +240,12 @@ TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
         }
       }
     }
-    for (const auto& [name, step] : largest) {
-      const int distance = std::abs(ends[name].second - ends[name].first);
-      EXPECT_LE(step, springStepBound(ProtectionCard::removalSpring, distance))
-          << name.toStdString() << " went " << distance << " px, once " << step << " px between two repaints";
+    for (const auto& [name, positions] : tops) {
+      const Travel travel = travelOf(positions);
+      // Moved by the column's content, which may stop short where the view
+      // is scrolled to its top.
+      EXPECT_TRUE(movesOnSpring(travel, ProtectionCard::removalSpring, std::max(travel.distance, driven)))
+          << name.toStdString();
     }
   }
 }

@@ -27,8 +27,11 @@ namespace {
 
 using design::testing::FrameRecorder;
 using design::testing::letPaint;
-using design::testing::springStepBound;
+using design::testing::movesOnSpring;
+using design::testing::naturalHeight;
 using design::testing::stepFrame;
+using design::testing::Travel;
+using design::testing::travelOf;
 using kit::testing::waitUntil;
 
 // What one repaint shows.
@@ -89,26 +92,32 @@ class SpeedRemovalFrames : public ::testing::Test {
 // Removes `id` through the engine on the page and records every repaint
 // from the click until everything rests.
 std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& session, const QString& id) {
-  StartupSection& section = *page.startup();
+  // The section, also while it leaves with its last item.
+  const QPointer<StartupSection> section = page.startup();
   bool answered = false;
   const auto look = [&] {
     Look l;
     l.answered = answered;
-    const auto place = [&](const QString& name, const QWidget* w) {
-      if (w && w->isVisibleTo(&page)) l.tops[name] = w->mapTo(&page, QPoint()).y();
+    const auto place = [&](const QString& name, const QWidget* w, int down = 0) {
+      if (w && w->isVisibleTo(&page)) l.tops[name] = w->mapTo(&page, QPoint(0, down)).y();
     };
-    for (TaskCard* card : page.cards()) place(QStringLiteral("task:") + card->objectName(), card);
-    if (page.startup()) {
-      place(QStringLiteral("section"), page.startup());
-      if (l.tops.count(QStringLiteral("section")))
-        l.tops[QStringLiteral("section:bottom")] = l.tops[QStringLiteral("section")] + page.startup()->height();
-      for (QWidget* row : page.startup()->rows()) place(QStringLiteral("row:") + row->objectName(), row);
-      if (design::NoticeLine* notice = noticeOf(*page.startup())) {
-        place(QStringLiteral("notice"), notice);
+    for (TaskCard* card : page.cards()) place(QStringLiteral("task ") + card->objectName(), card);
+    if (section) {
+      // A section that leaves fades out as a whole, its parts moving as
+      // they will; its place is watched through the cards above it.
+      const bool stays = page.startup() == section;
+      place(QStringLiteral("section"), section);
+      if (stays) {
+        place(QStringLiteral("section's end"), section, section->height());
+        for (QWidget* row : section->rows())
+          place(QStringLiteral("row ") + row->objectName().section(QLatin1Char('/'), -1), row);
+      }
+      if (design::NoticeLine* notice = noticeOf(*section)) {
+        if (stays) place(QStringLiteral("notice"), notice);
         l.notice = notice->text();
         l.noticeStrength = strength(notice);
       }
-      QWidget* removed = rowOf(*page.startup(), id);
+      QWidget* removed = rowOf(*section, id);
       l.quitarOnRemoved = quitarOf(removed) != nullptr;
       l.removedStrength = strength(removed);
     }
@@ -117,7 +126,7 @@ std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& s
   FrameRecorder<Look> frames(page, look);
   page.update();
   letPaint();
-  QAbstractButton* quitar = quitarOf(rowOf(section, id));
+  QAbstractButton* quitar = quitarOf(rowOf(*section, id));
   EXPECT_TRUE(quitar);
   if (!quitar) return {};
   quitar->click();
@@ -132,7 +141,8 @@ std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& s
 
 // One removal after another, from the first, a middle and the last row,
 // with the list at the top of its scroll area or scrolled to its end, the
-// first without a notice and the others with the one before's: between two
+// first without a notice and the others with the one before's, and at the
+// end the only item left (the section then leaves): between two
 // repaints no card, row or line moves more than the removal's spring moves
 // it in a frame; the removed row never offers "Quitar" again once the
 // engine has answered; and a new notice is not drawn at full strength while
@@ -147,23 +157,24 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
   ASSERT_TRUE(waitUntil([&] { return session.phase().is(kit::MaintenancePhaseKind::ready); }, 30000));
   ASSERT_EQ(session.startup().size(), 7u);
   SpeedResults page(session);
-  page.resize(1000, 700);
+  page.resize(1000, 560);
   page.show();
   design::testing::grabAt(page);
   letPaint();
   ASSERT_TRUE(page.startup());
 
-  enum class Which { first, middle, last };
+  enum class Which { first, middle, last, only };
   const struct {
     Which which;
     bool scrolled;
-  } removals[] = {{Which::middle, false}, {Which::first, true}, {Which::last, true},
-                  {Which::middle, true},  {Which::last, false}, {Which::first, false}};
+  } removals[] = {{Which::middle, false}, {Which::first, true},  {Which::last, true}, {Which::middle, true},
+                  {Which::last, false},   {Which::first, false}, {Which::only, true}};
   for (const auto& removal : removals) {
     SCOPED_TRACE(::testing::Message() << "row " << int(removal.which)
                                       << (removal.scrolled ? ", scrolled to the end" : ""));
     QStringList order;
     for (QWidget* row : page.startup()->rows()) order << row->objectName();
+    ASSERT_EQ(order.size() == 1, removal.which == Which::only);
     const QString id = removal.which == Which::first    ? order.front()
                        : removal.which == Which::middle ? order[order.size() / 2]
                                                         : order.back();
@@ -174,19 +185,17 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
     }
     letPaint();
     const std::optional<QString> before = session.startupNotice();
+    QWidget& content = *page.findChild<QScrollArea*>()->widget();
+    const int contentBefore = naturalHeight(content);
     const std::vector<Look> frames = removeAndRecord(page, session, id);
+    // How far the removal moves the list's column.
+    const int driven = std::abs(naturalHeight(content) - contentBefore);
     ASSERT_GT(frames.size(), 10u);
     EXPECT_EQ(static_cast<int>(session.startup().size()), order.size() - 1);
 
-    std::map<QString, std::pair<int, int>> ends;
-    std::map<QString, int> largest;
+    std::map<QString, std::vector<int>> tops;  // each widget's, over the repaints it shows in
     for (std::size_t i = 0; i < frames.size(); ++i) {
-      for (const auto& [name, top] : frames[i].tops) {
-        if (!ends.count(name)) ends[name] = {top, top};
-        ends[name].second = top;
-        if (i > 0 && frames[i - 1].tops.count(name))
-          largest[name] = std::max(largest[name], std::abs(top - frames[i - 1].tops.at(name)));
-      }
+      for (const auto& [name, top] : frames[i].tops) tops[name].push_back(top);
       if (frames[i].answered) {
         EXPECT_FALSE(frames[i].quitarOnRemoved) << "repaint " << i;
       }
@@ -194,10 +203,12 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
         EXPECT_LT(frames[i].noticeStrength, 0.98) << "repaint " << i;
       }
     }
-    for (const auto& [name, step] : largest) {
-      const int distance = std::abs(ends[name].second - ends[name].first);
-      EXPECT_LE(step, springStepBound(design::Motion::removal, distance))
-          << name.toStdString() << " went " << distance << " px, once " << step << " px between two repaints";
+    for (const auto& [name, positions] : tops) {
+      const Travel travel = travelOf(positions);
+      // Moved by the column's content, which may stop short where the view
+      // is scrolled to its top.
+      EXPECT_TRUE(movesOnSpring(travel, design::Motion::removal, std::max(travel.distance, driven)))
+          << name.toStdString();
     }
   }
 }
