@@ -175,9 +175,9 @@ void Animator::remove(AnimatedValue* value) {
 
 void Animator::tick() {
   const double now = kitClock().monotonicSeconds();
+  settleLayouts_ = false;
   // A step can finish (and remove) values, or call back into widgets that
   // start others: walk a copy and skip what has gone meanwhile.
-  settleLayouts_ = false;
   const std::vector<AnimatedValue*> values = running_;
   for (AnimatedValue* v : values)
     if (std::find(running_.begin(), running_.end(), v) != running_.end()) v->step(now);

@@ -251,16 +251,14 @@ void RowList::showNotice(const std::optional<QString>& text, bool animate) {
   if (animate) {
     noticePlace_.jumpTo(0);
     noticePlace_.animateTo(1, animation_);
+    // The text waits for the rows going out, if any.
+    noticeStep_ = NoticeStep::waiting;
+    followNotice();
   } else {
     noticePlace_.jumpTo(1);
-  }
-  if (!animate) {
     noticeShown_ = text;
     noticeStep_ = NoticeStep::steady;
     noticeIn_.jumpTo(1);
-  } else {
-    noticeStep_ = NoticeStep::waiting;
-    followNotice();
   }
   drawNotice();
   updateGeometry();

@@ -54,7 +54,6 @@ class StartupCard : public ProtectionCard {
   // The rows' widgets in order, those going out included; each is named
   // after its item's id.
   QList<QWidget*> rows() const { return rows_->rows(); }
-  design::RowList* rowList() const { return rows_; }
 
   // The notice's line, shown while the session has a notice.
   design::NoticeLine* notice() const { return notice_; }
