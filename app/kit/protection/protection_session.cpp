@@ -198,20 +198,26 @@ void ProtectionSession::remove(const Risky& risky) {
   const EngineClient engine = engine_;
   const auto call = writes_->enqueue<StartupRemoveReport>([engine, id = item.id] { return engine.removeStartup(id); });
   call.onFinished(this, [this, item](const EngineResult<StartupRemoveReport>& result) {
+    // One change: an observer never sees the item out of `removing` while
+    // it is still listed, nor the list without the word on it.
     QSet<QString> left = removing_;
     left.remove(item.id);
-    write(removing_, std::move(left));
+    bool moved = assignChanged(removing_, std::move(left));
+    bool had = false;
+    std::optional<QString> notice;
     if (result.value && result.value->status == QLatin1String("removed")) {
       if (phase_.is(ProtectionPhaseKind::scanning)) removedDuringCheck_.insert(item.id);
       std::vector<Risky> kept = risky_;
-      const bool had = std::erase_if(kept, [&](const Risky& r) { return r.item.id == item.id; }) > 0;
-      write(risky_, std::move(kept));
-      if (had) emit riskyRemoved(item.id);
+      had = std::erase_if(kept, [&](const Risky& r) { return r.item.id == item.id; }) > 0;
+      moved |= assignChanged(risky_, std::move(kept));
       const QString name = item.ownerApp.value_or(item.label.value_or(item.name));
-      write(notice_, std::optional<QString>(name + QStringLiteral(" ya no se abrirá al iniciar sesión.")));
+      notice = name + QStringLiteral(" ya no se abrirá al iniciar sesión.");
     } else {
-      write(notice_, std::optional<QString>(QStringLiteral("No se pudo quitar ") + item.name + QLatin1Char('.')));
+      notice = QStringLiteral("No se pudo quitar ") + item.name + QLatin1Char('.');
     }
+    moved |= assignChanged(notice_, std::move(notice));
+    if (moved) emit changed();
+    if (had) emit riskyRemoved(item.id);
   });
 }
 

@@ -124,20 +124,23 @@ void MaintenanceSession::removeStartup(const StartupItem& item) {
   const auto call =
       writes_->enqueue<StartupRemoveReport>([engine, id = item.id]() { return engine.removeStartup(id); });
   call.onFinished(this, [this, item](const EngineResult<StartupRemoveReport>& result) {
+    // One change: an observer never sees the item out of `removingStartup`
+    // while it is still listed, nor the list without the word on it.
     QSet<QString> still = removingStartup_;
     still.remove(item.id);
-    write(removingStartup_, std::move(still));
-    if (!result.value || result.value->status != QLatin1String("removed")) {
-      write(startupNotice_,
-            std::optional<QString>(QStringLiteral("No se pudo quitar ") + item.name + QLatin1Char('.')));
-      return;
+    bool moved = assignChanged(removingStartup_, std::move(still));
+    std::optional<QString> notice;
+    if (result.value && result.value->status == QLatin1String("removed")) {
+      if (phase_.is(MaintenancePhaseKind::probing)) removedSinceAnalysis_.insert(item.id);
+      std::vector<StartupItem> left = startup_;
+      std::erase_if(left, [&](const StartupItem& s) { return s.id == item.id; });
+      moved |= assignChanged(startup_, std::move(left));
+      notice = item.ownerApp.value_or(item.name) + QStringLiteral(" ya no se abrirá al iniciar sesión.");
+    } else {
+      notice = QStringLiteral("No se pudo quitar ") + item.name + QLatin1Char('.');
     }
-    if (phase_.is(MaintenancePhaseKind::probing)) removedSinceAnalysis_.insert(item.id);
-    std::vector<StartupItem> left = startup_;
-    std::erase_if(left, [&](const StartupItem& s) { return s.id == item.id; });
-    write(startup_, std::move(left));
-    write(startupNotice_, std::optional<QString>(item.ownerApp.value_or(item.name) +
-                                                 QStringLiteral(" ya no se abrirá al iniciar sesión.")));
+    moved |= assignChanged(startupNotice_, std::move(notice));
+    if (moved) emit changed();
   });
 }
 

@@ -1,9 +1,7 @@
 #include "ui/design/choreography.h"
 
-#include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
-#include <QSet>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -361,43 +359,6 @@ void slideOut(QWidget* content, const Animation& animation, std::function<void()
   LookAnimation::cancelOn(content);
   const StepLook away{0, 0, 0, LiveClock::reduceMotion() ? 0 : -double(content->width())};
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
-}
-
-void followRows(QBoxLayout* layout, const QStringList& keys, const std::function<QWidget*(int index)>& make,
-                bool animate, const Animation& animation) {
-  static constexpr const char* leavingKey = "sorvelRowLeaving";
-  QSet<QString> before;
-  std::vector<std::pair<int, QWidget*>> leaving;  // with the place it had
-  for (int place = 0; QLayoutItem* old = layout->takeAt(0); ++place) {
-    QWidget* row = old->widget();
-    delete old;
-    if (!row) continue;
-    if (row->property(leavingKey).toBool()) {
-      leaving.emplace_back(place, row);
-      continue;
-    }
-    before.insert(row->objectName());
-    if (animate && !keys.contains(row->objectName()))
-      leaving.emplace_back(place, row);
-    else
-      retire(row);
-  }
-  for (int i = 0; i < keys.size(); ++i) {
-    QWidget* row = make(i);
-    row->setObjectName(keys[i]);
-    layout->insertWidget(i, row);
-    row->show();
-    if (animate && !before.contains(keys[i])) slideIn(row, animation);
-  }
-  for (const auto& [place, row] : leaving) {
-    layout->insertWidget(std::min(place, layout->count()), row);
-    if (row->property(leavingKey).toBool()) continue;
-    row->setProperty(leavingKey, true);
-    slideOut(row, animation, [layout, row] {
-      layout->removeWidget(row);
-      retire(row);
-    });
-  }
 }
 
 void glideFrom(QWidget* content, QPointF from, const Animation& animation) {

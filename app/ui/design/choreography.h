@@ -28,7 +28,6 @@
 #include "kit/core/stage.h"
 #include "ui/design/motion.h"
 
-class QBoxLayout;
 
 namespace sorvel::design {
 
@@ -171,15 +170,6 @@ void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::
 // Under reduced motion only the fade remains.
 void slideIn(QWidget* content, const Animation& animation);
 void slideOut(QWidget* content, const Animation& animation, std::function<void()> removed);
-
-// A short list of rows known by their keys, built whole again whenever
-// what it shows changes: `make(i)` makes the row of `keys[i]`, and each row
-// is named after its key. With `animate`, a row whose key is new comes in
-// (`slideIn`) and one whose key went goes out where it stood (`slideOut`),
-// then gives up its place; without it (a first build) rows are placed at
-// once. Rows still going out keep going. `layout` holds the rows only.
-void followRows(QBoxLayout* layout, const QStringList& keys, const std::function<QWidget*(int index)>& make,
-                bool animate, const Animation& animation);
 
 // Content that moved to another place (a row of a list sorted anew): it is
 // drawn where it stood, `from` px away, and glides to its new place. Under

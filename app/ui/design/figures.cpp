@@ -316,8 +316,10 @@ QSize NoticeLine::minimumSizeHint() const {
 
 int NoticeLine::heightForWidth(int width) const {
   // A layout may offer more than the notice's maximum width.
-  return ceilInt(Lines(text_, std::min(width, maximumWidth())).height());
+  return heightFor(text_, std::min(width, maximumWidth()));
 }
+
+int NoticeLine::heightFor(const QString& text, int width) { return ceilInt(Lines(text, width).height()); }
 
 QStringList NoticeLine::shownLines() const { return Lines(text_, width()).texts(); }
 

@@ -174,6 +174,8 @@ class NoticeLine : public QWidget, public KitAccessible {
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
+  // The height a notice saying `text` takes at `width`.
+  static int heightFor(const QString& text, int width);
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text_; }
 

@@ -1,5 +1,7 @@
 #include "ui/design/motion.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -173,12 +175,24 @@ void Animator::remove(AnimatedValue* value) {
 
 void Animator::tick() {
   const double now = kitClock().monotonicSeconds();
+  settleLayouts_ = false;
   // A step can finish (and remove) values, or call back into widgets that
   // start others: walk a copy and skip what has gone meanwhile.
   const std::vector<AnimatedValue*> values = running_;
   for (AnimatedValue* v : values)
     if (std::find(running_.begin(), running_.end(), v) != running_.end()) v->step(now);
+  if (!settleLayouts_) return;
+  settleLayouts_ = false;
+  // A part's new height asks its layout for another size, which asks the
+  // one around it in turn, each on a later pass of the event loop; the
+  // window would paint in between, with the parts above moved and those
+  // below not yet. Each pass here answers the requests of the one before (a
+  // pass leaves those posted meanwhile for the next), as deep as layouts
+  // nest in a page.
+  for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
+
+void Animator::settleLayouts() { settleLayouts_ = true; }
 
 void Animator::finishAll() {
   // Finishing can start further animations (an exit that hands over to an

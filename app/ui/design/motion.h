@@ -100,6 +100,11 @@ class Animator : public QObject {
   // Jumps every running value to its target.
   void finishAll();
   bool idle() const;
+  // Called by a value's step that changed a part's height: once every value
+  // has stepped, the layouts around it take their new sizes at once, before
+  // the window paints the frame (else the parts below it follow a frame
+  // late).
+  void settleLayouts();
 
  signals:
   // The last running value came to rest (connect queued: it is told from
@@ -114,6 +119,7 @@ class Animator : public QObject {
 
   std::vector<AnimatedValue*> running_;
   QTimer timer_;
+  bool settleLayouts_ = false;
 };
 
 }  // namespace sorvel::design

@@ -8,7 +8,10 @@
 
 namespace sorvel::design {
 
-SmallSpinner::SmallSpinner(double side, QWidget* parent) : QWidget(parent), side_(side), clock_(new LiveClock(this)) {
+SmallSpinner::SmallSpinner(double side, QWidget* parent) : SmallSpinner(side, Speech::decoration, parent) {}
+
+SmallSpinner::SmallSpinner(double side, Speech speech, QWidget* parent)
+    : QWidget(parent), side_(side), speech_(speech), clock_(new LiveClock(this)) {
   installKitAccessibility();
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -20,6 +23,12 @@ double SmallSpinner::turn(double wallSeconds) {
 }
 
 bool SmallSpinner::turning() const { return clock_->moving(); }
+
+QAccessible::Role SmallSpinner::accessibleRole() const {
+  return speech_ == Speech::inFlight ? QAccessible::ProgressBar : QAccessible::Animation;
+}
+
+QString SmallSpinner::accessibleText() const { return speech_ == Speech::inFlight ? inFlightText : QString(); }
 
 QSize SmallSpinner::sizeHint() const {
   const int side = static_cast<int>(std::ceil(side_));

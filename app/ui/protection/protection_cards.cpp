@@ -1,10 +1,8 @@
 #include "ui/protection/protection_cards.h"
 
-#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QSet>
 #include <QUrl>
 
@@ -18,6 +16,7 @@
 #include "kit/core/desktop_entry.h"
 #include "kit/protection/app_name.h"
 #include "ui/design/bleed.h"
+#include "ui/design/busy_link.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/line_text.h"
@@ -39,25 +38,6 @@ design::LineText* wholeLine(QString text, KitType type, QColor color, Qt::TextEl
   line->keepWhole();
   return line;
 }
-
-// The small busy mark of an action in flight: three quarters of a ring.
-class BusyMark : public QWidget, public design::KitAccessible {
- public:
-  explicit BusyMark(QWidget* parent = nullptr) : QWidget(parent) {
-    design::installKitAccessibility();
-    setFixedSize(16, 16);
-  }
-  QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
-  QString accessibleText() const override { return QStringLiteral("En curso"); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Ink::textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(2, 2, 12, 12), 90 * 16, -270 * 16);
-  }
-};
 
 // An application icon from the desktop's icon theme, or the generic one.
 class AppIcon : public QWidget {
@@ -157,134 +137,21 @@ void DefensesCard::refresh() {
 
 // ---- Login items --------------------------------------------------------------------
 
-// The block of risky rows. Once its last row has gone out it tells the
-// card, which gives its place to what shows instead.
-class StartupCard::Rows : public QWidget {
- public:
-  Rows(QWidget* parent, std::function<void()> emptied)
-      : QWidget(parent), layout_(new QVBoxLayout(this)), emptied_(std::move(emptied)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(8);
-  }
-  QVBoxLayout* rowsLayout() const { return layout_; }
-
- protected:
-  void childEvent(QChildEvent* event) override {
-    QWidget::childEvent(event);
-    if (event->removed() && layout_->isEmpty()) emptied_();
-  }
-
- private:
-  QVBoxLayout* layout_;
-  std::function<void()> emptied_;
-};
-
-namespace {
-
-// The height `widget` takes at `width`.
-int heightAt(const QWidget* widget, int width) {
-  return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
-
-}  // namespace
-
-// The place of one of the card's lines: it holds its line `top` px down, at
-// the line's own height for the place's width, and is exactly as tall as
-// that, unless a height is held while the place opens or closes (what does
-// not fit is cut at the bottom; the line itself keeps its size).
-class StartupCard::Place : public QWidget {
- public:
-  Place(QWidget* line, int top, QWidget* parent) : QWidget(parent), line_(line), top_(top) {
-    line->setParent(this);
-    // Its height follows its width (a hint at one width bounds no other).
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-  // Its height at rest for `width`.
-  int natural(int width) const { return top_ + heightAt(line_, width); }
-  void hold(int height) {
-    if (held_ == height) return;
-    held_ = height;
-    updateGeometry();
-  }
-  void release() {
-    if (!held_) return;
-    held_.reset();
-    updateGeometry();
-  }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return held_.value_or(natural(width)); }
-  QSize sizeHint() const override {
-    const int width = line_->sizeHint().width();
-    return {width, heightForWidth(width)};
-  }
-  QSize minimumSizeHint() const override {
-    return {line_->minimumSizeHint().width(), held_.value_or(top_ + line_->minimumSizeHint().height())};
-  }
-
- protected:
-  bool event(QEvent* event) override {
-    // The line asks for another size (new rows, other words).
-    if (event->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      placeLine();
-    }
-    return QWidget::event(event);
-  }
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    placeLine();
-  }
-  // What the line asked for while the place was hidden reached no one.
-  void showEvent(QShowEvent* event) override {
-    QWidget::showEvent(event);
-    updateGeometry();
-    placeLine();
-  }
-
- private:
-  void placeLine() { line_->setGeometry(0, top_, width(), heightAt(line_, width())); }
-
-  QWidget* line_;
-  int top_;
-  std::optional<int> held_;
-};
-
 StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions actions, QWidget* parent)
     : ProtectionCard(QStringLiteral("Se abre al iniciar sesión"), QStringLiteral("power"), parent),
       session_(session),
       actions_(std::move(actions)),
       unreadable_(new AllClear(unreadableText, State::unknown, this)),
       allClear_(new AllClear(allClearText, this)),
-      rows_(new Rows(this, [this] {
-        if (!refreshing_) placeLines(isVisible());
-      })),
       notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)),
-      lines_(new QWidget(this)),
-      rowsPlace_(new Place(rows_, 0, lines_)),
-      // The notice keeps the card's spacing above it within its place, so
-      // that the spacing opens with it.
-      noticePlace_(new Place(notice_, 12, lines_)) {
-  // At most one of the first three shows at a time.
-  auto* stack = new QVBoxLayout(lines_);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
-  for (QWidget* part : {static_cast<QWidget*>(unreadable_), static_cast<QWidget*>(allClear_),
-                        static_cast<QWidget*>(rowsPlace_), static_cast<QWidget*>(noticePlace_)})
-    stack->addWidget(part);
-  addContent(lines_);
-  noticePlace_->hide();
+      rows_(new design::RowList(8, ProtectionCard::removalSpring, this)) {
+  rows_->setEmptyLine(allClear_, [this](double strength) { allClear_->drawAt(strength); });
+  // The card's spacing above the notice opens and closes with it.
+  rows_->setNotice(notice_, 12);
+  addContent(unreadable_);
+  addContent(rows_);
   connect(&session_, &kit::ProtectionSession::changed, this, &StartupCard::refresh);
   refresh();
-}
-
-QList<QWidget*> StartupCard::rows() const {
-  QList<QWidget*> out;
-  for (int i = 0; i < rows_->rowsLayout()->count(); ++i)
-    if (QWidget* w = rows_->rowsLayout()->itemAt(i)->widget()) out << w;
-  return out;
 }
 
 QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
@@ -301,11 +168,11 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
                        wholeLine(location, KitType::meta, Ink::textTertiary, Qt::ElideMiddle)}),
       1, Qt::AlignTop);
   layout->addSpacing(8);
-  if (session_.removing().contains(item.id)) {
-    layout->addWidget(new BusyMark(row), 0, Qt::AlignTop);
-  } else if (item.removable) {
-    auto* remove = new design::LinkButton(QStringLiteral("Quitar"), row);
-    connect(remove, &QAbstractButton::clicked, this, [this, risky] { session_.remove(risky); });
+  if (item.removable) {
+    // The spinner takes the link's place while the removal runs, at its
+    // size: the texts beside it keep their lines.
+    auto* remove = new design::BusyLink(QStringLiteral("Quitar"), row);
+    connect(remove, &design::BusyLink::clicked, this, [this, risky] { session_.remove(risky); });
     layout->addWidget(remove, 0, Qt::AlignTop);
   } else if (item.path && actions_.reveal) {
     auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
@@ -316,116 +183,31 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
   return row;
 }
 
-void StartupCard::placeLines(bool animate) {
-  const QList<QWidget*> shown = rows();
-  const bool rowsLeft = std::any_of(shown.begin(), shown.end(), [](QWidget* r) { return !r->isHidden(); });
-  rowsPlace_->setVisible(rowsLeft);
-  // The all-clear line waits for the last row to have gone out, then takes
-  // its place, fading in.
-  const bool clear = session_.startupReadable() && session_.risky().empty() && !rowsLeft;
-  const bool appears = clear && allClear_->isHidden();
-  allClear_->setVisible(clear);
-  if (appears && animate) allClear_->fadeIn(ProtectionCard::removalSpring);
-}
-
-void StartupCard::followNotice(bool animate, bool opens) {
-  const auto& notice = session_.notice();
-  notice_->setText(notice.value_or(QString()));
-  if (!notice) {
-    noticeIn_.jumpTo(1);
-    noticePlace_->hide();
-    return;
-  }
-  if (!noticePlace_->isHidden() || closing_) return;
-  noticePlace_->show();
-  if (!animate) {
-    noticeIn_.jumpTo(1);
-    return;
-  }
-  noticeOpens_ = opens;
-  noticeIn_.jumpTo(0);
-  noticeIn_.animateTo(1, ProtectionCard::removalSpring);
-  noticeStepped();
-}
-
-void StartupCard::noticeStepped() {
-  if (!noticeIn_.running()) {
-    notice_->setGraphicsEffect(nullptr);
-    noticePlace_->release();
-    return;
-  }
-  const double shown = std::clamp(noticeIn_.value(), 0.0, 1.0);
-  auto* effect = qobject_cast<design::StepEffect*>(notice_->graphicsEffect());
-  if (!effect) {
-    effect = new design::StepEffect(notice_);
-    notice_->setGraphicsEffect(effect);
-  }
-  effect->setLook({0, 0, shown, 0});
-  if (noticeOpens_) noticePlace_->hold(int(std::lround(shown * noticePlace_->natural(lines_->width()))));
-}
-
-void StartupCard::holdClosingPlace() {
-  const int width = lines_->width();
-  int room = heightAt(allClear_, width);
-  if (session_.notice() && noticePlace_->isHidden()) room += noticePlace_->natural(width);
-  const double gone = std::clamp(lastRowsOut_.value(), 0.0, 1.0);
-  rowsPlace_->hold(int(std::lround(closingFrom_ + (room - closingFrom_) * gone)));
-}
-
-void StartupCard::stopClosing() {
-  closing_ = false;
-  rowsPlace_->release();
-}
-
-void StartupCard::lastRowsStepped() {
-  if (!closing_) return;
-  if (lastRowsOut_.value() < outOfSight) {
-    holdClosingPlace();
-    return;
-  }
-  stopClosing();
-  for (QWidget* leaving : rows()) leaving->hide();
-  placeLines(isVisible());
-  // In the room the rows left: it is open already.
-  followNotice(isVisible(), false);
-}
-
 void StartupCard::refresh() {
   setTrailing(kit::ByteFormat::count(session_.startupChecked()) + QStringLiteral(" revisados"));
+  // Unreadable items show no rows at all, nor the all-clear line.
   const bool readable = session_.startupReadable();
-  const auto& risky = session_.risky();
   unreadable_->setVisible(!readable);
-  const bool live = shown_.has_value() && isVisible();
-  refreshing_ = true;
-
-  // Unreadable items show no rows at all; otherwise the rows follow the
-  // items, sliding only once the card has been built and while it is seen.
+  rows_->setVisible(readable);
+  // The rows follow the items, coming and going only once the card has been
+  // built and while it is seen.
+  const bool animate = built_ && isVisible();
   using Risky = kit::ProtectionSession::Risky;
-  const std::vector<Risky> items = readable ? risky : std::vector<Risky>{};
-  auto shown = std::make_pair(items, session_.removing());
-  if (shown_ != shown) {
-    const bool animate = live && readable;
-    // Rows that come back while the last ones go out keep the place open.
-    if (closing_ && !items.empty()) stopClosing();
-    QStringList ids;
-    for (const auto& r : items) ids << r.item.id;
-    design::followRows(rows_->rowsLayout(), ids, [&](int i) { return row(items[std::size_t(i)]); }, animate,
-                       ProtectionCard::removalSpring);
-    shown_ = std::move(shown);
-    // The last rows going out: follow them on their own spring, so that the
-    // line comes as soon as they are out of sight, not once the spring's
-    // last ripple has died down; their place closes as they go.
-    if (animate && items.empty() && !rows_->rowsLayout()->isEmpty() && !closing_) {
-      closingFrom_ = rowsPlace_->height();
-      lastRowsOut_.jumpTo(0);
-      closing_ = true;
-      lastRowsOut_.animateTo(1, ProtectionCard::removalSpring);
-      holdClosingPlace();
-    }
+  const std::vector<Risky> items = readable ? session_.risky() : std::vector<Risky>{};
+  QStringList ids;
+  for (const Risky& r : items) ids << r.item.id;
+  rows_->follow(ids, [&](int i) { return row(items[std::size_t(i)]); }, animate);
+  std::map<QString, Risky> shown;
+  for (const Risky& r : items) {
+    const auto before = shown_.find(r.item.id);
+    if (before != shown_.end() && before->second != r) rows_->renew(r.item.id, row(r));
+    if (auto* remove = rows_->row(r.item.id)->findChild<design::BusyLink*>())
+      remove->setBusy(session_.removing().contains(r.item.id));
+    shown.emplace(r.item.id, r);
   }
-  refreshing_ = false;
-  placeLines(false);
-  followNotice(live, true);
+  shown_ = std::move(shown);
+  rows_->showNotice(session_.notice(), animate);
+  built_ = true;
 }
 
 // ---- Applications ------------------------------------------------------------------------

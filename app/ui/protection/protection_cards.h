@@ -8,12 +8,14 @@
 #include <QSet>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "kit/protection/protection_session.h"
 #include "ui/design/motion.h"
+#include "ui/design/row_list.h"
 #include "ui/protection/protection_parts.h"
 
 namespace sorvel::protection {
@@ -32,17 +34,14 @@ class DefensesCard : public ProtectionCard {
 };
 
 // "Se abre al iniciar sesión": the risky login items, each with "Quitar"
-// (removable), "Mostrar" (has a file) or nothing; a line in place of the
-// rows when nothing is risky, or when the login items could not be read;
-// the last removal's notice under them. While the card is shown, a row
-// whose item joins the list comes in from the leading edge and one whose
-// item left (a removal) goes out to it, fading, on the removal's spring.
-// When the last row goes, it leaves from where it stood with nothing in its
-// place, and the place closes with it to the room of what comes next, so
-// the card's height eases and what lies below glides; once the row is out
-// of sight the all-clear line takes that place, fading in, with the notice
-// that came meanwhile. A notice that comes at any other time fades in as
-// its place opens.
+// (removable; the spinner in its place while the removal runs), "Mostrar"
+// (has a file) or nothing; a line in place of the rows when nothing is
+// risky, or when the login items could not be read; the last removal's
+// notice under them. While the card is shown, the rows come and go on the
+// removal's spring and the card's height follows them (see RowList): a row
+// whose item left goes out to the leading edge, fading, as the rows below
+// close its place; after the last one the all-clear line takes that place,
+// fading in; a notice changes once the row it tells of is out of sight.
 class StartupCard : public ProtectionCard {
   Q_OBJECT
  public:
@@ -54,56 +53,23 @@ class StartupCard : public ProtectionCard {
   void refresh();
   // The rows' widgets in order, those going out included; each is named
   // after its item's id.
-  QList<QWidget*> rows() const;
+  QList<QWidget*> rows() const { return rows_->rows(); }
 
-  // The notice's line, shown while the session has a notice (and no last
-  // row is going out).
+  // The notice's line, shown while the session has a notice.
   design::NoticeLine* notice() const { return notice_; }
 
  private:
-  class Rows;
-  class Place;
   QWidget* row(const kit::ProtectionSession::Risky& risky);
-  // Shows the rows' block while it holds rows in sight, and the all-clear
-  // line once nothing is risky and no row is left in sight (fading in with
-  // `animate`).
-  void placeLines(bool animate);
-  // Shows the session's notice, or takes it away. One that comes fades in
-  // with `animate`, its place opening as it does with `opens`; while the
-  // last rows go out it waits for them.
-  void followNotice(bool animate, bool opens);
-  void noticeStepped();
-  // The last rows going out have come this far on their way (they are then
-  // drawn at 1 % of their opacity): they give up their place.
-  static constexpr double outOfSight = 0.99;
-  void lastRowsStepped();
-  // The last rows' place, as far closed as they have gone out: from its
-  // height when they set out to the room the all-clear line and a waiting
-  // notice take.
-  void holdClosingPlace();
-  void stopClosing();
 
   kit::ProtectionSession& session_;
   ProtectionActions actions_;
   AllClear* unreadable_;
   AllClear* allClear_;
-  Rows* rows_;
   design::NoticeLine* notice_;
-  QWidget* lines_;
-  Place* rowsPlace_;
-  Place* noticePlace_;
-  // What the rows show, to build them again only when it changes.
-  std::optional<std::pair<std::vector<kit::ProtectionSession::Risky>, QSet<QString>>> shown_;
-  bool refreshing_ = false;  // the rows are being rebuilt
-  // The last rows are going out and their place closes, from this height.
-  bool closing_ = false;
-  int closingFrom_ = 0;
-  // How far the last rows have gone out, on their spring: 0 … 1.
-  design::AnimatedValue lastRowsOut_{0, [this] { lastRowsStepped(); }};
-  // How far a notice that came has faded in (and its place opened, when
-  // `noticeOpens_`), on the removal's spring: 0 … 1.
-  bool noticeOpens_ = false;
-  design::AnimatedValue noticeIn_{1, [this] { noticeStepped(); }};
+  design::RowList* rows_;
+  // What each listed row shows, to build it anew only when its item changes.
+  std::map<QString, kit::ProtectionSession::Risky> shown_;
+  bool built_ = false;
 };
 
 // "Apps": each application whose code is not what its maker shipped, with

@@ -113,14 +113,12 @@ AllClear::AllClear(const QString& text, State state, QWidget* parent) : QWidget(
   row->addWidget(label_, 1, Qt::AlignTop);
 }
 
-void AllClear::fadeIn(const design::Animation& animation) {
-  opacity_.jumpTo(0);
-  opacity_.animateTo(1, animation);
-}
-
 void AllClear::drawAt(double opacity) {
   // The line draws itself fainter (no effect over it): the mark at the
   // opacity, the text in its ink made as much fainter.
+  opacity = std::clamp(opacity, 0.0, 1.0);
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
   mark_->setOpacity(opacity);
   QColor ink = Ink::textSecondary;
   ink.setAlphaF(ink.alphaF() * float(std::clamp(opacity, 0.0, 1.0)));

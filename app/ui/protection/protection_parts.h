@@ -66,8 +66,8 @@ class StateMark : public QWidget, public design::KitAccessible {
 };
 
 // The line shown when a card has nothing to report: the `ok` mark, then the
-// text, wrapping. It can fade in, drawing its mark and text fainter (with
-// or without less motion: a fade moves nothing).
+// text, wrapping. It can be drawn fainter as it fades in, its mark and text
+// themselves (no effect over it).
 class AllClear : public QWidget {
   Q_OBJECT
  public:
@@ -75,17 +75,15 @@ class AllClear : public QWidget {
   // The `unknown` mark instead (nothing could be read).
   AllClear(const QString& text, kit::SecurityItem::State state, QWidget* parent = nullptr);
   QString text() const { return label_->text(); }
-  // Fades in from nothing along `animation`.
-  void fadeIn(const design::Animation& animation);
+  // Draws the line at `opacity` (0 … 1).
+  void drawAt(double opacity);
   // The opacity drawn now.
-  double opacity() const { return opacity_.value(); }
+  double opacity() const { return opacity_; }
 
  private:
-  void drawAt(double opacity);
-
   StateMark* mark_;
   QLabel* label_;
-  design::AnimatedValue opacity_{1, [this] { drawAt(opacity_.value()); }};
+  double opacity_ = 1;
 };
 
 // The frame of the four cards: the world's icon tile with `symbol`, the
@@ -96,7 +94,7 @@ class ProtectionCard : public design::SurfaceFrame {
  public:
   // A removal takes its login item out of the list on this spring: the
   // row's way out, and the score's roll.
-  static inline const design::Animation removalSpring = design::Motion::spring(0.4, 0.85);
+  static inline const design::Animation removalSpring = design::Motion::removal;
 
   ProtectionCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
   void setTrailing(const QString& text);

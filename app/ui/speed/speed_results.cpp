@@ -219,6 +219,10 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   scroller_ = design::cardColumn(column_, 8, listLayout);
   listLayout->setContentsMargins(0, 0, 0, 0);
   list_ = scroller_->widget();
+  // Below the jobs (which are put before it).
+  startupPlace_ = new design::RowList(0, design::Motion::removal, list_);
+  startupPlace_->setSlides(false);
+  listLayout->insertWidget(0, startupPlace_);
   columnLayout->addWidget(scroller_, 1);
   new design::HeroRow(this, art_, column_, 560);
 
@@ -278,21 +282,24 @@ void SpeedResults::refresh() {
   const bool done = isDone(session_);
   if (cards_.empty() || tasks(session_) != listed_ || (cards_.front()->checkbox() == nullptr) != done) rebuildCards();
 
-  auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+  // The login-items section leaves with its last item's removal, fading as
+  // its place closes; any other change of the page shows or takes it at once.
+  static const QString section = QStringLiteral("startup");
   const bool wantsStartup = session_.phase().is(MaintenancePhaseKind::ready) && !session_.startup().empty();
-  if (wantsStartup && !startup_) {
-    auto* padded = new QWidget(list_);
-    auto* paddedLayout = new QVBoxLayout(padded);
-    paddedLayout->setContentsMargins(0, 16, 0, 0);
-    startup_ = new StartupSection(session_, padded);
-    paddedLayout->addWidget(startup_);
-    layout->insertWidget(static_cast<int>(cards_.size()), padded);
-    design::staggerIn(padded, 8);
-    padded->show();
-  } else if (!wantsStartup && startup_) {
-    design::retire(startup_->parentWidget());
-    startup_ = nullptr;
-  }
+  const bool animate = startup_ && isVisible() && session_.phase().is(MaintenancePhaseKind::ready);
+  startupPlace_->follow(
+      wantsStartup ? QStringList{section} : QStringList{},
+      [this](int) {
+        auto* padded = new QWidget(startupPlace_);
+        auto* paddedLayout = new QVBoxLayout(padded);
+        paddedLayout->setContentsMargins(0, 16, 0, 0);
+        auto* shown = new StartupSection(session_, padded);
+        paddedLayout->addWidget(shown);
+        design::staggerIn(shown, 8);
+        return padded;
+      },
+      animate);
+  startup_ = wantsStartup ? startupPlace_->row(section)->findChild<StartupSection*>() : nullptr;
 
   const auto& notice = session_.notice();
   if (notice && !notice_) {

@@ -19,6 +19,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/row_list.h"
 #include "ui/speed/startup_section.h"
 
 namespace sorvel::speed {
@@ -98,7 +99,7 @@ class SpeedResults : public QWidget {
   SpeedHeader* header() const { return header_; }
   design::HeroArt* art() const { return art_; }
   const std::vector<TaskCard*>& cards() const { return cards_; }
-  // The login-items section, while shown.
+  // The login-items section, while shown (not while it leaves).
   StartupSection* startup() const { return startup_; }
   // The session's notice, while it has one.
   design::NoticeLine* notice() const { return notice_; }
@@ -115,6 +116,8 @@ class SpeedResults : public QWidget {
   QWidget* list_;
   std::vector<TaskCard*> cards_;
   std::vector<kit::MaintenanceTask> listed_;
+  // The place of the login-items section, below the jobs.
+  design::RowList* startupPlace_;
   QPointer<StartupSection> startup_;
   QPointer<design::NoticeLine> notice_;
   QWidget* column_;

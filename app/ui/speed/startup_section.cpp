@@ -9,7 +9,7 @@
 
 #include "kit/automation/automation_session.h"
 #include "kit/core/byte_format.h"
-#include "ui/design/busy_indicator.h"
+#include "ui/design/busy_link.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
@@ -32,8 +32,6 @@ design::LineText* elided(const QString& text, KitType type, const QColor& color,
   return line;
 }
 
-const design::Animation rowMotion = design::Motion::spring(0.5, 1.0);
-
 }  // namespace
 
 StartupSection::StartupSection(kit::MaintenanceSession& session, QWidget* parent)
@@ -44,13 +42,10 @@ StartupSection::StartupSection(kit::MaintenanceSession& session, QWidget* parent
   column->addWidget(kitLabel(QStringLiteral("Se abre al iniciar sesión"), KitType::headline, Ink::textPrimary, this));
   counts_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
   column->addWidget(counts_);
-  rows_ = new QWidget(this);
-  rowsLayout_ = new QVBoxLayout(rows_);
-  rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->setSpacing(0);
-  column->addWidget(rows_);
+  rows_ = new design::RowList(0, design::Motion::removal, this);
   notice_ = new design::NoticeLine(QString(), design::Palette::healthGood, this);
-  column->addWidget(notice_);
+  rows_->setNotice(notice_, 8);
+  column->addWidget(rows_);
   connect(&session_, &kit::ModuleSession::changed, this, &StartupSection::refresh);
   refresh();
 }
@@ -63,14 +58,6 @@ QString StartupSection::countLine(const std::vector<kit::StartupItem>& items) {
 
 QString StartupSection::origin(const kit::StartupItem& item) {
   return item.label.value_or(item.program.value_or(item.location));
-}
-
-QList<QWidget*> StartupSection::rows() const {
-  QList<QWidget*> out;
-  for (int i = 0; i < rowsLayout_->count(); ++i) {
-    if (QWidget* w = rowsLayout_->itemAt(i)->widget()) out << w;
-  }
-  return out;
 }
 
 QWidget* StartupSection::row(const kit::StartupItem& item) {
@@ -91,11 +78,10 @@ QWidget* StartupSection::row(const kit::StartupItem& item) {
   textsLayout->addWidget(elided(origin(item), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, texts));
   texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(texts, 1, Qt::AlignVCenter);
-  if (session_.removingStartup().contains(item.id)) {
-    layout->addWidget(new design::BusyIndicator(16, row), 0, Qt::AlignVCenter);
-  } else if (item.removable) {
-    auto* remove = new design::LinkButton(QStringLiteral("Quitar"), row);
-    connect(remove, &QAbstractButton::clicked, this, [this, item] { session_.removeStartup(item); });
+  if (item.removable) {
+    // The spinner takes the link's place while the removal runs, at its size.
+    auto* remove = new design::BusyLink(QStringLiteral("Quitar"), row);
+    connect(remove, &design::BusyLink::clicked, this, [this, item] { session_.removeStartup(item); });
     layout->addWidget(remove, 0, Qt::AlignVCenter);
   } else {
     layout->addWidget(kitLabel(QStringLiteral("Del sistema"), KitType::meta, Ink::textTertiary, row), 0,
@@ -107,23 +93,23 @@ QWidget* StartupSection::row(const kit::StartupItem& item) {
 void StartupSection::refresh() {
   const std::vector<kit::StartupItem> items = kit::MaintenanceSession::startupRows(session_.startup());
   counts_->setText(countLine(items));
-  if (!built_ || items != shownItems_ || session_.removingStartup() != shownRemoving_) {
-    rebuildRows(items);
-    built_ = true;
-    shownItems_ = items;
-    shownRemoving_ = session_.removingStartup();
-  }
-  const auto& notice = session_.startupNotice();
-  notice_->setText(notice.value_or(QString()));
-  notice_->setVisible(notice.has_value());
-}
-
-void StartupSection::rebuildRows(const std::vector<kit::StartupItem>& items) {
-  // A list of login items is short: its rows are built whole, known by the
-  // item's id.
+  // The rows follow the items, coming and going only once the section has
+  // been built and while it is seen.
+  const bool animate = built_ && isVisible();
   QStringList ids;
   for (const kit::StartupItem& item : items) ids << item.id;
-  design::followRows(rowsLayout_, ids, [&](int i) { return row(items[std::size_t(i)]); }, built_, rowMotion);
+  rows_->follow(ids, [&](int i) { return row(items[std::size_t(i)]); }, animate);
+  std::map<QString, kit::StartupItem> shown;
+  for (const kit::StartupItem& item : items) {
+    const auto before = shown_.find(item.id);
+    if (before != shown_.end() && before->second != item) rows_->renew(item.id, row(item));
+    if (auto* remove = rows_->row(item.id)->findChild<design::BusyLink*>())
+      remove->setBusy(session_.removingStartup().contains(item.id));
+    shown.emplace(item.id, item);
+  }
+  shown_ = std::move(shown);
+  rows_->showNotice(session_.startupNotice(), animate);
+  built_ = true;
 }
 
 }  // namespace sorvel::speed

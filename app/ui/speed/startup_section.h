@@ -1,16 +1,20 @@
 #pragma once
 // "Se abre al iniciar sesión": every login item of the last analysis, the
-// removable ones first, each with "Quitar" (a busy mark while its removal
-// runs) or "Del sistema"; the counts over them; and the session's word on
-// the last removal. The speed page shows it while ready with items to list.
+// removable ones first, each with "Quitar" (the spinner in its place while
+// its removal runs) or "Del sistema"; the counts over them; and the
+// session's word on the last removal. The speed page shows it while ready
+// with items to list. While it is shown, a removed item's row goes out on
+// the removal's spring as the rows below close its place, and the word
+// changes once that row is out of sight (see RowList).
 #include <QLabel>
 #include <QSet>
 #include <QWidget>
 
+#include <map>
+
 #include "kit/speed/protection_sessions.h"
 #include "ui/design/figures.h"
-
-class QVBoxLayout;
+#include "ui/design/row_list.h"
 
 namespace sorvel::speed {
 
@@ -26,21 +30,19 @@ class StartupSection : public design::SurfaceFrame {
   static QString origin(const kit::StartupItem& item);
 
   QString counts() const { return counts_->text(); }
-  // The rows' widgets in order; each is named after its item's id.
-  QList<QWidget*> rows() const;
+  // The rows' widgets in order, those going out included; each is named
+  // after its item's id.
+  QList<QWidget*> rows() const { return rows_->rows(); }
 
  private:
   QWidget* row(const kit::StartupItem& item);
-  void rebuildRows(const std::vector<kit::StartupItem>& items);
 
   kit::MaintenanceSession& session_;
   QLabel* counts_;
-  QWidget* rows_;
-  QVBoxLayout* rowsLayout_;
+  design::RowList* rows_;
   design::NoticeLine* notice_;
-  // What the rows show, to rebuild them only when it changes.
-  std::vector<kit::StartupItem> shownItems_;
-  QSet<QString> shownRemoving_;
+  // What each listed row shows, to build it anew only when its item changes.
+  std::map<QString, kit::StartupItem> shown_;
   bool built_ = false;
 };
 

@@ -9,7 +9,7 @@
 
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
-#include "ui/design/busy_indicator.h"
+#include "ui/design/small_spinner.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
@@ -102,7 +102,7 @@ ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
   auto* actions = new QHBoxLayout();
   actions->setSpacing(8);
   if (kit::tools::task(tool)) {
-    busy_ = new design::BusyIndicator(16, this);
+    busy_ = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, this);
     actions->addWidget(busy_, 0, Qt::AlignVCenter);
   }
   done_ = new design::NoticeLine(QStringLiteral("Hecho"), design::Palette::healthGood, this);

@@ -9,6 +9,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
+#include "ui/design/small_spinner.h"
 #include "ui/widget/content_motion.h"
 #include "ui/widget/menu_bar_popover.h"
 
@@ -254,7 +255,7 @@ class DiskDetail::FolderRow : public QWidget {
     size_ = new RollingLabel(KitType::meta, Ink::textSecondary, folderSpring, this);
     size_->setFixedWidth(64);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    spinner_ = new Spinner(12, this);
+    spinner_ = new design::SmallSpinner(12, this);
     row->addWidget(name_);
     row->addWidget(bar_, 1);
     row->addWidget(size_);
@@ -280,7 +281,7 @@ class DiskDetail::FolderRow : public QWidget {
   QLabel* name_;
   LevelBar* bar_;
   RollingLabel* size_;
-  Spinner* spinner_;
+  design::SmallSpinner* spinner_;
 };
 
 DiskDetail::DiskDetail(kit::WidgetModel& widget, QWidget* parent)

@@ -9,6 +9,7 @@
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/small_spinner.h"
 #include "ui/widget/menu_bar_popover.h"
 
 namespace sorvel::widget {
@@ -59,7 +60,7 @@ OverviewPage::OverviewPage(kit::WidgetModel& widget, kit::AppModel& app, QWidget
   wait->setContentsMargins(0, 0, 0, 0);
   wait->setSpacing(8);
   wait->addStretch(1);
-  wait->addWidget(new Spinner(20, loading_), 0, Qt::AlignHCenter);
+  wait->addWidget(new design::SmallSpinner(20, loading_), 0, Qt::AlignHCenter);
   wait->addWidget(kitLabel(QStringLiteral("Leyendo tu Mac…"), KitType::meta, Ink::textTertiary, loading_), 0,
                   Qt::AlignHCenter);
   wait->addStretch(1);

@@ -16,6 +16,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/small_spinner.h"
 
 namespace sorvel::widget {
 
@@ -204,42 +205,6 @@ void GlowText::paintEvent(QPaintEvent*) {
   glow_.paint(p, word, glow, statusGlow);
   p.setPen(color_);
   line.draw(p, baseline);
-}
-
-// Spinner
-
-Spinner::Spinner(double side, QWidget* parent) : QWidget(parent), side_(side) {
-  design::installKitAccessibility();
-  setAttribute(Qt::WA_TranslucentBackground);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  timer_.setInterval(83);
-  connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-}
-
-QSize Spinner::sizeHint() const { return {ceilInt(side_), ceilInt(side_)}; }
-
-void Spinner::showEvent(QShowEvent*) {
-  if (!kit::MotionPreference::current().reduceMotion()) timer_.start();
-}
-
-void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
-
-void Spinner::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c = QRectF(rect()).center();
-  const double r = side_ / 2;
-  const int spokes = 8;
-  const int lead = static_cast<int>(std::fmod(design::kitClock().monotonicSeconds() * 12, spokes));
-  p.translate(c);
-  for (int i = 0; i < spokes; ++i) {
-    const int age = (lead - i + spokes) % spokes;
-    QColor ink = Ink::textSecondary;
-    ink.setAlphaF(static_cast<float>(ink.alphaF() * (1.0 - age / double(spokes))));
-    p.setPen(QPen(ink, std::max(1.5, side_ / 10), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(0, -r * 0.45), QPointF(0, -r * 0.9));
-    p.rotate(360.0 / spokes);
-  }
 }
 
 // ChevronButton
@@ -468,7 +433,7 @@ QWidget* measuringLine(QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   row->addStretch(1);
-  row->addWidget(new Spinner(16, line));
+  row->addWidget(new design::SmallSpinner(16, line));
   row->addWidget(kitLabel(QStringLiteral("Midiendo…"), KitType::meta, Ink::textTertiary, line));
   row->addStretch(1);
   return line;

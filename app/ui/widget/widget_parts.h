@@ -8,7 +8,6 @@
 // (and a test) finds it. Labels show plain text only.
 #include <QBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -96,27 +95,6 @@ class GlowText : public QWidget, public design::KitAccessible {
   QString text_;
   QColor color_;
   GlowCache glow_;
-};
-
-// A small indeterminate spinner. It turns only while shown, about twelve
-// times a second (still when motion is reduced).
-class Spinner : public QWidget, public design::KitAccessible {
-  Q_OBJECT
- public:
-  explicit Spinner(double side, QWidget* parent = nullptr);
-  bool turning() const { return timer_.isActive(); }
-  QSize sizeHint() const override;
-  QAccessible::Role accessibleRole() const override { return QAccessible::Animation; }
-  bool decorative() const override { return true; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
-  double side_;
-  QTimer timer_;
 };
 
 // The plain chevron of a tile's open button: 20 × 20, the whole square hits.

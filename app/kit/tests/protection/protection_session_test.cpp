@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -223,6 +225,56 @@ TEST_F(ProtectionSessionTest, RemovalsNameTheirOutcome) {
   session.scan();
   EXPECT_EQ(session.notice(), std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return session.phase().is(ProtectionPhaseKind::ready); }));
+}
+
+// What an observer of a removal saw at one change: the item in flight,
+// the item listed, the word on the last removal.
+struct RiskySeen {
+  bool removing;
+  bool listed;
+  std::optional<QString> notice;
+  bool operator==(const RiskySeen&) const = default;
+};
+void PrintTo(const RiskySeen& s, std::ostream* os) {
+  *os << (s.removing ? "removing" : "done") << (s.listed ? ", listed, " : ", gone, ")
+      << s.notice.value_or(QStringLiteral("no word")).toStdString();
+}
+
+// The engine's answer to a removal reaches observers as one change, with
+// the built engine over a test home: none sees the item out of `removing`
+// while it is still listed, or without the word on how it went (a page
+// would show the row's "Quitar" again for a frame).
+TEST_F(ProtectionSessionTest, TheEnginesAnswerIsOneChange) {
+  QTemporaryDir home;
+  QDir(home.path()).mkpath(QStringLiteral(".config/autostart"));
+  const QString agent = home.filePath(QStringLiteral(".config/autostart/agente.desktop"));
+  testing::writeFile(agent, "[Desktop Entry]\nType=Application\nName=Agente\nExec=/tmp/.x/agente\n");
+  system->risksById[agent] = {StartupRisk::hiddenLocation};
+  ProtectionSession live(EngineClient(QStringLiteral(SORVEL_ENGINE_PATH), home.path()), queue, feedback, system);
+  live.setPublishPause(0);
+  live.scan();
+  ASSERT_TRUE(waitUntil([&] { return live.phase().is(ProtectionPhaseKind::ready); }, 30000));
+  ASSERT_EQ(live.risky().size(), 1u);
+  const ProtectionSession::Risky risky = live.risky()[0];
+
+  std::vector<RiskySeen> seen;
+  QObject::connect(&live, &ProtectionSession::changed, [&] {
+    seen.push_back({live.removing().contains(agent), !live.risky().empty(), live.notice()});
+  });
+  // Refused (the file went meanwhile): the item stays, with the word.
+  QFile::rename(agent, agent + QStringLiteral(".away"));
+  live.remove(risky);
+  ASSERT_TRUE(waitUntil([&] { return live.removing().isEmpty(); }, 30000));
+  EXPECT_EQ(seen, (std::vector<RiskySeen>{{true, true, std::nullopt},
+                                     {false, true, QStringLiteral("No se pudo quitar Agente.")}}));
+  // Removed: out of `removing` and of the list at once, with the word.
+  seen.clear();
+  QFile::rename(agent + QStringLiteral(".away"), agent);
+  live.remove(risky);
+  ASSERT_TRUE(waitUntil([&] { return live.removing().isEmpty(); }, 30000));
+  EXPECT_EQ(seen, (std::vector<RiskySeen>{{true, true, QStringLiteral("No se pudo quitar Agente.")},
+                                     {false, false, QStringLiteral("Agente ya no se abrirá al iniciar sesión.")}}));
+  EXPECT_FALSE(QFile::exists(agent));
 }
 
 TEST_F(ProtectionSessionTest, AnItemRemovedDuringACheckDoesNotComeBack) {

@@ -2,6 +2,7 @@
 // scripted stand-in engine for the login items.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -234,6 +235,54 @@ TEST_F(MaintenanceSessionTest, RemovingLoginItems) {
   fixed.removable = false;
   session.removeStartup(fixed);
   EXPECT_TRUE(session.removingStartup().isEmpty());
+}
+
+// What an observer of a removal saw at one change: the item in flight,
+// the item listed, the word on the last removal.
+struct StartupSeen {
+  bool removing;
+  bool listed;
+  std::optional<QString> notice;
+  bool operator==(const StartupSeen&) const = default;
+};
+void PrintTo(const StartupSeen& s, std::ostream* os) {
+  *os << (s.removing ? "removing" : "done") << (s.listed ? ", listed, " : ", gone, ")
+      << s.notice.value_or(QStringLiteral("no word")).toStdString();
+}
+
+// The engine's answer to a removal reaches observers as one change, with
+// the built engine over a test home: none sees the item out of
+// `removingStartup` while it is still listed, or without the word on how it
+// went (a page would show the row's "Quitar" again for a frame).
+TEST_F(MaintenanceSessionTest, TheEnginesAnswerIsOneChange) {
+  QTemporaryDir home;
+  QDir(home.path()).mkpath(QStringLiteral(".config/autostart"));
+  const QString notes = home.filePath(QStringLiteral(".config/autostart/notas.desktop"));
+  testing::writeFile(notes, "[Desktop Entry]\nType=Application\nName=Notas\nExec=/usr/bin/notas\n");
+  MaintenanceSession live(EngineClient(QStringLiteral(SORVEL_ENGINE_PATH), home.path()), queue, feedback);
+  live.analyze();
+  ASSERT_TRUE(waitLongUntil([&] { return live.phase().is(MaintenancePhaseKind::ready); }, 30000));
+  ASSERT_EQ(live.startup().size(), 1u);
+  const StartupItem item = live.startup()[0];
+
+  std::vector<StartupSeen> seen;
+  QObject::connect(&live, &MaintenanceSession::changed, [&] {
+    seen.push_back({live.removingStartup().contains(notes), !live.startup().empty(), live.startupNotice()});
+  });
+  // Refused (the file went meanwhile): the item stays, with the word.
+  QFile::rename(notes, notes + QStringLiteral(".away"));
+  live.removeStartup(item);
+  ASSERT_TRUE(waitLongUntil([&] { return live.removingStartup().isEmpty(); }));
+  EXPECT_EQ(seen, (std::vector<StartupSeen>{{true, true, std::nullopt},
+                                     {false, true, QStringLiteral("No se pudo quitar Notas.")}}));
+  // Removed: out of `removingStartup` and of the list at once, with the word.
+  seen.clear();
+  QFile::rename(notes + QStringLiteral(".away"), notes);
+  live.removeStartup(item);
+  ASSERT_TRUE(waitLongUntil([&] { return live.removingStartup().isEmpty(); }));
+  EXPECT_EQ(seen, (std::vector<StartupSeen>{{true, true, QStringLiteral("No se pudo quitar Notas.")},
+                                     {false, false, QStringLiteral("Notas ya no se abrirá al iniciar sesión.")}}));
+  EXPECT_FALSE(QFile::exists(notes));
 }
 
 // A removal that ends while an analysis runs is not undone by the listing

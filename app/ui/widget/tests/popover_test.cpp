@@ -17,6 +17,7 @@
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
+#include "ui/design/small_spinner.h"
 #include "ui/design/tests/grab.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/menu_bar_popover.h"
@@ -464,7 +465,7 @@ TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
   EXPECT_TRUE(widget->measuringFolders());
   ASSERT_EQ(disk->folderRows().size(), 2u);
   EXPECT_FALSE(disk->measureButton()->isVisibleTo(disk));
-  EXPECT_TRUE(disk->folderRows()[1]->findChild<Spinner*>()->isVisibleTo(disk));
+  EXPECT_TRUE(disk->folderRows()[1]->findChild<design::SmallSpinner*>()->isVisibleTo(disk));
 
   // Closing the panel cuts the measurement short: no spinner spins on, and
   // the card offers to measure again.
@@ -472,7 +473,7 @@ TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
   EXPECT_FALSE(widget->measuringFolders());
   for (QWidget* row : disk->folderRows())
     if (!row->findChild<LevelBar*>()->isVisibleTo(disk)) {
-      EXPECT_FALSE(row->findChild<Spinner*>()->isVisibleTo(disk));
+      EXPECT_FALSE(row->findChild<design::SmallSpinner*>()->isVisibleTo(disk));
     }
   EXPECT_TRUE(disk->measureButton()->isVisibleTo(disk));
   widget->start();

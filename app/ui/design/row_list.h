@@ -1,0 +1,137 @@
+#pragma once
+// A short list of rows known by their keys (the login items of a card), with
+// the line that stands in their place while there are none and the notice
+// under them, whose changes move on one spring and never jump:
+//
+// - A row whose key is new comes in from the leading edge, fading in, while
+//   its place opens; a row whose key went goes out to the leading edge,
+//   fading out, where it stood, while its place closes. The rows below glide
+//   with its place, and the list's height with them, on the same spring from
+//   the first frame to the last. Under reduced motion (or where the list's
+//   rows do not slide) the rows only fade; their places still open and
+//   close.
+// - A row whose key stays is kept as it is: its owner updates it in place
+//   (`row(key)`), so a row never flashes back to an older look.
+// - The empty line (an all-clear line) takes the place the last row leaves:
+//   the list's height eases from the row's to the line's as the row goes,
+//   and once the row is out of sight the line fades in.
+// - The notice changes only once no row is going out: its old text fades
+//   with the leaving rows, the new one fades in after them; its place eases
+//   to the new text's height from the moment it changes, on the same spring,
+//   so that what lies below moves one way.
+//
+// The list places its rows by hand, across its whole width, one under the
+// other `spacing` apart, each as tall as its height for that width, and the
+// notice the given gap under them. Its height follows its width.
+//
+// Main thread only.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/design/motion.h"
+
+namespace sorvel::design {
+
+class NoticeLine;
+
+class RowList : public QWidget {
+  Q_OBJECT
+ public:
+  // Where a row is on its way in or out. A row goes arriving → resting →
+  // leaving (in sight, fading) → closing (out of sight, its place still
+  // closing) → gone (its place closed, the row deleted).
+  enum class Step { arriving, resting, leaving, closing, gone };
+  // A leaving row drawn fainter than this is out of sight.
+  static constexpr double outOfSight = 0.01;
+
+  RowList(int spacing, const Animation& animation, QWidget* parent = nullptr);
+  ~RowList() override;
+
+  // Lists the rows of `keys`, in this order. A key not listed yet gets the
+  // row `make(i)` builds for `keys[i]` (named after its key); a listed row
+  // whose key went goes out where it stood. With `animate` rows come in and
+  // go out on the spring; without it (a first build, a list not shown) they
+  // stand in place or go at once.
+  void follow(const QStringList& keys, const std::function<QWidget*(int index)>& make, bool animate);
+  // Puts `widget` in the place of the listed row of `key` (whose item
+  // changed), as it stands; the old row is deleted.
+  void renew(const QString& key, QWidget* widget);
+  // The row of `key` while it is listed (not while it goes out), or none.
+  QWidget* row(const QString& key) const;
+  // Every row in order, those going out included.
+  QList<QWidget*> rows() const;
+  std::optional<Step> step(const QWidget* row) const;
+  // Whether a row is going out in sight: the notice and the empty line
+  // wait for it.
+  bool leaving() const;
+
+  // Rows come and go fading only, without moving sideways (a card that
+  // joins or leaves a page's column); they slide by default.
+  void setSlides(bool slides) { slides_ = slides; }
+
+  // The line shown while no row is listed (the list owns it). It fades in
+  // through `drawAt` (its strength, 0 … 1) when given, else through an
+  // effect over it.
+  void setEmptyLine(QWidget* line, std::function<void(double strength)> drawAt = {});
+  // The notice line under the rows, `gap` below them (the list owns it; it
+  // shows while there is a notice).
+  void setNotice(NoticeLine* line, int gap);
+  // The notice to show, or none; see the top of this file. With `animate`
+  // it changes on the spring, else at once.
+  void showNotice(const std::optional<QString>& text, bool animate);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Entry;
+  enum class NoticeStep { steady, waiting, fadingIn };
+
+  Entry* entryOf(const QWidget* row) const;
+  void start(Entry& entry, double to, bool animate);
+  void stepped(Entry* entry);
+  // The rows' share of the height (the empty line's room included) at `width`.
+  double rowsHeight(int width) const;
+  double noticeRoom(int width) const;
+  int noticeRoomFor(const std::optional<QString>& text, int width) const;
+  // The strongest leaving row, as drawn (0 when none is in sight).
+  double leavingStrength() const;
+  void place();
+  void lookAt(Entry& entry);
+  void followEmptyLine(bool animate);
+  void drawEmptyLine();
+  void followNotice();
+  void drawNotice();
+
+  int spacing_;
+  Animation animation_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  bool slides_ = true;
+
+  QPointer<QWidget> empty_;
+  std::function<void(double)> drawEmpty_;
+  AnimatedValue emptyIn_;  // the empty line's strength as it fades in
+
+  QPointer<NoticeLine> notice_;
+  int noticeGap_ = 0;
+  std::optional<QString> noticeWanted_;
+  std::optional<QString> noticeShown_;
+  NoticeStep noticeStep_ = NoticeStep::steady;
+  int noticeFrom_ = 0;         // the notice's room when it last changed
+  AnimatedValue noticePlace_;  // 0 … 1 from that room to the wanted text's
+  AnimatedValue noticeIn_;     // the shown text's strength as it fades in
+};
+
+}  // namespace sorvel::design
