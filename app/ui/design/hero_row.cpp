@@ -12,6 +12,7 @@
 #include "ui/design/give_way.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/line_text.h"
+#include "ui/design/row_list.h"
 
 namespace sorvel::design {
 
@@ -53,8 +54,8 @@ std::optional<int> widthAround(const QLayout& layout, int index, int width) {
 }
 
 // The width of `column` at which `text`, in it, is `textWidth` wide;
-// nothing when a part between them is placed by hand, unless across
-// its holder's width.
+// nothing when a part between them is placed by hand, but for the rows of
+// a list of rows.
 std::optional<int> widthShowing(const QWidget& text, int textWidth, const QWidget& column) {
   int width = textWidth;
   for (const QWidget* part = &text; part != &column;) {
@@ -71,9 +72,9 @@ std::optional<int> widthShowing(const QWidget& text, int textWidth, const QWidge
       part = area;
       continue;
     }
-    // A part placed by hand across its holder's whole width (a place that
-    // opens and closes about its line) is as wide as the holder.
-    if (!holder->layout() && part->x() == 0 && part->width() == holder->width()) {
+    // A row of a list of rows is as wide as its list, wherever the list
+    // has put it so far (a row just made is placed when the list is).
+    if (qobject_cast<const RowList*>(holder)) {
       part = holder;
       continue;
     }
