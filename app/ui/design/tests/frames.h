@@ -12,6 +12,7 @@
 // thread), and no state a paint never sees.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/design/choreography.h"
 #include "ui/design/motion.h"
 #include "ui/design/tests/grab.h"
 
@@ -131,6 +133,22 @@ inline ::testing::AssertionResult movesOnSpring(const Travel& travel, const Anim
 // content is never shorter than its view, whatever it asks for).
 inline int naturalHeight(const QWidget& widget) {
   return widget.hasHeightForWidth() ? widget.heightForWidth(widget.width()) : widget.sizeHint().height();
+}
+
+// How strongly `widget` is drawn now: 0 while hidden, its entrance or exit
+// effect's opacity while it has one, else 1.
+inline double strength(const QWidget* widget) {
+  if (!widget || !widget->isVisible()) return 0;
+  const auto* effect = qobject_cast<const StepEffect*>(widget->graphicsEffect());
+  return effect ? effect->look().opacity : 1.0;
+}
+
+// The "Quitar" a row offers now, or none.
+inline QAbstractButton* quitarOf(QWidget* row) {
+  if (!row) return nullptr;
+  for (auto* button : row->findChildren<QAbstractButton*>())
+    if (button->text() == QLatin1String("Quitar") && button->isVisibleTo(row)) return button;
+  return nullptr;
 }
 
 }  // namespace sorvel::design::testing

@@ -29,7 +29,9 @@ using design::testing::FrameRecorder;
 using design::testing::letPaint;
 using design::testing::movesOnSpring;
 using design::testing::naturalHeight;
+using design::testing::quitarOf;
 using design::testing::stepFrame;
+using design::testing::strength;
 using design::testing::Travel;
 using design::testing::travelOf;
 using kit::testing::waitUntil;
@@ -44,22 +46,9 @@ struct Look {
   bool answered = false;
 };
 
-double strength(const QWidget* widget) {
-  if (!widget || !widget->isVisible()) return 0;
-  const auto* effect = qobject_cast<const design::StepEffect*>(widget->graphicsEffect());
-  return effect ? effect->look().opacity : 1.0;
-}
-
 QWidget* rowOf(StartupSection& section, const QString& id) {
   for (QWidget* row : section.rows())
     if (row->objectName() == id) return row;
-  return nullptr;
-}
-
-QAbstractButton* quitarOf(QWidget* row) {
-  if (!row) return nullptr;
-  for (auto* button : row->findChildren<QAbstractButton*>())
-    if (button->text() == QLatin1String("Quitar") && button->isVisibleTo(row)) return button;
   return nullptr;
 }
 
