@@ -6,6 +6,7 @@
 #include "kit/core/byte_format.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/motion.h"
+#include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::spacemap {
@@ -13,9 +14,6 @@ namespace sorvel::spacemap {
 namespace {
 using design::KitText;
 using design::KitType;
-
-constexpr double spinnerSize = 16;
-constexpr double turnSeconds = 1.0;
 
 struct Line {
   KitType type;
@@ -27,12 +25,13 @@ const Line lineStyles[] = {{KitType::headline, design::Ink::textPrimary},
 }  // namespace
 
 CenterLabel::CenterLabel(QWidget* parent)
-    : QWidget(parent), size_(new design::RollingFigure(this, 0, [this] { update(); })) {
+    : QWidget(parent),
+      size_(new design::RollingFigure(this, 0, [this] { update(); })),
+      spinner_(new design::SmallSpinner(16, this)) {
   design::installKitAccessibility();
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_TranslucentBackground);
-  spin_.setInterval(16);
-  connect(&spin_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  spinner_->hide();
 }
 
 void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading) {
@@ -54,11 +53,7 @@ void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading)
                              : node.name);
     if (!node.isOther() && !isRoot) lines << upHint;
   }
-  if (loading) {
-    spin_.start();
-  } else {
-    spin_.stop();
-  }
+  spinner_->setVisible(loading);
   if (lines == lines_ && loading == loading_) return;
   lines_ = lines;
   loading_ = loading;
@@ -70,20 +65,17 @@ QString CenterLabel::shownSize() const { return kit::ByteFormat::string(design::
 
 QSize CenterLabel::sizeHint() const { return {static_cast<int>(nameWidth + 40), 80}; }
 
+void CenterLabel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize side = spinner_->sizeHint();
+  spinner_->setGeometry(QRect(rect().center() - QPoint(side.width() / 2, side.height() / 2), side));
+}
+
 void CenterLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF c = QRectF(rect()).center();
-  if (loading_) {
-    // A small indeterminate spinner: a quarter arc turning once a second.
-    const double turn = std::fmod(design::kitClock().monotonicSeconds() / turnSeconds, 1.0);
-    const QRectF box(c.x() - spinnerSize / 2, c.y() - spinnerSize / 2, spinnerSize, spinnerSize);
-    p.setPen(QPen(design::white(0.18), 2));
-    p.drawEllipse(box);
-    p.setPen(QPen(design::Ink::textSecondary, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(box, static_cast<int>(-turn * 360 * 16 + 90 * 16), -90 * 16);
-    return;
-  }
+  if (loading_) return;  // only the spinner
   std::vector<KitText> texts;
   double height = 0;
   for (qsizetype i = 0; i < lines_.size(); ++i) {

@@ -7,12 +7,15 @@
 // When it comes to describe another node, the size rolls from the figure
 // shown to the new one (ease-out, 0.15 s); it jumps when motion is reduced,
 // and after the spinner.
-#include <QTimer>
 #include <QWidget>
 
 #include "kit/core/module_models.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/figures.h"
+
+namespace sorvel::design {
+class SmallSpinner;
+}
 
 namespace sorvel::spacemap {
 
@@ -43,13 +46,14 @@ class CenterLabel : public QWidget, public design::KitAccessible {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QStringList lines_;
   bool loading_ = false;
   QString nodeId_;  // the node described
   design::RollingFigure* size_;
-  QTimer spin_;
+  design::SmallSpinner* spinner_;  // shown while loading, in the middle
 };
 
 }  // namespace sorvel::spacemap
