@@ -358,24 +358,24 @@ int RowList::heightForWidth(int width) const {
   return static_cast<int>(std::lround(rowsHeight(width)) + std::lround(noticeRoom(width)));
 }
 
-QSize RowList::sizeHint() const {
+int RowList::widest(QSize (QWidget::*size)() const) const {
   int width = 0;
   for (const auto& e : entries_)
-    if (e->step != Step::gone) width = std::max(width, e->widget->sizeHint().width());
-  if (empty_) width = std::max(width, empty_->sizeHint().width());
-  if (notice_ && noticeWanted_) width = std::max(width, notice_->sizeHint().width());
+    if (e->step != Step::gone) width = std::max(width, (e->widget->*size)().width());
+  if (empty_) width = std::max(width, (empty_->*size)().width());
+  if (notice_ && noticeWanted_) width = std::max(width, (notice_->*size)().width());
+  return width;
+}
+
+QSize RowList::sizeHint() const {
+  const int width = widest(&QWidget::sizeHint);
   return {width, heightForWidth(width)};
 }
 
 QSize RowList::minimumSizeHint() const {
-  int width = 0;
-  for (const auto& e : entries_)
-    if (e->step != Step::gone) width = std::max(width, e->widget->minimumSizeHint().width());
-  if (empty_) width = std::max(width, empty_->minimumSizeHint().width());
-  if (notice_ && noticeWanted_) width = std::max(width, notice_->minimumSizeHint().width());
   // Its height follows its width (a layout asks `heightForWidth`): none is
   // its least, which a width that changes could not keep.
-  return {width, 0};
+  return {widest(&QWidget::minimumSizeHint), 0};
 }
 
 bool RowList::event(QEvent* event) {

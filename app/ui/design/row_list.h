@@ -30,10 +30,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "ui/design/busy_link.h"
 #include "ui/design/motion.h"
 
 namespace sorvel::design {
@@ -62,6 +64,26 @@ class RowList : public QWidget {
   // Puts `widget` in the place of the listed row of `key` (whose item
   // changed), as it stands; the old row is deleted.
   void renew(const QString& key, QWidget* widget);
+  // Lists the rows of `items` as `follow` does, each known by `keyOf(item)`
+  // and made by `make(item)`; a listed row whose item changed since the last
+  // call (`shown` keeps the items as listed) is made again in its place, and
+  // a row's `BusyLink`, where it has one, shows busy while `busy(item)`.
+  template <class Item, class KeyOf, class Make, class Busy>
+  void followItems(const std::vector<Item>& items, std::map<QString, Item>& shown, KeyOf keyOf, Make make, Busy busy,
+                   bool animate) {
+    QStringList keys;
+    for (const Item& item : items) keys << keyOf(item);
+    follow(keys, [&](int i) { return make(items[static_cast<std::size_t>(i)]); }, animate);
+    std::map<QString, Item> listed;
+    for (const Item& item : items) {
+      const QString key = keyOf(item);
+      const auto before = shown.find(key);
+      if (before != shown.end() && before->second != item) renew(key, make(item));
+      if (auto* link = row(key)->template findChild<BusyLink*>()) link->setBusy(busy(item));
+      listed.emplace(key, item);
+    }
+    shown = std::move(listed);
+  }
   // The row of `key` while it is listed (not while it goes out), or none.
   QWidget* row(const QString& key) const;
   // Every row in order, those going out included.
@@ -108,6 +130,8 @@ class RowList : public QWidget {
   int noticeRoomFor(const std::optional<QString>& text, int width) const;
   // The strongest leaving row, as drawn (0 when none is in sight).
   double leavingStrength() const;
+  // The widest of what the list shows, each at `size` (its hint or least).
+  int widest(QSize (QWidget::*size)() const) const;
   void place();
   void lookAt(Entry& entry);
   void followEmptyLine(bool animate);

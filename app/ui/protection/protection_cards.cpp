@@ -193,19 +193,10 @@ void StartupCard::refresh() {
   // built and while it is seen.
   const bool animate = built_ && isVisible();
   using Risky = kit::ProtectionSession::Risky;
-  const std::vector<Risky> items = readable ? session_.risky() : std::vector<Risky>{};
-  QStringList ids;
-  for (const Risky& r : items) ids << r.item.id;
-  rows_->follow(ids, [&](int i) { return row(items[std::size_t(i)]); }, animate);
-  std::map<QString, Risky> shown;
-  for (const Risky& r : items) {
-    const auto before = shown_.find(r.item.id);
-    if (before != shown_.end() && before->second != r) rows_->renew(r.item.id, row(r));
-    if (auto* remove = rows_->row(r.item.id)->findChild<design::BusyLink*>())
-      remove->setBusy(session_.removing().contains(r.item.id));
-    shown.emplace(r.item.id, r);
-  }
-  shown_ = std::move(shown);
+  rows_->followItems(
+      readable ? session_.risky() : std::vector<Risky>{}, shown_, [](const Risky& r) { return r.item.id; },
+      [this](const Risky& r) { return row(r); }, [this](const Risky& r) { return session_.removing().contains(r.item.id); },
+      animate);
   rows_->showNotice(session_.notice(), animate);
   built_ = true;
 }

@@ -14,7 +14,6 @@
 
 namespace sorvel::spacemap {
 
-
 double SpaceMapResults::glowMargin() { return Sunburst::margin(); }
 
 SpaceMapResults::SpaceMapResults(kit::SpaceMapSession& session, QWidget* parent)

@@ -96,18 +96,10 @@ void StartupSection::refresh() {
   // The rows follow the items, coming and going only once the section has
   // been built and while it is seen.
   const bool animate = built_ && isVisible();
-  QStringList ids;
-  for (const kit::StartupItem& item : items) ids << item.id;
-  rows_->follow(ids, [&](int i) { return row(items[std::size_t(i)]); }, animate);
-  std::map<QString, kit::StartupItem> shown;
-  for (const kit::StartupItem& item : items) {
-    const auto before = shown_.find(item.id);
-    if (before != shown_.end() && before->second != item) rows_->renew(item.id, row(item));
-    if (auto* remove = rows_->row(item.id)->findChild<design::BusyLink*>())
-      remove->setBusy(session_.removingStartup().contains(item.id));
-    shown.emplace(item.id, item);
-  }
-  shown_ = std::move(shown);
+  using Item = kit::StartupItem;
+  rows_->followItems(
+      items, shown_, [](const Item& item) { return item.id; }, [this](const Item& item) { return row(item); },
+      [this](const Item& item) { return session_.removingStartup().contains(item.id); }, animate);
   rows_->showNotice(session_.startupNotice(), animate);
   built_ = true;
 }

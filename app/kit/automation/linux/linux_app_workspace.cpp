@@ -36,10 +36,8 @@ QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).comple
 // field, counted after the name's last ")" for the name may hold anything);
 // none when it cannot be read or the process has ended (a zombie has).
 std::optional<std::uint64_t> startOf(const QString& pidDir) {
-  const QByteArray stat = ProcFiles::read(pidDir + QStringLiteral("/stat"));
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return std::nullopt;
-  const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+  const QList<QByteArray> fields = ProcFiles::statFields(ProcFiles::read(pidDir + QStringLiteral("/stat")));
+  if (fields.isEmpty()) return std::nullopt;
   const QByteArray state = fields.value(0);
   if (state == "Z" || state == "X" || state == "x") return std::nullopt;
   bool ok = false;

@@ -22,12 +22,13 @@ std::optional<uid_t> owner(const QString& pidDir) {
   return std::nullopt;
 }
 
-std::int32_t parentOf(const QByteArray& stat) {
+QList<QByteArray> statFields(const QByteArray& stat) {
   const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return 0;
-  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-  return fields.size() > 1 ? fields[1].toInt() : 0;
+  if (close < 0) return {};
+  return stat.mid(close + 1).simplified().split(' ');
 }
+
+std::int32_t parentOf(const QByteArray& stat) { return statFields(stat).value(1).toInt(); }
 
 std::vector<std::int32_t> descendants(std::int32_t pid) {
   std::unordered_multimap<std::int32_t, std::int32_t> children;

@@ -3,6 +3,7 @@
 // bound: they are made up as they are read, and a process may go at any
 // moment, so an unreadable one reads as empty.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,11 @@ QByteArray read(const QString& path, qint64 limit = 64 * 1024);
 // first number of its "Uid:" line.
 std::optional<uid_t> owner(const QString& pidDir);
 
-// The parent id in the text of a stat file, read after the parenthesised
-// name (which may hold ") "); 0 when there is none.
+// The fields of a stat file's text after the parenthesised name (which may
+// hold anything, ") " included), from the state on; none without a name.
+QList<QByteArray> statFields(const QByteArray& stat);
+
+// The parent id in the text of a stat file; 0 when there is none.
 std::int32_t parentOf(const QByteArray& stat);
 
 // Every process below `pid`: its children, theirs and so on. A process

@@ -4,21 +4,19 @@
 #include <sys/types.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+
+#include "kit/core/linux/proc_files.h"
 
 namespace sorvel::kit {
 
 bool TerminatingAppCloser::running(std::int32_t pid) {
   if (pid <= 0) return false;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return false;
-  // The state follows the parenthesised name, which may itself hold ") ".
-  const QByteArray text = stat.read(4096);
-  const qsizetype close = text.lastIndexOf(')');
-  return close < 0 || close + 2 >= text.size() || text.at(close + 2) != 'Z';
+  const QByteArray text = ProcFiles::read(QStringLiteral("/proc/%1/stat").arg(pid), 4096);
+  if (text.isEmpty()) return false;
+  return ProcFiles::statFields(text).value(0) != "Z";
 }
 
 void TerminatingAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {
