@@ -24,11 +24,14 @@ using design::KitType;
 
 namespace {
 
-// One line of plain text cut to the width the row leaves it, at `mode`.
+// One line of plain text cut to the width the row leaves it, at `mode`,
+// and kept whole where the page can make the room (beside the art, below
+// the window's default size).
 design::LineText* elided(const QString& text, KitType type, const QColor& color, Qt::TextElideMode mode,
                          QWidget* parent) {
   auto* line = new design::LineText(text, type, color, mode, parent);
   line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  line->keepWhole();
   return line;
 }
 

@@ -19,6 +19,7 @@
 #include "kit/core/write_queue.h"
 #include "stub_tools.h"
 #include "ui/design/choreography.h"
+#include "ui/design/line_text.h"
 #include "ui/design/tests/frames.h"
 #include "ui/speed/speed_results.h"
 
@@ -200,6 +201,33 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
           << name.toStdString();
     }
   }
+}
+
+// Login items with long names, in a window at its least width: the art
+// gives way until each name shows whole, as it does on Protección.
+using SpeedLoginItems = SpeedRemovalFrames;
+TEST_F(SpeedLoginItems, NamesAreWholeWhereTheArtCanGiveWay) {
+  QDir(home.path()).mkpath(QStringLiteral(".config/autostart"));
+  const QStringList names{QStringLiteral("Actualizador automático de controladores"),
+                          QStringLiteral("Sincronizador de documentos de la oficina")};
+  for (int i = 0; i < names.size(); ++i)
+    kit::testing::writeFile(home.filePath(QStringLiteral(".config/autostart/item%1.desktop").arg(i)),
+                            "[Desktop Entry]\nType=Application\nName=" + names[i].toUtf8() + "\nExec=/usr/bin/item\n");
+  session.analyze();
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(kit::MaintenancePhaseKind::ready); }, 30000));
+  SpeedResults page(session);
+  page.show();
+  // The page as wide as it stands in a window at its least size.
+  design::testing::grabAt(page, {684, 560});
+  ASSERT_TRUE(page.startup());
+  for (const QString& name : names) {
+    const design::LineText* line = nullptr;
+    for (const auto* text : page.startup()->findChildren<design::LineText*>())
+      if (text->text() == name) line = text;
+    ASSERT_TRUE(line) << name.toStdString();
+    EXPECT_EQ(line->shownText(), name) << "the art at " << page.art()->artSize();
+  }
+  EXPECT_LT(page.art()->artSize(), 300);
 }
 
 }  // namespace
