@@ -137,7 +137,10 @@ int IntroWords::everyModulesLeast() {
 // ProgressWords
 
 // The status: one line, elided in the middle within 420 px, a new text
-// cross-fading with the old over 0.2 s.
+// cross-fading with the old over 0.2 s. The line keeps one width whatever
+// its text, all the words' width up to 420 px, so every text, longer or
+// shorter than the first, is cut only where that width ends, and the old
+// and new texts fade centred in one place.
 class ProgressWords::StatusLine : public QWidget, public KitAccessible {
  public:
   StatusLine(const QString& text, QWidget* parent) : QWidget(parent), text_(text), fade_(1, [this] { update(); }) {
@@ -161,9 +164,10 @@ class ProgressWords::StatusLine : public QWidget, public KitAccessible {
     return QFontMetricsF(kitFont(KitType::body)).elidedText(text_, Qt::ElideMiddle, std::min(wordsWidth, 1.0 * width()));
   }
   QSize sizeHint() const override {
-    const KitText line(text_, KitType::body);
-    return {static_cast<int>(std::ceil(std::min(wordsWidth, line.width()))), static_cast<int>(std::ceil(line.height()))};
+    return {static_cast<int>(wordsWidth), static_cast<int>(std::ceil(KitText(text_, KitType::body).height()))};
   }
+  // Cut in its middle, the line fits any width.
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text_; }
 
@@ -253,8 +257,6 @@ ProgressWords::ProgressWords(const WorldColors& world, const QString& title, con
   staggerIn(heading, 0);
   column->addWidget(heading, 0, Qt::AlignHCenter);
   status_ = new StatusLine(status, this);
-  status_->setMaximumWidth(static_cast<int>(wordsWidth));
-  status_->setMinimumWidth(std::min(status_->sizeHint().width(), static_cast<int>(wordsWidth)));
   status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   staggerIn(status_, 1);
   column->addWidget(status_, 0, Qt::AlignHCenter);
@@ -274,6 +276,8 @@ ProgressWords::ProgressWords(const WorldColors& world, const QString& title, con
 }
 
 void ProgressWords::setStatus(const QString& status) { status_->setText(status); }
+QString ProgressWords::shownStatus() const { return status_->shown(); }
+QRect ProgressWords::statusGeometry() const { return status_->geometry(); }
 void ProgressWords::setProgress(double progress) {
   if (bar_) bar_->setValue(progress);
 }

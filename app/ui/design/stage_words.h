@@ -80,6 +80,9 @@ class ProgressWords : public QWidget {
   void setStatus(const QString& status);
   void setProgress(double progress);
   void setFound(std::uint64_t bytes);
+  // The status as drawn now, and where it is drawn.
+  QString shownStatus() const;
+  QRect statusGeometry() const;
 
  private:
   class StatusLine;

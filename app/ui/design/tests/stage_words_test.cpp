@@ -217,6 +217,43 @@ TEST(ProgressWords, OneElidedStatusLineABarAndTheBytesFound) {
   EXPECT_EQ(accessibleTexts(bare), (QStringList{QStringLiteral("Analizando"), QStringLiteral("Un momento")}));
 }
 
+// A busy stage's status reads whole whenever it fits in 420 px, whatever
+// the first status was: each later text, longer or shorter, is cut in its
+// middle only past 420 px, on a line centred under the title.
+TEST(ModuleStage, EveryStatusReadsWholeUpTo420Px) {
+  const QFontMetricsF metrics(kitFont(KitType::body));
+  const QString longest = QStringLiteral("/home/marta/Proyectos/") + QString(60, QLatin1Char('a')) +
+                          QStringLiteral("/informe-final.log");
+  auto* words = new ProgressWords(WorldPalette::protection, QStringLiteral("Analizando…"), QStringLiteral("Un momento"),
+                                  std::nullopt, std::nullopt);
+  ModuleStage stage(kit::Module::protection, kit::StagePhase::busy, words);
+  stage.show();
+  grabAt(stage, QSize(760, 560));
+  const QStringList statuses{
+      QStringLiteral("Revisando lo que se abre al iniciar sesión…"),
+      QStringLiteral("Comparando 224 duplicados posibles copias"),
+      QStringLiteral("Un momento"),
+      longest,
+      QStringLiteral("102.125 elementos revisados"),
+  };
+  for (const QString& status : statuses) {
+    words->setStatus(status);
+    grabAt(stage);
+    const QRect line = words->statusGeometry();
+    EXPECT_EQ(line.width(), 420) << status.toStdString();
+    EXPECT_NEAR(words->mapTo(&stage, line.center()).x(), 380, 1) << status.toStdString();
+    if (metrics.horizontalAdvance(status) <= 420) {
+      EXPECT_EQ(words->shownStatus(), status);
+    } else {
+      const QString shown = words->shownStatus();
+      EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/marta/"))) << shown.toStdString();
+      EXPECT_TRUE(shown.endsWith(QStringLiteral("informe-final.log"))) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+      EXPECT_LE(metrics.horizontalAdvance(shown), 420);
+    }
+  }
+}
+
 TEST(ModuleStage, BusyStacksSmallArtAboveOtherwiseLargeArtBeside) {
   ModuleStage stage(kit::Module::cleanup, kit::StagePhase::busy,
                     new ProgressWords(WorldPalette::cleanup, QStringLiteral("Analizando"), QStringLiteral("…"), 0.2,
