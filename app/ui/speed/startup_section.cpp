@@ -94,6 +94,10 @@ QWidget* StartupSection::row(const kit::StartupItem& item) {
 }
 
 void StartupSection::refresh() {
+  // Without items the page takes the section away, fading it whole as it
+  // last was: its rows going out inside it would be drawn through its own
+  // fade, and the counts would read none while its last row is still seen.
+  if (built_ && session_.startup().empty()) return;
   const std::vector<kit::StartupItem> items = kit::MaintenanceSession::startupRows(session_.startup());
   counts_->setText(countLine(items));
   // The rows follow the items, coming and going only once the section has

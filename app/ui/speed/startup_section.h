@@ -5,7 +5,8 @@
 // session's word on the last removal. The speed page shows it while ready
 // with items to list. While it is shown, a removed item's row goes out on
 // the removal's spring as the rows below close its place, and the word
-// changes once that row is out of sight (see RowList).
+// changes once that row is out of sight (see RowList). Once the list is
+// empty the section holds its last look: the page fades it out whole.
 #include <QLabel>
 #include <QSet>
 #include <QWidget>

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <array>
 #include <map>
 
 #include "fake_engine.h"
@@ -19,6 +21,7 @@
 #include "kit/core/write_queue.h"
 #include "stub_tools.h"
 #include "ui/design/choreography.h"
+#include "ui/design/icon_tile.h"
 #include "ui/design/line_text.h"
 #include "ui/design/tests/frames.h"
 #include "ui/speed/speed_results.h"
@@ -53,6 +56,50 @@ QWidget* rowOf(StartupSection& section, const QString& id) {
   return nullptr;
 }
 
+// How the removed row is drawn in the window's last picture: how strongly
+// it should show (its own fade and its section's), and how far its tile's
+// pixels stand from the card behind it. None while the tile is not wholly
+// in sight (slid out of its list, scrolled away).
+struct Drawn {
+  double expected = 0;
+  double ink = 0;
+};
+std::optional<Drawn> drawnOf(QWidget& page, const QWidget* row) {
+  const auto* tile = row ? row->findChild<design::IconTile*>() : nullptr;
+  if (!tile || !row->isVisible()) return std::nullopt;
+  Drawn drawn{1, 0};
+  double dx = 0;
+  for (const QWidget* w = row; w && w != &page; w = w->parentWidget()) {
+    if (const auto* effect = qobject_cast<const design::StepEffect*>(w->graphicsEffect())) {
+      drawn.expected *= effect->look().opacity;
+      dx += effect->look().offsetX;
+    }
+  }
+  const int shift = static_cast<int>(std::lround(dx));
+  const QRect at = QRect(tile->mapTo(&page, QPoint()), tile->size()).translated(shift, 0);
+  // The room left of the tile is the row's own margin: the card shows there.
+  const QRect card = QRect(at.left() - 6, at.top() + 4, 4, at.height() - 8);
+  QRect seen = QRect(row->parentWidget()->mapTo(&page, QPoint()), row->parentWidget()->size());
+  if (const auto* view = page.findChild<QScrollArea*>())
+    seen &= QRect(view->viewport()->mapTo(&page, QPoint()), view->viewport()->size());
+  if (!seen.contains(at) || !seen.contains(card)) return std::nullopt;
+  const QImage picture = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const auto mean = [&](const QRect& r) {
+    double sum[3] = {0, 0, 0};
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+      }
+    const double n = static_cast<double>(r.width()) * r.height();
+    return std::array<double, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  const auto inside = mean(at.adjusted(at.width() / 4, at.height() / 4, -at.width() / 4, -at.height() / 4));
+  const auto behind = mean(card);
+  drawn.ink = std::abs(inside[0] - behind[0]) + std::abs(inside[1] - behind[1]) + std::abs(inside[2] - behind[2]);
+  return drawn;
+}
+
 design::NoticeLine* noticeOf(StartupSection& section) {
   for (auto* line : section.findChildren<design::NoticeLine*>())
     if (line->isVisibleTo(&section)) return line;
@@ -81,7 +128,10 @@ class SpeedRemovalFrames : public ::testing::Test {
 
 // Removes `id` through the engine on the page and records every repaint
 // from the click until everything rests.
-std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& session, const QString& id) {
+// Where the row is in sight, its pictures are read too; `checked` counts
+// those read.
+std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& session, const QString& id,
+                                  int* checked = nullptr) {
   // The section, also while it leaves with its last item.
   const QPointer<StartupSection> section = page.startup();
   bool answered = false;
@@ -116,14 +166,36 @@ std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& s
   FrameRecorder<Look> frames(page, look);
   page.update();
   letPaint();
-  QAbstractButton* quitar = quitarOf(rowOf(*section, id));
+  // The row as drawn before the click: the measure of every later picture.
+  const QPointer<QWidget> removed = rowOf(*section, id);
+  const std::optional<Drawn> before = drawnOf(page, removed);
+  int picture = 0;
+  // In each picture until the row has left, the row is drawn as strongly
+  // as its fades say: never gone for a while, to come back.
+  const auto drawnAsFaded = [&] {
+    ++picture;
+    if (!before || !removed) return;
+    const std::optional<Drawn> now = drawnOf(page, removed);
+    if (!now || now->expected < 0.2) return;
+    if (checked) ++*checked;
+    EXPECT_GE(now->ink, 0.5 * now->expected * before->ink)
+        << "picture " << picture << ": the row drawn at " << now->ink / before->ink << " of its look, not "
+        << now->expected;
+  };
+  QAbstractButton* quitar = quitarOf(removed);
   EXPECT_TRUE(quitar);
   if (!quitar) return {};
   quitar->click();
   letPaint();
+  drawnAsFaded();
   EXPECT_TRUE(waitUntil([&] { return session.removingStartup().isEmpty(); }, 30000));
   answered = true;
-  for (int frame = 0; frame < 120 && !design::Animator::instance().idle(); ++frame) stepFrame();
+  letPaint();
+  drawnAsFaded();
+  for (int frame = 0; frame < 120 && !design::Animator::instance().idle(); ++frame) {
+    stepFrame();
+    drawnAsFaded();
+  }
   page.update();
   letPaint();
   return frames.frames();
@@ -177,7 +249,11 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
     const std::optional<QString> before = session.startupNotice();
     QWidget& content = *page.findChild<QScrollArea*>()->widget();
     const int contentBefore = naturalHeight(content);
-    const std::vector<Look> frames = removeAndRecord(page, session, id);
+    int checked = 0;
+    const std::vector<Look> frames = removeAndRecord(page, session, id, &checked);
+    if (removal.which == Which::only) {
+      EXPECT_GE(checked, 3) << "the section's pictures";
+    }
     // How far the removal moves the list's column.
     const int driven = std::abs(naturalHeight(content) - contentBefore);
     ASSERT_GT(frames.size(), 10u);
@@ -200,6 +276,51 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
       EXPECT_TRUE(movesOnSpring(travel, design::Motion::removal, std::max(travel.distance, driven)))
           << name.toStdString();
     }
+  }
+}
+
+// The last removable item, with items of the system listed below it: the
+// section stays, its row goes out as any other while the system rows
+// close its place on the spring.
+TEST_F(SpeedRemovalFrames, TheLastRemovableItemLeavesTheSystemItems) {
+  const QDir autostart(home.filePath(QStringLiteral(".config/autostart")));
+  autostart.mkpath(QStringLiteral("."));
+  kit::testing::writeFile(autostart.filePath(QStringLiteral("mine.desktop")),
+                          "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/mine\n");
+  // Links, not files of the user's: listed, never removable.
+  for (const char* name : {"sys1", "sys2"}) {
+    const QString target = home.filePath(QStringLiteral("%1.desktop").arg(QLatin1String(name)));
+    kit::testing::writeFile(target, QByteArray("[Desktop Entry]\nType=Application\nName=") + name +
+                                        "\nExec=/usr/bin/" + name + "\n");
+    ASSERT_TRUE(QFile::link(target, autostart.filePath(QStringLiteral("%1.desktop").arg(QLatin1String(name)))));
+  }
+  session.analyze();
+  ASSERT_TRUE(waitUntil([&] { return session.phase().is(kit::MaintenancePhaseKind::ready); }, 30000));
+  ASSERT_EQ(session.startup().size(), 3u);
+  // Tall enough to show the whole section unscrolled.
+  SpeedResults page(session);
+  page.resize(1000, 900);
+  page.show();
+  design::testing::grabAt(page);
+  letPaint();
+  ASSERT_TRUE(page.startup());
+  const QString id = page.startup()->rows().front()->objectName();
+  int checked = 0;
+  const std::vector<Look> frames = removeAndRecord(page, session, id, &checked);
+  // The row slides out to the leading edge: its tile is read until it goes
+  // past the card's edge.
+  EXPECT_GE(checked, 2) << "the row's pictures";
+  ASSERT_GT(frames.size(), 10u);
+  ASSERT_TRUE(page.startup());
+  EXPECT_EQ(page.startup()->counts(), QStringLiteral("2 elementos · 0 los puedes quitar"));
+  std::map<QString, std::vector<int>> tops;
+  for (const Look& look : frames)
+    for (const auto& [name, top] : look.tops) tops[name].push_back(top);
+  for (const auto& [name, positions] : tops) {
+    if (!name.startsWith(QStringLiteral("row ")) || name.endsWith(id.section(QLatin1Char('/'), -1))) continue;
+    const Travel travel = travelOf(positions);
+    EXPECT_GT(travel.distance, 40) << name.toStdString();
+    EXPECT_TRUE(movesOnSpring(travel, design::Motion::removal, travel.distance)) << name.toStdString();
   }
 }
 
@@ -232,3 +353,4 @@ TEST_F(SpeedLoginItems, NamesAreWholeWhereTheArtCanGiveWay) {
 
 }  // namespace
 }  // namespace sorvel::speed
+
