@@ -185,11 +185,31 @@ void ReachingEffect::drawing() { reached_ = reach(); }
 void ReachingEffect::drawAsItIs(QPainter* painter) {
   QWidget* w = widget();
   if (!w) return;
+  if (holdsEffects(w)) {
+    // Drawn straight, a descendant's own effect would be clipped where the
+    // widget would stand at the window's origin, not where it stands: it is
+    // drawn from the widget's picture.
+    QPoint at;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(at, source);
+    painter->restore();
+    return;
+  }
   // The painter maps the widget's coordinates where they are drawn, as it
   // does for `sourcePixmap`; the effect is left out while the widget draws.
   const QRegion clip = painter->hasClipping() ? painter->clipRegion() & w->rect() : QRegion(w->rect());
   if (clip.isEmpty()) return;
   w->render(painter, QPoint(), clip, QWidget::DrawChildren);
+}
+
+bool ReachingEffect::holdsEffects(const QWidget* w) {
+  const QList<QWidget*> below = w->findChildren<QWidget*>();
+  return std::any_of(below.begin(), below.end(), [](const QWidget* child) {
+    return child->graphicsEffect() && child->graphicsEffect()->isEnabled() && child->isVisible();
+  });
 }
 
 bool ReachingEffect::eventFilter(QObject* watched, QEvent* event) {

@@ -70,12 +70,15 @@ class ReachingEffect : public QGraphicsEffect {
   // What `draw` does first: notes the window area it draws.
   void drawing();
   // Draws the widget where it stands, with nothing applied: only what the
-  // painter's clip lets through is painted, with no picture made first.
+  // painter's clip lets through is painted, with no picture made first
+  // (unless something inside it has an effect of its own).
   void drawAsItIs(QPainter* painter);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* widget() const;
+  // Whether a widget below `w` that is shown has an effect of its own.
+  static bool holdsEffects(const QWidget* w);
   // Where the effect draws now, in its window's coordinates.
   QRect reach();
   void repaint(const QRegion& area);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QScreen>
+
 #include "kit/core/motion_preference.h"
 #include "ui/design/tests/grab.h"
 
@@ -245,6 +248,49 @@ TEST(Choreography, HoverGrowthScalesAboutTheCentreAndStepsAsideForAnEntrance) {
   growth->setOn(true);
   Animator::instance().finishAll();
   EXPECT_EQ(card->graphicsEffect(), entrance);
+}
+
+}  // namespace
+}  // namespace sorvel::design
+namespace sorvel::design {
+namespace {
+
+class Filled : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+// A widget with an effect inside one with an effect (a login item going out
+// in a card that goes out), each drawn as it is or faded: the inner one is
+// drawn whole where it stands, in the window's own picture.
+TEST(StepEffect, AnEffectInsideAnotherIsDrawnWholeInPlace) {
+  for (const double outerOpacity : {1.0, 0.99}) {
+    for (const double innerOpacity : {1.0, 0.99}) {
+      SCOPED_TRACE(::testing::Message() << "outer " << outerOpacity << ", inner " << innerOpacity);
+      QWidget window;
+      window.resize(300, 300);
+      auto* outer = new QWidget(&window);
+      outer->setGeometry(20, 30, 200, 200);
+      auto* inner = new Filled(outer);
+      inner->setGeometry(40, 50, 60, 60);
+      auto* outerEffect = new StepEffect(outer);
+      outerEffect->setLook({0, 0, outerOpacity, 0});
+      outer->setGraphicsEffect(outerEffect);
+      auto* innerEffect = new StepEffect(inner);
+      innerEffect->setLook({0, 0, innerOpacity, 0});
+      inner->setGraphicsEffect(innerEffect);
+      window.show();
+      for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
+      window.repaint();
+      const QImage picture = window.screen()->grabWindow(window.winId()).toImage();
+      QRect red;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+          if (qRed(picture.pixel(x, y)) > 200 && qGreen(picture.pixel(x, y)) < 60) red |= QRect(x, y, 1, 1);
+      EXPECT_EQ(red, QRect(60, 80, 60, 60)) << red.x() << "," << red.y() << " " << red.width() << "×" << red.height();
+    }
+  }
 }
 
 }  // namespace
