@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTimeZone>
 
@@ -23,9 +25,11 @@
 #include "kit/core/wall_clock.h"
 #include "kit/protection/protection_session.h"
 #include "kit/shell/page_stage.h"
+#include "kit/speed/protection_sessions.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"
+#include "ui/speed/speed_results.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::devtools {
@@ -181,6 +185,10 @@ void makeLivedInHome(const QString& home) {
   text(home, QStringLiteral(".local/share/.docsync/docsync"), "#!/bin/sh\n");
   autostart("docsync.desktop", "Sincronizador de documentos de la oficina",
             "\"" + home.toUtf8() + "/.local/share/.docsync/docsync\" --background");
+  // And programs installed for the whole machine.
+  autostart("update-assistant.desktop", "Asistente de actualizaciones del sistema",
+            "/usr/libexec/update-assistant --autostart");
+  autostart("fotosync.desktop", "Sincronizador de fotos familiar", "/opt/fotosync/bin/fotosync --background");
 }
 
 // Cleanings of the last weeks, as the application records them.
@@ -257,6 +265,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     model.protection().scan();
     model.cloud().scan();
     model.automation().load();
+    model.maintenance().analyze();
     ASSERT_TRUE(grab::waitFor(
         [&] {
           return model.session().phase().is(kit::CleanupPhase::Kind::results) &&
@@ -265,7 +274,8 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
                  model.apps().phase().is(kit::AppsPhaseKind::ready) &&
                  model.protection().phase().is(kit::ProtectionPhaseKind::ready) &&
                  model.cloud().phase().is(kit::CloudPhaseKind::ready) &&
-                 model.automation().phase().is(kit::AutomationPhaseKind::ready);
+                 model.automation().phase().is(kit::AutomationPhaseKind::ready) &&
+                 model.maintenance().phase().is(kit::MaintenancePhaseKind::ready);
         },
         60000));
 
@@ -281,6 +291,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     ASSERT_TRUE(model.apps().report());
     EXPECT_GE(model.apps().report()->apps.size(), 5u);
     EXPECT_FALSE(model.protection().risky().empty());
+    EXPECT_GE(model.maintenance().startup().size(), 7u);
 
     using kit::AutomationTab;
     using kit::ClutterTab;
@@ -308,6 +319,13 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         {QStringLiteral("clutter-duplicates"), [&] { model.clutter().setTab(ClutterTab::duplicates); }},
         {QStringLiteral("apps-results"), [&] { model.setModule(Module::apps); }},
         {QStringLiteral("protection-results"), [&] { model.setModule(Module::protection); }},
+        {QStringLiteral("speed-results"), [&] { model.setModule(Module::speed); }},
+        {QStringLiteral("speed-login-items"),
+         [&] {
+           // Scrolled to its end, where the login items are.
+           auto* list = window.page()->findChild<speed::SpeedResults*>()->findChild<QScrollArea*>();
+           list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+         }},
         {QStringLiteral("cloud-results"), [&] { model.setModule(Module::cloud); }},
         {QStringLiteral("automation-recommended"),
          [&] {
