@@ -67,7 +67,10 @@ ProtectionSession::ProtectionSession(EngineClient engine, WriteQueue& writes, co
       engine_(std::move(engine)),
       writes_(&writes),
       feedback_(&feedback),
-      system_(system ? std::move(system) : std::make_shared<LiveProtectionSystem>(QDir::homePath())) {
+      system_(system ? std::move(system) : std::make_shared<LiveProtectionSystem>(QDir::homePath())),
+      removals_(*this, engine_, writes, [](const StartupItem& item) {
+        return item.ownerApp.value_or(item.label.value_or(item.name));
+      }) {
   worker_.setMaxThreadCount(1);
   worker_.setExpiryTimeout(5000);
 }
@@ -109,7 +112,7 @@ void ProtectionSession::offMainThread(std::function<T()> work, std::function<voi
 void ProtectionSession::scan() {
   if (phase_.is(ProtectionPhaseKind::scanning)) return;
   setPhase(ProtectionPhaseKind::scanning);
-  write(notice_, std::optional<QString>());
+  removals_.setNotice(std::nullopt);
   removedDuringCheck_.clear();
 
   auto check = std::make_shared<Check>();
@@ -189,36 +192,18 @@ void ProtectionSession::publish(std::shared_ptr<Check> check) {
 }
 
 void ProtectionSession::remove(const Risky& risky) {
-  const StartupItem item = risky.item;
-  if (!item.removable || removing_.contains(item.id)) return;
-  QSet<QString> removing = removing_;
-  removing.insert(item.id);
-  write(removing_, std::move(removing));
-
-  const EngineClient engine = engine_;
-  const auto call = writes_->enqueue<StartupRemoveReport>([engine, id = item.id] { return engine.removeStartup(id); });
-  call.onFinished(this, [this, item](const EngineResult<StartupRemoveReport>& result) {
-    // One change: an observer never sees the item out of `removing` while
-    // it is still listed, nor the list without the word on it.
-    QSet<QString> left = removing_;
-    left.remove(item.id);
-    bool moved = assignChanged(removing_, std::move(left));
-    bool had = false;
-    std::optional<QString> notice;
-    if (result.value && result.value->status == QLatin1String("removed")) {
-      if (phase_.is(ProtectionPhaseKind::scanning)) removedDuringCheck_.insert(item.id);
-      std::vector<Risky> kept = risky_;
-      had = std::erase_if(kept, [&](const Risky& r) { return r.item.id == item.id; }) > 0;
-      moved |= assignChanged(risky_, std::move(kept));
-      const QString name = item.ownerApp.value_or(item.label.value_or(item.name));
-      notice = name + QStringLiteral(" ya no se abrirá al iniciar sesión.");
-    } else {
-      notice = QStringLiteral("No se pudo quitar ") + item.name + QLatin1Char('.');
-    }
-    moved |= assignChanged(notice_, std::move(notice));
-    if (moved) emit changed();
-    if (had) emit riskyRemoved(item.id);
-  });
+  const QString id = risky.item.id;
+  removals_.remove(
+      risky.item,
+      [this, id] {
+        if (phase_.is(ProtectionPhaseKind::scanning)) removedDuringCheck_.insert(id);
+        std::vector<Risky> kept = risky_;
+        std::erase_if(kept, [&](const Risky& r) { return r.item.id == id; });
+        return assignChanged(risky_, std::move(kept));
+      },
+      [this, id](bool listed) {
+        if (listed) emit riskyRemoved(id);
+      });
 }
 
 void ProtectionSession::show(ProtectionPhase phase, bool grantsReadable) {

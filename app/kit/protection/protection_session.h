@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "kit/core/disk_sessions.h"
+#include "kit/core/login_item_removals.h"
 #include "kit/protection/privacy_grants.h"
 #include "kit/protection/protection.h"
 #include "kit/protection/protection_audit.h"
@@ -101,8 +102,8 @@ class ProtectionSession : public ModuleSession {
   int appsChecked() const { return appsChecked_; }
   // None: the grants could not be read.
   const PrivacyGrants::Grants& grants() const { return grants_; }
-  const QSet<QString>& removing() const { return removing_; }
-  const std::optional<QString>& notice() const { return notice_; }
+  const QSet<QString>& removing() const { return removals_.removing(); }
+  const std::optional<QString>& notice() const { return removals_.notice(); }
 
   // (defences not in warning + 1 without risky items + 1 without an unsigned
   // app) ÷ (defences + 2): `unknown` and unidentified do not lower it.
@@ -115,7 +116,8 @@ class ProtectionSession : public ModuleSession {
   void scan();
   // Queues the removal of a removable item not already being removed; on
   // "removed" it leaves `risky` (`riskyRemoved`); either way `notice` says
-  // how it went.
+  // how it went, naming a removed item by its owner application, else its
+  // label, else its name (login_item_removals.h).
   void remove(const Risky& risky);
   // The sample results in `phase`, grants absent unless `grantsReadable`;
   // nothing runs and nothing plays.
@@ -132,8 +134,8 @@ class ProtectionSession : public ModuleSession {
   void setApps(std::vector<AppFinding> v) { write(apps_, std::move(v)); }
   void setAppsChecked(int v) { write(appsChecked_, v); }
   void setGrants(PrivacyGrants::Grants v) { write(grants_, std::move(v)); }
-  void setRemoving(QSet<QString> v) { write(removing_, std::move(v)); }
-  void setNotice(std::optional<QString> v) { write(notice_, std::move(v)); }
+  void setRemoving(QSet<QString> v) { removals_.setRemoving(std::move(v)); }
+  void setNotice(std::optional<QString> v) { removals_.setNotice(std::move(v)); }
   // Tests: the pause before publishing, and the system a check reads (from
   // the next check on).
   void setPublishPause(int ms) { pauseMs_ = ms; }
@@ -167,8 +169,7 @@ class ProtectionSession : public ModuleSession {
   std::vector<AppFinding> apps_;
   int appsChecked_ = 0;
   PrivacyGrants::Grants grants_;
-  QSet<QString> removing_;
-  std::optional<QString> notice_;
+  LoginItemRemovals removals_;
   QSet<QString> removedDuringCheck_;  // items removed since the running check began
 
   QThreadPool worker_;  // last: waits for a running step before the rest goes

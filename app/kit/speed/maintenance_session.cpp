@@ -13,7 +13,12 @@ namespace sorvel::kit {
 
 MaintenanceSession::MaintenanceSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback,
                                        QObject* parent)
-    : ModuleSession(parent), engine_(std::move(engine)), writes_(&writes), feedback_(&feedback) {}
+    : ModuleSession(parent),
+      engine_(std::move(engine)),
+      writes_(&writes),
+      feedback_(&feedback),
+      startupRemovals_(*this, engine_, writes,
+                       [](const StartupItem& item) { return item.ownerApp.value_or(item.name); }) {}
 
 void MaintenanceSession::analyze() {
   if (phase_.is(MaintenancePhaseKind::probing) || phase_.is(MaintenancePhaseKind::running)) return;
@@ -115,32 +120,12 @@ void MaintenanceSession::checkPrograms() {
 }
 
 void MaintenanceSession::removeStartup(const StartupItem& item) {
-  if (!item.removable || removingStartup_.contains(item.id)) return;
-  QSet<QString> removing = removingStartup_;
-  removing.insert(item.id);
-  write(removingStartup_, std::move(removing));
-
-  const EngineClient engine = engine_;
-  const auto call =
-      writes_->enqueue<StartupRemoveReport>([engine, id = item.id]() { return engine.removeStartup(id); });
-  call.onFinished(this, [this, item](const EngineResult<StartupRemoveReport>& result) {
-    // One change: an observer never sees the item out of `removingStartup`
-    // while it is still listed, nor the list without the word on it.
-    QSet<QString> still = removingStartup_;
-    still.remove(item.id);
-    bool moved = assignChanged(removingStartup_, std::move(still));
-    std::optional<QString> notice;
-    if (result.value && result.value->status == QLatin1String("removed")) {
-      if (phase_.is(MaintenancePhaseKind::probing)) removedSinceAnalysis_.insert(item.id);
-      std::vector<StartupItem> left = startup_;
-      std::erase_if(left, [&](const StartupItem& s) { return s.id == item.id; });
-      moved |= assignChanged(startup_, std::move(left));
-      notice = item.ownerApp.value_or(item.name) + QStringLiteral(" ya no se abrirá al iniciar sesión.");
-    } else {
-      notice = QStringLiteral("No se pudo quitar ") + item.name + QLatin1Char('.');
-    }
-    moved |= assignChanged(startupNotice_, std::move(notice));
-    if (moved) emit changed();
+  const QString id = item.id;
+  startupRemovals_.remove(item, [this, id] {
+    if (phase_.is(MaintenancePhaseKind::probing)) removedSinceAnalysis_.insert(id);
+    std::vector<StartupItem> left = startup_;
+    std::erase_if(left, [&](const StartupItem& s) { return s.id == id; });
+    return assignChanged(startup_, std::move(left));
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include "kit/core/disk_sessions.h"
 #include "kit/core/feedback.h"
+#include "kit/core/login_item_removals.h"
 #include "kit/core/write_queue.h"
 #include "kit/protection/protection_session.h"
 #include "kit/speed/maintenance.h"
@@ -48,8 +49,8 @@ class MaintenanceSession : public ModuleSession {
   // checkPrograms), with the program.
   const QHash<MaintenanceTask, QString>& missing() const { return missing_; }
   const std::vector<StartupItem>& startup() const { return startup_; }
-  const QSet<QString>& removingStartup() const { return removingStartup_; }
-  const std::optional<QString>& startupNotice() const { return startupNotice_; }
+  const QSet<QString>& removingStartup() const { return startupRemovals_.removing(); }
+  const std::optional<QString>& startupNotice() const { return startupRemovals_.notice(); }
 
   void setPhase(MaintenancePhase p) { writePhase(phase_, std::move(p)); }
   void setSelected(QSet<MaintenanceTask> v) { write(selected_, std::move(v)); }
@@ -74,7 +75,9 @@ class MaintenanceSession : public ModuleSession {
   // must not depend on the machine.
   void checkPrograms();
   // Moves a removable login item to the Trash through the engine, in the
-  // app's write queue; ignored while its removal runs.
+  // app's write queue; ignored while its removal runs. The word on a
+  // removed item names it by its owner application, else its name
+  // (login_item_removals.h).
   void removeStartup(const StartupItem& item);
   // Fills the session for a page snapshot.
   void show(MaintenancePhase phase, std::optional<MaintenanceProbe> probe, QSet<MaintenanceTask> succeeded);
@@ -99,8 +102,7 @@ class MaintenanceSession : public ModuleSession {
   QHash<MaintenanceTask, QString> toolFailures_;
   QHash<MaintenanceTask, QString> missing_;
   std::vector<StartupItem> startup_;
-  QSet<QString> removingStartup_;
-  std::optional<QString> startupNotice_;
+  LoginItemRemovals startupRemovals_;
   QSet<QString> removedSinceAnalysis_;  // login items removed while an analysis runs
 };
 
