@@ -154,8 +154,6 @@ class FirstRowLayout : public QLayout {
 };
 
 const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);
-// An undo's or a login item's notice fades in on this spring.
-const design::Animation noticeSpring = design::Motion::spring(0.4, 0.85);
 
 }  // namespace
 
@@ -275,8 +273,9 @@ void AutomationResults::followNotice() {
   notice_->setText(*notice);
   if (!notice_->isHidden() && !fading) return;
   notice_->show();
+  // An undo's or a login item's notice fades in on the spring of a change.
   if (session_.noticeSprings())
-    new LookMove(notice_, {0, 0, 0}, {}, noticeSpring, {});
+    new LookMove(notice_, {0, 0, 0}, {}, design::Motion::rearrange, {});
   else
     notice_->setGraphicsEffect(nullptr);
 }

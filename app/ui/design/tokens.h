@@ -115,9 +115,11 @@ inline const Animation heroGlide = spring(0.65, 0.82);
 // A progress (a bar, an arc) easing to a new fraction.
 inline const Animation progress = easeOut(0.25);
 inline const Animation selection = spring(0.38, 0.8);
-// A row taken out of a list (a login item removed): its way out, the rows
-// that close its place, and the figures the removal changes.
-inline const Animation removal = spring(0.4, 0.85);
+// What a page's content does when it changes under the user: a row taken
+// out of a list (a login item removed) on its way out, the rows that close
+// its place and the figures the removal changes; a notice that comes; cards
+// that regroup.
+inline const Animation rearrange = spring(0.4, 0.85);
 // A figure that changes rolls from the old number to the new one; one that
 // counts up when it first shows runs from zero.
 inline const Animation figureRoll = easeOut(0.35);

@@ -144,7 +144,7 @@ StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions acti
       unreadable_(new AllClear(unreadableText, State::unknown, this)),
       allClear_(new AllClear(allClearText, this)),
       notice_(new design::NoticeLine(QString(), design::Palette::healthGood, this)),
-      rows_(new design::RowList(8, ProtectionCard::removalSpring, this)) {
+      rows_(new design::RowList(8, design::Motion::rearrange, this)) {
   rows_->setEmptyLine(allClear_, [this](double strength) { allClear_->drawAt(strength); });
   // The card's spacing above the notice opens and closes with it.
   rows_->setNotice(notice_, 12);

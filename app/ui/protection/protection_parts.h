@@ -92,10 +92,6 @@ class AllClear : public QWidget {
 class ProtectionCard : public design::SurfaceFrame {
   Q_OBJECT
  public:
-  // A removal takes its login item out of the list on this spring: the
-  // row's way out, and the score's roll.
-  static inline const design::Animation removalSpring = design::Motion::removal;
-
   ProtectionCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
   void setTrailing(const QString& text);
   QString trailing() const { return trailing_->text(); }

@@ -54,7 +54,7 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
     if (!changedFrom_) return;
     const double to = score_->target();
     score_->jumpTo(*changedFrom_);
-    score_->rollTo(to, ProtectionCard::removalSpring);
+    score_->rollTo(to, design::Motion::rearrange);
     changedFrom_.reset();
   });
   refresh();

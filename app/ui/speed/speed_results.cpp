@@ -220,7 +220,7 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   listLayout->setContentsMargins(0, 0, 0, 0);
   list_ = scroller_->widget();
   // Below the jobs (which are put before it).
-  startupPlace_ = new design::RowList(0, design::Motion::removal, list_);
+  startupPlace_ = new design::RowList(0, design::Motion::rearrange, list_);
   startupPlace_->setSlides(false);
   listLayout->insertWidget(0, startupPlace_);
   columnLayout->addWidget(scroller_, 1);

@@ -45,7 +45,7 @@ StartupSection::StartupSection(kit::MaintenanceSession& session, QWidget* parent
   column->addWidget(kitLabel(QStringLiteral("Se abre al iniciar sesión"), KitType::headline, Ink::textPrimary, this));
   counts_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
   column->addWidget(counts_);
-  rows_ = new design::RowList(0, design::Motion::removal, this);
+  rows_ = new design::RowList(0, design::Motion::rearrange, this);
   notice_ = new design::NoticeLine(QString(), design::Palette::healthGood, this);
   rows_->setNotice(notice_, 8);
   column->addWidget(rows_);

@@ -40,9 +40,6 @@ class SearchSurface : public QWidget {
   }
 };
 
-// How the cards regroup when the favourites change.
-const design::Animation regroupSpring = design::Motion::spring(0.4, 0.85);
-
 QRect between(const QRect& a, const QRect& b, double t) {
   const auto mix = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
   return {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
@@ -240,7 +237,8 @@ void ToolsGrid::arrange(const std::vector<Tool>& order, bool animate) {
   updateGeometry();
   if (animate && !from_.empty()) {
     regroup_.jumpTo(0);
-    regroup_.animateTo(1, regroupSpring);
+    // The cards regroup when the favourites change.
+    regroup_.animateTo(1, design::Motion::rearrange);
   } else {
     regroup_.jumpTo(1);
     place();

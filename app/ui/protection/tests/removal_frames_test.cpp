@@ -233,7 +233,7 @@ TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
       const Travel travel = travelOf(positions);
       // Moved by the column's content, which may stop short where the view
       // is scrolled to its top.
-      EXPECT_TRUE(movesOnSpring(travel, ProtectionCard::removalSpring, std::max(travel.distance, driven)))
+      EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, std::max(travel.distance, driven)))
           << name.toStdString();
     }
   }

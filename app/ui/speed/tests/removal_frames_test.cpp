@@ -273,7 +273,7 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
       const Travel travel = travelOf(positions);
       // Moved by the column's content, which may stop short where the view
       // is scrolled to its top.
-      EXPECT_TRUE(movesOnSpring(travel, design::Motion::removal, std::max(travel.distance, driven)))
+      EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, std::max(travel.distance, driven)))
           << name.toStdString();
     }
   }
@@ -320,7 +320,7 @@ TEST_F(SpeedRemovalFrames, TheLastRemovableItemLeavesTheSystemItems) {
     if (!name.startsWith(QStringLiteral("row ")) || name.endsWith(id.section(QLatin1Char('/'), -1))) continue;
     const Travel travel = travelOf(positions);
     EXPECT_GT(travel.distance, 40) << name.toStdString();
-    EXPECT_TRUE(movesOnSpring(travel, design::Motion::removal, travel.distance)) << name.toStdString();
+    EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, travel.distance)) << name.toStdString();
   }
 }
 
