@@ -32,18 +32,12 @@ std::vector<std::int32_t> processIds(const QString& procRoot) {
 
 QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).completeBaseName(); }
 
-// When the process started, in clock ticks after boot (its stat's 22nd
-// field, counted after the name's last ")" for the name may hold anything);
-// none when it cannot be read or the process has ended (a zombie has).
+// When the process started, in clock ticks after boot; none when it cannot
+// be read or the process has ended.
 std::optional<std::uint64_t> startOf(const QString& pidDir) {
-  const QList<QByteArray> fields = ProcFiles::statFields(ProcFiles::read(pidDir + QStringLiteral("/stat")));
-  if (fields.isEmpty()) return std::nullopt;
-  const QByteArray state = fields.value(0);
-  if (state == "Z" || state == "X" || state == "x") return std::nullopt;
-  bool ok = false;
-  const qulonglong start = fields.value(19).toULongLong(&ok);
-  if (!ok) return std::nullopt;
-  return start;
+  const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(pidDir);
+  if (!stat || stat->ended()) return std::nullopt;
+  return stat->startTime;
 }
 
 QString pidDir(const QString& procRoot, std::int32_t pid) { return procRoot + QLatin1Char('/') + QString::number(pid); }

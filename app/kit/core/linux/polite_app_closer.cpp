@@ -125,7 +125,8 @@ std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
     if (ProcFiles::owner(dir) != me) continue;
     OwnProcess p;
     p.pid = pid;
-    p.parent = ProcFiles::parentOf(ProcFiles::read(dir + QStringLiteral("/stat")));
+    const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(dir);
+    p.parent = stat ? stat->parent : 0;
     p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
     QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     target.remove(QStringLiteral(" (deleted)"));
