@@ -6,10 +6,17 @@
 // settings and the onboarding say of the menu-bar widget) ask one tray.
 // Under "--selftest" the process exits with the self-test's status,
 // whatever ends it.
+//
+// What it reads of the machine comes through what it is given: the app
+// model's services (game mode's desktop among them: by default this user's
+// processes and the standard applications folders, knowing this application
+// by its desktop file), the tray, and the services of the tray's widget (by
+// default this machine's, quitting through the application's one closer).
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,7 +34,8 @@ class SorvelApp : public QObject {
   Q_OBJECT
  public:
   SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> container, kit::EngineClient engine,
-            kit::AppServices services = {}, std::shared_ptr<TrayPlatform> tray = {}, QObject* parent = nullptr);
+            kit::AppServices services = {}, std::shared_ptr<TrayPlatform> tray = {},
+            std::function<kit::WidgetModel::Services()> widget = {}, QObject* parent = nullptr);
   ~SorvelApp() override;
 
   kit::AppModel& model() const { return *model_; }
