@@ -231,8 +231,12 @@ Outcome runHere(const QString& folder, const std::optional<QSet<QString>>& filte
 }
 
 // Runs the snapshot run on `filter` with the captures at the minimum size,
-// and checks every image it wrote.
+// and checks every image it wrote. The machine runs a desktop application
+// meanwhile, as a developer's does: the application checked has a machine
+// of its own and shows none of it.
 void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, int expectedImages) {
+  const grab::StandInApplication notes;
+  ASSERT_FALSE(grab::StandInApplication::shownByTheMachine().isEmpty());
   const QString referenceDir = referenceRoot + QLatin1Char('/') + set;
   const QString lastDir = lastRoot + QLatin1Char('/') + set;
   const QString smallDir = smallRoot + QLatin1Char('/') + set;

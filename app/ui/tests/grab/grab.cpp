@@ -10,11 +10,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QThread>
 #include <QWidget>
 #include <functional>
 
 #include "fake_permissions.h"
+#include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/app_closer.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -169,6 +171,43 @@ QStringList GrabSetup::started() const {
   for (const QString& line : QString::fromUtf8(readAll(engineHome() + QStringLiteral("/runs"))).split(QLatin1Char('\n')))
     if (line.startsWith(QLatin1String("begin "))) out << line.mid(6).section(QLatin1Char(' '), 0, 0);
   return out;
+}
+
+// ---- A desktop application beside the test -------------------------------------
+
+StandInApplication::StandInApplication() : dir_(QStringLiteral("/tmp/sorvel-stand-in-XXXXXX")) {
+  EXPECT_TRUE(dir_.isValid());
+  const QString program = dir_.filePath(QStringLiteral("bin/notas-de-prueba"));
+  QDir().mkpath(QFileInfo(program).path());
+  EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  writeAll(dir_.filePath(QStringLiteral("share/applications/org.example.Notas.desktop")),
+           "[Desktop Entry]\nType=Application\nName=Notas de prueba\nIcon=accessories-text-editor\n"
+           "Exec=notas-de-prueba %F\n");
+  if (qEnvironmentVariableIsSet("XDG_DATA_DIRS")) dataDirs_ = qgetenv("XDG_DATA_DIRS");
+  // The folders the machine reads when the variable is unset come after it.
+  const QByteArray after = dataDirs_ && !dataDirs_->isEmpty() ? *dataDirs_ : QByteArray("/usr/local/share:/usr/share");
+  qputenv("XDG_DATA_DIRS", dir_.filePath(QStringLiteral("share")).toUtf8() + ':' + after);
+  program_ = std::make_unique<QProcess>();
+  program_->start(program, {QStringLiteral("600")});
+  EXPECT_TRUE(program_->waitForStarted());
+}
+
+StandInApplication::~StandInApplication() {
+  program_->kill();
+  program_->waitForFinished();
+  if (dataDirs_)
+    qputenv("XDG_DATA_DIRS", *dataDirs_);
+  else
+    qunsetenv("XDG_DATA_DIRS");
+}
+
+QStringList StandInApplication::shownByTheMachine() {
+  kit::LinuxAppWorkspace machine(kit::LinuxAppWorkspace::Options{});
+  QStringList names;
+  for (const kit::WorkspaceApp& app : machine.runningApps())
+    if (app.regular) names << app.name.value_or(app.id.value_or(QString()));
+  return names;
 }
 
 // ---- Rig ---------------------------------------------------------------------

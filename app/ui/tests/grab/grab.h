@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "own_machine.h"
 #include "ui/design/tests/grab.h"  // readable QStrings in test failures
 
+class QProcess;
 class QWidget;
 
 
@@ -99,6 +101,30 @@ class GrabSetup {
 // to eject, no folders to measure, its clock at 2026-03-01 10:00 UTC and
 // its samples after the first a long way off. `home` is the home it shows.
 std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home);
+
+// A desktop application running on this machine for as long as it lives, as
+// a user's would: its entry ("Notas de prueba") in an applications folder
+// the machine reads (a data folder put first in XDG_DATA_DIRS, which comes
+// back afterwards) and its program (a copy of sleep named as the entry's
+// Exec says) running.
+class StandInApplication {
+ public:
+  StandInApplication();
+  ~StandInApplication();
+  StandInApplication(const StandInApplication&) = delete;
+  StandInApplication& operator=(const StandInApplication&) = delete;
+
+  // The names of the regular applications this machine's own desktop (game
+  // mode's, on /proc and the standard applications folders) sees running
+  // now: the stand-in's among them, or the application the test itself runs
+  // in when the desktop started it in a unit of its own.
+  static QStringList shownByTheMachine();
+
+ private:
+  QTemporaryDir dir_;
+  std::optional<QByteArray> dataDirs_;
+  std::unique_ptr<QProcess> program_;
+};
 
 // The real application objects on a setup: SorvelApp with its own settings
 // file (written from `settingsJson` first), sounds that play nothing,
