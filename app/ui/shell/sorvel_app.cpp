@@ -108,6 +108,14 @@ int SorvelApp::exitStatus(int loopStatus) const {
   return startup_.selfTest() ? startup_.selfTestExitCode() : loopStatus;
 }
 
+void SorvelApp::closeDown() {
+  closing_ = std::make_unique<kit::ToolRunner::Closing>();
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+  tray_->hide();
+  QGuiApplication::sync();
+  closing_->waitForTools();
+}
+
 bool SorvelApp::quitsWhenMainWindowCloses() const {
   // The icon itself, not the tray: one that came after the start holds no
   // icon, and the application would run on unseen.

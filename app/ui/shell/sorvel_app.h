@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "kit/core/tool_runner.h"
 #include "kit/devtools/startup_task.h"
 #include "kit/monitor/widget_model.h"
 #include "kit/shell/app_model.h"
@@ -51,6 +52,13 @@ class SorvelApp : public QObject {
   void openSettings();
   // The status the process ends with, given the event loop's.
   int exitStatus(int loopStatus) const;
+  // Quitting, once the event loop has ended: the windows and the tray icon
+  // go at once; no tool starts any more, one held opening a FIFO is stopped,
+  // and this returns once every tool the application still ran has ended
+  // (kit::ToolRunner::Closing), so that the process leaves none behind.
+  // Engine runs go on and end by themselves, as the engine never waits on
+  // anything for good; requests not started by then never start.
+  void closeDown();
   // Closing the main window now ends the application: unless the tray icon
   // shows, by which alone it can be reached again.
   bool quitsWhenMainWindowCloses() const;
@@ -75,6 +83,7 @@ class SorvelApp : public QObject {
   QPointer<QWidget> settings_;
   std::unique_ptr<kit::WidgetModel> widget_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<kit::ToolRunner::Closing> closing_;  // while quitting
 };
 
 }  // namespace sorvel::shell
