@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +23,7 @@
 
 #include "kit/core/linux/proc_files.h"
 #include "kit/core/linux/terminating_app_closer.h"
+#include "kit/core/worker_task.h"
 
 namespace sorvel::kit {
 
@@ -300,13 +300,14 @@ void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<vo
     return;
   }
   std::shared_ptr<QuitPlatform> platform = platform_;
-  (void)QtConcurrent::run([platform, pids] {
-    const bool windows = !platform->closeWindows(pids).empty();
-    const bool bus = !platform->quitOverBus(pids).empty();
-    return windows || bus;
-  }).then(QCoreApplication::instance(), [wait = std::move(wait), force = options_.force](bool reached) {
-    wait(reached || force);
-  });
+  runOnWorkerThen(
+      QCoreApplication::instance(),
+      [platform, pids] {
+        const bool windows = !platform->closeWindows(pids).empty();
+        const bool bus = !platform->quitOverBus(pids).empty();
+        return windows || bus;
+      },
+      [wait = std::move(wait), force = options_.force](bool reached) { wait(reached || force); });
 }
 
 }  // namespace sorvel::kit
