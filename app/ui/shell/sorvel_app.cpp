@@ -110,9 +110,10 @@ int SorvelApp::exitStatus(int loopStatus) const {
 
 void SorvelApp::closeDown() {
   closing_ = std::make_unique<kit::ToolRunner::Closing>();
+  // Hidden windows leave the screen at once, without another turn of the
+  // event loop, which would start requests asked for meanwhile.
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
   tray_->hide();
-  QGuiApplication::sync();
   closing_->waitForTools();
 }
 
