@@ -114,6 +114,16 @@ class FifoWatch {
   std::map<std::int32_t, QElapsedTimer> held_;  // since when each was seen held
 };
 
+// Stops the process `pid` and every process it started, at any depth: one
+// left behind, its parent gone, would run on with nothing to stop it (held
+// on a FIFO, for good).
+void stopWithWhatItStarted(qint64 pid) {
+  if (pid <= 0) return;
+  const std::vector<std::int32_t> below = ProcFiles::descendants(static_cast<std::int32_t>(pid));
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  for (const std::int32_t process : below) ::kill(process, SIGKILL);
+}
+
 struct Running {
   std::unique_ptr<Ticket> ticket;
   std::unique_ptr<QProcess> process;
@@ -165,7 +175,7 @@ ToolOutput finish(Running& r) {
   while (p.state() != QProcess::NotRunning) {
     const qint64 left = r.deadline.remainingTime();
     if (left == 0) {
-      p.kill();
+      stopWithWhatItStarted(p.processId());
       p.waitForFinished(1000);
       readAvailable(p, out);
       out.timedOut = true;

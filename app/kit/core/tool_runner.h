@@ -21,8 +21,8 @@
 namespace sorvel::kit {
 
 struct ToolRun {
-  // Tools wait this long at most: one past it is stopped and counts as
-  // having written nothing.
+  // Tools wait this long at most: one past it is stopped, with every
+  // process it started, and counts as having written nothing.
   static constexpr int defaultLimitMs = 10000;
 
   QString program;  // a name looked up on PATH, or an absolute path

@@ -91,6 +91,29 @@ TEST(ToolRunner, AHungToolCostsTheOthersNothing) {
   EXPECT_EQ(outs[1].text(), "ok");
 }
 
+// A tool past its limit is stopped with what it started: a process of it
+// left behind would run on, its parent gone, with nothing to stop it.
+TEST(ToolRunner, AToolPastItsLimitIsStoppedWithEverythingItStarted) {
+  StubTools stubs;
+  QTemporaryDir dir;
+  const QString pids = dir.filePath(QStringLiteral("pids"));
+  stubs.tool("spawner", "/bin/sleep 60 & echo $! > \"$1\"\n(/bin/sleep 60; :) &\necho $! >> \"$1\"\nwait");
+  const ToolOutput out = ToolRunner::run({"spawner", {pids}, true, 1000});
+  EXPECT_TRUE(out.timedOut);
+  QFile file(pids);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> started = file.readAll().split('\n');
+  ASSERT_GE(started.size(), 2);
+  for (const QByteArray& pid : started) {
+    if (pid.isEmpty()) continue;
+    const QString process = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+    EXPECT_TRUE(testing::waitUntil([&] {
+      const auto stat = ProcFiles::stat(process);
+      return !stat || stat->ended();
+    })) << pid.toStdString() << " runs on";
+  }
+}
+
 // Quitting: a tool held opening a FIFO that nothing will ever open is
 // stopped at once and goes on as after a failure, though it has no FIFO wait
 // of its own; a tool that will end is waited for and ends as it would; and
