@@ -75,7 +75,11 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   kit::Settings settings(dir.filePath(QStringLiteral("settings.json")));
   kit::Feedback feedback(settings, std::make_shared<kit::SoundLog>());
-  kit::AppServices services{&settings, &feedback, std::make_shared<NoPermissions>()};
+  // The widget on this machine, as a user has it.
+  kit::AppServices services;
+  services.settings = &settings;
+  services.feedback = &feedback;
+  services.platform = std::make_shared<NoPermissions>();
   kit::AppModel model(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                       kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), services);
   kit::WidgetModel widget(kit::WidgetModel::realServices(std::make_shared<NoCloser>()));

@@ -3,7 +3,8 @@
 // polite request for some of them to quit with word of those that left,
 // opening one again in the background, word of every application launch (a
 // game started from a game library counts as one), word when one process
-// ends, and whether a game's processes have run on without a break.
+// ends, and the games the user ended game mode for, each followed while its
+// processes run on without a break.
 // `LinuxAppWorkspace` (linux_app_workspace.h) reads this user's processes;
 // tests give a fake.
 //
@@ -55,24 +56,26 @@ class AppWorkspace {
   // call) ends the previous watch. A process that cannot be watched is not.
   virtual void watchExit(std::int32_t pid, std::function<void()> exited) = 0;
 
-  // Processes of `game` (a game as the engine names it), followed from now
-  // on by the program each runs, with those of it followed already: a
-  // process of one of those programs started while another still runs
-  // joins it.
-  virtual void followGame(const QString& game, const std::vector<std::int32_t>& pids) {
-    (void)game;
-    (void)pids;
-  }
-  // Whether `game` has run on without a break since it was followed: some
+  // The games the user ended game mode for, by name (as the engine names
+  // them): the desktop keeps them, each followed while it runs on.
+  //
+  // Follows `game` from now on through its processes `pids`, by the program
+  // each runs, with those of it followed already: a process of one of those
+  // programs started while another still runs joins it. A game none of
+  // whose processes can be seen is not followed.
+  virtual void followGame(const QString& game, const std::vector<std::int32_t>& pids) = 0;
+  // Follows `game` by name alone, for a game whose processes are not this
+  // desktop's to see (made up): it runs on until forgotten.
+  virtual void followGameByName(const QString& game) = 0;
+  // The games followed, as of the last look.
+  virtual std::vector<QString> followedGames() = 0;
+  // Whether `game` is followed and has run on without a break since: some
   // program of it has never been left without a process (quit and started
-  // again, however quickly, is a break). A desktop that cannot see
-  // processes answers true.
-  virtual bool gameRunsOn(const QString& game) {
-    (void)game;
-    return true;
-  }
+  // again, however quickly, is a break). One that has not is followed no
+  // more.
+  virtual bool gameRunsOn(const QString& game) = 0;
   // Follows `game` no more.
-  virtual void forgetGame(const QString& game) { (void)game; }
+  virtual void forgetGame(const QString& game) = 0;
 };
 
 // The system's notifications, one title and one line of body.

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "kit/core/history.h"
-#include "kit/core/run_switches.h"
 #include "kit/core/session_phase.h"
 #include "kit/core/settings.h"
 #include "kit/core/wall_clock.h"
@@ -17,49 +15,19 @@
 namespace sorvel::kit {
 
 GameWatcher::GameWatcher(EngineClient engine, WriteQueue& writes, Settings& settings,
-                         std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier, QObject* parent)
+                         std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier, Run run,
+                         QObject* parent)
     : QObject(parent),
       engine_(std::move(engine)),
       writes_(&writes),
       settings_(&settings),
       workspace_(std::move(workspace)),
       notifier_(std::move(notifier)),
+      run_(run),
       auto_(settings.flag(SettingsKey::gamemodeAuto, false)),
       reopen_(settings.flag(SettingsKey::gamemodeReopen, true)),
       close_(settings.texts(SettingsKey::gamemodeClose).value_or(QStringList())) {
   close_.removeDuplicates();
-}
-
-void GameWatcher::setDesktop(std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier) {
-  workspace_->watchLaunches({});
-  workspace_->watchExit(0, {});
-  watchedPid_.reset();
-  workspace_ = std::move(workspace);
-  notifier_ = std::move(notifier);
-  workspace_->setGameFolders(libraries_);
-  if (watching_) watch(true);
-}
-
-namespace {
-struct EmptyDesktop : AppWorkspace {
-  std::vector<WorkspaceApp> runningApps() override { return {}; }
-  std::optional<QString> ownId() const override { return std::nullopt; }
-  void quit(const std::vector<WorkspaceApp>&, std::function<void(std::vector<WorkspaceApp>)> gone) override {
-    if (gone) gone({});
-  }
-  bool openInBackground(const QString&) override { return false; }
-  void watchLaunches(std::function<void()>) override {}
-  void watchExit(std::int32_t, std::function<void()>) override {}
-};
-
-// With an engine test home the games and their processes are made up while
-// the applications are real.
-bool gamesMadeUp() { return Store::testHome().has_value(); }
-}  // namespace
-
-GameWatcher::GameWatcher(EngineClient engine, Settings& settings, QObject* parent)
-    : GameWatcher(std::move(engine), *new WriteQueue, settings, std::make_shared<EmptyDesktop>(), nullptr, parent) {
-  ownWrites_.reset(writes_);
 }
 
 GameWatcher::~GameWatcher() = default;
@@ -67,13 +35,13 @@ GameWatcher::~GameWatcher() = default;
 // ---- Settings ----------------------------------------------------------------------
 
 void GameWatcher::setAuto(bool on) {
-  if (!Store::isOverridden()) settings_->set(SettingsKey::gamemodeAuto, on);
+  if (run_.writesSettings) settings_->set(SettingsKey::gamemodeAuto, on);
   if (assignChanged(auto_, on)) emit changed();
   watch(on);
 }
 
 void GameWatcher::setReopen(bool on) {
-  if (!Store::isOverridden()) settings_->set(SettingsKey::gamemodeReopen, on);
+  if (run_.writesSettings) settings_->set(SettingsKey::gamemodeReopen, on);
   if (assignChanged(reopen_, on)) emit changed();
 }
 
@@ -86,16 +54,16 @@ void GameWatcher::setCloses(const QString& key, bool on) {
 }
 
 void GameWatcher::writeClose() {
-  if (Store::isOverridden()) return;
+  if (!run_.writesSettings) return;
   settings_->set(SettingsKey::gamemodeClose, QJsonArray::fromStringList(close_));
 }
 
 // ---- Watching ----------------------------------------------------------------------
 
 void GameWatcher::watch(bool on) {
-  // A self-test or snapshot run shows automatic game mode on but watches
-  // nothing: a launch meanwhile must not hand the real machine to game mode.
-  if (RunSwitches::snapshotRequested() || RunSwitches::selfTest()) on = false;
+  // A run that shows automatic game mode on but watches nothing: a launch
+  // meanwhile must not hand the real machine to game mode.
+  if (!run_.watchesDesktop) on = false;
   // Always stopped first, so a repeated call never leaves two watches.
   workspace_->watchLaunches({});
   if (on) workspace_->watchLaunches([this] { refresh(true); });
@@ -187,10 +155,10 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
         return;
       }
     } else if (startIfGame) {
-      const auto game = std::find_if(report.running.begin(), report.running.end(),
-                                     [this](const RunningGame& g) {
-                                       return std::find(ended_.begin(), ended_.end(), g.name) == ended_.end();
-                                     });
+      const std::vector<QString> ended = workspace_->followedGames();
+      const auto game = std::find_if(report.running.begin(), report.running.end(), [&ended](const RunningGame& g) {
+        return std::find(ended.begin(), ended.end(), g.name) == ended.end();
+      });
       if (game != report.running.end()) {
         begin(*game);
         return;
@@ -201,19 +169,17 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
 }
 
 void GameWatcher::followEnded(const GamesReport& report) {
-  std::erase_if(ended_, [&](const QString& name) {
+  for (const QString& name : workspace_->followedGames()) {
     std::vector<std::int32_t> pids;
     for (const RunningGame& game : report.running)
       if (game.name == name) pids.push_back(game.pid);
-    const bool runsOn = !pids.empty() && (gamesMadeUp() || workspace_->gameRunsOn(name));
-    if (!runsOn) {
+    if (pids.empty() || !workspace_->gameRunsOn(name)) {
       workspace_->forgetGame(name);
-      return true;
+      continue;
     }
     // A program of the game listed for the first time joins those followed.
-    if (!gamesMadeUp()) workspace_->followGame(name, pids);
-    return false;
-  });
+    if (!run_.gamesMadeUp) workspace_->followGame(name, pids);
+  }
 }
 
 void GameWatcher::begin(const RunningGame& game) {
@@ -229,8 +195,8 @@ void GameWatcher::begin(const RunningGame& game) {
         }
         if (assignChanged(closed_, std::vector<QString>{})) emit changed();
         std::vector<WorkspaceApp> asked;
-        // With a test home the games are made up but the applications real.
-        if (!gamesMadeUp()) {
+        // Made-up games, real applications: none is quit for them.
+        if (!run_.gamesMadeUp) {
           for (const WorkspaceApp& app : candidates()) {
             if (!close_.contains(app.id.value_or(QString()))) continue;
             if (app.pid == game.pid || !app.url) continue;
@@ -259,10 +225,12 @@ void GameWatcher::runEnd(EndBy by) {
   busy_ = true;
   const std::optional<GameSession> kept = session_;
   if (kept && by == EndBy::user) {
+    // Followed anew from this end.
     const QString& name = kept->game.name;
-    if (std::find(ended_.begin(), ended_.end(), name) == ended_.end()) ended_.push_back(name);
     workspace_->forgetGame(name);
-    if (!gamesMadeUp()) {
+    if (run_.gamesMadeUp) {
+      workspace_->followGameByName(name);
+    } else {
       std::vector<std::int32_t> pids{kept->game.pid};
       if (games_)
         for (const RunningGame& game : games_->running)
@@ -329,7 +297,7 @@ std::vector<WorkspaceApp> GameWatcher::candidates() const {
 }
 
 void GameWatcher::notify(const QString& title, const QString& body) {
-  if (RunSwitches::snapshotRequested() || RunSwitches::selfTest() || !workspace_->ownId()) return;
+  if (!run_.watchesDesktop || !workspace_->ownId()) return;
   if (notifier_) notifier_->notify(title, body);
 }
 

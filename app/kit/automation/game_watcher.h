@@ -11,8 +11,8 @@
 //
 // At creation it reads its three settings ("gamemode.auto",
 // "gamemode.reopen", "gamemode.close") and watches nothing; `start` begins.
-// Every assignment of a setting writes it (unless a test store is in use)
-// even when the value stays; `changed` follows only real changes.
+// Every assignment of a setting writes it (unless the run says not to) even
+// when the value stays; `changed` follows only real changes.
 //
 // Game mode the user ended ("Terminar ahora") stays ended for that game,
 // the game as the engine names it, while the game keeps running: every look
@@ -26,11 +26,12 @@
 // was followed by left without a process at some moment (quit and started
 // again, however quickly), ends that, and game mode begins for it again, as
 // it does at any time for another game; each game the user ended is
-// followed so, however many. The first look after the end would otherwise
-// find the game still there, for instance when the applications reopened at
-// the end are the launch. An end of the game's own (it quit) leaves nothing
-// ended. With an engine test home the games' processes are made up: the
-// game stays ended there while every look lists it.
+// followed so, however many, by the desktop, which keeps them. The first
+// look after the end would otherwise find the game still there, for
+// instance when the applications reopened at the end are the launch. An end
+// of the game's own (it quit) leaves nothing ended. Where the games'
+// processes are made up the desktop follows the game by name: it stays
+// ended while every look lists it.
 //
 // A launch whose look finds game mode's game gone ends game mode, then looks
 // once more, so a game quit and started again between two looks gets game
@@ -40,8 +41,8 @@
 // one refresh waiting (an end asked for meanwhile goes first), so two
 // refreshes can never both begin game mode and lose the applications the
 // first one quit. Starting and stopping game mode wait in the app model's
-// write queue. With an engine test home the games are simulated but the
-// applications real: a begin then quits nothing.
+// write queue. Where the games are made up the applications are still real:
+// a begin then quits nothing.
 //
 // Main thread only.
 #include <QObject>
@@ -61,16 +62,29 @@ namespace sorvel::kit {
 class Settings;
 class WriteQueue;
 
+// What the run of the application allows the game watcher; the app model
+// says.
+struct GameWatcherRun {
+  // Its settings are written as they are assigned: not while the
+  // application keeps a test store.
+  bool writesSettings = true;
+  // It watches launches and the game's exit and posts notifications: not in
+  // a self-test or snapshot run, which show automatic game mode on but must
+  // not hand the machine to it.
+  bool watchesDesktop = true;
+  // The engine's games and their processes are made up (it works on a test
+  // home) while the applications are real.
+  bool gamesMadeUp = false;
+};
+
 class GameWatcher : public QObject {
   Q_OBJECT
 
  public:
+  using Run = GameWatcherRun;
+
   GameWatcher(EngineClient engine, WriteQueue& writes, Settings& settings, std::shared_ptr<AppWorkspace> workspace,
-              std::shared_ptr<Notifier> notifier, QObject* parent = nullptr);
-  // A watcher with a write queue of its own over an empty desktop (no
-  // applications, no launches) and no notifications: for pages that only
-  // show it.
-  GameWatcher(EngineClient engine, Settings& settings, QObject* parent = nullptr);
+              std::shared_ptr<Notifier> notifier, Run run = {}, QObject* parent = nullptr);
   ~GameWatcher() override;
 
   const EngineClient& engine() const { return engine_; }
@@ -96,9 +110,6 @@ class GameWatcher : public QObject {
   bool isWatching() const { return watching_; }
   // Work (a refresh, a begin or an end) is under way.
   bool isBusy() const { return busy_; }
-
-  // Puts another view of the desktop in place, before `start`.
-  void setDesktop(std::shared_ptr<AppWorkspace> workspace, std::shared_ptr<Notifier> notifier);
 
   // Turns automatic game mode on or off and watches (or stops) accordingly.
   void setAuto(bool on);
@@ -150,11 +161,11 @@ class GameWatcher : public QObject {
   void writeClose();
 
   EngineClient engine_;
-  std::unique_ptr<WriteQueue> ownWrites_;
   WriteQueue* writes_;
   Settings* settings_;
   std::shared_ptr<AppWorkspace> workspace_;
   std::shared_ptr<Notifier> notifier_;
+  Run run_;
   std::optional<GameSession> session_;
   std::vector<QString> libraries_;
   std::vector<QString> closed_;
@@ -168,8 +179,6 @@ class GameWatcher : public QObject {
   Pending pending_ = Pending::none;
   std::optional<EndBy> pendingEnd_;  // a user's end wins over the game's
   std::optional<std::int32_t> watchedPid_;
-  // The games the user ended game mode for (by name), while they run on.
-  std::vector<QString> ended_;
 };
 
 }  // namespace sorvel::kit

@@ -1,39 +1,17 @@
 #include "kit/cloud/cloud_session.h"
 
 #include <QCoreApplication>
-#include <QFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "kit/cloud/linux/linux_cloud_fs.h"
 #include "kit/core/byte_format.h"
 #include "kit/core/feedback.h"
 #include "kit/core/relative_date.h"
 #include "kit/core/wall_clock.h"
+#include "kit/core/worker_task.h"
 #include "kit/samples/samples.h"
 
 namespace sorvel::kit {
-namespace {
-
-// Hands a worker's result to `done` on the main thread, always from the event
-// loop and never while the session is gone. QFuture::then with a context
-// object calls its continuation at once, on the calling thread, when the work
-// has already ended by then: a run could end before the call that started it
-// returned.
-template <class T, class F>
-void whenDone(QFuture<T> future, CloudSession* session, F done) {
-  const QPointer<CloudSession> self(session);
-  future.then([self, done](T result) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, done, result]() mutable {
-          if (self) done(std::move(result));
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-}  // namespace
 
 CloudSession::CloudSession(QString homeFolder, const Feedback& feedback, std::shared_ptr<CloudFs> fs, QObject* parent)
     : ModuleSession(parent),
@@ -93,22 +71,24 @@ void CloudSession::scan() {
 
   // The worker reaches the session only through this guard, read on the main thread.
   const QPointer<CloudSession> self(this);
-  QFuture<CloudReport> walk = QtConcurrent::run([fs = fs_, home = homeFolder_, stop, self, run] {
-    const std::vector<CloudProvider> providers = CloudProvider::all(home, *fs);
-    return CloudScanner::scan(
-        *fs, providers, minListedBytes, [&stop] { return stop->load(); },
-        [self, run](std::int64_t filesSeen, const QString& provider) {
-          const QString text =
-              provider + QStringLiteral(": ") + ByteFormat::count(filesSeen) + QStringLiteral(" archivos revisados");
-          QMetaObject::invokeMethod(
-              QCoreApplication::instance(),
-              [self, run, text] {
-                if (self) self->scanProgress(run, text);
-              },
-              Qt::QueuedConnection);
-        });
-  });
-  whenDone(walk, this, [this, run, stop](CloudReport report) { scanEnded(run, stop->load(), std::move(report)); });
+  runOnWorkerThen(
+      this,
+      [fs = fs_, home = homeFolder_, stop, self, run] {
+        const std::vector<CloudProvider> providers = CloudProvider::all(home, *fs);
+        return CloudScanner::scan(
+            *fs, providers, minListedBytes, [&stop] { return stop->load(); },
+            [self, run](std::int64_t filesSeen, const QString& provider) {
+              const QString text =
+                  provider + QStringLiteral(": ") + ByteFormat::count(filesSeen) + QStringLiteral(" archivos revisados");
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [self, run, text] {
+                    if (self) self->scanProgress(run, text);
+                  },
+                  Qt::QueuedConnection);
+            });
+      },
+      [this, run, stop](CloudReport report) { scanEnded(run, stop->load(), std::move(report)); });
 }
 
 void CloudSession::scanProgress(std::uint64_t run, const QString& text) {
@@ -158,15 +138,15 @@ void CloudSession::freeSelected(ModelContextProvider& recorder) {
   write(status_, taken.size() == 1 ? QStringLiteral("Liberando 1 copia local…")
                                    : QStringLiteral("Liberando %1 copias locales…").arg(taken.size()));
   ModelContextProvider* history = &recorder;
-  QFuture<CloudEvictResult> eviction =
-      QtConcurrent::run([fs = fs_, taken = std::move(taken)] { return CloudScanner::evict(*fs, taken); });
-  whenDone(eviction, this, [this, history](CloudEvictResult result) {
+  runOnWorkerThen(
+      this, [fs = fs_, taken = std::move(taken)] { return CloudScanner::evict(*fs, taken); },
+      [this, history](CloudEvictResult result) {
     history->record(result.freedBytes, static_cast<std::int64_t>(result.freed.size()), historyIDs());
     write(result_, std::optional<CloudEvictResult>(std::move(result)));
     write(selection_, QSet<QString>{});
-    writePhase(phase_, CloudPhase(CloudPhaseKind::done));
-    feedback_->cleanFinished();
-  });
+        writePhase(phase_, CloudPhase(CloudPhaseKind::done));
+        feedback_->cleanFinished();
+      });
 }
 
 void CloudSession::reset() {

@@ -6,6 +6,12 @@
 //
 // Every call blocks until its tools have ended, so callers run it on a
 // worker thread, never on the main thread. Any thread may call it.
+//
+// The runner is what makes every tool end: its limits and its watch for
+// FIFO waits live in this process. So the application, quitting, neither
+// leaves a tool running behind it nor stops one that will end: it waits
+// for them (`Closing`), and stops at once only those that wait for what
+// will never come.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,8 +21,8 @@
 namespace sorvel::kit {
 
 struct ToolRun {
-  // Tools wait this long at most: one past it is stopped and counts as
-  // having written nothing.
+  // Tools wait this long at most: one past it is stopped, with every
+  // process it started, and counts as having written nothing.
   static constexpr int defaultLimitMs = 10000;
 
   QString program;  // a name looked up on PATH, or an absolute path
@@ -58,6 +64,23 @@ std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools);
 
 // `bytes` decoded as UTF-8, or the empty text when they are not UTF-8.
 QString strictUtf8(const QByteArray& bytes);
+
+// The application quitting, for as long as one lives: a tool asked for
+// does not start (`started` false), so none is left behind, and a process
+// of a tool held opening a FIFO is stopped at once, whatever the tool's own
+// FIFO wait, since nothing would ever open the other end (the tool goes on
+// as after a failure).
+class Closing {
+ public:
+  Closing();
+  ~Closing();
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+
+  // Returns once no tool runs any more, each having ended within its own
+  // limit.
+  void waitForTools() const;
+};
 
 }  // namespace ToolRunner
 }  // namespace sorvel::kit

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "kit/core/linux/proc_files.h"
 #include "kit/monitor/linux_readers.h"
 #include "kit/monitor/monitor_math.h"
 
@@ -38,12 +39,6 @@ void forEachPid(const QString& procRoot, F f) {
   for (const std::int32_t pid : pids) f(pid);
 }
 
-struct Stat {
-  std::string_view comm;  // into the buffer read
-  std::uint64_t cpuTicks = 0;
-  std::uint64_t startTime = 0;
-};
-
 // One read of a small /proc file, which the kernel hands over whole: the
 // sampler reads two of them per process and sample, so a second read to
 // meet the end of the file would cost a third of the time.
@@ -57,34 +52,6 @@ std::optional<std::string_view> readOnce(const char* path, char* buf, std::size_
   ::close(fd);
   if (n <= 0) return std::nullopt;
   return std::string_view(buf, static_cast<std::size_t>(n));
-}
-
-// /proc/<pid>/stat: the name sits in parentheses and may hold anything, so
-// the fields are counted from the last ")".
-std::optional<Stat> parseStat(std::string_view text) {
-  const auto open = text.find('(');
-  const auto close = text.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-  Stat s;
-  s.comm = text.substr(open + 1, close - open - 1);
-  std::string_view rest(text);
-  rest.remove_prefix(close + 1);
-  std::uint64_t fields[20] = {};
-  for (int i = 0; i < 20; ++i) {
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    const auto space = rest.find(' ');
-    const std::string_view word = rest.substr(0, space);
-    if (word.empty()) return std::nullopt;
-    if (i >= 11) {
-      const auto v = parseNumber(word);
-      if (!v) return std::nullopt;
-      fields[i] = *v;
-    }
-    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space);
-  }
-  s.cpuTicks = fields[11] + fields[12];  // utime + stime
-  s.startTime = fields[19];
-  return s;
 }
 
 std::optional<uid_t> realUid(const QByteArray& dir) {
@@ -183,7 +150,8 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
   forEachPid(options_.procRoot, [&](std::int32_t pid) {
     char statBuf[1024];
     const auto statText = readOnce(pathOf(pid, "stat"), statBuf, sizeof statBuf);
-    const auto stat = statText ? parseStat(*statText) : std::nullopt;
+    std::string_view comm;
+    const auto stat = statText ? ProcFiles::parseStat(*statText, &comm) : std::nullopt;
     if (!stat) return;  // gone, or unreadable: neither grouped nor remembered
     times[pid] = {stat->startTime, stat->cpuTicks};
 
@@ -217,7 +185,7 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
       g.id = facts.key;
       g.appPath = facts.appPath;
       g.isMine = mine;
-      g.name = facts.appPath ? facts.name : loneName(facts, stat->comm, pid);
+      g.name = facts.appPath ? facts.name : loneName(facts, comm, pid);
     } else {
       g.isMine = g.isMine && mine;
     }

@@ -7,6 +7,7 @@
 #include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/feedback.h"
 #include "kit/core/linux/linux_permissions.h"
+#include "kit/core/run_switches.h"
 #include "kit/core/settings.h"
 
 namespace sorvel::kit {
@@ -57,10 +58,14 @@ AppModel::AppModel(std::unique_ptr<HistoryStore> container, EngineClient engine,
   // The account's own home, whatever the engine's test home.
   cloud_ = new CloudSession(QDir::homePath(), *feedback_, {}, this);
   automation_ = new AutomationSession(engine, *writes_, *feedback_, this);
-  // The desktop without an own id until the shell names it (setDesktop).
-  gameWatcher_ = new GameWatcher(engine, *writes_, *settings_,
-                                 std::make_shared<LinuxAppWorkspace>(LinuxAppWorkspace::Options{}),
-                                 std::make_shared<DesktopNotifier>(), this);
+  // A test store keeps the user's settings as they are; a self-test or
+  // snapshot run leaves the machine to its user; a test home makes the
+  // engine's games up.
+  const GameWatcher::Run run{!Store::isOverridden(), !RunSwitches::silent(), Store::testHome().has_value()};
+  gameWatcher_ = new GameWatcher(
+      engine, *writes_, *settings_,
+      services.desktop ? services.desktop : std::make_shared<LinuxAppWorkspace>(LinuxAppWorkspace::Options{}),
+      services.notifier ? services.notifier : std::make_shared<DesktopNotifier>(), run, this);
 }
 
 AppModel::~AppModel() = default;

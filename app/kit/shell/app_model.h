@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/automation/app_workspace.h"
 #include "kit/core/history.h"
 #include "kit/core/module.h"
 #include "kit/core/permission_center.h"
@@ -39,11 +40,17 @@ QString title(SettingsTab tab);                               // "General", "Per
 QString icon(SettingsTab tab);                                // the symbol name
 }  // namespace settings_tab
 
-// What the app model takes from the application; tests give their own.
+// What the app model takes from the application and the machine; tests
+// give their own.
 struct AppServices {
   Settings* settings = nullptr;                  // default: Settings::shared()
   const Feedback* feedback = nullptr;            // default: Feedback::shared()
   std::shared_ptr<PermissionPlatform> platform;  // default: LinuxPermissions
+  // Game mode's desktop (default: LinuxAppWorkspace over this user's
+  // processes and the standard applications folders) and notifications
+  // (default: DesktopNotifier on the session bus).
+  std::shared_ptr<AppWorkspace> desktop;
+  std::shared_ptr<Notifier> notifier;
 };
 
 class AppModel : public QObject, public ModelContextProvider {

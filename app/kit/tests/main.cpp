@@ -1,8 +1,13 @@
-// Runs the kit's tests inside a QCoreApplication: engine requests deliver
-// their events through the event loop.
+// Runs the kit's tests inside a QCoreApplication (engine requests deliver
+// their events through the event loop) on a desktop of their own: a home
+// and data folders made for the run, no data folder of the machine's (so no
+// desktop entry of its applications), no way to reach the user's session bus
+// (its notification server, tray or portals) or display, no desktop named. A
+// test that needs one of these makes its own.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -14,6 +19,14 @@
 #endif
 
 int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  qputenv("XDG_DATA_DIRS", (home.path() + "/share").toUtf8());
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvel-test-bus");
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"}) qunsetenv(name);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int status = RUN_ALL_TESTS();

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
   app.showMainWindow();
   qCDebug(lcTiming, "start: shown");
   const int status = app.exitStatus(application.exec());
+  // Gone from the screen at once, leaving behind no tool that would wait
+  // for good.
+  app.closeDown();
   // Quitting leaves an engine run in progress to finish: deleting the app
   // model would delete its live requests, and with them their processes.
   // Settings and history are written as they change, so nothing is lost.

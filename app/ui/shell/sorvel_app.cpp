@@ -6,7 +6,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 
-#include "kit/automation/linux/desktop_notifier.h"
 #include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/app_closer.h"
 #include "kit/core/settings.h"
@@ -27,13 +26,28 @@ static void registerShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace sorvel::shell {
 
+namespace {
+
+// Game mode knows this application by its desktop file.
+kit::AppServices withDesktop(kit::AppServices services) {
+  if (!services.desktop) {
+    kit::LinuxAppWorkspace::Options desktop;
+    if (!QGuiApplication::desktopFileName().isEmpty()) desktop.ownId = QGuiApplication::desktopFileName();
+    services.desktop = std::make_shared<kit::LinuxAppWorkspace>(std::move(desktop));
+  }
+  return services;
+}
+
+}  // namespace
 
 SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> container, kit::EngineClient engine,
-                     kit::AppServices services, std::shared_ptr<TrayPlatform> tray, QObject* parent)
+                     kit::AppServices services, std::shared_ptr<TrayPlatform> tray,
+                     std::function<kit::WidgetModel::Services()> widget, QObject* parent)
     : QObject(parent),
       arguments_(arguments),
       trayPlatform_(tray ? std::move(tray) : std::make_shared<TrayPlatform>()),
-      model_(std::make_unique<kit::AppModel>(std::move(container), std::move(engine), std::move(services))),
+      model_(std::make_unique<kit::AppModel>(std::move(container), std::move(engine),
+                                             withDesktop(std::move(services)))),
       startup_(arguments, [](int status) {
         QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
       }) {
@@ -42,17 +56,12 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
-  {
-    // Game mode knows this application by its desktop file.
-    kit::LinuxAppWorkspace::Options desktop;
-    if (!QGuiApplication::desktopFileName().isEmpty()) desktop.ownId = QGuiApplication::desktopFileName();
-    model_->gameWatcher().setDesktop(std::make_shared<kit::LinuxAppWorkspace>(std::move(desktop)),
-                                     std::make_shared<kit::DesktopNotifier>());
-  }
   main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
   // The widget's "Salir" asks politely through the application's one closer.
-  widget_ = std::make_unique<kit::WidgetModel>(kit::WidgetModel::realServices(
-      std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
+  widget_ = std::make_unique<kit::WidgetModel>(
+      widget ? widget()
+             : kit::WidgetModel::realServices(
+                   std::shared_ptr<kit::AppCloser>(&kit::AppCloser::shared(), [](kit::AppCloser*) {})));
   // The panel is transient: leaving it for another window closes it.
   auto popover = [this](QWidget* panel) {
     widget::MenuBarPopover::Host host;
@@ -97,6 +106,15 @@ void SorvelApp::openSettings() {
 
 int SorvelApp::exitStatus(int loopStatus) const {
   return startup_.selfTest() ? startup_.selfTestExitCode() : loopStatus;
+}
+
+void SorvelApp::closeDown() {
+  closing_ = std::make_unique<kit::ToolRunner::Closing>();
+  // Hidden windows leave the screen at once, without another turn of the
+  // event loop, which would start requests asked for meanwhile.
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+  tray_->hide();
+  closing_->waitForTools();
 }
 
 bool SorvelApp::quitsWhenMainWindowCloses() const {

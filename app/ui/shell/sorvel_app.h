@@ -6,13 +6,21 @@
 // settings and the onboarding say of the menu-bar widget) ask one tray.
 // Under "--selftest" the process exits with the self-test's status,
 // whatever ends it.
+//
+// What it reads of the machine comes through what it is given: the app
+// model's services (game mode's desktop among them: by default this user's
+// processes and the standard applications folders, knowing this application
+// by its desktop file), the tray, and the services of the tray's widget (by
+// default this machine's, quitting through the application's one closer).
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "kit/core/tool_runner.h"
 #include "kit/devtools/startup_task.h"
 #include "kit/monitor/widget_model.h"
 #include "kit/shell/app_model.h"
@@ -27,7 +35,8 @@ class SorvelApp : public QObject {
   Q_OBJECT
  public:
   SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> container, kit::EngineClient engine,
-            kit::AppServices services = {}, std::shared_ptr<TrayPlatform> tray = {}, QObject* parent = nullptr);
+            kit::AppServices services = {}, std::shared_ptr<TrayPlatform> tray = {},
+            std::function<kit::WidgetModel::Services()> widget = {}, QObject* parent = nullptr);
   ~SorvelApp() override;
 
   kit::AppModel& model() const { return *model_; }
@@ -43,6 +52,13 @@ class SorvelApp : public QObject {
   void openSettings();
   // The status the process ends with, given the event loop's.
   int exitStatus(int loopStatus) const;
+  // Quitting, once the event loop has ended: the windows and the tray icon
+  // go at once; no tool starts any more, one held opening a FIFO is stopped,
+  // and this returns once every tool the application still ran has ended
+  // (kit::ToolRunner::Closing), so that the process leaves none behind.
+  // Engine runs go on and end by themselves, as the engine never waits on
+  // anything for good; requests not started by then never start.
+  void closeDown();
   // Closing the main window now ends the application: unless the tray icon
   // shows, by which alone it can be reached again.
   bool quitsWhenMainWindowCloses() const;
@@ -67,6 +83,7 @@ class SorvelApp : public QObject {
   QPointer<QWidget> settings_;
   std::unique_ptr<kit::WidgetModel> widget_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<kit::ToolRunner::Closing> closing_;  // while quitting
 };
 
 }  // namespace sorvel::shell

@@ -158,6 +158,11 @@ void Tray::sync() {
   }
 }
 
+void Tray::hide() {
+  if (panel_) panel_->hide();
+  if (icon_) icon_->hide();
+}
+
 void Tray::togglePanel() {
   if (!panel_) panel_ = new TrayPanel(openMain_, openSettings_, content_);
   if (panel_->isVisible() || panel_->justClosedByFocus()) {

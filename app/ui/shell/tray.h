@@ -74,6 +74,8 @@ class Tray : public QObject {
   TrayPanel* panel() const { return panel_; }
   // Opens the panel (a click on the icon), or closes it when open.
   void togglePanel();
+  // Takes the icon and the panel off the screen: the application quits.
+  void hide();
 
   // The sparkle as the tray's icon.
   static QIcon sparkleIcon();

@@ -32,18 +32,12 @@ std::vector<std::int32_t> processIds(const QString& procRoot) {
 
 QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).completeBaseName(); }
 
-// When the process started, in clock ticks after boot (its stat's 22nd
-// field, counted after the name's last ")" for the name may hold anything);
-// none when it cannot be read or the process has ended (a zombie has).
+// When the process started, in clock ticks after boot; none when it cannot
+// be read or the process has ended.
 std::optional<std::uint64_t> startOf(const QString& pidDir) {
-  const QList<QByteArray> fields = ProcFiles::statFields(ProcFiles::read(pidDir + QStringLiteral("/stat")));
-  if (fields.isEmpty()) return std::nullopt;
-  const QByteArray state = fields.value(0);
-  if (state == "Z" || state == "X" || state == "x") return std::nullopt;
-  bool ok = false;
-  const qulonglong start = fields.value(19).toULongLong(&ok);
-  if (!ok) return std::nullopt;
-  return start;
+  const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(pidDir);
+  if (!stat || stat->ended()) return std::nullopt;
+  return stat->startTime;
 }
 
 QString pidDir(const QString& procRoot, std::int32_t pid) { return procRoot + QLatin1Char('/') + QString::number(pid); }
@@ -293,7 +287,7 @@ void LinuxAppWorkspace::followGame(const QString& game, const std::vector<std::i
     if (!start) continue;
     const ProcessMark mark{pid, *start};
     const QString program = programOf(dir);
-    std::vector<Followed>& programs = followed_[game];
+    std::vector<Followed>& programs = followed_[game].programs;
     // The next look takes in the program's other processes through this one.
     const auto same = std::find_if(programs.begin(), programs.end(), [&](const Followed& f) {
       return program.isEmpty() ? f.marks.count(mark) > 0 : f.program == program;
@@ -303,6 +297,14 @@ void LinuxAppWorkspace::followGame(const QString& game, const std::vector<std::i
     else
       same->marks.insert(mark);
   }
+}
+
+void LinuxAppWorkspace::followGameByName(const QString& game) { followed_[game] = FollowedGame{true, {}}; }
+
+std::vector<QString> LinuxAppWorkspace::followedGames() {
+  std::vector<QString> games;
+  for (const auto& [game, followed] : followed_) games.push_back(game);
+  return games;
 }
 
 bool LinuxAppWorkspace::gameRunsOn(const QString& game) {
@@ -316,7 +318,7 @@ void LinuxAppWorkspace::updateFollowed() {
   if (followed_.empty()) return;
   QSet<QString> programs;
   for (const auto& [game, followed] : followed_)
-    for (const Followed& f : followed)
+    for (const Followed& f : followed.programs)
       if (!f.program.isEmpty()) programs.insert(f.program);
   // The processes of this user's that run those programs now.
   std::map<QString, std::set<ProcessMark>> now;
@@ -330,7 +332,7 @@ void LinuxAppWorkspace::updateFollowed() {
     }
   }
   for (auto& [game, followed] : followed_) {
-    std::erase_if(followed, [&](Followed& f) {
+    std::erase_if(followed.programs, [&](Followed& f) {
       std::set<ProcessMark> current;
       if (f.program.isEmpty()) {
         for (const ProcessMark& m : f.marks)
@@ -344,7 +346,7 @@ void LinuxAppWorkspace::updateFollowed() {
       return !goesOn;
     });
   }
-  std::erase_if(followed_, [](const auto& game) { return game.second.empty(); });
+  std::erase_if(followed_, [](const auto& game) { return !game.second.byName && game.second.programs.empty(); });
 }
 
 }  // namespace sorvel::kit

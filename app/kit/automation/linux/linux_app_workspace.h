@@ -30,7 +30,9 @@
 //   this user's that ran it at the last look, looked at again at every poll
 //   and every question: a program runs on while one of those processes
 //   still runs, taking in the program's processes started meanwhile; once
-//   none does it is dropped, even if the program was started again.
+//   none does it is dropped, even if the program was started again, and the
+//   game with its last program. A game followed by name alone is never
+//   looked at.
 #include <QObject>
 #include <QSet>
 #include <QSocketNotifier>
@@ -70,6 +72,8 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void setGameFolders(const std::vector<QString>& folders) override;
   void watchExit(std::int32_t pid, std::function<void()> exited) override;
   void followGame(const QString& game, const std::vector<std::int32_t>& pids) override;
+  void followGameByName(const QString& game) override;
+  std::vector<QString> followedGames() override;
   bool gameRunsOn(const QString& game) override;
   void forgetGame(const QString& game) override;
 
@@ -109,6 +113,12 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
     QString program;
     std::set<ProcessMark> marks;
   };
+  // A game the user ended game mode for: followed by name alone, or by its
+  // programs.
+  struct FollowedGame {
+    bool byName = false;
+    std::vector<Followed> programs;
+  };
   void updateFollowed();
 
   Options options_;
@@ -121,7 +131,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   int exitFd_ = -1;
   std::unique_ptr<QSocketNotifier> exitNotifier_;
   std::function<void()> exited_;
-  std::map<QString, std::vector<Followed>> followed_;  // by game; a game with none left is dropped
+  std::map<QString, FollowedGame> followed_;  // a game followed by programs with none left is dropped
 };
 
 }  // namespace sorvel::kit

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +23,7 @@
 
 #include "kit/core/linux/proc_files.h"
 #include "kit/core/linux/terminating_app_closer.h"
+#include "kit/core/worker_task.h"
 
 namespace sorvel::kit {
 
@@ -125,7 +125,8 @@ std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
     if (ProcFiles::owner(dir) != me) continue;
     OwnProcess p;
     p.pid = pid;
-    p.parent = ProcFiles::parentOf(ProcFiles::read(dir + QStringLiteral("/stat")));
+    const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(dir);
+    p.parent = stat ? stat->parent : 0;
     p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
     QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     target.remove(QStringLiteral(" (deleted)"));
@@ -299,13 +300,14 @@ void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<vo
     return;
   }
   std::shared_ptr<QuitPlatform> platform = platform_;
-  (void)QtConcurrent::run([platform, pids] {
-    const bool windows = !platform->closeWindows(pids).empty();
-    const bool bus = !platform->quitOverBus(pids).empty();
-    return windows || bus;
-  }).then(QCoreApplication::instance(), [wait = std::move(wait), force = options_.force](bool reached) {
-    wait(reached || force);
-  });
+  runOnWorkerThen(
+      QCoreApplication::instance(),
+      [platform, pids] {
+        const bool windows = !platform->closeWindows(pids).empty();
+        const bool bus = !platform->quitOverBus(pids).empty();
+        return windows || bus;
+      },
+      [wait = std::move(wait), force = options_.force](bool reached) { wait(reached || force); });
 }
 
 }  // namespace sorvel::kit

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QList>
 #include <QStringList>
+#include <charconv>
 #include <unordered_map>
 
 #include "kit/core/regular_file.h"
@@ -22,13 +23,46 @@ std::optional<uid_t> owner(const QString& pidDir) {
   return std::nullopt;
 }
 
-QList<QByteArray> statFields(const QByteArray& stat) {
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return {};
-  return stat.mid(close + 1).simplified().split(' ');
+namespace {
+
+// The whole of `word` as a number of type T; none otherwise.
+template <class T>
+std::optional<T> number(std::string_view word) {
+  T value{};
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
 }
 
-std::int32_t parentOf(const QByteArray& stat) { return statFields(stat).value(1).toInt(); }
+}  // namespace
+
+std::optional<ProcStat> parseStat(std::string_view text, std::string_view* name) {
+  const auto open = text.find('(');
+  const auto close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  // From the state on: state, parent, …, user time (11), system time (12), …, start (19).
+  std::string_view fields[20];
+  std::string_view rest = text.substr(close + 1);
+  for (std::string_view& field : fields) {
+    const auto from = rest.find_first_not_of(" \n");
+    if (from == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(from);
+    field = rest.substr(0, rest.find_first_of(" \n"));
+    rest.remove_prefix(field.size());
+  }
+  const auto parent = number<std::int32_t>(fields[1]);
+  const auto user = number<std::uint64_t>(fields[11]);
+  const auto system = number<std::uint64_t>(fields[12]);
+  const auto start = number<std::uint64_t>(fields[19]);
+  if (fields[0].size() != 1 || !parent || !user || !system || !start) return std::nullopt;
+  if (name) *name = text.substr(open + 1, close - open - 1);
+  return ProcStat{fields[0].front(), *parent, *user + *system, *start};
+}
+
+std::optional<ProcStat> stat(const QString& pidDir) {
+  const QByteArray text = read(pidDir + QStringLiteral("/stat"), 4096);
+  return parseStat(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
 
 std::vector<std::int32_t> descendants(std::int32_t pid) {
   std::unordered_multimap<std::int32_t, std::int32_t> children;
@@ -37,8 +71,8 @@ std::vector<std::int32_t> descendants(std::int32_t pid) {
     bool number = false;
     const std::int32_t child = entry.toInt(&number);
     if (!number) continue;
-    const std::int32_t parent = parentOf(read(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"), 4096));
-    if (parent > 0) children.emplace(parent, child);
+    const std::optional<ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/") + entry);
+    if (stat && stat->parent > 0) children.emplace(stat->parent, child);
   }
   std::vector<std::int32_t> out;
   std::vector<std::int32_t> next{pid};

@@ -3,10 +3,10 @@
 // bound: they are made up as they are read, and a process may go at any
 // moment, so an unreadable one reads as empty.
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -20,12 +20,27 @@ QByteArray read(const QString& path, qint64 limit = 64 * 1024);
 // first number of its "Uid:" line.
 std::optional<uid_t> owner(const QString& pidDir);
 
-// The fields of a stat file's text after the parenthesised name (which may
-// hold anything, ") " included), from the state on; none without a name.
-QList<QByteArray> statFields(const QByteArray& stat);
+// What the kit reads of a process's stat file.
+struct ProcStat {
+  char state = 0;               // "R", "S", "D", "Z"…
+  std::int32_t parent = 0;      // 0: none (the kernel's own, or init)
+  std::uint64_t cpuTicks = 0;   // user and system time, in clock ticks
+  std::uint64_t startTime = 0;  // when it started, in clock ticks after boot
 
-// The parent id in the text of a stat file; 0 when there is none.
-std::int32_t parentOf(const QByteArray& stat);
+  // It runs no more, though its entry still shows: a zombie ("Z") waiting
+  // for its parent, or dead ("X", "x").
+  bool ended() const { return state == 'Z' || state == 'X' || state == 'x'; }
+};
+
+// The text of a stat file. Its name sits in parentheses and may hold
+// anything (") ", digits, blanks), so the fields are counted from the last
+// ")". None when the text is not a stat file's (no name, fewer fields, the
+// state or a number missing). `name`, when given, is pointed at the name
+// inside `text`.
+std::optional<ProcStat> parseStat(std::string_view text, std::string_view* name = nullptr);
+
+// The stat file in the /proc folder `pidDir`; none when it is gone or unreadable.
+std::optional<ProcStat> stat(const QString& pidDir);
 
 // Every process below `pid`: its children, theirs and so on. A process
 // that ends meanwhile may be missing.

@@ -14,9 +14,8 @@ namespace sorvel::kit {
 
 bool TerminatingAppCloser::running(std::int32_t pid) {
   if (pid <= 0) return false;
-  const QByteArray text = ProcFiles::read(QStringLiteral("/proc/%1/stat").arg(pid), 4096);
-  if (text.isEmpty()) return false;
-  return ProcFiles::statFields(text).value(0) != "Z";
+  const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/%1").arg(pid));
+  return stat && !stat->ended();
 }
 
 void TerminatingAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {

@@ -20,7 +20,8 @@ class TerminatingAppCloser : public AppCloser {
 
   void quit(const std::vector<RunningApp>& apps, std::function<void()> then) override;
 
-  // Whether a process of this id still runs (a zombie counts as gone).
+  // Whether a process of this id still runs (one that has ended, a zombie
+  // among them, has gone).
   static bool running(std::int32_t pid);
 
  private:

@@ -100,8 +100,6 @@ struct SentNotes : Notifier {
 class GameWatcherOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    qunsetenv("APP_STORE");
-    qunsetenv("APP_HOME");
     settings_ = std::make_unique<Settings>(dir_.filePath(QStringLiteral("settings.json")));
     workspace_ = std::make_shared<LinuxAppWorkspace>(machine_.options());
   }

@@ -23,7 +23,7 @@ using testing::waitUntil;
 
 // Answers as the Linux desktop does: an application asked to quit leaves
 // unless it stays, and the answer comes later; one running is not opened
-// again; the game followed runs on until a test says it was started anew.
+// again; a game followed runs on until a test says it was started anew.
 struct FakeWorkspace : AppWorkspace {
   std::vector<WorkspaceApp> apps;
   std::optional<QString> own = QStringLiteral("sorvel");
@@ -31,6 +31,8 @@ struct FakeWorkspace : AppWorkspace {
   QStringList quitRequests, opened;
   std::function<void()> launched, exited;
   std::int32_t exitPid = 0;
+  std::vector<QString> followed;  // the games followed, as followed
+  QStringList byName;             // those followed by name alone
   bool gameRunning = true;
 
   std::vector<WorkspaceApp> runningApps() override { return apps; }
@@ -55,8 +57,23 @@ struct FakeWorkspace : AppWorkspace {
     exitPid = f ? pid : 0;
     exited = std::move(f);
   }
-  bool gameRunsOn(const QString&) override { return gameRunning; }
-  void forgetGame(const QString&) override { gameRunning = true; }
+  void followGame(const QString& game, const std::vector<std::int32_t>&) override {
+    if (std::find(followed.begin(), followed.end(), game) == followed.end()) followed.push_back(game);
+  }
+  void followGameByName(const QString& game) override {
+    followGame(game, {});
+    byName << game;
+  }
+  std::vector<QString> followedGames() override { return followed; }
+  bool gameRunsOn(const QString& game) override {
+    if (!gameRunning) std::erase(followed, game);
+    return std::find(followed.begin(), followed.end(), game) != followed.end();
+  }
+  void forgetGame(const QString& game) override {
+    std::erase(followed, game);
+    byName.removeAll(game);
+    gameRunning = true;
+  }
 };
 
 struct Notes : Notifier {
@@ -100,14 +117,12 @@ const qint64 startSecs = 1797198000;
 class GameWatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qunsetenv("APP_STORE");
-    qunsetenv("APP_HOME");
     settings_ = std::make_unique<Settings>(dir_.filePath(QStringLiteral("settings.json")));
     workspace_ = std::make_shared<FakeWorkspace>();
     notes_ = std::make_shared<Notes>();
   }
-  std::unique_ptr<GameWatcher> make() {
-    return std::make_unique<GameWatcher>(engine_.client(), writes_, *settings_, workspace_, notes_);
+  std::unique_ptr<GameWatcher> make(GameWatcher::Run run = {}) {
+    return std::make_unique<GameWatcher>(engine_.client(), writes_, *settings_, workspace_, notes_, run);
   }
   QStringList engineArgs() const {
     QStringList args;
@@ -178,13 +193,16 @@ TEST_F(GameWatcherTest, SettingsAreWrittenOnEveryAssignmentButNeverWithATestStor
   watcher->setAuto(false);
   EXPECT_FALSE(workspace_->launched);
 
-  qputenv("APP_STORE", dir_.filePath(QStringLiteral("Sorvel.store")).toUtf8());
-  watcher->setAuto(true);
-  watcher->setCloses(QStringLiteral("org.app.Mail"), true);
-  EXPECT_TRUE(watcher->isAuto());
+  // A run with a test store: the values change, the settings do not.
+  auto kept = make({.writesSettings = false});
+  kept->setAuto(true);
+  kept->setCloses(QStringLiteral("org.app.Mail"), true);
+  kept->setReopen(true);
+  EXPECT_TRUE(kept->isAuto());
+  EXPECT_TRUE(kept->closes(QStringLiteral("org.app.Mail")));
   EXPECT_EQ(settings_->boolean(SettingsKey::gamemodeAuto), false);
   EXPECT_EQ(settings_->texts(SettingsKey::gamemodeClose), QStringList{"org.app.Chat"});
-  qunsetenv("APP_STORE");
+  EXPECT_EQ(settings_->boolean(SettingsKey::gamemodeReopen), false);
 }
 
 TEST_F(GameWatcherTest, BeginQuitsTheTickedAppsPolitelyAndCountsThoseThatLeft) {
@@ -252,8 +270,8 @@ TEST_F(GameWatcherTest, EndReopensWhatItClosedWhenAskedAndSaysHowLongTheGameLast
   };
   WallClock::Fixed now(QDateTime::fromSecsSinceEpoch(startSecs + 35 * 60 + 20, Qt::UTC));
   for (const Case& c : cases) {
+    workspace_ = std::make_shared<FakeWorkspace>();
     workspace_->apps = {app(10, "org.app.Chat", "Chat")};
-    workspace_->opened.clear();
     notes_->sent.clear();
     settings_->set(SettingsKey::gamemodeClose,
                    QJsonArray::fromStringList(c.quitOne ? QStringList{"org.app.Chat"} : QStringList{}));
@@ -429,21 +447,45 @@ TEST_F(GameWatcherTest, AGameStartedAgainBetweenTwoLooksGetsGameModeBack) {
   }
 }
 
-TEST_F(GameWatcherTest, WithATestHomeGameModeQuitsNoRealApplication) {
+// Made-up games (an engine test home) beside real applications: a begin
+// quits none of them, and game mode the user ended stays ended, the game
+// followed by name, while every look lists it.
+TEST_F(GameWatcherTest, WithMadeUpGamesGameModeQuitsNoRealApplication) {
   workspace_->apps = {app(10, "org.app.Chat", "Chat")};
   settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
-  QTemporaryDir home(QStringLiteral("/tmp/gw-home-XXXXXX"));
-  qputenv("APP_HOME", home.path().toUtf8());
-  qputenv("APP_STORE", (home.path() + QStringLiteral("/Sorvel.store")).toUtf8());
-  auto watcher = make();
+  auto watcher = make({.gamesMadeUp = true});
   engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
   engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
   watcher->refresh(true);
   ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
   EXPECT_TRUE(watcher->session());
   EXPECT_TRUE(workspace_->quitRequests.isEmpty());
-  qunsetenv("APP_HOME");
-  qunsetenv("APP_STORE");
+
+  engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+  watcher->end();
+  ASSERT_TRUE(waitUntil([&] { return !watcher->session() && !watcher->isBusy(); }));
+  EXPECT_EQ(workspace_->byName, QStringList{"Juego"});
+  watcher->refresh(true);
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy() && engine_.started().count(QStringLiteral("games")) == 2; }));
+  EXPECT_FALSE(watcher->session());
+  EXPECT_EQ(engine_.started().count(QStringLiteral("game-mode-start")), 1);
+}
+
+// A self-test or snapshot run shows automatic game mode on and watches
+// nothing: no launch, no exit, no notification.
+TEST_F(GameWatcherTest, ARunThatLeavesTheMachineAloneWatchesAndAnnouncesNothing) {
+  auto watcher = make({.writesSettings = false, .watchesDesktop = false});
+  watcher->show(true);
+  EXPECT_TRUE(watcher->isAuto());
+  EXPECT_FALSE(watcher->isWatching());
+  EXPECT_FALSE(workspace_->launched);
+  EXPECT_FALSE(workspace_->exited);
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+  watcher->setAuto(false);
+  watcher->refresh(true);
+  ASSERT_TRUE(waitUntil([&] { return watcher->session() && !watcher->isBusy(); }));
+  EXPECT_TRUE(notes_->sent.isEmpty());
 }
 
 TEST_F(GameWatcherTest, CandidatesAreOtherRegularAppsWithAnEntrySortedByNameStably) {

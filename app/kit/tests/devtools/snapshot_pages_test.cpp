@@ -8,6 +8,7 @@
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/automation/game_watcher.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -29,7 +30,14 @@ class SnapshotPagesTest : public ::testing::Test {
     testing::writeFile(dir.filePath(QStringLiteral("settings.json")), "{}");
     settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
     feedback = std::make_unique<Feedback>(*settings, std::make_shared<SoundLog>());
-    AppServices services{settings.get(), feedback.get(), std::make_shared<testing::FakePermissions>()};
+    makeModel();
+  }
+  // The app model takes in the run it is part of (a snapshot run, a test
+  // store) when it is made.
+  void makeModel() {
+    model.reset();
+    AppServices services =
+        machine.services(settings.get(), feedback.get(), std::make_shared<testing::FakePermissions>());
     model = std::make_unique<AppModel>(HistoryStore::open(storePath()), fake.client(), services);
   }
   QString storePath() const { return dir.filePath(QStringLiteral("Sorvel.store")); }
@@ -41,6 +49,7 @@ class SnapshotPagesTest : public ::testing::Test {
 
   FakeEngine fake;
   QTemporaryDir dir{QStringLiteral("/tmp/snapshot-pages-XXXXXX")};
+  testing::OwnMachine machine;
   std::unique_ptr<Settings> settings;
   std::unique_ptr<Feedback> feedback;
   std::unique_ptr<AppModel> model;
@@ -158,6 +167,7 @@ TEST_F(SnapshotPagesTest, TheModuleResetSparesBusySessions) {
 TEST_F(SnapshotPagesTest, TheGameModePageShowsAutoOnButWatchesNothing) {
   EnvVar store("APP_STORE", storePath().toUtf8());
   EnvVar snapshot("APP_SNAPSHOT", dir.filePath(QStringLiteral("shots")).toUtf8());
+  makeModel();
   run(QStringLiteral("automation-gamemode"));
   EXPECT_EQ(model->automation().tab(), AutomationTab::gameMode);
   EXPECT_TRUE(model->gameWatcher().isAuto());

@@ -333,14 +333,17 @@ TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
   const Proc shell{300, "bash", userUid, "/user.slice/user-1000.slice/session-2.scope", "/usr/bin/bash", 7, 70, 300};
   const Proc kworker{301, "kworker/0:1", 0, "/", "", 90, 2, 0};
   const Proc noEntry{400, "thing", userUid, "/user.slice/app.slice/app-gnome-org.missing.App-77.scope", "/usr/bin/thing", 3, 80, 150};
-  for (const Proc& p : {firefox, firefoxRoot, editor, editorHelper, shell, kworker, noEntry}) m.setProcess(p);
+  const Proc sound{600, "pulseaudio", userUid, "/user.slice/user-1000.slice/session-2.scope", "/usr/bin/pulseaudio", 4, 90, 120};
+  for (const Proc& p : {firefox, firefoxRoot, editor, editorHelper, shell, kworker, noEntry, sound}) m.setProcess(p);
   m.proc_.put("500/stat", "500 (broken");  // unparsable: left out
+  // A raised priority shows as a negative nice value: the process is read all the same.
+  m.proc_.put("600/stat", "600 (pulseaudio) S 1 1 1 0 -1 0 0 0 0 0 4 0 0 0 9 -11 3 0 90 1000 100\n");
   auto source = m.source();
 
   const SystemSnapshot first = source.sample(true, 10);
   const QString ffEntry = m.apps_.path("firefox-esr.desktop");
   const QString editorEntry = m.apps_.path("org.example.Editor.desktop");
-  ASSERT_EQ(first.topMemory.size(), 5u);
+  ASSERT_EQ(first.topMemory.size(), 6u);
   const ProcessUsage* ff = row(first.topMemory, ffEntry);
   ASSERT_TRUE(ff);
   EXPECT_EQ(ff->name, "Firefox ESR");
@@ -355,13 +358,16 @@ TEST(LinuxSampler, ProcessesGroupedByDesktopApplication) {
   EXPECT_EQ(row(first.topMemory, "pid:300")->name, "bash");
   EXPECT_EQ(row(first.topMemory, "pid:300")->appPath, std::nullopt);
   EXPECT_EQ(row(first.topMemory, "pid:400")->name, "thing");  // a launcher unit without an entry
+  ASSERT_TRUE(row(first.topMemory, "pid:600"));
+  EXPECT_EQ(row(first.topMemory, "pid:600")->name, "pulseaudio");
   EXPECT_EQ(first.topMemory[0].id, ffEntry);
   EXPECT_EQ(first.topMemory[1].id, editorEntry);
   // The first reading has no interval: every row at 0 %, any rows, by id.
-  ASSERT_EQ(first.topCPU.size(), 5u);
+  ASSERT_EQ(first.topCPU.size(), 6u);
   for (const auto& r : first.topCPU) EXPECT_EQ(r.cpuPercent, 0);
   EXPECT_EQ(first.topCPU[0].id, ffEntry);
   EXPECT_EQ(first.topCPU[4].id, "pid:400");
+  EXPECT_EQ(first.topCPU[5].id, "pid:600");
 
   // Two seconds later pid 300 belongs to a new root process (another start
   // time), the kworker used 50 ticks, the editor 100, firefox none.

@@ -6,6 +6,7 @@
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/settings/settings_page.h"
@@ -26,7 +27,7 @@ class OnboardingCardTest : public ::testing::Test {
     if (!model_) {
       settings = std::make_unique<Settings>(settingsPath());
       feedback = std::make_unique<Feedback>(*settings, std::make_shared<SoundLog>());
-      AppServices services{settings.get(), feedback.get(), permissions};
+      AppServices services = machine.services(settings.get(), feedback.get(), permissions);
       model_ = std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                                           engine.client(), services);
     }
@@ -40,6 +41,7 @@ class OnboardingCardTest : public ::testing::Test {
 
   testing::FakeEngine engine;
   QTemporaryDir dir;
+  testing::OwnMachine machine;
   std::shared_ptr<testing::FakePermissions> permissions = std::make_shared<testing::FakePermissions>();
   std::unique_ptr<Settings> settings;
   std::unique_ptr<Feedback> feedback;

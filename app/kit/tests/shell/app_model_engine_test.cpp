@@ -12,6 +12,7 @@
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
@@ -41,8 +42,9 @@ TEST(AppModelOnTheEngine, ScansCleansAndRecordsOneRow) {
   auto container = Store::makeContainer(&failure);
   ASSERT_TRUE(container) << failure.toStdString();
   ASSERT_EQ(Store::testHome(), home);
+  const testing::OwnMachine machine;
   AppModel model(std::move(container), EngineClient::bundled(Store::testHome()),
-                 AppServices{&settings, &feedback, std::make_shared<testing::FakePermissions>()});
+                 machine.services(&settings, &feedback, std::make_shared<testing::FakePermissions>()));
   CleanupSession& session = model.session();
 
   model.primaryAction();

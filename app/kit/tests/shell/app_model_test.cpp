@@ -8,6 +8,7 @@
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "test_env.h"
@@ -33,7 +34,7 @@ class AppModelTest : public ::testing::Test {
     testing::writeFile(settingsPath(), settingsJson);
     settings = std::make_unique<Settings>(settingsPath());
     feedback = std::make_unique<Feedback>(*settings, sounds);
-    AppServices services{settings.get(), feedback.get(), permissions};
+    AppServices services = machine.services(settings.get(), feedback.get(), permissions);
     return std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))), fake.client(),
                                       services);
   }
@@ -44,6 +45,7 @@ class AppModelTest : public ::testing::Test {
 
   FakeEngine fake;
   QTemporaryDir dir;
+  testing::OwnMachine machine;
   std::unique_ptr<Settings> settings;
   std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>();
   std::unique_ptr<Feedback> feedback;
@@ -230,8 +232,8 @@ TEST_F(AppModelTest, OnboardingWalksTheFirstRunAndMarksItDone) {
 TEST_F(AppModelTest, WithATestStoreTheTabAndTheOnboardingFlagAreNeverWritten) {
   const QByteArray original = R"({"settings.tab": "general"})";
   {
-    auto model = makeModel(original);
     EnvVar store("APP_STORE", dir.filePath(QStringLiteral("Sorvel.store")).toUtf8());
+    auto model = makeModel(original);
     model->setSettingsTab(SettingsTab::permissions);
     EXPECT_EQ(model->settingsTab(), SettingsTab::permissions);
     model->setOnboarding(OnboardingStep::menuBar);

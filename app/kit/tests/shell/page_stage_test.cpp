@@ -11,6 +11,7 @@
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/devtools/startup_task.h"
@@ -33,7 +34,7 @@ class PageStageTest : public ::testing::Test {
     testing::writeFile(dir.filePath(QStringLiteral("settings.json")), "{}");
     settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
     feedback = std::make_unique<Feedback>(*settings, std::make_shared<SoundLog>());
-    AppServices services{settings.get(), feedback.get(), std::make_shared<testing::FakePermissions>()};
+    AppServices services = machine.services(settings.get(), feedback.get(), std::make_shared<testing::FakePermissions>());
     model = std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                                        fake.client(), services);
   }
@@ -41,6 +42,7 @@ class PageStageTest : public ::testing::Test {
 
   FakeEngine fake;
   QTemporaryDir dir;
+  testing::OwnMachine machine;
   std::unique_ptr<Settings> settings;
   std::unique_ptr<Feedback> feedback;
   std::unique_ptr<AppModel> model;

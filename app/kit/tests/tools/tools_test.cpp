@@ -9,6 +9,7 @@
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
@@ -100,7 +101,7 @@ class ToolsPerform : public ::testing::Test {
       settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
       feedback = std::make_unique<Feedback>(*settings, std::make_shared<SoundLog>());
       model_ = std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
-                                          fake.client(), AppServices{settings.get(), feedback.get(), permissions});
+                                          fake.client(), machine.services(settings.get(), feedback.get(), permissions));
       model_->setModule(Module::tools);
     }
     return *model_;
@@ -112,6 +113,7 @@ class ToolsPerform : public ::testing::Test {
 
   QTemporaryDir bin;
   QTemporaryDir dir;
+  testing::OwnMachine machine;
   testing::EnvVar path;
   testing::EnvVar data;
   testing::FakeEngine fake;

@@ -12,7 +12,6 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
-#include "test_env.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
@@ -41,15 +40,14 @@ kit::WorkspaceApp app(std::int32_t pid, const char* id, const char* name) {
 class GameModeTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    store_.emplace("APP_STORE", dir_.filePath(QStringLiteral("Sorvel.store")).toUtf8());
     desktop_ = std::make_shared<Desktop>();
+    // As in a run with a test store: the settings stay as they are.
     watcher_ = std::make_unique<kit::GameWatcher>(kit::EngineClient(dir_.filePath(QStringLiteral("no-engine"))),
-                                                  writes_, settings_, desktop_, std::make_shared<Silent>());
+                                                  writes_, settings_, desktop_, std::make_shared<Silent>(),
+                                                  kit::GameWatcher::Run{.writesSettings = false});
   }
-  void TearDown() override { store_.reset(); }
 
   QTemporaryDir dir_;
-  std::optional<kit::testing::EnvVar> store_;
   kit::Settings settings_{dir_.filePath(QStringLiteral("settings.json"))};
   kit::WriteQueue writes_;
   std::shared_ptr<Desktop> desktop_;

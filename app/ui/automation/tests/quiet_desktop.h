@@ -1,6 +1,8 @@
 #pragma once
 // A desktop for page tests: the applications it is given, every one asked to
-// quit leaving, nothing opened, watched or announced.
+// quit leaving, nothing opened, watched or announced; a game followed runs
+// on until forgotten.
+#include <algorithm>
 #include <vector>
 
 #include "kit/automation/app_workspace.h"
@@ -18,6 +20,16 @@ struct QuietDesktop : kit::AppWorkspace {
   bool openInBackground(const QString&) override { return false; }
   void watchLaunches(std::function<void()>) override {}
   void watchExit(std::int32_t, std::function<void()>) override {}
+  std::vector<QString> followed;
+  void followGame(const QString& game, const std::vector<std::int32_t>&) override { followGameByName(game); }
+  void followGameByName(const QString& game) override {
+    if (std::find(followed.begin(), followed.end(), game) == followed.end()) followed.push_back(game);
+  }
+  std::vector<QString> followedGames() override { return followed; }
+  bool gameRunsOn(const QString& game) override {
+    return std::find(followed.begin(), followed.end(), game) != followed.end();
+  }
+  void forgetGame(const QString& game) override { std::erase(followed, game); }
 };
 
 struct SilentNotifier : kit::Notifier {

@@ -1,6 +1,10 @@
 // The self-test and the snapshot run as a user runs them: the application as a process, offscreen,
 // in a throwaway home, on the built engine (through a wrapper that logs each
-// run's arguments), with a stub Secure Boot tool first on PATH.
+// run's arguments), with a stub Secure Boot tool first on PATH. The
+// application has a desktop of its own: data folders (XDG_DATA_HOME and
+// XDG_DATA_DIRS) that hold only what the test puts there, so no running
+// program of the machine is an application it knows, no session bus (no
+// tray, no notification server), no display and no desktop named.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -37,7 +41,8 @@ class AppProcess : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     QDir root(dir.path());
-    for (const char* sub : {"home/.local/share/applications", "config", "data", "cache", "state", "runtime", "bin"})
+    for (const char* sub :
+         {"home/.local/share/applications", "config", "data", "share", "cache", "state", "runtime", "bin"})
       root.mkpath(QString::fromLatin1(sub));
     // Private, or Qt says so on standard error.
     QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -54,12 +59,14 @@ class AppProcess : public ::testing::Test {
              int limitMs = 280000) {
     QDir root(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"APP_HOME", "APP_SNAPSHOT_PAGES", "APP_GRID", "DBUS_SESSION_BUS_ADDRESS"})
+    for (const char* name : {"APP_HOME", "APP_SNAPSHOT_PAGES", "APP_GRID", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY",
+                             "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
       env.remove(QString::fromLatin1(name));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", root.filePath("home"));
     env.insert("XDG_CONFIG_HOME", root.filePath("config"));
     env.insert("XDG_DATA_HOME", root.filePath("data"));
+    env.insert("XDG_DATA_DIRS", root.filePath("share"));
     env.insert("XDG_CACHE_HOME", root.filePath("cache"));
     env.insert("XDG_STATE_HOME", root.filePath("state"));
     env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));

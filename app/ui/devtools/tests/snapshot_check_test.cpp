@@ -61,59 +61,6 @@ const QString lastRoot = QStringLiteral(SORVEL_SNAPSHOT_OUT "/last");
 const QString smallRoot = QStringLiteral(SORVEL_SNAPSHOT_OUT "/small");
 const QString failuresDir = QStringLiteral(SORVEL_SNAPSHOT_OUT "/failures");
 
-class FixedSource : public kit::SystemSource {
- public:
-  kit::SystemSnapshot sample(bool processes, int) override {
-    kit::SystemSnapshot s;
-    s.memory = {16ull << 30, 6ull << 30, 2ull << 30, 1ull << 30, 4ull << 30, kit::MemoryPressure::normal};
-    s.cpu = {0.37, 8, kit::ThermalLevel::nominal};
-    s.boot = kit::VolumeStats{QStringLiteral("Macintosh HD"), QStringLiteral("/"), 500'000'000'000,
-                              100'000'000'000, false};
-    s.network = {1500, 250'000};
-    if (processes) {
-      for (int i = 1; i <= 6; ++i) {
-        kit::ProcessUsage p;
-        p.id = QStringLiteral("pid:%1").arg(i);
-        p.name = QStringLiteral("Proceso %1").arg(i);
-        p.pids = {i};
-        p.memory = std::uint64_t(1000 - i) * 1'000'000;
-        p.cpuPercent = 60 - 5 * i;
-        s.topMemory.push_back(p);
-        s.topCPU.push_back(p);
-      }
-    }
-    return s;
-  }
-};
-
-struct NoFinder : kit::AppFinder {
-  bool offersQuit(const kit::ProcessUsage&) override { return false; }
-  std::vector<kit::RunningApp> runningApps(const kit::ProcessUsage&) override { return {}; }
-};
-struct NoCloser : kit::AppCloser {
-  void quit(const std::vector<kit::RunningApp>&, std::function<void()>) override {}
-};
-struct NoEjector : kit::VolumeEjector {
-  void eject(const kit::VolumeStats&, std::function<void(bool)> done) override { done(false); }
-};
-
-// The widget window's model on a machine that never changes.
-std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home) {
-  return [home] {
-    kit::WidgetModel::Services s;
-    s.source = std::make_unique<FixedSource>();
-    s.apps = std::make_shared<NoFinder>();
-    s.closer = std::make_shared<NoCloser>();
-    s.ejector = std::make_shared<NoEjector>();
-    s.homePath = home;
-    s.homeFolders = [] { return std::vector<kit::WidgetModel::Folder>{}; };
-    s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
-    s.timing.secondSampleMs = 1000000;
-    s.timing.periodMs = 1000000;
-    return s;
-  };
-}
-
 // 2 × 2 means, rounded.
 QImage halved(const QImage& full) {
   const QImage src = full.convertToFormat(QImage::Format_ARGB32);
@@ -273,7 +220,7 @@ Outcome runHere(const QString& folder, const std::optional<QSet<QString>>& filte
     ShellRig rig(setup, "{\"onboarding.done\": true}", true);
     grab::grab(*rig.mainWindow(), QStringLiteral("snapshot-check"));
     options.say = [&](const QString& line) { outcome.lines << line; };
-    options.widgetServices = fixedWidget(setup.home());
+    options.widgetServices = grab::fixedWidget(setup.home());
     SnapshotRun run(rig.app(), options);
     outcome.status = run.run(folder, filter);
   }
@@ -284,8 +231,12 @@ Outcome runHere(const QString& folder, const std::optional<QSet<QString>>& filte
 }
 
 // Runs the snapshot run on `filter` with the captures at the minimum size,
-// and checks every image it wrote.
+// and checks every image it wrote. The machine runs a desktop application
+// meanwhile, as a developer's does: the application checked has a machine
+// of its own and shows none of it.
 void checkPages(const QString& set, const std::optional<QSet<QString>>& filter, int expectedImages) {
+  const grab::StandInApplication notes;
+  ASSERT_FALSE(grab::StandInApplication::shownByTheMachine().isEmpty());
   const QString referenceDir = referenceRoot + QLatin1Char('/') + set;
   const QString lastDir = lastRoot + QLatin1Char('/') + set;
   const QString smallDir = smallRoot + QLatin1Char('/') + set;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
@@ -699,7 +700,7 @@ TEST_F(ProtectionPageTest, TheApplicationsActionsLeadOnlyWhereThereIsAPage) {
   permissions->openable = {camera};
   kit::AppModel model(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                       kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))),
-                      kit::AppServices{&settings, &feedback, permissions});
+                      kit::testing::OwnMachine().services(&settings, &feedback, permissions));
   const ProtectionActions app = ProtectionActions::of(model);
   EXPECT_FALSE(app.askDiskAccess);
 

@@ -450,6 +450,7 @@ TEST(ShellTray, ClosingTheWindowEndsTheApplicationUnlessTheIconShows) {
     bool available() const override { return there; }
   };
   GrabSetup setup;
+  const kit::testing::OwnMachine machine;
   const QString path = setup.settingsPath();
   QDir().mkpath(QFileInfo(path).path());
   kit::Settings settings(path);
@@ -462,7 +463,8 @@ TEST(ShellTray, ClosingTheWindowEndsTheApplicationUnlessTheIconShows) {
     tray->there = thereAtStart;
     shell::SorvelApp app({QStringLiteral("Sorvel")}, kit::HistoryStore::open(setup.store()),
                          kit::EngineClient::bundled(kit::Store::testHome()),
-                         {&settings, &feedback, std::make_shared<kit::testing::FakePermissions>()}, tray);
+                         machine.services(&settings, &feedback, std::make_shared<kit::testing::FakePermissions>()),
+                         tray, fixedWidget(setup.home()));
     settle();
     EXPECT_EQ(app.tray()->shown(), thereAtStart);
     EXPECT_EQ(app.quitsWhenMainWindowCloses(), !thereAtStart);

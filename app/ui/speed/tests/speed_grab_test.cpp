@@ -4,7 +4,11 @@
 // refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
+#include <set>
 
 #include <QAbstractButton>
 #include <QDir>
@@ -12,9 +16,11 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "kit/core/linux/proc_files.h"
 #include "kit/speed/protection_sessions.h"
 #include "test_env.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/sorvel_app.h"
 #include "ui/speed/speed_results.h"
 #include "ui/tests/grab/grab.h"
 
@@ -242,6 +248,58 @@ TEST_F(SpeedGrab, QuitarRemovesARowOrSaysWhyNot) {
   EXPECT_FALSE(texts.contains(QStringLiteral("B")));
   EXPECT_TRUE(texts.contains(QStringLiteral("2 elementos · 1 los puedes quitar")));
   EXPECT_TRUE(setup.started().contains(QStringLiteral("startup-remove")));
+}
+
+// The processes this test's process started, at any depth, each with its
+// start so that an id given again later is not taken for it.
+std::set<std::pair<std::int32_t, std::uint64_t>> processesStartedHere() {
+  std::set<std::pair<std::int32_t, std::uint64_t>> marks;
+  for (const std::int32_t pid : kit::ProcFiles::descendants(static_cast<std::int32_t>(::getpid())))
+    if (const auto stat = kit::ProcFiles::stat(QStringLiteral("/proc/%1").arg(pid)); stat && !stat->ended())
+      marks.emplace(pid, stat->startTime);
+  return marks;
+}
+
+bool stillRuns(const std::pair<std::int32_t, std::uint64_t>& mark) {
+  const auto stat = kit::ProcFiles::stat(QStringLiteral("/proc/%1").arg(mark.first));
+  return stat && !stat->ended() && stat->startTime == mark.second;
+}
+
+// A FIFO among the desktop entries holds "Reconstruir el menú «Abrir con»"
+// (its program opens every entry) while the user quits with Ctrl+Q: once the
+// application has closed down, no program it started is left.
+TEST_F(SpeedGrab, QuittingWhileAJobWaitsOnAFifoLeavesNoProgramBehind) {
+  const QString apps = setup.root() + QStringLiteral("/data/applications");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(apps + QStringLiteral("/pipe.desktop")).constData(), 0600), 0);
+  tool("update-desktop-database",
+       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  analyzeFromTheOrb();
+  for (const M task : {M::dns, M::quickLook, M::launchServices}) tick(task);
+  ASSERT_EQ(session().selected(), QSet<M>{M::launchServices});
+  // What the analysis started has ended.
+  ASSERT_TRUE(waitFor([] { return kit::EngineRequest::live() == 0; }));
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ejecutar")));
+  const auto waiting = [] {
+    const auto ours = kit::ProcFiles::descendants(static_cast<std::int32_t>(::getpid()));
+    return std::any_of(ours.begin(), ours.end(), &kit::ProcFiles::waitsForFifoPartner);
+  };
+  ASSERT_TRUE(waitFor(waiting));
+  const auto started = processesStartedHere();
+  const auto leftBehind = [&] {
+    std::set<std::pair<std::int32_t, std::uint64_t>> left;
+    std::copy_if(started.begin(), started.end(), std::inserter(left, left.end()), &stillRuns);
+    return left;
+  };
+  // Whatever happens, nothing of it outlives the test.
+  const auto cleanUp = qScopeGuard([&] {
+    for (const auto& [pid, start] : leftBehind()) ::kill(pid, SIGKILL);
+  });
+
+  pressKey(window(), Qt::Key_Q, Qt::ControlModifier);
+  // What the application does once its event loop has ended.
+  rig.app().closeDown();
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_TRUE(leftBehind().empty()) << leftBehind().size() << " of " << started.size() << " left";
 }
 
 }  // namespace

@@ -10,13 +10,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QThread>
 #include <QWidget>
 #include <functional>
 
 #include "fake_permissions.h"
+#include "kit/automation/linux/linux_app_workspace.h"
+#include "kit/core/app_closer.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
+#include "kit/monitor/system_sampler.h"
+#include "kit/monitor/volume_ejector.h"
 #include "kit/samples/samples.h"
 #include "ui/design/motion.h"
 #include "ui/shell/main_window.h"
@@ -51,7 +56,59 @@ class FixedTray : public shell::TrayPlatform {
   bool available_;
 };
 
+class FixedSource : public kit::SystemSource {
+ public:
+  kit::SystemSnapshot sample(bool processes, int) override {
+    kit::SystemSnapshot s;
+    s.memory = {16ull << 30, 6ull << 30, 2ull << 30, 1ull << 30, 4ull << 30, kit::MemoryPressure::normal};
+    s.cpu = {0.37, 8, kit::ThermalLevel::nominal};
+    s.boot = kit::VolumeStats{QStringLiteral("Macintosh HD"), QStringLiteral("/"), 500'000'000'000,
+                              100'000'000'000, false};
+    s.network = {1500, 250'000};
+    if (processes) {
+      for (int i = 1; i <= 6; ++i) {
+        kit::ProcessUsage p;
+        p.id = QStringLiteral("pid:%1").arg(i);
+        p.name = QStringLiteral("Proceso %1").arg(i);
+        p.pids = {i};
+        p.memory = std::uint64_t(1000 - i) * 1'000'000;
+        p.cpuPercent = 60 - 5 * i;
+        s.topMemory.push_back(p);
+        s.topCPU.push_back(p);
+      }
+    }
+    return s;
+  }
+};
+
+struct NoFinder : kit::AppFinder {
+  bool offersQuit(const kit::ProcessUsage&) override { return false; }
+  std::vector<kit::RunningApp> runningApps(const kit::ProcessUsage&) override { return {}; }
+};
+struct NoCloser : kit::AppCloser {
+  void quit(const std::vector<kit::RunningApp>&, std::function<void()>) override {}
+};
+struct NoEjector : kit::VolumeEjector {
+  void eject(const kit::VolumeStats&, std::function<void(bool)> done) override { done(false); }
+};
+
 }  // namespace
+
+std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home) {
+  return [home] {
+    kit::WidgetModel::Services s;
+    s.source = std::make_unique<FixedSource>();
+    s.apps = std::make_shared<NoFinder>();
+    s.closer = std::make_shared<NoCloser>();
+    s.ejector = std::make_shared<NoEjector>();
+    s.homePath = home;
+    s.homeFolders = [] { return std::vector<kit::WidgetModel::Folder>{}; };
+    s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    s.timing.secondSampleMs = 1000000;
+    s.timing.periodMs = 1000000;
+    return s;
+  };
+}
 
 // ---- Setup -------------------------------------------------------------------
 
@@ -116,6 +173,43 @@ QStringList GrabSetup::started() const {
   return out;
 }
 
+// ---- A desktop application beside the test -------------------------------------
+
+StandInApplication::StandInApplication() : dir_(QStringLiteral("/tmp/sorvel-stand-in-XXXXXX")) {
+  EXPECT_TRUE(dir_.isValid());
+  const QString program = dir_.filePath(QStringLiteral("bin/notas-de-prueba"));
+  QDir().mkpath(QFileInfo(program).path());
+  EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  writeAll(dir_.filePath(QStringLiteral("share/applications/org.example.Notas.desktop")),
+           "[Desktop Entry]\nType=Application\nName=Notas de prueba\nIcon=accessories-text-editor\n"
+           "Exec=notas-de-prueba %F\n");
+  if (qEnvironmentVariableIsSet("XDG_DATA_DIRS")) dataDirs_ = qgetenv("XDG_DATA_DIRS");
+  // The folders the machine reads when the variable is unset come after it.
+  const QByteArray after = dataDirs_ && !dataDirs_->isEmpty() ? *dataDirs_ : QByteArray("/usr/local/share:/usr/share");
+  qputenv("XDG_DATA_DIRS", dir_.filePath(QStringLiteral("share")).toUtf8() + ':' + after);
+  program_ = std::make_unique<QProcess>();
+  program_->start(program, {QStringLiteral("600")});
+  EXPECT_TRUE(program_->waitForStarted());
+}
+
+StandInApplication::~StandInApplication() {
+  program_->kill();
+  program_->waitForFinished();
+  if (dataDirs_)
+    qputenv("XDG_DATA_DIRS", *dataDirs_);
+  else
+    qunsetenv("XDG_DATA_DIRS");
+}
+
+QStringList StandInApplication::shownByTheMachine() {
+  kit::LinuxAppWorkspace machine(kit::LinuxAppWorkspace::Options{});
+  QStringList names;
+  for (const kit::WorkspaceApp& app : machine.runningApps())
+    if (app.regular) names << app.name.value_or(app.id.value_or(QString()));
+  return names;
+}
+
 // ---- Rig ---------------------------------------------------------------------
 
 ShellRig::ShellRig(const GrabSetup& setup, const QByteArray& settingsJson, bool trayAvailable, QStringList arguments) {
@@ -123,10 +217,10 @@ ShellRig::ShellRig(const GrabSetup& setup, const QByteArray& settingsJson, bool 
   settings_ = std::make_unique<kit::Settings>(setup.settingsPath());
   feedback_ = std::make_unique<kit::Feedback>(*settings_, std::make_shared<kit::SoundLog>());
   permissions_ = std::make_shared<kit::testing::FakePermissions>();
-  kit::AppServices services{settings_.get(), feedback_.get(), permissions_};
   app_ = std::make_unique<shell::SorvelApp>(arguments, kit::HistoryStore::open(setup.store()),
-                                            kit::EngineClient::bundled(kit::Store::testHome()), services,
-                                            std::make_shared<FixedTray>(trayAvailable));
+                                            kit::EngineClient::bundled(kit::Store::testHome()),
+                                            machine_.services(settings_.get(), feedback_.get(), permissions_),
+                                            std::make_shared<FixedTray>(trayAvailable), fixedWidget(setup.home()));
 }
 
 ShellRig::~ShellRig() {

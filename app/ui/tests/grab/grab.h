@@ -17,10 +17,17 @@
 //   clickText(*rig.mainWindow(), "Limpieza");
 //
 // Grabs are also written as `<name>.png` into $SORVEL_GRAB_DIR when set.
+//
+// The application of a rig reads nothing of the machine it runs on: game
+// mode's desktop is the Linux one over a /proc and an applications folder of
+// the rig's own, which hold nothing unless a test puts it there; the tray's
+// widget samples a machine that never changes (`fixedWidget`); notifications
+// are kept, never sent; sounds play nothing and permissions ask nothing.
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -29,9 +36,12 @@
 #include <vector>
 
 #include "kit/core/module.h"
+#include "kit/monitor/widget_model.h"
 #include "kit/shell/app_model.h"
+#include "own_machine.h"
 #include "ui/design/tests/grab.h"  // readable QStrings in test failures
 
+class QProcess;
 class QWidget;
 
 
@@ -85,9 +95,41 @@ class GrabSetup {
   std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
 };
 
+// The menu-bar widget's services on a machine that never changes: fixed
+// figures (16 GB of memory, 8 processors at 37 %, a boot disk, steady
+// network rates), six made-up processes, no application to quit, no volume
+// to eject, no folders to measure, its clock at 2026-03-01 10:00 UTC and
+// its samples after the first a long way off. `home` is the home it shows.
+std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home);
+
+// A desktop application running on this machine for as long as it lives, as
+// a user's would: its entry ("Notas de prueba") in an applications folder
+// the machine reads (a data folder put first in XDG_DATA_DIRS, which comes
+// back afterwards) and its program (a copy of sleep named as the entry's
+// Exec says) running.
+class StandInApplication {
+ public:
+  StandInApplication();
+  ~StandInApplication();
+  StandInApplication(const StandInApplication&) = delete;
+  StandInApplication& operator=(const StandInApplication&) = delete;
+
+  // The names of the regular applications this machine's own desktop (game
+  // mode's, on /proc and the standard applications folders) sees running
+  // now: the stand-in's among them, or the application the test itself runs
+  // in when the desktop started it in a unit of its own.
+  static QStringList shownByTheMachine();
+
+ private:
+  QTemporaryDir dir_;
+  std::optional<QByteArray> dataDirs_;
+  std::unique_ptr<QProcess> program_;
+};
+
 // The real application objects on a setup: SorvelApp with its own settings
-// file (written from `settingsJson` first), sounds that play nothing and
-// permissions that ask nothing of the system. No tray unless `trayAvailable`.
+// file (written from `settingsJson` first), sounds that play nothing,
+// permissions that ask nothing of the system, and a machine of its own (see
+// above). No tray unless `trayAvailable`.
 class ShellRig {
  public:
   explicit ShellRig(const GrabSetup& setup, const QByteArray& settingsJson = "{\"onboarding.done\": true}",
@@ -100,8 +142,11 @@ class ShellRig {
   kit::Settings& settings() const { return *settings_; }
   // What the permission centre is told by the system; set it, then refresh.
   kit::testing::FakePermissions& permissions() const { return *permissions_; }
+  // The machine game mode sees: put processes and entries there.
+  kit::testing::OwnMachine& machine() { return machine_; }
 
  private:
+  kit::testing::OwnMachine machine_;
   std::unique_ptr<kit::Settings> settings_;
   std::shared_ptr<kit::testing::FakePermissions> permissions_;
   std::unique_ptr<kit::Feedback> feedback_;

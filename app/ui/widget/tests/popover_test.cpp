@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "fake_permissions.h"
+#include "own_machine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
@@ -124,7 +125,8 @@ class PopoverTest : public ::testing::Test {
 
     settings = std::make_unique<kit::Settings>(dir.filePath(QStringLiteral("settings.json")));
     feedback = std::make_unique<kit::Feedback>(*settings, std::make_shared<kit::SoundLog>());
-    kit::AppServices appServices{settings.get(), feedback.get(), std::make_shared<kit::testing::FakePermissions>()};
+    kit::AppServices appServices =
+        machine.services(settings.get(), feedback.get(), std::make_shared<kit::testing::FakePermissions>());
     app = std::make_unique<kit::AppModel>(kit::HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                                           kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), appServices);
 
@@ -176,6 +178,7 @@ class PopoverTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  kit::testing::OwnMachine machine;
   std::shared_ptr<ScriptedSource::Script> script = std::make_shared<ScriptedSource::Script>();
   std::unique_ptr<kit::WidgetModel> widget;
   std::unique_ptr<kit::Settings> settings;
