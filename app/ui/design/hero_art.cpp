@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QSet>
@@ -215,10 +216,12 @@ std::optional<QString> fileOf(const QString& folder, const QString& name) {
   return QDir(folder).filePath(QStringLiteral("art/") + name + QStringLiteral(".png"));
 }
 
-// A reader of the PNG picture in `file`. Told the format and not to guess
-// it, it reads at once rather than first loading every image plugin to ask
-// whether one of them reads PNG.
+// A reader of the PNG picture in `file`, or none when there is no such
+// file (a reader of a missing file would say so on the console at each
+// try). Told the format and not to guess it, it reads at once rather than
+// first loading every image plugin to ask whether one of them reads PNG.
 std::unique_ptr<QImageReader> pngReader(const QString& file) {
+  if (!QFileInfo(file).isFile()) return nullptr;
   auto reader = std::make_unique<QImageReader>(file, QByteArrayLiteral("png"));
   reader->setAutoDetectImageFormat(false);
   return reader;
@@ -232,7 +235,9 @@ void keep(const QString& name, const QImage& picture) {
 // The picture in `file`, premultiplied where it was read: every use draws or
 // scales it premultiplied, and a conversion at each use would copy it.
 QImage readPicture(const QString& file) {
-  QImage picture = pngReader(file)->read();
+  const auto reader = pngReader(file);
+  if (!reader) return {};
+  QImage picture = reader->read();
   picture.convertTo(QImage::Format_ARGB32_Premultiplied);
   return picture;
 }
@@ -251,7 +256,8 @@ QImage image(const QString& name) {
 QSize size(const QString& name) {
   if (auto it = store().images.constFind(name); it != store().images.constEnd()) return it->size();
   const auto file = fileOf(root(), name);
-  const QSize found = file ? pngReader(*file)->size() : QSize();
+  const auto reader = file ? pngReader(*file) : nullptr;
+  const QSize found = reader ? reader->size() : QSize();
   if (found.isEmpty()) store().missing.insert(name);
   return found;
 }
@@ -267,7 +273,8 @@ QImage scaled(const QString& name, QSize pixels) {
   // Read into the same buffer each time, premultiplied in place and marked
   // back as read, so the next reading fills it again without new memory.
   QImage& scratch = store().scratch;
-  if (!pngReader(*file)->read(&scratch)) {
+  const auto reader = pngReader(*file);
+  if (!reader || !reader->read(&scratch)) {
     store().missing.insert(name);
     return {};
   }
