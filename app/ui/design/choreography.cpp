@@ -182,9 +182,35 @@ void ReachingEffect::lookChanged() {
 
 void ReachingEffect::drawing() { reached_ = reach(); }
 
+namespace {
+// Whether a widget shown inside `widget` is drawn through an effect of its
+// own (an entrance, a glide).
+bool effectInside(const QWidget& widget) {
+  for (const QWidget* inner : widget.findChildren<QWidget*>()) {
+    const QGraphicsEffect* effect = inner->graphicsEffect();
+    if (effect && effect->isEnabled() && inner->isVisibleTo(&widget)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void ReachingEffect::drawAsItIs(QPainter* painter) {
   QWidget* w = widget();
   if (!w) return;
+  if (effectInside(*w)) {
+    // Drawn straight onto this painter, an effect inside would be clipped
+    // where the inner widget stands in this widget, taken as where it stands
+    // in the window: it would show cut off at a line, or not at all. Drawn
+    // into a picture of the widget, it lands where it belongs.
+    QPoint at;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(at, source);
+    painter->restore();
+    return;
+  }
   // The painter maps the widget's coordinates where they are drawn, as it
   // does for `sourcePixmap`; the effect is left out while the widget draws.
   const QRegion clip = painter->hasClipping() ? painter->clipRegion() & w->rect() : QRegion(w->rect());

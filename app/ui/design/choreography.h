@@ -70,7 +70,9 @@ class ReachingEffect : public QGraphicsEffect {
   // What `draw` does first: notes the window area it draws.
   void drawing();
   // Draws the widget where it stands, with nothing applied: only what the
-  // painter's clip lets through is painted, with no picture made first.
+  // painter's clip lets through is painted, with no picture made first;
+  // from its picture, though, while a widget inside it has an effect of its
+  // own (see the definition).
   void drawAsItIs(QPainter* painter);
   bool eventFilter(QObject* watched, QEvent* event) override;
 

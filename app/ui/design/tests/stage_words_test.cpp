@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -10,6 +11,9 @@
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
+#include "ui/design/choreography.h"
+#include "ui/design/give_way.h"
+#include "ui/design/tests/frames.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {
@@ -17,6 +21,7 @@ namespace {
 
 using testing::accessibleTexts;
 using testing::advance;
+using testing::distance;
 using testing::grabAt;
 using testing::grabPartWay;
 using testing::ReducedMotion;
@@ -324,6 +329,41 @@ TEST(ModuleStage, TheArtGlidesBetweenArrangementsAndSettlesAsAStillStage) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(grabAt(stage) == grabAt(still));
   }
+}
+
+// A stage that leaves while its art is still on its way and its words are
+// still coming in (a short job, whose results come before the glide is
+// over) is drawn whole in its first frame of leaving, just as in the frame
+// before: what moved by an effect of its own inside the leaving stage was
+// cut off at a line down the middle of the art, and the status line was
+// gone. With the artwork's pictures, as without them.
+TEST(ModuleStage, AStageLeavingOnItsGlideIsDrawnWhole) {
+  // Where a page holds it in the window at its default size.
+  QWidget window;
+  window.resize(defaultWindowSize);
+  auto* stage = new ModuleStage(kit::Module::automation, kit::StagePhase::idle,
+                                new IntroWords(kit::Module::automation, std::nullopt), &window);
+  stage->setGeometry(264, 48, 884, 524);
+  window.show();
+  grabAt(window);
+  stage->setPhase(kit::StagePhase::busy,
+                  new ProgressWords(world(kit::Module::automation), QStringLiteral("Reconociendo…"),
+                                    QStringLiteral("Reconociendo tu Mac…"), std::nullopt, std::nullopt));
+  advance(0.3);
+  testing::letPaint();
+  ASSERT_TRUE(stage->gliding());
+  const auto composed = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+  const QImage before = composed();
+  phaseOut(stage, [] {});
+  testing::letPaint();
+  const QImage leaving = composed();
+  ASSERT_EQ(leaving.size(), before.size());
+  // Drawn from a picture of the stage, its translucent parts may come out a
+  // level or two off.
+  int changed = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) changed += distance(leaving.pixelColor(x, y), before.pixelColor(x, y)) > 4;
+  EXPECT_EQ(changed, 0);
 }
 
 }  // namespace
