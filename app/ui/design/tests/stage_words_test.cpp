@@ -13,6 +13,7 @@
 #include "kit/core/write_queue.h"
 #include "ui/design/choreography.h"
 #include "ui/design/give_way.h"
+#include "ui/design/tests/art.h"
 #include "ui/design/tests/frames.h"
 #include "ui/design/tests/grab.h"
 
@@ -328,6 +329,59 @@ TEST(ModuleStage, TheArtGlidesBetweenArrangementsAndSettlesAsAStillStage) {
     EXPECT_EQ(art->graphicsEffect(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(grabAt(stage) == grabAt(still));
+  }
+}
+
+// Without its picture the art is the prism, drawn where the picture would
+// be through a whole job: in the intro, on its glide to the busy stage and
+// after it (where it came back at its own size over "Revisando…" once the
+// glide was over), and on its way to the done words; at rest, never over
+// the words. At the page's size in the default window and in the least one.
+TEST(ModuleStage, WithoutItsPictureTheArtStaysInItsSquareAndOffTheWords) {
+  testing::ArtFolder empty;
+  testing::ActiveWindow active(true);
+  const kit::Module module = kit::Module::protection;
+  const WorldColors& w = world(module);
+  for (const QSize size : {QSize(884, 524), QSize(684, 404)}) {
+    SCOPED_TRACE(size.width());
+    ModuleStage stage(module, kit::StagePhase::idle, new IntroWords(module, std::nullopt));
+    stage.show();
+    grabAt(stage, size);
+    testing::ArtworkInk ink(w);
+    int frames = 0;
+    const auto check = [&](const char* when) {
+      ++frames;
+      HeroArt& art = *stage.art();
+      const QRect drawn = ink.of(art).translated(art.pos());
+      const QRect square = testing::artSquare(stage.artCentre(), art.artSize(), art.shownScale(), art.clockTime(),
+                                              art.mode() == HeroArt::Mode::busy);
+      EXPECT_TRUE(square.contains(drawn)) << when << " frame " << frames << ": drawn " << testing::rectText(drawn)
+                                          << " outside " << testing::rectText(square);
+      // On its way it crosses where the new words fade in, as a picture does.
+      if (stage.gliding()) return;
+      for (const QWidget* part : stage.words()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect text(part->mapTo(&stage, QPoint(0, 0)), part->size());
+        EXPECT_FALSE(part->isVisible() && drawn.intersects(text))
+            << when << " frame " << frames << ": drawn " << testing::rectText(drawn) << " over "
+            << part->metaObject()->className() << " at " << testing::rectText(text);
+      }
+    };
+    check("intro");
+    stage.setPhase(kit::StagePhase::busy,
+                   new ProgressWords(w, QStringLiteral("Revisando…"),
+                                     QStringLiteral("Comprobando la firma de tus apps…"), std::nullopt, std::nullopt));
+    // Every fourth frame of the glide and a while after it.
+    for (int frame = 0; frame < 100; ++frame) {
+      if (frame % 4 == 0) check("busy");
+      advance(testing::frameSeconds);
+    }
+    EXPECT_FALSE(stage.gliding());
+    stage.setPhase(kit::StagePhase::done, new ModuleDoneWords(1'200'000, QStringLiteral("Listo."), 0, std::nullopt));
+    for (int frame = 0; frame < 80; ++frame) {
+      if (frame % 4 == 0) check("done");
+      advance(testing::frameSeconds);
+    }
+    check("done, at rest");
   }
 }
 
