@@ -142,6 +142,18 @@ TEST(ArtCache, KeepsWhatItLoadedAndRetriesWhatWasMissing) {
   EXPECT_FALSE(ArtCache::image(QStringLiteral("speed")).isNull());
   // Names never leave the art folder.
   EXPECT_TRUE(ArtCache::image(QStringLiteral("../art/speed")).isNull());
+  // A missing picture is tried again each time without a word on the console.
+  static QStringList said;
+  said.clear();
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_TRUE(ArtCache::image(QStringLiteral("tools")).isNull());
+    EXPECT_TRUE(ArtCache::size(QStringLiteral("tools")).isEmpty());
+    EXPECT_TRUE(ArtCache::scaled(QStringLiteral("tools"), QSize(8, 8)).isNull());
+  }
+  qInstallMessageHandler(before);
+  EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 
   EXPECT_EQ(Art::module(kit::Module::spacemap).imageName(), QStringLiteral("spacemap"));
   EXPECT_EQ(Art::topic(Art::Topic::diskAccess).imageName(), QStringLiteral("disk-access"));
