@@ -203,10 +203,13 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   column->setSpacing(spacing);
 
   auto* header = new QHBoxLayout();
+  header_ = header;
   header->setSpacing(16);
-  header->addWidget(new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this));
+  icon_ = new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this);
+  header->addWidget(icon_);
   // The name and its line, 4 apart, stand together beside the middle of the icon.
   auto* names = new QVBoxLayout();
+  names_ = names;
   names->setSpacing(4);
   // A long name ends in "…"; the line under it keeps the version whole and
   // cuts the identifier in its middle, keeping its end.
@@ -229,22 +232,31 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     header->addWidget(close_, 0, Qt::AlignVCenter);
   }
   column->addLayout(header);
+  // The close link's own line, under the header, where the header cannot
+  // hold it (empty otherwise: it takes no room then).
+  closeLine_ = new QHBoxLayout();
+  column->addLayout(closeLine_);
 
-  auto* figures = new QHBoxLayout();
-  figures->setSpacing(24);
+  // The figures, on one line, or on as many as the pane needs.
+  figures_ = new QVBoxLayout();
+  figures_->setSpacing(12);
   const std::pair<const char*, std::uint64_t> stats[] = {
       {"App", app_.bytes}, {"Restos", app_.leftoversBytes}, {"Se libera", session_.bytesOf(app_)}};
   for (const auto& [name, bytes] : stats) {
-    auto* stat = new QVBoxLayout();
-    stat->setSpacing(2);
-    stat->addWidget(kitLabel(QString::fromUtf8(name), KitType::meta, Ink::textTertiary, this));
-    auto* figure = new design::CountingBytes(double(bytes), KitType::headline, this);
+    auto* stat = new QWidget(this);
+    auto* pair = new QVBoxLayout(stat);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(2);
+    pair->addWidget(kitLabel(QString::fromUtf8(name), KitType::meta, Ink::textTertiary, stat));
+    auto* figure = new design::CountingBytes(double(bytes), KitType::headline, stat);
     stats_.push_back(figure);
-    stat->addWidget(figure);
-    figures->addLayout(stat);
+    pair->addWidget(figure);
+    statBoxes_.push_back(stat);
+    statLines_.push_back(0);
   }
-  figures->addStretch(1);
-  column->addLayout(figures);
+  figureLine(0);
+  for (QWidget* stat : statBoxes_) figureLines_[0]->insertWidget(figureLines_[0]->count() - 1, stat);
+  column->addLayout(figures_);
 
   column->addWidget(design::hairline(this));
 
@@ -274,11 +286,13 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       row->addWidget(box, 0, Qt::AlignVCenter);
       auto* texts = new QVBoxLayout();
       texts->setSpacing(2);
-      texts->addWidget(kitLabel(leftover.kind, KitType::label, Ink::textPrimary, list));
-      // A long path loses its middle, never the folder's own name at its end.
+      // The kind and the warning wrap in a narrow pane; a long path loses its
+      // middle, never the folder's own name at its end.
+      texts->addWidget(design::wrappingLabel(leftover.kind, KitType::label, Ink::textPrimary, list));
       texts->addWidget(new design::LineText(leftover.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, list));
       if (!leftover.isCertain())
-        texts->addWidget(kitLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
+        texts->addWidget(
+            design::wrappingLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
       row->addLayout(texts, 1);
       row->addWidget(kitLabel(kit::ByteFormat::string(leftover.bytes), KitType::label, Ink::textSecondary, list), 0,
                      Qt::AlignVCenter);
@@ -298,6 +312,64 @@ void AppDetail::refresh() {
   for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked(chosen.contains(app_.leftovers[i].path));
   const double freed = double(session_.bytesOf(app_));
   if (stats_[2]->text() != kit::ByteFormat::string(session_.bytesOf(app_))) stats_[2]->animateTo(freed, design::Motion::selection);
+}
+
+QHBoxLayout* AppDetail::figureLine(std::size_t index) {
+  while (figureLines_.size() <= index) {
+    auto* line = new QHBoxLayout();
+    line->setSpacing(24);
+    line->addStretch(1);
+    figures_->addLayout(line);
+    figureLines_.push_back(line);
+  }
+  return figureLines_[index];
+}
+
+void AppDetail::fitTo(int width) {
+  const int inner = width - 2 * padding;
+  const int gap = header_->spacing();
+  bool moved = false;
+  if (close_) {
+    // Beside the names while they keep the least they need, else on its own
+    // line under the header.
+    const int beside =
+        icon_->sizeHint().width() + gap + names_->minimumSize().width() + gap + close_->sizeHint().width();
+    const bool inHeader = header_->indexOf(close_) >= 0;
+    if (inner >= beside && !inHeader) {
+      closeLine_->removeWidget(close_);
+      header_->addWidget(close_, 0, Qt::AlignVCenter);
+      moved = true;
+    } else if (inner < beside && inHeader) {
+      header_->removeWidget(close_);
+      closeLine_->addWidget(close_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+      moved = true;
+    }
+  }
+  // As many figures on a line as it holds with each at its least (a figure
+  // shown whole), the rest on the next.
+  std::size_t line = 0;
+  int used = 0;
+  for (std::size_t i = 0; i < statBoxes_.size(); ++i) {
+    const int needed = statBoxes_[i]->minimumSizeHint().width();
+    if (used > 0 && used + figureLine(line)->spacing() + needed > inner) {
+      ++line;
+      used = 0;
+    }
+    used += (used > 0 ? figureLine(line)->spacing() : 0) + needed;
+    if (statLines_[i] == line) continue;
+    figureLines_[statLines_[i]]->removeWidget(statBoxes_[i]);
+    QHBoxLayout* to = figureLine(line);
+    // After the figures before it on that line, before the line's stretch.
+    int at = 0;
+    for (std::size_t j = 0; j < i; ++j) at += statLines_[j] == line;
+    to->insertWidget(at, statBoxes_[i]);
+    statLines_[i] = line;
+    moved = true;
+  }
+  if (!moved) return;
+  // What the pane needs now, at once for the page's layout to read.
+  layout()->activate();
+  updateGeometry();
 }
 
 void AppDetail::paintEvent(QPaintEvent*) {
@@ -410,26 +482,23 @@ void AppsResults::refresh() {
   if (focused && !detail_) {
     detail_ = new AppDetail(session_, actions_, *focused, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(1, detail_, 1);
-    fitList();
+    fitDetail();
     detail_->show();
     if (!sameApp) design::swapIn(detail_, paneTravel, focusSpring);
   }
 }
 
-void AppsResults::fitList() {
-  const int pane = detail_ ? detail_->minimumSizeHint().width() : 0;
-  const int least = list_->layout()->minimumSize().width();
-  const int width = std::clamp(this->width() - spacing - pane, least, static_cast<int>(listWidth));
-  if (list_->minimumWidth() == width && list_->maximumWidth() == width) return;
-  list_->setFixedWidth(width);
+void AppsResults::fitDetail() {
+  if (!detail_) return;
+  detail_->fitTo(width() - spacing - listWidth);
   // At once, not at the next turn of the event loop: the page has just
-  // been laid out for its new size with the list's old width.
+  // been laid out for its new size with the pane as it was.
   layout()->activate();
 }
 
 void AppsResults::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  fitList();
+  fitDetail();
 }
 
 // ---- AppsDone -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // uninstall, the words of each application's outcome. Reads the apps
 // session and changes only its picks, chosen leftovers, focus and query;
 // the action orb and the confirmation uninstall.
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -90,6 +91,12 @@ class AppDetail : public QWidget {
   // "Versión <v> · <bundle id>", the parts present.
   static QString subtitleText(const kit::AppInfo& app);
 
+  // Arranges the pane for `width`, what the page leaves it: the close link
+  // beside the names while they keep the least they need beside it, else on
+  // a line of its own under the header; the figures on one line while it
+  // holds them, else on as many as they need.
+  void fitTo(int width);
+
   static constexpr int padding = 24, spacing = 16, radius = 28, iconSize = 72;
 
  protected:
@@ -97,9 +104,19 @@ class AppDetail : public QWidget {
 
  private:
   void refresh();
+  // The figures' line `index`, made when it is not there yet.
+  QHBoxLayout* figureLine(std::size_t index);
 
   kit::AppsSession& session_;
   kit::AppInfo app_;
+  QHBoxLayout* header_;
+  QWidget* icon_;
+  QVBoxLayout* names_;
+  QHBoxLayout* closeLine_;
+  QVBoxLayout* figures_;
+  std::vector<QHBoxLayout*> figureLines_;
+  std::vector<QWidget*> statBoxes_;      // each figure with its label
+  std::vector<std::size_t> statLines_;  // the line each stands on
   design::LinkButton* close_ = nullptr;
   design::LineText* name_;
   design::LineText* subtitle_;
@@ -117,8 +134,8 @@ class AppsResults : public QWidget {
   design::VirtualColumn* column() const { return column_; }
   AppDetail* detail() const { return detail_; }
 
-  // The list column is 380 wide; with less room the pane keeps the least it
-  // needs and the list gives way, down to the least it needs.
+  // The list column is always 380 wide; the pane takes the rest, and
+  // arranges itself for it (`AppDetail::fitTo`).
   static constexpr int spacing = 24, listWidth = 380;
 
   // "<size> para desinstalar" and "<n> apps · <total> en total".
@@ -127,7 +144,7 @@ class AppsResults : public QWidget {
 
  private:
   void refresh();
-  void fitList();
+  void fitDetail();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

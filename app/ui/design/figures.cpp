@@ -171,6 +171,11 @@ QSize CountingBytes::sizeHint() const {
   return {ceilInt(std::max(widest.width(), now.width())), ceilInt(now.height())};
 }
 
+QSize CountingBytes::minimumSizeHint() const {
+  const KitText now(text(), type_, true);
+  return {ceilInt(now.width()), ceilInt(now.height())};
+}
+
 void CountingBytes::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

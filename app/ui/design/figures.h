@@ -109,9 +109,11 @@ class CountingBytes : public QWidget, public KitAccessible {
   void animateTo(double value, const Animation& animation);
   QString text() const;
 
+  // As wide as its widest figure of up to three digits ("88,8 MB"), so that
+  // a figure rolling to another keeps its place; wider for a wider one.
   QSize sizeHint() const override;
-  // Its digits cannot be drawn smaller.
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // The figure it shows now, whole: where room is short it may have no more.
+  QSize minimumSizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text(); }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QSet>
@@ -175,6 +176,26 @@ QRect inkBounds(const QImage& image) {
   return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// The prism a module's hero shows without its picture, as a picture of its
+// own: drawn once per module and screen density, without its clear margin.
+// Fitted into the art's square as a picture is, it is as large as it can be
+// with all of it, its glow too, inside the square.
+QImage prismPicture(kit::Module module, double ratio) {
+  static std::map<std::pair<kit::Module, double>, QImage> pictures;
+  auto it = pictures.find({module, ratio});
+  if (it != pictures.end()) return it->second;
+  HeroPrism prism(module, std::nullopt, false);
+  const QSize side = prism.sizeHint();
+  prism.resize(side);
+  QImage drawn(side * ratio, QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  prism.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  QImage picture = drawn.copy(inkBounds(drawn));
+  picture.setDevicePixelRatio(1);  // as a picture read from its file
+  return pictures.emplace(std::pair{module, ratio}, picture).first->second;
+}
+
 }  // namespace
 
 QString Art::imageName() const {
@@ -215,10 +236,12 @@ std::optional<QString> fileOf(const QString& folder, const QString& name) {
   return QDir(folder).filePath(QStringLiteral("art/") + name + QStringLiteral(".png"));
 }
 
-// A reader of the PNG picture in `file`. Told the format and not to guess
-// it, it reads at once rather than first loading every image plugin to ask
-// whether one of them reads PNG.
+// A reader of the PNG picture in `file`, or none when there is no such
+// file (a reader of a missing file would say so on the console at each
+// try). Told the format and not to guess it, it reads at once rather than
+// first loading every image plugin to ask whether one of them reads PNG.
 std::unique_ptr<QImageReader> pngReader(const QString& file) {
+  if (!QFileInfo(file).isFile()) return nullptr;
   auto reader = std::make_unique<QImageReader>(file, QByteArrayLiteral("png"));
   reader->setAutoDetectImageFormat(false);
   return reader;
@@ -232,7 +255,9 @@ void keep(const QString& name, const QImage& picture) {
 // The picture in `file`, premultiplied where it was read: every use draws or
 // scales it premultiplied, and a conversion at each use would copy it.
 QImage readPicture(const QString& file) {
-  QImage picture = pngReader(file)->read();
+  const auto reader = pngReader(file);
+  if (!reader) return {};
+  QImage picture = reader->read();
   picture.convertTo(QImage::Format_ARGB32_Premultiplied);
   return picture;
 }
@@ -251,7 +276,8 @@ QImage image(const QString& name) {
 QSize size(const QString& name) {
   if (auto it = store().images.constFind(name); it != store().images.constEnd()) return it->size();
   const auto file = fileOf(root(), name);
-  const QSize found = file ? pngReader(*file)->size() : QSize();
+  const auto reader = file ? pngReader(*file) : nullptr;
+  const QSize found = reader ? reader->size() : QSize();
   if (found.isEmpty()) store().missing.insert(name);
   return found;
 }
@@ -267,7 +293,8 @@ QImage scaled(const QString& name, QSize pixels) {
   // Read into the same buffer each time, premultiplied in place and marked
   // back as read, so the next reading fills it again without new memory.
   QImage& scratch = store().scratch;
-  if (!pngReader(*file)->read(&scratch)) {
+  const auto reader = pngReader(*file);
+  if (!reader || !reader->read(&scratch)) {
     store().missing.insert(name);
     return {};
   }
@@ -485,7 +512,7 @@ void HeroArt::followPace() {
 }
 
 QSize HeroArt::sizeHint() const {
-  const int side = static_cast<int>(std::ceil(1.3 * size_));
+  const int side = static_cast<int>(std::ceil(1.3 * size_ * std::max(1.0, shownScale_)));
   return {side, side};
 }
 
@@ -503,14 +530,6 @@ void HeroArt::keepBleed() {
 void HeroArt::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   keepBleed();
-}
-
-int HeroArt::paintExtent() {
-  const QImage& art = artwork();
-  const int own = art.text(QStringLiteral("prism")).isEmpty()
-                      ? 0
-                      : static_cast<int>(std::ceil(art.width() / art.devicePixelRatio()));
-  return std::max(sizeHint().width(), own);
 }
 
 bool HeroArt::moving() const { return clock_->moving(); }
@@ -545,6 +564,13 @@ void HeroArt::setSize(double size) {
   update();
 }
 
+void HeroArt::setShownScale(double scale) {
+  if (scale == shownScale_) return;
+  shownScale_ = scale;
+  updateGeometry();
+  update();
+}
+
 void HeroArt::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (appeared_) return;
@@ -561,27 +587,13 @@ const QImage& HeroArt::artwork() {
   if (artworkLoaded_) return artwork_;
   artworkLoaded_ = true;
   artwork_ = ArtCache::image(art_.imageName());
-  if (artwork_.isNull() && art_.module()) {
-    // The prism at its own fixed size, drawn once.
-    HeroPrism prism(*art_.module(), std::nullopt, false);
-    const int side = prism.sizeHint().width();
-    prism.resize(side, side);
-    const double ratio = devicePixelRatioF();
-    artwork_ = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-    artwork_.setDevicePixelRatio(ratio);
-    artwork_.fill(Qt::transparent);
-    prism.render(&artwork_, QPoint(), QRegion(), QWidget::DrawChildren);
-    artwork_.setText(QStringLiteral("prism"), QStringLiteral("1"));
-  }
+  if (artwork_.isNull() && art_.module()) artwork_ = prismPicture(*art_.module(), devicePixelRatioF());
   artworkInk_ = artwork_.isNull() ? QPolygonF() : inkOutline(artwork_);
   return artwork_;
 }
 
 QRectF HeroArt::artRect(const QImage& art) const {
-  const QSizeF own = QSizeF(art.size()) / art.devicePixelRatio();
-  return art.text(QStringLiteral("prism")).isEmpty()
-             ? fitted(art.size(), QRectF(-size_ / 2, -size_ / 2, size_, size_))
-             : QRectF(-own.width() / 2, -own.height() / 2, own.width(), own.height());
+  return fitted(art.size(), QRectF(-size_ / 2, -size_ / 2, size_, size_));
 }
 
 bool HeroArt::paintTurned(QPainter& p, const QImage& art, const HeroPose& pose) {
@@ -737,7 +749,7 @@ void HeroArt::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF c = QRectF(rect()).center();
-  const double scale = entranceScale();
+  const double scale = entranceScale() * shownScale_;
   const double blur = 12 * (1 - a);
   if (blur < 0.05) {
     p.setOpacity(std::min(a, 1.0));

@@ -8,8 +8,10 @@
 // work runs, three rings pulse outwards and seven dots orbit on a flattened
 // path; when work is done, sixteen sparks fly out and fade within 1.4 s. It
 // enters once, springing from 0.86 and transparent to full size. A missing
-// module picture falls back to the drawn prism (hero) or icon tile (icon);
-// a missing topic picture draws nothing.
+// module picture falls back to the drawn prism (hero), which then stands
+// for the picture: fitted into the same square, glow and all, at every size
+// and in every mode; or to the icon tile (icon). A missing topic picture
+// draws nothing.
 //
 // The hero's clock is the shared live clock: at most thirty frames a second,
 // frozen while its window is inactive, at rest (t = 0) with motion reduced.
@@ -159,6 +161,12 @@ class HeroArt : public QWidget, public KitAccessible {
   void setSize(double size);
   Mode mode() const { return mode_; }
   double artSize() const { return size_; }
+  // Draws it all scaled about its centre by `scale`, on its way between two
+  // sizes: set at the larger of them and brought down, it never shows a
+  // picture enlarged past the size it was made for. 1 at rest. A scale past
+  // 1 (a spring that overshoots) grows the size hint with it.
+  void setShownScale(double scale);
+  double shownScale() const { return shownScale_; }
   // The entrance: scale 0.86 → 1, opacity 0 → 1, blur 12 → 0.
   double entrance() const { return appear_.value(); }
   double entranceScale() const { return 0.86 + 0.14 * appear_.value(); }
@@ -172,13 +180,11 @@ class HeroArt : public QWidget, public KitAccessible {
   // unless set); busy rings and flying sparks take every tick.
   void setTickStep(int step);
 
-  // 1.3 × size square; at the least the art's own size, the halo around it
-  // being room it may lose (its bleed, see bleed.h).
+  // 1.3 × size square, all the hero draws in about its centre; at the least
+  // the art's own size, the halo around it being room it may lose (its
+  // bleed, see bleed.h).
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  // The side of the square the hero draws in, about its centre: its size
-  // hint, or more when the fallback prism (drawn at its own size) is larger.
-  int paintExtent();
   QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
   bool decorative() const override { return true; }
 
@@ -205,13 +211,14 @@ class HeroArt : public QWidget, public KitAccessible {
   WorldColors world_;
   Mode mode_;
   double size_;
+  double shownScale_ = 1;
   LiveClock* clock_;
   int calmStep_;
   AnimatedValue appear_;
   bool appeared_ = false;
   std::optional<double> doneAt_;
   double shownTime_ = 0;
-  QImage artwork_;  // the picture, or the prism drawn once
+  QImage artwork_;  // the picture, or the prism drawn as one
   QPolygonF artworkInk_;  // its `inkOutline`
   // The tilt's step: a tenth of a degree turns the picture's edge by less
   // than a fifth of a pixel. The tilt's swing takes some thirty steps.

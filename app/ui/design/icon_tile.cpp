@@ -99,8 +99,10 @@ void HeroPrism::setBreathing(bool breathing) {
 }
 
 void HeroPrism::scaleChanged() {
-  // The swell is played through once: having reached its top, it settles back.
-  if (!scale_.running() && scale_.value() == breathScale) scale_.animateTo(1, Motion::easeInOut(2.1));
+  // The swell is played through once: having reached its top, it settles
+  // back. Its last step may land on the top before it ends, and its end then
+  // changes nothing and says nothing.
+  if (scale_.target() == breathScale && scale_.value() == breathScale) scale_.animateTo(1, Motion::easeInOut(2.1));
   update();
 }
 

@@ -437,14 +437,12 @@ void ModuleStage::resizeEvent(QResizeEvent* event) {
 void ModuleStage::place() {
   // On its way the art is drawn at the larger of its two sizes and scaled
   // down to the size it has reached, so it never shows enlarged pixels; at
-  // rest it is drawn at its own size.
+  // rest it is drawn at its own size. It scales its own drawing, rather than
+  // being drawn whole into a picture at every frame and that scaled.
   const double g = glide_.value();
   const bool resting = g == 1;
   const double size = restingSize();
   art_->setSize(resting ? size : std::max(fromSize_, size));
-  // The art's widget covers all it draws (a prism is larger than its frame),
-  // centred where its frame goes.
-  const int extent = art_->paintExtent();
   QPointF centre;
   if (phase_ == kit::StagePhase::busy) {
     // A column: the art framed 200 high, 24 below it the words, centred.
@@ -461,19 +459,11 @@ void ModuleStage::place() {
   }
   shownCentre_ = resting ? centre : fromCentre_ + (centre - fromCentre_) * g;
   shownSize_ = resting ? size : fromSize_ + (size - fromSize_) * g;
+  art_->setShownScale(shownSize_ / art_->artSize());
+  // The art's widget covers all it draws, centred where its frame goes.
+  const int extent = art_->sizeHint().width();
   art_->setGeometry(static_cast<int>(std::lround(shownCentre_.x() - extent / 2.0)),
                     static_cast<int>(std::lround(shownCentre_.y() - extent / 2.0)), extent, extent);
-  const double scale = shownSize_ / art_->artSize();
-  auto* effect = qobject_cast<ScaleEffect*>(art_->graphicsEffect());
-  if (scale == 1) {
-    if (effect) art_->setGraphicsEffect(nullptr);
-  } else if (effect || !art_->graphicsEffect()) {
-    if (!effect) {
-      effect = new ScaleEffect(art_);
-      art_->setGraphicsEffect(effect);
-    }
-    effect->setScale(scale);
-  }
 }
 
 }  // namespace sorvel::design

@@ -13,6 +13,8 @@
 #include "ui/apps/apps_results.h"
 #include "ui/design/line_text.h"
 #include "ui/design/tests/grab.h"
+#include "ui/devtools/layout_check.h"
+#include "ui/devtools/painted_text.h"
 
 namespace sorvel::apps {
 namespace {
@@ -113,8 +115,8 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
 
 // A long name and identifier end in "…" inside the pane instead of being
 // cut mid-letter at its edge; the identifier loses its middle, keeping its
-// end. With less room (the window at its minimum size) the pane keeps the
-// least it needs and the list gives way, neither running over the other.
+// end. With less room (the window at its minimum size) the pane has less,
+// the list beside it the same, neither running over the other.
 TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
   Fixture f;
   f.session.show(kit::AppsPhaseKind::ready);
@@ -150,7 +152,7 @@ TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
     EXPECT_TRUE(QStringLiteral("com.spotify.client.premium.family.collector.extended.edition").endsWith(tail))
         << subtitle->shownText().toStdString();
     // The version is whole; the identifier gives way.
-    EXPECT_TRUE(subtitle->shownText().startsWith(QStringLiteral("Versión 1.2.70 · com.")))
+    EXPECT_TRUE(subtitle->shownText().startsWith(QStringLiteral("Versión 1.2.70 · ")))
         << subtitle->shownText().toStdString();
     EXPECT_LE(QFontMetricsF(subtitle->font()).horizontalAdvance(subtitle->shownText()), subtitle->width());
     // The pane ends at the page's edge, the list before it, 24 apart.
@@ -158,6 +160,65 @@ TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
     EXPECT_EQ(page.detail()->geometry().right(), width - 1);
     EXPECT_EQ(page.detail()->x() - (list.right() + 1), AppsResults::spacing);
     EXPECT_GE(page.detail()->width(), page.detail()->minimumSizeHint().width());
+  }
+}
+
+// The list column is 380 wide whatever the window's size, and a long name
+// ("Sincronizador de fotos de la familia") shows whole in its row; the detail
+// pane takes what is left and is whole in it: at the page's size in the
+// window at its default size and at its least, for an application with
+// leftovers matched by name, for a running one (its close link then under
+// the header where the header cannot hold it) and for a system one.
+TEST(AppsPage, TheListIs380WideAndThePaneIsWholeInWhatIsLeft) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  kit::AppsReport report = *f.session.report();
+  const QString longName = QStringLiteral("Sincronizador de fotos de la familia");
+  kit::AppInfo photos;
+  photos.id = QStringLiteral("/home/ana/.local/share/applications/sincronizador-fotos.desktop");
+  photos.name = longName;
+  photos.version = QStringLiteral("3.12.4");
+  photos.bundleId = QStringLiteral("org.familia.SincronizadorDeFotos");
+  photos.path = QStringLiteral("/home/ana/Aplicaciones/sincronizador-fotos-3.12.4-x86_64.AppImage");
+  photos.bytes = 214'000'000;
+  photos.removable = true;
+  photos.leftovers = {{QStringLiteral("/home/ana/.config/Sincronizador de fotos de la familia"),
+                       QStringLiteral("application_support"), 3'400'000, QStringLiteral("name")},
+                      {QStringLiteral("/home/ana/.cache/org.familia.SincronizadorDeFotos/miniaturas"),
+                       QStringLiteral("caches"), 512'000'000, QStringLiteral("app_id")}};
+  photos.leftoversBytes = 515'400'000;
+  report.apps.insert(report.apps.begin(), photos);  // in sight at the top of the list
+  f.session.setReport(report);
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  AppsResults page(f.session, f.actions, &host);
+  host.show();
+  QStringList focuses{photos.id};
+  for (const kit::AppInfo& app : report.apps)
+    if (app.isRunning || app.isSystem) focuses << app.id;
+  ASSERT_EQ(focuses.size(), 3);
+  // The page's size in the window at its default size and at its least.
+  for (const QSize size : {QSize(884, 524), QSize(684, 404)}) {
+    SCOPED_TRACE(size.width());
+    host.resize(size);
+    page.setGeometry(QRect(QPoint(0, 0), size));
+    for (const QString& id : focuses) {
+      SCOPED_TRACE(id.toStdString());
+      f.session.setFocusedId(id);
+      grabAt(host);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the pane that left
+      EXPECT_EQ(page.column()->parentWidget()->width(), AppsResults::listWidth);
+      ASSERT_TRUE(page.detail());
+      EXPECT_EQ(page.detail()->x(), AppsResults::listWidth + AppsResults::spacing);
+      EXPECT_EQ(page.detail()->geometry().right(), size.width() - 1);
+      for (const devtools::LayoutFault& fault : devtools::layoutFaults(host))
+        ADD_FAILURE() << devtools::describe(fault).toStdString();
+    }
+    AppRow* row = rowOf(page, longName);
+    ASSERT_TRUE(row);
+    QStringList painted;
+    for (const devtools::PaintedText& text : devtools::paintedTexts(*row)) painted << text.text;
+    EXPECT_TRUE(painted.contains(longName)) << painted.join(QStringLiteral(" | ")).toStdString();
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "kit/core/motion_preference.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/tests/art.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {
@@ -23,35 +24,8 @@ using testing::grabAt;
 
 using testing::testClock;
 
-// An art folder of the test's own; the cache forgets it afterwards.
-class ArtFolder {
- public:
-  ArtFolder() : before_(ArtCache::root()) {
-    QDir(dir_.path()).mkpath(QStringLiteral("art"));
-    ArtCache::setRoot(dir_.path());
-  }
-  // The other tests of the program find the pictures where they were.
-  ~ArtFolder() { ArtCache::setRoot(before_); }
-  QString file(const QString& name) const { return dir_.filePath(QStringLiteral("art/") + name + QStringLiteral(".png")); }
-  void write(const QString& name, QColor color) const {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(color);
-    ASSERT_TRUE(image.save(file(name)));
-  }
-  // A translucent picture that differs from pixel to pixel, so a wrong
-  // premultiplication or a mixed-up picture shows.
-  void writeGradient(const QString& name, int seed) const {
-    QImage image(64, 64, QImage::Format_ARGB32);
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x)
-        image.setPixelColor(x, y, QColor((x * 4 + seed) % 256, (y * 4) % 256, (x + y + seed) % 256, (x * y + seed) % 256));
-    ASSERT_TRUE(image.save(file(name)));
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString before_;
-};
+using testing::ArtFolder;
+using testing::ArtworkInk;
 
 TEST(HeroMotion, BobTiltRingsOrbitersAndSparks) {
   EXPECT_NEAR(heroBob(1.5), 1, 1e-12);
@@ -168,6 +142,18 @@ TEST(ArtCache, KeepsWhatItLoadedAndRetriesWhatWasMissing) {
   EXPECT_FALSE(ArtCache::image(QStringLiteral("speed")).isNull());
   // Names never leave the art folder.
   EXPECT_TRUE(ArtCache::image(QStringLiteral("../art/speed")).isNull());
+  // A missing picture is tried again each time without a word on the console.
+  static QStringList said;
+  said.clear();
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_TRUE(ArtCache::image(QStringLiteral("tools")).isNull());
+    EXPECT_TRUE(ArtCache::size(QStringLiteral("tools")).isEmpty());
+    EXPECT_TRUE(ArtCache::scaled(QStringLiteral("tools"), QSize(8, 8)).isNull());
+  }
+  qInstallMessageHandler(before);
+  EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 
   EXPECT_EQ(Art::module(kit::Module::spacemap).imageName(), QStringLiteral("spacemap"));
   EXPECT_EQ(Art::topic(Art::Topic::diskAccess).imageName(), QStringLiteral("disk-access"));
@@ -270,6 +256,44 @@ TEST(HeroArt, EntersFromSmallAndClearThenShowsItsArtwork) {
   EXPECT_EQ(still.clockTime(), 0);  // no bob, no tilt, no pulse
   EXPECT_FALSE(still.moving());
   kit::MotionPreference::install(previous);
+}
+
+// Without its picture a module's hero draws its prism where the picture
+// would be: fitted into the art's square, glow and all, at every size (a
+// hero row's narrowed art's too) and in every mode, on its way between two
+// sizes as at rest, moving as a picture moves; and as large as the square
+// lets it be, the same share of it at every size.
+TEST(HeroArt, AMissingPictureIsAPrismInThePicturesSquare) {
+  ArtFolder empty;
+  testing::ActiveWindow active(true);
+  ArtworkInk ink(WorldPalette::protection);
+  struct Case {
+    double size;
+    double scale;  // shown on its way between two sizes
+  };
+  std::optional<double> filled;  // the share of the square the prism spans
+  for (const HeroArt::Mode mode : {HeroArt::Mode::idle, HeroArt::Mode::busy, HeroArt::Mode::done}) {
+    for (const Case c : {Case{340, 1}, Case{300, 1}, Case{200, 1}, Case{113, 1}, Case{340, 200.0 / 340}}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << ", size " << c.size << " at "
+                                      << c.scale);
+      testClock().advance(0.83);  // another pose each time
+      HeroArt hero(Art::module(kit::Module::protection), WorldPalette::protection, mode, c.size);
+      hero.setShownScale(c.scale);
+      hero.resize(hero.sizeHint());
+      hero.show();
+      grabAt(hero);  // entered
+      const QRect drawn = ink.of(hero);
+      const QRect square = testing::artSquare(QRectF(hero.rect()).center(), c.size, c.scale, hero.clockTime(),
+                                              mode == HeroArt::Mode::busy);
+      EXPECT_TRUE(square.contains(drawn)) << "drawn " << testing::rectText(drawn) << " outside "
+                                           << testing::rectText(square);
+      const double share = std::max(drawn.width(), drawn.height()) / (c.size * c.scale);
+      if (!filled) filled = share;
+      EXPECT_NEAR(share, *filled, 0.05);
+    }
+  }
+  ASSERT_TRUE(filled);
+  EXPECT_GT(*filled, 0.8);
 }
 
 TEST(HeroArt, FinishingRecordsTheTimeAndTheSparksFlyOut) {

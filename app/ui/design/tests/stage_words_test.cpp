@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -10,6 +11,10 @@
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
+#include "ui/design/choreography.h"
+#include "ui/design/give_way.h"
+#include "ui/design/tests/art.h"
+#include "ui/design/tests/frames.h"
 #include "ui/design/tests/grab.h"
 
 namespace sorvel::design {
@@ -17,6 +22,7 @@ namespace {
 
 using testing::accessibleTexts;
 using testing::advance;
+using testing::distance;
 using testing::grabAt;
 using testing::grabPartWay;
 using testing::ReducedMotion;
@@ -361,6 +367,94 @@ TEST(ModuleStage, TheArtGlidesBetweenArrangementsAndSettlesAsAStillStage) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(grabAt(stage) == grabAt(still));
   }
+}
+
+// Without its picture the art is the prism, drawn where the picture would
+// be through a whole job: in the intro, on its glide to the busy stage and
+// after it (where it came back at its own size over "Revisando…" once the
+// glide was over), and on its way to the done words; at rest, never over
+// the words. At the page's size in the default window and in the least one.
+TEST(ModuleStage, WithoutItsPictureTheArtStaysInItsSquareAndOffTheWords) {
+  testing::ArtFolder empty;
+  testing::ActiveWindow active(true);
+  const kit::Module module = kit::Module::protection;
+  const WorldColors& w = world(module);
+  for (const QSize size : {QSize(884, 524), QSize(684, 404)}) {
+    SCOPED_TRACE(size.width());
+    ModuleStage stage(module, kit::StagePhase::idle, new IntroWords(module, std::nullopt));
+    stage.show();
+    grabAt(stage, size);
+    testing::ArtworkInk ink(w);
+    int frames = 0;
+    const auto check = [&](const char* when) {
+      ++frames;
+      HeroArt& art = *stage.art();
+      const QRect drawn = ink.of(art).translated(art.pos());
+      const QRect square = testing::artSquare(stage.artCentre(), art.artSize(), art.shownScale(), art.clockTime(),
+                                              art.mode() == HeroArt::Mode::busy);
+      EXPECT_TRUE(square.contains(drawn)) << when << " frame " << frames << ": drawn " << testing::rectText(drawn)
+                                          << " outside " << testing::rectText(square);
+      // On its way it crosses where the new words fade in, as a picture does.
+      if (stage.gliding()) return;
+      for (const QWidget* part : stage.words()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect text(part->mapTo(&stage, QPoint(0, 0)), part->size());
+        EXPECT_FALSE(part->isVisible() && drawn.intersects(text))
+            << when << " frame " << frames << ": drawn " << testing::rectText(drawn) << " over "
+            << part->metaObject()->className() << " at " << testing::rectText(text);
+      }
+    };
+    check("intro");
+    stage.setPhase(kit::StagePhase::busy,
+                   new ProgressWords(w, QStringLiteral("Revisando…"),
+                                     QStringLiteral("Comprobando la firma de tus apps…"), std::nullopt, std::nullopt));
+    // Every fourth frame of the glide and a while after it.
+    for (int frame = 0; frame < 100; ++frame) {
+      if (frame % 4 == 0) check("busy");
+      advance(testing::frameSeconds);
+    }
+    EXPECT_FALSE(stage.gliding());
+    stage.setPhase(kit::StagePhase::done, new ModuleDoneWords(1'200'000, QStringLiteral("Listo."), 0, std::nullopt));
+    for (int frame = 0; frame < 80; ++frame) {
+      if (frame % 4 == 0) check("done");
+      advance(testing::frameSeconds);
+    }
+    check("done, at rest");
+  }
+}
+
+// A stage that leaves while its art is still on its way and its words are
+// still coming in (a short job, whose results come before the glide is
+// over) is drawn whole in its first frame of leaving, just as in the frame
+// before: what moved by an effect of its own inside the leaving stage was
+// cut off at a line down the middle of the art, and the status line was
+// gone. With the artwork's pictures, as without them.
+TEST(ModuleStage, AStageLeavingOnItsGlideIsDrawnWhole) {
+  // Where a page holds it in the window at its default size.
+  QWidget window;
+  window.resize(defaultWindowSize);
+  auto* stage = new ModuleStage(kit::Module::automation, kit::StagePhase::idle,
+                                new IntroWords(kit::Module::automation, std::nullopt), &window);
+  stage->setGeometry(264, 48, 884, 524);
+  window.show();
+  grabAt(window);
+  stage->setPhase(kit::StagePhase::busy,
+                  new ProgressWords(world(kit::Module::automation), QStringLiteral("Reconociendo…"),
+                                    QStringLiteral("Reconociendo tu Mac…"), std::nullopt, std::nullopt));
+  advance(0.3);
+  testing::letPaint();
+  ASSERT_TRUE(stage->gliding());
+  const auto composed = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+  const QImage before = composed();
+  phaseOut(stage, [] {});
+  testing::letPaint();
+  const QImage leaving = composed();
+  ASSERT_EQ(leaving.size(), before.size());
+  // Drawn from a picture of the stage, its translucent parts may come out a
+  // level or two off.
+  int changed = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) changed += distance(leaving.pixelColor(x, y), before.pixelColor(x, y)) > 4;
+  EXPECT_EQ(changed, 0);
 }
 
 }  // namespace

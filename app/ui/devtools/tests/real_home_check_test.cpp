@@ -5,7 +5,8 @@
 // photo, login items, a history of cleanings), and each page that shows a
 // result is shown in the main window at its default size and at its least,
 // and at its least width only, where it must be whole
-// (ui/devtools/layout_check.h). The machine is the
+// (ui/devtools/layout_check.h); the apps page's list column stays 380 px
+// wide with the longest application name whole in it. The machine is the
 // engine's own on a test home; the defences and the privacy grants, which a
 // home does not hold, are the samples'.
 //
@@ -26,7 +27,9 @@
 #include "kit/protection/protection_session.h"
 #include "kit/shell/page_stage.h"
 #include "kit/speed/protection_sessions.h"
+#include "ui/apps/apps_results.h"
 #include "ui/devtools/layout_check.h"
+#include "ui/devtools/painted_text.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"
 #include "ui/speed/speed_results.h"
@@ -158,7 +161,9 @@ void makeLivedInHome(const QString& home) {
             ".local/share/kdenlive"},
         App{"balena-etcher.desktop", "balenaEtcher", "balenaEtcher-1.19.25-x64.AppImage", 107 * mb,
             ".config/balena-etcher"},
-        App{"lm-studio.desktop", "LM Studio", "LM-Studio-0.3.5-2-x64.AppImage", 486 * mb, ".lmstudio"}}) {
+        App{"lm-studio.desktop", "LM Studio", "LM-Studio-0.3.5-2-x64.AppImage", 486 * mb, ".lmstudio"},
+        App{"sincronizador-fotos.desktop", "Sincronizador de fotos de la familia", "sincronizador-fotos-3.12.4.AppImage",
+            912 * mb, ".config/sincronizador-fotos"}}) {
     const QString image = home + QStringLiteral("/Aplicaciones/") + QLatin1String(app.image);
     put(home, QStringLiteral("Aplicaciones/") + QLatin1String(app.image), app.bytes, false);
     text(home, QStringLiteral(".local/share/applications/") + QLatin1String(app.file),
@@ -234,6 +239,24 @@ class HomeProtection : public kit::ProtectionSystem {
  private:
   QString home_;
 };
+
+// The apps page's list column is as wide at every size, and the longest
+// name of the home's applications shows whole in its row.
+void checkAppsList(QWidget& window, const QString& shot, QStringList& broken) {
+  const auto* page = window.findChild<apps::AppsResults*>();
+  if (!page) {
+    broken << shot + QStringLiteral(": no apps page");
+    return;
+  }
+  const int width = page->column()->parentWidget()->width();
+  if (width != apps::AppsResults::listWidth)
+    broken << shot + QStringLiteral(": the list column is %1 px wide").arg(width);
+  const QString name = QStringLiteral("Sincronizador de fotos de la familia");
+  bool whole = false;
+  for (const auto& [index, row] : page->column()->rowsInView())
+    for (const PaintedText& text : paintedTexts(*row)) whole |= text.text == name;
+  if (!whole) broken << shot + QStringLiteral(": \"%1\" not whole in its row").arg(name);
+}
 
 TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
   const auto restoreZone = qScopeGuard([zone = qgetenv("TZ"), had = qEnvironmentVariableIsSet("TZ")] {
@@ -359,6 +382,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         const QString shot = QStringLiteral("real-home-%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
         grab::grab(window, shot);
         for (const LayoutFault& fault : layoutFaults(window)) broken << shot + QStringLiteral(": ") + describe(fault);
+        if (name == QStringLiteral("apps-results")) checkAppsList(window, shot, broken);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "kit/samples/samples.h"
+#include "ui/design/tests/art.h"
 #include "ui/design/tests/grab.h"
 #include "ui/speed/speed_results.h"
 #include "ui/speed/startup_section.h"
@@ -243,6 +244,27 @@ TEST_F(SpeedPageTest, StartupSectionListsRemovableItemsFirst) {
   }
   EXPECT_GT(system, 0);
   EXPECT_EQ(section.counts(), StartupSection::countLine(sorted));
+}
+
+// Without its picture the art draws its prism where the picture would be,
+// also where it gives way for the login items' names: at a window's least
+// width the whole prism stands in the art's narrowed square, not cut off by
+// the edges of the art's own box.
+TEST_F(SpeedPageTest, WithoutItsPictureTheNarrowedArtIsAWholePrismInItsSquare) {
+  design::testing::ArtFolder empty;
+  session.show(P::ready, kit::MaintenanceProbe{0, true, {}}, {});
+  SpeedResults page(session);
+  shown(page, {684, 524});
+  design::HeroArt& art = *page.art();
+  ASSERT_LT(art.artSize(), 300);  // it gave way
+  design::testing::ArtworkInk ink(design::WorldPalette::speed);
+  const QRect drawn = ink.of(art);
+  ASSERT_FALSE(drawn.isEmpty());
+  const QRect square = design::testing::artSquare(QRectF(art.rect()).center(), art.artSize(), art.shownScale(),
+                                                  art.clockTime(), art.mode() == design::HeroArt::Mode::busy);
+  EXPECT_TRUE(square.contains(drawn)) << "drawn " << design::testing::rectText(drawn) << " outside "
+                                      << design::testing::rectText(square);
+  EXPECT_TRUE(art.rect().adjusted(1, 1, -1, -1).contains(drawn)) << "drawn " << design::testing::rectText(drawn);
 }
 
 }  // namespace
