@@ -311,7 +311,11 @@ void AppDetail::refresh() {
   const QSet<QString> chosen = session_.leftovers().value(app_.id);
   for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked(chosen.contains(app_.leftovers[i].path));
   const double freed = double(session_.bytesOf(app_));
-  if (stats_[2]->text() != kit::ByteFormat::string(session_.bytesOf(app_))) stats_[2]->animateTo(freed, design::Motion::selection);
+  if (stats_[2]->text() != kit::ByteFormat::string(session_.bytesOf(app_))) {
+    stats_[2]->animateTo(freed, design::Motion::selection);
+    // A wider figure may no longer share its line.
+    if (width() > 0) fitTo(width());
+  }
 }
 
 QHBoxLayout* AppDetail::figureLine(std::size_t index) {

@@ -155,13 +155,17 @@ CountingBytes::CountingBytes(double value, KitType type, QWidget* parent)
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void CountingBytes::setValue(double value) { value_.jumpTo(value); }
+void CountingBytes::setValue(double value) {
+  value_.jumpTo(value);
+  updateGeometry();
+}
 
 void CountingBytes::animateTo(double value, const Animation& animation) {
   if (LiveClock::reduceMotion())
     value_.jumpTo(value);
   else
     value_.animateTo(value, animation);
+  updateGeometry();
 }
 
 QString CountingBytes::text() const { return kit::ByteFormat::string(figureBytes(value_.value())); }
@@ -172,8 +176,8 @@ QSize CountingBytes::sizeHint() const {
 }
 
 QSize CountingBytes::minimumSizeHint() const {
-  const KitText now(text(), type_, true);
-  return {ceilInt(now.width()), ceilInt(now.height())};
+  const KitText now(text(), type_, true), to(kit::ByteFormat::string(figureBytes(value_.target())), type_, true);
+  return {ceilInt(std::max(now.width(), to.width())), ceilInt(now.height())};
 }
 
 void CountingBytes::paintEvent(QPaintEvent*) {

@@ -112,7 +112,8 @@ class CountingBytes : public QWidget, public KitAccessible {
   // As wide as its widest figure of up to three digits ("88,8 MB"), so that
   // a figure rolling to another keeps its place; wider for a wider one.
   QSize sizeHint() const override;
-  // The figure it shows now, whole: where room is short it may have no more.
+  // The figure it shows now and the one it rolls to, whole: where room is
+  // short it may have no more.
   QSize minimumSizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
   QString accessibleText() const override { return text(); }

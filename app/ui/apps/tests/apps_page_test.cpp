@@ -222,6 +222,49 @@ TEST(AppsPage, TheListIs380WideAndThePaneIsWholeInWhatIsLeft) {
   }
 }
 
+// A tick that rolls what is freed to a wider figure, at any width between
+// the window's least and its default: the figure moves to the next line
+// where its line no longer holds it, and the pane stays whole.
+TEST(AppsPage, AWiderFigureAfterATickFindsItsLine) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  kit::AppsReport report = *f.session.report();
+  kit::AppInfo tiny;
+  tiny.id = QStringLiteral("/home/ana/.local/share/applications/notas.desktop");
+  tiny.name = QStringLiteral("Notas");
+  tiny.version = QStringLiteral("1.0");
+  tiny.path = QStringLiteral("/home/ana/Aplicaciones/notas.AppImage");
+  tiny.bytes = 900;
+  tiny.removable = true;
+  tiny.leftovers = {{QStringLiteral("/home/ana/.cache/notas"), QStringLiteral("caches"), 987'600'000,
+                     QStringLiteral("app_id")}};
+  tiny.leftoversBytes = 987'600'000;
+  report.apps.insert(report.apps.begin(), tiny);
+  f.session.setReport(report);
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  AppsResults page(f.session, f.actions, &host);
+  host.show();
+  f.session.setFocusedId(tiny.id);
+  grabAt(host);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the pane that left
+  for (int width = 684; width <= 884; width += 8) {
+    SCOPED_TRACE(width);
+    const QSize size(width, 524);
+    host.resize(size);
+    page.setGeometry(QRect(QPoint(0, 0), size));
+    if (!f.session.leftovers().value(tiny.id).isEmpty()) f.session.toggleLeftover(tiny.leftovers[0], tiny);
+    grabAt(host);
+    f.session.toggleLeftover(tiny.leftovers[0], tiny);
+    grabAt(host);
+    // The layouts the tick asked for, each nested one on a pass of its own.
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(page.detail()->stats()[2]->text(), kit::ByteFormat::string(tiny.bytes + tiny.leftoversBytes));
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(host))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+  }
+}
+
 // However narrow the pane, the version under an app's name stays whole,
 // every digit of it, and only the identifier after it is cut: at a page
 // 684 wide (the window at its least) the sample's Spotify keeps
