@@ -12,6 +12,7 @@
 
 #include "kit/core/history.h"
 #include "ui/design/figures.h"
+#include "ui/design/surface.h"
 
 class QLabel;
 class QVBoxLayout;

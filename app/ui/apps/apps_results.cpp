@@ -14,14 +14,15 @@
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
+#include "ui/design/figures.h"
 #include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/kit_icon.h"
-#include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::apps {
 

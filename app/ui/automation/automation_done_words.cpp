@@ -10,6 +10,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/figures.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {

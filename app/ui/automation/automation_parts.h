@@ -15,9 +15,9 @@
 #include "kit/core/tweaks.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/line_text.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::automation {
 

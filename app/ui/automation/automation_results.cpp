@@ -17,9 +17,9 @@
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
-#include "ui/design/figures.h"
 #include "ui/design/give_way.h"
 #include "ui/design/motion.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/tokens.h"
 

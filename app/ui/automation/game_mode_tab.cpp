@@ -13,11 +13,11 @@
 #include "ui/automation/login_switch.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/file_icons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/surface.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {

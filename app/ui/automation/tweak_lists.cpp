@@ -8,9 +8,9 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
-#include "ui/design/figures.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/small_spinner.h"
+#include "ui/design/surface.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {

@@ -17,9 +17,9 @@
 #include "ui/cleanup/result_parts.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/design/choreography.h"
-#include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 

@@ -7,8 +7,8 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::cleanup {
 

@@ -20,8 +20,9 @@
 #include "ui/cleanup/result_parts.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/surface.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::cleanup {

@@ -17,6 +17,7 @@
 #include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 

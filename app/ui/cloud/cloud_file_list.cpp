@@ -6,11 +6,11 @@
 
 #include "kit/core/byte_format.h"
 #include "kit/core/file_reveal.h"
-#include "ui/design/figures.h"
 #include "ui/design/file_icons.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/reveal_button.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::cloud {
 

@@ -8,6 +8,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::cloud {
 

@@ -15,6 +15,7 @@
 #include "ui/design/kit_type.h"
 #include "ui/design/reveal_button.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::clutter {
 

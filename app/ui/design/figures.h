@@ -1,10 +1,8 @@
 #pragma once
-// The small building blocks every result and detail page repeats: the big
-// byte figure that counts up when a page opens (`BigNumber`), a byte counter
-// in any type style (`CountingBytes`), the thin progress bar of a running
-// job (`WorldProgressBar`), a one-line notice with a warning glyph
-// (`NoticeLine`) and the card surface behind tiles, cards and panels
-// (`SurfaceFrame`, or `paintSurface` for widgets that paint their own card).
+// The figures every result and detail page repeats: the big byte figure
+// that counts up when a page opens (`BigNumber`), a byte counter in any type
+// style (`CountingBytes`) and the thin progress bar of a running job
+// (`WorldProgressBar`).
 //
 // Sizes are always written by ByteFormat, so a figure reads "12,4 GB"
 // whatever the user's own settings. Figures never fail: a value that is not
@@ -154,85 +152,6 @@ class WorldProgressBar : public QWidget, public KitAccessible {
   double value_;
   WorldColors world_;
   AnimatedValue fraction_;
-};
-
-// A notice: the warning glyph and the text in the `meta` style, both in one
-// tint. The text is plain text and wraps within the notice's width (its
-// maximum width at most) onto as many lines as it needs, breaking inside a
-// word only when the word alone is wider than the line; the glyph stands
-// beside the first line. Its accessible text is the whole text.
-class NoticeLine : public QWidget, public KitAccessible {
-  Q_OBJECT
- public:
-  NoticeLine(QString text, QColor tint, QWidget* parent = nullptr);
-  void setText(const QString& text);
-  const QString& text() const { return text_; }
-  // The lines as drawn at the current width.
-  QStringList shownLines() const;
-
-  // One line, or the lines it takes at its maximum width.
-  QSize sizeHint() const override;
-  // As wide as its longest word, one line high (its height follows its
-  // width).
-  QSize minimumSizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  // The height a notice saying `text` takes at `width`.
-  static int heightFor(const QString& text, int width);
-  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleText() const override { return text_; }
-
-  static constexpr double glyphSize = 10;
-  static constexpr double spacing = 6;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  class Lines;
-
-  QString text_;
-  QColor tint_;
-};
-
-// A 1 px rule in the stroke colour, as wide as its layout makes it.
-QWidget* hairline(QWidget* parent);
-
-// The card surface, for widgets that paint their own card: the fill behind
-// the content (selected, else as far from resting to hovered as `hover`
-// has come, 0 to 1) and the 1 px stroke over it (strong when selected;
-// hover leaves the stroke alone). `selected` runs from 0 to 1 too, for a
-// selection that moves: part way, the look is part way to the selected one.
-void paintSurfaceFill(QPainter& painter, const QRectF& rect, double selected, double hover, double radius);
-void paintSurfaceStroke(QPainter& painter, const QRectF& rect, double selected, double radius);
-
-// The card surface as a container: children sit on its fill, its stroke is
-// drawn over them.
-class SurfaceFrame : public QWidget {
-  Q_OBJECT
- public:
-  explicit SurfaceFrame(double radius, QWidget* parent = nullptr);
-  void setSelected(bool selected);
-  void setHovering(bool hovering);
-  bool selected() const { return selected_; }
-  bool hovering() const { return hovering_; }
-  // Draws the fill and the stroke at this opacity (a card shown faded;
-  // its content fades itself).
-  void setOpacity(double opacity);
-  double opacity() const { return opacity_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  bool event(QEvent* event) override;
-
- private:
-  class Stroke;
-  double radius_;
-  bool selected_ = false;
-  bool hovering_ = false;
-  double opacity_ = 1;
-  AnimatedValue hover_;  // 0 at rest, 1 hovered
-  Stroke* stroke_ = nullptr;
 };
 
 }  // namespace sorvel::design

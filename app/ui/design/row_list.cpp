@@ -8,8 +8,8 @@
 #include <map>
 
 #include "ui/design/choreography.h"
-#include "ui/design/figures.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/notice_line.h"
 
 namespace sorvel::design {
 

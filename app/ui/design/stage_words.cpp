@@ -15,6 +15,7 @@
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/notice_line.h"
 
 namespace sorvel::design {
 

@@ -20,6 +20,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/line_text.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::protection {

@@ -12,9 +12,9 @@
 #include "kit/protection/protection.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/motion.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::kit {
 class AppModel;

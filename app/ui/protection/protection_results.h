@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "kit/protection/protection_session.h"
+#include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/score_ring.h"

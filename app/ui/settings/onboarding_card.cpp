@@ -20,10 +20,11 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
-#include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/notice_line.h"
+#include "ui/design/surface.h"
 #include "ui/settings/switch_row.h"
 
 namespace sorvel::settings {

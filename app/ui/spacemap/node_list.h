@@ -18,8 +18,9 @@
 
 #include "kit/core/module_models.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/line_text.h"
+#include "ui/design/notice_line.h"
+#include "ui/design/surface.h"
 
 class QHBoxLayout;
 class QScrollArea;

@@ -16,10 +16,11 @@
 
 #include "kit/speed/protection_sessions.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/row_list.h"
+#include "ui/design/surface.h"
 #include "ui/speed/startup_section.h"
 
 namespace sorvel::speed {

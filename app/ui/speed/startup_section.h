@@ -14,8 +14,9 @@
 #include <map>
 
 #include "kit/speed/protection_sessions.h"
-#include "ui/design/figures.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/row_list.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::speed {
 

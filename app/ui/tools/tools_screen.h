@@ -21,10 +21,11 @@
 #include "kit/tools/tools.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
-#include "ui/design/figures.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/motion.h"
+#include "ui/design/notice_line.h"
+#include "ui/design/surface.h"
 
 namespace sorvel::kit {
 class AppModel;

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "kit/monitor/widget_model.h"
+#include "ui/design/notice_line.h"
 #include "ui/widget/widget_parts.h"
 
 class QVBoxLayout;

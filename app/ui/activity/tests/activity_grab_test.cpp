@@ -11,7 +11,6 @@
 #include "ui/activity/activity_screen.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"
-#include "ui/design/figures.h"
 #include "ui/design/score_ring.h"
 #include "ui/shell/main_window.h"
 #include "ui/tests/grab/grab.h"

@@ -1,4 +1,6 @@
 #include "ui/design/figures.h"
+#include "ui/design/notice_line.h"
+#include "ui/design/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 
 #include "fake_permissions.h"
 #include "kit/core/settings.h"
-#include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/motion.h"
 #include "ui/settings/onboarding_card.h"

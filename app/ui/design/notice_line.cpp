@@ -1,0 +1,115 @@
+#include "ui/design/notice_line.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/design/drawing.h"
+#include "ui/design/kit_icon.h"
+#include "ui/design/kit_type.h"
+
+namespace sorvel::design {
+
+// The notice's text laid out in lines for the width of the whole notice.
+class NoticeLine::Lines {
+ public:
+  Lines(const QString& text, double width) : layout_(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)) {
+    layout_.setFont(kitFont(KitType::meta));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_.setTextOption(option);
+    const double room = std::max(1.0, width - glyphBox() - spacing);
+    layout_.beginLayout();
+    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+      line.setLineWidth(room);
+      line.setPosition(QPointF(0, height_));
+      height_ += line.height();
+      if (layout_.lineCount() == 1) firstHeight_ = line.height();
+      natural_ = std::max(natural_, line.naturalTextWidth());
+    }
+    layout_.endLayout();
+  }
+  static double glyphBox() { return glyphSize * 1.2; }
+  // The notice's height: the lines, or the glyph when it is taller.
+  double height() const { return std::max(glyphBox(), height_); }
+  // The width the notice needs for its longest line.
+  double width() const { return glyphBox() + spacing + natural_; }
+  QStringList texts() const {
+    QStringList out;
+    for (int i = 0; i < layout_.lineCount(); ++i) {
+      const QTextLine line = layout_.lineAt(i);
+      out << layout_.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return out;
+  }
+  // The glyph beside the first line, the lines beside it, from `top`.
+  void draw(QPainter& p, double top, const QColor& tint) const {
+    const double box = glyphBox();
+    const double firstMiddle = top + std::max(box, firstHeight_) / 2;
+    paintGlyph(p, QRectF(0, firstMiddle - box / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(),
+               glyphSize, QFont::Normal, tint);
+    p.setPen(tint);
+    layout_.draw(&p, QPointF(box + spacing, firstMiddle - firstHeight_ / 2));
+  }
+
+ private:
+  QTextLayout layout_;
+  double height_ = 0;
+  double firstHeight_ = 0;
+  double natural_ = 0;
+};
+
+NoticeLine::NoticeLine(QString text, QColor tint, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)) {
+  installKitAccessibility();
+  setAttribute(Qt::WA_TranslucentBackground);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void NoticeLine::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+  announceChange(this);
+}
+
+QSize NoticeLine::sizeHint() const {
+  const double oneLine = Lines(text_, 1e6).width();
+  const int width = std::min(ceilInt(oneLine), maximumWidth());
+  return {width, heightForWidth(width)};
+}
+
+QSize NoticeLine::minimumSizeHint() const {
+  const QFontMetricsF metrics(kitFont(KitType::meta));
+  double word = 0;
+  for (const QString& w : text_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    word = std::max(word, metrics.horizontalAdvance(w));
+  // Its height follows its width (heightForWidth); at the least one line.
+  return {std::min(ceilInt(Lines::glyphBox() + spacing + word), maximumWidth()), sizeHint().height()};
+}
+
+int NoticeLine::heightForWidth(int width) const {
+  // A layout may offer more than the notice's maximum width.
+  return heightFor(text_, std::min(width, maximumWidth()));
+}
+
+int NoticeLine::heightFor(const QString& text, int width) { return ceilInt(Lines(text, width).height()); }
+
+QStringList NoticeLine::shownLines() const { return Lines(text_, width()).texts(); }
+
+void NoticeLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Lines lines(text_, width());
+  // Given more height than its lines need, the notice keeps them in the middle.
+  lines.draw(p, std::max(0.0, (height() - lines.height()) / 2), tint_);
+}
+
+}  // namespace sorvel::design
+
+#include "moc_notice_line.cpp"
