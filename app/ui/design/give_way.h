@@ -8,15 +8,11 @@
 // pixel by pixel as the window narrows (nothing jumps when a resize crosses
 // the default), and at the window's minimum size a part may give all it
 // has.
-#include <QSize>
+#include "ui/design/window_size.h"
 
 class QWidget;
 
 namespace sorvel::design {
-
-// The main window's size when it opens, and the least it may be.
-inline constexpr QSize defaultWindowSize{1180, 760};
-inline constexpr QSize minimumWindowSize{980, 640};
 
 // The share of what it could give that a part shown in `part`'s window may
 // give: 0 at the default width and wider, 1 at the minimum width and

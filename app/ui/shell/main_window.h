@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "kit/core/module.h"
-#include "ui/design/give_way.h"
+#include "ui/design/window_size.h"
 #include "ui/shell/module_page.h"
 
 namespace sorvel::kit {

@@ -7,11 +7,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "ui/design/give_way.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tests/grab.h"
+#include "ui/design/window_size.h"
 
 namespace sorvel::design {
 namespace {

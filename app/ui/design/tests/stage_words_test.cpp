@@ -12,10 +12,10 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "ui/design/choreography.h"
-#include "ui/design/give_way.h"
 #include "ui/design/tests/art.h"
 #include "ui/design/tests/frames.h"
 #include "ui/design/tests/grab.h"
+#include "ui/design/window_size.h"
 
 namespace sorvel::design {
 namespace {
