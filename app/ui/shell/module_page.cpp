@@ -16,7 +16,7 @@
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/stage_words.h"
+#include "ui/design/module_stage.h"
 #include "ui/design/tokens.h"
 #include "ui/protection/protection_results.h"
 #include "ui/shell/layout_probes.h"

@@ -21,7 +21,7 @@
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
 #include "ui/design/hero_art.h"
-#include "ui/design/stage_words.h"
+#include "ui/design/module_stage.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
