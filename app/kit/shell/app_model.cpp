@@ -9,6 +9,7 @@
 #include "kit/core/linux/linux_permissions.h"
 #include "kit/core/run_switches.h"
 #include "kit/core/settings.h"
+#include "kit/protection/protection_session.h"
 
 namespace sorvel::kit {
 

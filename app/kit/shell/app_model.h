@@ -22,6 +22,7 @@
 #include "kit/core/permission_center.h"
 #include "kit/core/stage.h"
 #include "kit/core/system_tray.h"
+#include "kit/protection/protection_session.h"
 #include "kit/shell/app_sessions.h"
 
 namespace sorvel::kit {

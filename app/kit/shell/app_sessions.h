@@ -8,4 +8,4 @@
 #include "kit/core/disk_sessions.h"
 #include "kit/core/write_queue.h"
 #include "kit/spacemap/space_map_session.h"
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"

@@ -1,5 +1,6 @@
 #include "kit/shell/orb_spec.h"
 
+#include "kit/protection/protection_session.h"
 #include "kit/shell/app_model.h"
 
 namespace sorvel::kit {

@@ -1,6 +1,7 @@
 #include "kit/shell/page_stage.h"
 
 #include "kit/core/byte_format.h"
+#include "kit/protection/protection_session.h"
 #include "kit/shell/app_model.h"
 
 namespace sorvel::kit {

@@ -7,7 +7,7 @@
 #include "kit/core/run_switches.h"
 #include "kit/samples/samples.h"
 #include "kit/speed/maintenance_runner.h"
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 
 namespace sorvel::kit {
 
@@ -157,5 +157,5 @@ std::vector<StartupItem> MaintenanceSession::startupRows(std::vector<StartupItem
 
 }  // namespace sorvel::kit
 
-// MaintenanceSession is declared in protection_sessions.h.
-#include "moc_protection_sessions.cpp"
+// MaintenanceSession is declared in maintenance_session.h.
+#include "moc_maintenance_session.cpp"

@@ -6,7 +6,7 @@
 
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 
 namespace sorvel::kit::tools {
 

@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 #include "ui/design/controls.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"

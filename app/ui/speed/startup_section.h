@@ -13,7 +13,7 @@
 
 #include <map>
 
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/row_list.h"
 #include "ui/design/surface.h"

@@ -12,7 +12,7 @@
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 #include "test_env.h"
 
 namespace sorvel::kit {

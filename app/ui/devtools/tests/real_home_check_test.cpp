@@ -26,7 +26,7 @@
 #include "kit/core/wall_clock.h"
 #include "kit/protection/protection_session.h"
 #include "kit/shell/page_stage.h"
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 #include "ui/apps/apps_results.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 
 #include "kit/core/linux/proc_files.h"
-#include "kit/speed/protection_sessions.h"
+#include "kit/speed/maintenance_session.h"
 #include "test_env.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"

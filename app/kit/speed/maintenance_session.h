@@ -1,8 +1,7 @@
 #pragma once
 // The session of the speed module as the app model creates and owns it: its
 // phase and the state the page and the action orb read and reset. It starts
-// idle and starts no work at creation. The protection session has its own
-// header, included here.
+// idle and starts no work at creation.
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -13,7 +12,6 @@
 #include "kit/core/feedback.h"
 #include "kit/core/login_item_removals.h"
 #include "kit/core/write_queue.h"
-#include "kit/protection/protection_session.h"
 #include "kit/speed/maintenance.h"
 
 namespace sorvel::kit {
