@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/core/disk_sessions.h"
+#include "kit/core/disk_phases.h"
 #include "kit/core/engine_models.h"
 #include "kit/core/history.h"
 #include "kit/core/module.h"

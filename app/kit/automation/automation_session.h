@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "kit/automation/game_watcher.h"
-#include "kit/core/disk_sessions.h"
 #include "kit/core/gaming.h"
+#include "kit/core/module_session.h"
 #include "kit/core/tweaks.h"
 
 namespace sorvel::kit {

@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "kit/cloud/cloud.h"
-#include "kit/core/disk_sessions.h"
+#include "kit/core/disk_phases.h"
 #include "kit/core/history.h"
+#include "kit/core/module_session.h"
 
 namespace sorvel::kit {
 

@@ -17,8 +17,8 @@
 #include <functional>
 #include <optional>
 
-#include "kit/core/disk_sessions.h"
 #include "kit/core/engine_client.h"
+#include "kit/core/module_session.h"
 #include "kit/core/write_queue.h"
 
 namespace sorvel::kit {

@@ -23,8 +23,8 @@
 #include <optional>
 #include <vector>
 
-#include "kit/core/disk_sessions.h"
 #include "kit/core/login_item_removals.h"
+#include "kit/core/module_session.h"
 #include "kit/protection/privacy_grants.h"
 #include "kit/protection/protection.h"
 #include "kit/protection/protection_audit.h"

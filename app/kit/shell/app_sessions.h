@@ -5,7 +5,6 @@
 #include "kit/cleanup/cleanup_session.h"
 #include "kit/cloud/cloud_session.h"
 #include "kit/clutter/clutter_session.h"
-#include "kit/core/disk_sessions.h"
 #include "kit/core/write_queue.h"
 #include "kit/spacemap/space_map_session.h"
 #include "kit/speed/maintenance_session.h"

@@ -21,8 +21,10 @@
 #include <optional>
 #include <vector>
 
-#include "kit/core/disk_sessions.h"
+#include "kit/core/disk_phases.h"
+#include "kit/core/engine_client.h"
 #include "kit/core/module_models.h"
+#include "kit/core/module_session.h"
 
 namespace sorvel::kit {
 

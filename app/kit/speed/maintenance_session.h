@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "kit/core/disk_sessions.h"
 #include "kit/core/feedback.h"
 #include "kit/core/login_item_removals.h"
+#include "kit/core/module_session.h"
 #include "kit/core/write_queue.h"
 #include "kit/speed/maintenance.h"
 

@@ -1,4 +1,4 @@
-#include "kit/core/disk_sessions.h"
+#include "kit/core/module_session.h"
 
 // ModuleSession only declares signals; its meta-object code lives here.
-#include "moc_disk_sessions.cpp"
+#include "moc_module_session.cpp"
