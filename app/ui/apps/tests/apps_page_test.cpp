@@ -12,7 +12,7 @@
 #include "kit/core/write_queue.h"
 #include "ui/apps/apps_results.h"
 #include "ui/design/line_text.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
 

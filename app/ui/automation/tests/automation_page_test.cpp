@@ -25,7 +25,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/small_spinner.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::automation {
 namespace {

@@ -16,7 +16,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::automation {
 namespace {

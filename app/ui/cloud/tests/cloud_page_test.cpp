@@ -13,7 +13,7 @@
 #include "ui/cloud/cloud_results.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::cloud {
 namespace {

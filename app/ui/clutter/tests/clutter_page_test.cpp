@@ -16,7 +16,7 @@
 #include "kit/core/write_queue.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::clutter {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "ui/design/hero_art.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design::testing {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "grab.h"
+#include "widget_grab.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/motion.h"
 

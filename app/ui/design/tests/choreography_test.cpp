@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "kit/core/motion_preference.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
 namespace {

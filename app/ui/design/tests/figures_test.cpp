@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "kit/core/motion_preference.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
 namespace {

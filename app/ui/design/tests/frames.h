@@ -24,7 +24,7 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/motion.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design::testing {
 

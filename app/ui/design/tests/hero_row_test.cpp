@@ -10,7 +10,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/design/window_size.h"
 
 namespace sorvel::design {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/motion_preference.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
 namespace {

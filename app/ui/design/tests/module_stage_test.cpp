@@ -11,7 +11,7 @@
 #include "ui/design/stage_words.h"
 #include "ui/design/tests/art.h"
 #include "ui/design/tests/frames.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/design/window_size.h"
 
 namespace sorvel::design {

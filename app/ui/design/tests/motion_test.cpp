@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "grab.h"
+#include "widget_grab.h"
 
 namespace sorvel::design {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QtMath>
 
-#include "grab.h"
+#include "widget_grab.h"
 
 namespace sorvel::design {
 namespace {

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "ui/design/kit_type.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
 namespace {

@@ -10,7 +10,7 @@
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "kit/core/motion_preference.h"
 #include "ui/design/live_clock.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
 namespace {

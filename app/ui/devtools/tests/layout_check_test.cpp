@@ -21,7 +21,7 @@
 #include "ui/design/hero_row.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::devtools {
 namespace {

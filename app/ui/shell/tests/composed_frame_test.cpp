@@ -21,7 +21,7 @@
 #include "kit/devtools/snapshot_pages.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/still_layer.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/design/world_canvas.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"

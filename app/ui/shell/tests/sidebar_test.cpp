@@ -8,7 +8,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/motion.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_icons.h"

@@ -13,7 +13,7 @@
 #include "kit/core/write_queue.h"
 #include "kit/spacemap/space_map_session.h"
 #include "kit/tests/lens_nodes.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
 #include "ui/spacemap/node_list.h"

@@ -10,7 +10,7 @@
 #include "kit/core/write_queue.h"
 #include "kit/samples/samples.h"
 #include "ui/design/tests/art.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/speed/speed_results.h"
 #include "ui/speed/startup_section.h"
 

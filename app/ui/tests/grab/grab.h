@@ -39,7 +39,7 @@
 #include "kit/monitor/widget_model.h"
 #include "kit/shell/app_model.h"
 #include "own_machine.h"
-#include "ui/design/tests/grab.h"  // readable QStrings in test failures
+#include "ui/design/tests/widget_grab.h"  // readable QStrings in test failures
 
 class QProcess;
 class QWidget;

@@ -12,7 +12,7 @@
 #include "kit/core/kit_clock.h"
 #include "kit/core/motion_preference.h"
 #include "ui/design/choreography.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/widget/widget_parts.h"
 
 namespace sorvel::widget {

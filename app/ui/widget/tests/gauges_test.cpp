@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::widget {
 namespace {

@@ -19,7 +19,7 @@
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "ui/design/small_spinner.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/menu_bar_popover.h"
 #include "ui/widget/overview_page.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "ui/design/kit_type.h"
-#include "ui/design/tests/grab.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/widget/gauges.h"
 
 namespace sorvel::widget {
