@@ -141,9 +141,9 @@ void CloudSession::freeSelected(ModelContextProvider& recorder) {
   runOnWorkerThen(
       this, [fs = fs_, taken = std::move(taken)] { return CloudScanner::evict(*fs, taken); },
       [this, history](CloudEvictResult result) {
-    history->record(result.freedBytes, static_cast<std::int64_t>(result.freed.size()), historyIDs());
-    write(result_, std::optional<CloudEvictResult>(std::move(result)));
-    write(selection_, QSet<QString>{});
+        history->record(result.freedBytes, static_cast<std::int64_t>(result.freed.size()), historyIDs());
+        write(result_, std::optional<CloudEvictResult>(std::move(result)));
+        write(selection_, QSet<QString>{});
         writePhase(phase_, CloudPhase(CloudPhaseKind::done));
         feedback_->cleanFinished();
       });

@@ -3,16 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThreadPool>
 #include <memory>
 
 #include "kit/core/tool_runner.h"
+#include "kit/core/worker_task.h"
 
 namespace sorvel::kit {
 
@@ -74,17 +72,14 @@ MaintenanceRunResult resultOf(const ToolOutput& out) {
 // `context` has gone by then.
 void runOnWorker(std::vector<ToolRun> tools, QObject* context,
                  std::function<void(const std::vector<MaintenanceRunResult>&)> done) {
-  const QPointer<QObject> guard(context);
-  QThreadPool::globalInstance()->start([tools = std::move(tools), guard, done = std::move(done)]() {
-    std::vector<MaintenanceRunResult> results;
-    for (const ToolOutput& out : ToolRunner::runAll(tools)) results.push_back(resultOf(out));
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, done, results = std::move(results)]() {
-          if (guard) done(results);
-        },
-        Qt::QueuedConnection);
-  });
+  runOnWorkerThen(
+      context,
+      [tools = std::move(tools)] {
+        std::vector<MaintenanceRunResult> results;
+        for (const ToolOutput& out : ToolRunner::runAll(tools)) results.push_back(resultOf(out));
+        return results;
+      },
+      std::move(done));
 }
 
 ToolRun tool(const QString& program, const QStringList& arguments, int limitMs) {
