@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/engine_client.h"
+#include "test_env.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -20,12 +21,8 @@
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  sorvel::kit::testing::useOwnHome(home.path());
   qputenv("XDG_DATA_DIRS", (home.path() + "/share").toUtf8());
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvel-test-bus");
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"}) qunsetenv(name);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -34,6 +34,17 @@ class EnvVar {
   QByteArray old_;
 };
 
+// Gives the whole test run the home `path`, with its settings, data and
+// cache folders inside it, and no way to reach the user's session bus (its
+// notification server, tray or portals). Set before the application is made.
+inline void useOwnHome(const QString& path) {
+  qputenv("HOME", path.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (path + QStringLiteral("/config")).toUtf8());
+  qputenv("XDG_DATA_HOME", (path + QStringLiteral("/data")).toUtf8());
+  qputenv("XDG_CACHE_HOME", (path + QStringLiteral("/cache")).toUtf8());
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvel-test-bus");
+}
+
 // A folder for test files that must not be in a temporary folder (programs
 // there count as hidden): the working folder, unless the build itself lies
 // in one, else /dev/shm; empty when neither will do.

@@ -7,20 +7,17 @@
 #include <QTemporaryDir>
 
 #include "kit/core/motion_preference.h"
+#include "test_env.h"
 #include "ui/design/motion.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_SCALE_FACTOR", "1");
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvel-test-bus");
   qunsetenv("APP_SNAPSHOT");
   qunsetenv("APP_GRID");
   QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  sorvel::kit::testing::useOwnHome(home.path());
   qputenv("APP_STORE", (home.path() + "/Sorvel.store").toUtf8());
   QApplication app(argc, argv);
   sorvel::kit::FixedMotionPreference motion(false);
