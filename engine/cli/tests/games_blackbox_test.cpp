@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "cli/tests/engine_runner.h"
@@ -200,11 +202,16 @@ TEST(GameCommands, RealLinuxBranchUsesPowerProfilesAndGameMode) {
       ::waitpid(pid, nullptr, 0);
     }
   } ended{pid};
-  // The child may not have reached exec yet; the engine must see the game.
-  const fs::path exe_link = "/proc/" + std::to_string(pid) + "/exe";
+  // The child may not have reached exec yet, or be part way through it:
+  // the kernel shows the new program as its exe before it renames the
+  // process, and the engine knows a game by its name. Both must be there.
+  const fs::path proc = "/proc/" + std::to_string(pid);
   for (int i = 0; i < 500; ++i) {
     std::error_code ec;
-    if (fs::read_symlink(exe_link, ec) == game) break;
+    std::ifstream comm(proc / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (fs::read_symlink(proc / "exe", ec) == game && name == "factorio") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
