@@ -3,8 +3,10 @@
 // user's. `ok()` is false when dbus-daemon is not installed. Its socket lies
 // in a folder of its own, removed with the bus.
 //
-// Given `activatable` names, the bus knows exactly those services as
-// startable on demand (their programs never run), and none of the machine's.
+// The bus knows exactly the `activatable` names as services startable on
+// demand (their programs never run), and none of the machine's: a desktop
+// with a portal or a permission store installed would otherwise start them
+// on the first call and answer in their place.
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
@@ -18,19 +20,15 @@ class PrivateBus {
  public:
   explicit PrivateBus(const QStringList& activatable = {}) {
     if (!folder_.isValid()) return;
-    QStringList arguments{"--session", "--nofork", "--nopidfile", "--print-address=1",
-                          "--address=unix:dir=" + folder_.path()};
-    if (!activatable.isEmpty()) {
-      for (const QString& name : activatable)
-        write(folder_.filePath(name + ".service"), "[D-BUS Service]\nName=" + name + "\nExec=/bin/false\n");
-      write(folder_.filePath(QStringLiteral("bus.conf")),
-            "<busconfig><type>session</type><listen>unix:dir=" + folder_.path() + "</listen><auth>EXTERNAL</auth>"
-            "<servicedir>" + folder_.path() + "</servicedir><policy context=\"default\">"
-            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-            "</policy></busconfig>\n");
-      arguments = QStringList{"--config-file=" + folder_.filePath(QStringLiteral("bus.conf")), "--nofork",
-                              "--nopidfile", "--print-address=1"};
-    }
+    for (const QString& name : activatable)
+      write(folder_.filePath(name + ".service"), "[D-BUS Service]\nName=" + name + "\nExec=/bin/false\n");
+    write(folder_.filePath(QStringLiteral("bus.conf")),
+          "<busconfig><type>session</type><listen>unix:dir=" + folder_.path() + "</listen><auth>EXTERNAL</auth>"
+          "<servicedir>" + folder_.path() + "</servicedir><policy context=\"default\">"
+          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+          "</policy></busconfig>\n");
+    const QStringList arguments{"--config-file=" + folder_.filePath(QStringLiteral("bus.conf")), "--nofork",
+                                "--nopidfile", "--print-address=1"};
     daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted(5000)) return;
     while (address_.isEmpty() && daemon_.waitForReadyRead(5000))
