@@ -155,6 +155,13 @@ TEST(CleanupEngine, CleanOfALinuxTestHome) {
   home.write("notes.txt", "mine");
   const fs::path h = home.path();
 
+  // The Trash holds one thing: its entry, measured with its record.
+  const json trash =
+      rule_in(result_of(home.run({"scan", "--rules", "trash.user"}, "linux"), "scan_report")["report"], "trash.user");
+  EXPECT_EQ(trash["item_count"], 1);
+  EXPECT_EQ(item_names(trash), (Names{"old.txt"}));
+  EXPECT_EQ(trash["files"], 2);
+
   // A dry run counts and changes nothing.
   const json dry = result_of(home.run({"clean", "--rules", "system.user_caches", "--exclude", (h / ".cache/keep-me").string(),
                                        "--dry-run"},
@@ -169,7 +176,7 @@ TEST(CleanupEngine, CleanOfALinuxTestHome) {
                                  "linux");
   const json report = result_of(run, "clean_report")["report"];
   EXPECT_EQ(ids_of(report["rules"], "rule_id"), (Names{"ai.huggingface", "system.user_caches", "trash.user"}));
-  EXPECT_EQ(report["removed"], 4);
+  EXPECT_EQ(report["removed"], 3);
   EXPECT_EQ(report["failures"], json::array());
   EXPECT_EQ(report["cancelled"], false);
   // The trash rule's item went to the test trash, not the machine's Trash.
@@ -181,7 +188,7 @@ TEST(CleanupEngine, CleanOfALinuxTestHome) {
   EXPECT_TRUE(fs::exists(h / "notes.txt"));
   std::size_t removed_lines = 0;
   for (const json& l : run.lines()) removed_lines += l["event"] == "item_removed";
-  EXPECT_EQ(removed_lines, 4u);
+  EXPECT_EQ(removed_lines, 3u);
 }
 
 TEST(CleanupEngine, RelativeHomeIsTakenFromTheCurrentFolder) {

@@ -190,6 +190,40 @@ std::optional<std::string> delete_entry(int folder, const char* name, const fs::
   return error;
 }
 
+// What disposing of one collected path did.
+struct Disposed {
+  std::optional<std::string> error;
+  bool gone = false;  // nothing is left at its name in its folder
+};
+
+// Disposes of a collected path by the rule's disposal, reached where it was
+// collected, never through a folder that has since been swapped.
+Disposed dispose(const Env& env, rules::Disposal disposal, const fs::path& path, const origin::Origin& where,
+                 const std::function<bool(const fs::path&)>& allowed) {
+  const Opened opened = reopen_item(path, where, allowed);
+  Disposed d;
+  if (opened.error) {
+    d.error = opened.error;
+    return d;
+  }
+  if (disposal == rules::Disposal::trash) {
+    // A test home confines the run: there the Trash is the test trash folder.
+    const trash::Result moved = progress::to_trash_at(env, opened.folder.get(), opened.name, path);
+    if (!moved.ok) d.error = moved.error;
+  } else {
+    d.error = delete_entry(opened.folder.get(), opened.name.c_str(), path);
+  }
+  struct ::stat st;
+  d.gone = ::fstatat(opened.folder.get(), opened.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return d;
+}
+
+// What left the disk of a path that measured `before` bytes.
+std::uint64_t freed_since(const fs::path& path, std::uint64_t before) {
+  const std::uint64_t after = size::measure(path).bytes;
+  return after >= before ? 0 : before - after;
+}
+
 }  // namespace
 
 std::optional<std::string> delete_path(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
@@ -212,6 +246,7 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
   // whose name is not valid UTF-8 was shown with U+FFFD and is kept by that text.
   std::set<std::string> excluded;
   for (const std::string& e : options.exclude) excluded.insert(guard::key(std::string_view(text::lossy(e))));
+  const auto is_excluded = [&](const std::string& shown) { return excluded.count(guard::key(std::string_view(shown))) > 0; };
   const auto collected = collect::collect(env, rules, running);
 
   char buf[PATH_MAX];
@@ -235,39 +270,40 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
     }
     for (std::size_t i = 0; i < c.items.size(); ++i) {
       const fs::path& item = c.items[i];
+      const auto& companion = c.companions[i];
       const std::string shown = text::of_path(item);
-      if (excluded.count(guard::key(std::string_view(shown)))) continue;
+      // An item is kept with its companion, whichever of the two is named.
+      if (is_excluded(shown) || (companion && is_excluded(text::of_path(companion->path)))) continue;
       if (cancel.load()) {
         report.cancelled = true;
         break;
       }
-      const size::Measured before = size::measure(item);
+      const std::uint64_t before = size::measure(item).bytes;
+      const std::uint64_t companion_before = companion ? size::measure(companion->path).bytes : 0;
       if (options.dry_run) {
         ++outcome.removed;
-        outcome.freed_bytes += before.bytes;
+        outcome.freed_bytes += before + companion_before;
         continue;
       }
-      // The item is reached where it was collected, never through a folder
-      // that has since been swapped.
-      const Opened opened = reopen_item(item, *c.origins[i], allowed);
-      std::optional<std::string> error = opened.error;
-      if (!error && rule.disposal == rules::Disposal::trash) {
-        // A test home confines the run: there the Trash is the test trash folder.
-        const trash::Result moved = progress::to_trash_at(env, opened.folder.get(), opened.name, item);
-        if (!moved.ok) error = moved.error;
-      } else if (!error) {
-        error = delete_entry(opened.folder.get(), opened.name.c_str(), item);
+      const Disposed disposed = dispose(env, rule.disposal, item, *c.origins[i], allowed);
+      std::uint64_t freed = freed_since(item, before);
+      std::optional<Failure> failure;
+      if (disposed.error) failure = Failure{shown, *disposed.error};
+      // A companion goes only once its item has wholly gone: a Trash entry
+      // left in part keeps its record, so that what is left can be put back.
+      if (companion && !disposed.error && disposed.gone) {
+        const Disposed gone = dispose(env, rule.disposal, companion->path, *companion->origin, allowed);
+        freed += freed_since(companion->path, companion_before);
+        if (gone.error) failure = Failure{text::of_path(companion->path), *gone.error};
       }
-      // What is left of the item (nothing when it is gone) was not freed.
-      const std::uint64_t after = size::measure(item).bytes;
-      const std::uint64_t freed = after >= before.bytes ? 0 : before.bytes - after;
-      if (error) {
-        sink(ItemFailed{rule.id, shown, *error});
-        report.failures.push_back(Failure{shown, *error});
+      if (failure) {
+        sink(ItemFailed{rule.id, failure->path, failure->error});
+        report.failures.push_back(std::move(*failure));
       } else {
-        sink(ItemRemoved{rule.id, shown, before.bytes});
+        sink(ItemRemoved{rule.id, shown, before + companion_before});
         ++outcome.removed;
       }
+      // What did leave counts, after a failure too: a folder removed in part.
       outcome.freed_bytes += freed;
     }
     report.freed_bytes += outcome.freed_bytes;

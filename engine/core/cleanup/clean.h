@@ -52,6 +52,12 @@ struct CleanReport {
 // again from the rule's literal base without following links and must still
 // be the folder collected (see origin.h); otherwise the item fails and
 // nothing of it is touched.
+//
+// An item with a companion (a Trash entry with its record, see collect.h) is
+// one item: excluded when either path is, measured and counted as both, and
+// removed entry first; the companion goes only once the entry has wholly
+// gone. An entry that fails keeps its companion and fails by its own path; an
+// entry that went while its companion could not fails by the companion's path.
 CleanReport clean(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
                   const ProgressSink& sink);
 // The same, stopping before the next item once `cancel` is set.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "core/cleanup/guard.h"
 #include "core/base/procs.h"
@@ -135,6 +136,37 @@ std::optional<size::Time> newest_time(const fs::path& p) {
   return size::to_time(newest);
 }
 
+// ---- Things in a Trash -----------------------------------------------------
+
+constexpr std::string_view kRecordEnding = ".trashinfo";
+
+// The record `T/info/NAME.trashinfo` that belongs to a Trash entry
+// `T/files/NAME`; none for a path that is not in a folder named "files".
+std::optional<fs::path> record_of(const fs::path& entry) {
+  if (!entry.has_filename()) return std::nullopt;
+  const fs::path folder = entry.parent_path();
+  if (folder.filename() != "files") return std::nullopt;
+  return folder.parent_path() / "info" / (entry.filename().native() + std::string(kRecordEnding));
+}
+
+// The entry `T/files/NAME` that a Trash record `T/info/NAME.trashinfo`
+// belongs to; none for a path that is no such record.
+std::optional<fs::path> entry_of(const fs::path& record) {
+  if (!record.has_filename()) return std::nullopt;
+  const std::string name = record.filename().native();
+  if (name.size() <= kRecordEnding.size() || !name.ends_with(kRecordEnding)) return std::nullopt;
+  const fs::path folder = record.parent_path();
+  if (folder.filename() != "info") return std::nullopt;
+  return folder.parent_path() / "files" / name.substr(0, name.size() - kRecordEnding.size());
+}
+
+// Whether nothing is at the path (links not followed); false when that
+// cannot be told.
+bool surely_absent(const fs::path& p) {
+  struct ::stat st;
+  return ::lstat(p.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 // Paths taken so far, as comparison keys; answers whether a path is equal to,
 // inside, or contains one of them.
 class PathSet {
@@ -204,6 +236,42 @@ class RuleCollector {
     if (rule.min_age_days > 0) {
       cutoff_ = std::chrono::system_clock::now() - std::chrono::seconds(std::int64_t{rule.min_age_days} * 86400);
     }
+  }
+
+  // Makes each Trash entry taken with its record one item, the record its
+  // companion, and leaves out records whose entries stay (see collect.h).
+  // Items keep their order.
+  void pair_trash_records() {
+    std::vector<fs::path>& items = out_.items;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < items.size(); ++i) index.emplace(guard::key(items[i]), i);
+    std::vector<bool> leave(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto record = record_of(items[i]);
+      if (!record) continue;
+      const auto found = index.find(guard::key(*record));
+      if (found == index.end()) continue;
+      out_.companions[i] = Companion{items[found->second], out_.origins[found->second]};
+      leave[found->second] = true;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (leave[i] || out_.companions[i]) continue;
+      const auto entry = entry_of(items[i]);
+      leave[i] = entry && !surely_absent(*entry);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (leave[i]) continue;
+      if (kept != i) {
+        items[kept] = std::move(items[i]);
+        out_.origins[kept] = std::move(out_.origins[i]);
+        out_.companions[kept] = std::move(out_.companions[i]);
+      }
+      ++kept;
+    }
+    items.resize(kept);
+    out_.origins.resize(kept);
+    out_.companions.resize(kept);
   }
 
   void target(const std::string& pattern) {
@@ -301,6 +369,7 @@ class RuleCollector {
     own_.add(std::move(k));
     out_.items.push_back(c.path);
     out_.origins.push_back(where);
+    out_.companions.emplace_back();
   }
 
   const Context& ctx_;
@@ -407,8 +476,12 @@ std::vector<Collected> collect(const Env& env, const std::vector<rules::Rule>& r
     if (usable_home) {
       RuleCollector collector(ctx, rule, c);
       for (const std::string& t : targets) collector.target(t);
+      collector.pair_trash_records();
     }
     for (const fs::path& p : c.items) claimed.add(p);
+    for (const auto& companion : c.companions) {
+      if (companion) claimed.add(companion->path);
+    }
     out.push_back(std::move(c));
   }
   return out;

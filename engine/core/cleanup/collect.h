@@ -24,6 +24,13 @@ struct Blocked {
   std::string path;  // the matched path as text, invalid bytes as U+FFFD
 };
 
+// A path that belongs to an item without being one: it is listed, counted,
+// kept and removed with its item, and goes only once the item has wholly gone.
+struct Companion {
+  std::filesystem::path path;
+  std::shared_ptr<const origin::Origin> origin;  // where it was found, as for an item
+};
+
 struct Collected {
   const rules::Rule* rule = nullptr;  // borrowed from the caller's rule list
   // The rule's `requires_closed` names that are running, as written in the catalogue.
@@ -34,11 +41,22 @@ struct Collected {
   // Where each item was found, one per item (`origins[i]` is the folder of
   // `items[i]`; items of one folder share it). Disposal goes by it.
   std::vector<std::shared_ptr<const origin::Origin>> origins;
+  // The companion of each item, one per item, mostly none: a thing thrown
+  // into a Trash is its entry `T/files/NAME`, whose record
+  // `T/info/NAME.trashinfo` (the way to put it back) is its companion.
+  std::vector<std::optional<Companion>> companions;
 };
 
 // Resolves the rules in order for the environment's platform. A rule without
 // targets there gives no entry; a path taken by an earlier rule (or inside,
 // or containing, one) is never taken by a later one.
+//
+// Where a rule takes both an entry of a Trash's `files` folder and its record
+// in `info`, the two are one item: the entry, with the record as companion.
+// An entry without a record, and a record whose entry is gone, are items of
+// their own; a record whose entry is there but not taken by the rule (or not
+// surely gone) is not taken either, so a record never goes while its entry
+// stays.
 std::vector<Collected> collect(const Env& env, const std::vector<rules::Rule>& rules,
                                const std::vector<std::string>& running);
 

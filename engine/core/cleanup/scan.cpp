@@ -59,7 +59,15 @@ ScanReport scan_cancellable(const Env& env, const std::vector<rules::Rule>& rule
     sink(RuleStarted{rule.id, i, n});
 
     std::vector<Item> items(c.items.size());
-    tbb::parallel_for(std::size_t{0}, c.items.size(), [&](std::size_t k) { items[k] = scan_item(c.items[k]); });
+    tbb::parallel_for(std::size_t{0}, c.items.size(), [&](std::size_t k) {
+      items[k] = scan_item(c.items[k]);
+      // A companion is counted in its item's size.
+      if (const auto& companion = c.companions[k]) {
+        const size::Measured m = size::measure(companion->path);
+        items[k].bytes += m.bytes;
+        items[k].files += m.files;
+      }
+    });
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       if (a.bytes != b.bytes) return a.bytes > b.bytes;
       return a.name < b.name;

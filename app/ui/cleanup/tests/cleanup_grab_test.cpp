@@ -464,11 +464,12 @@ TEST_F(CleanupGrab, ItemRowsShowTheirNameAndPathWholeAtEverySize) {
 }
 
 // The Trash after a real scan, by the built engine, of a home whose Trash
-// holds fifty documents of a hundred-odd kilobytes, at the window's least
-// size: every item's name shows whole where its row has room for it, that
-// is where it ends at least 24 px before its size's text, which stands at
-// the row's end. Names of one length differ by their digits ("10" is wider
-// than "11"), some by a fraction of a pixel past a whole number.
+// holds fifty documents of a hundred-odd kilobytes, each with its note, at
+// the window's least size: one row per document, and every item's name shows
+// whole where its row has room for it, that is where it ends at least 24 px
+// before its size's text, which stands at the row's end. Names of one length
+// differ by their digits ("10" is wider than "11"), some by a fraction of a
+// pixel past a whole number.
 TEST(CleanupRealTrash, ItemNamesAreWholeWhereTheirRowHasRoom) {
   GrabSetup setup(GrabSetup::Engine::built);
   const QString trash = setup.home() + QStringLiteral("/.local/share/Trash");
@@ -500,7 +501,8 @@ TEST(CleanupRealTrash, ItemNamesAreWholeWhereTheirRowHasRoom) {
   auto* page = window.findChild<CleanupResults*>();
   ASSERT_TRUE(page && page->panel());
   EXPECT_EQ(page->panel()->rule().category, RuleCategory::trash);
-  ASSERT_EQ(page->panel()->rows().size(), 100u);  // each document and its note
+  EXPECT_EQ(page->panel()->rule().itemCount, 50);
+  ASSERT_EQ(page->panel()->rows().size(), 50u);  // each document, its note with it
   int documents = 0;
   for (const cleanup::ItemRow* row : page->panel()->rows()) {
     const design::LineText* name = row->findChildren<design::LineText*>().value(0);

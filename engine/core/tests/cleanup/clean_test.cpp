@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cleanup/origin.h"
+#include "core/cleanup/size.h"
 #include "core/tests/cleanup/cleanup_fixture.h"
 
 namespace sorvel::clean {
@@ -237,6 +238,129 @@ TEST(Clean, TrashRuleOnTheRealMachineUsesTheFreedesktopTrash) {
   EXPECT_TRUE(fs::exists(home / "data/Trash/info/hub.trashinfo"));
   ASSERT_EQ(rec.events.size(), 1u);
   EXPECT_EQ(std::get<ItemRemoved>(rec.events[0]).path, (home / "h/.cache/huggingface/hub").string());
+}
+
+// A clean of the Trash that keeps one thing, named by its entry's path as
+// the scan listed it (or by its record's): that thing stays whole, its record
+// with it, and everything else goes with its record. A dry run counts the
+// same things.
+TEST(Clean, TrashKeepsAThingWholeAndRemovesTheRestWithTheirRecords) {
+  const struct {
+    const char* keep;
+    std::set<std::string> left;
+  } cases[] = {
+      {"files/carpeta-vieja", {"files/carpeta-vieja", "info/carpeta-vieja.trashinfo"}},
+      {"files/informe.pdf", {"files/informe.pdf", "info/informe.pdf.trashinfo"}},
+      {"files/sin-registro.txt", {"files/sin-registro.txt"}},
+      {"info/sin-archivo.odt.trashinfo", {"info/sin-archivo.odt.trashinfo"}},
+      {"info/informe.pdf.trashinfo", {"files/informe.pdf", "info/informe.pdf.trashinfo"}},
+  };
+  const auto rules = rules::builtin();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep);
+    TempHome home;
+    const testing::TrashOfFour trash(home);
+    const Env env = Env::sandboxed(Platform::linux, home.path());
+    std::uint64_t kept = 0;
+    for (const std::string& left : c.left) kept += size::measure(trash.root / left).bytes;
+    const std::uint64_t all = size::measure(trash.root / "files").bytes + size::measure(trash.root / "info").bytes -
+                              testing::blocks_of(trash.root / "files") - testing::blocks_of(trash.root / "info");
+    const std::vector<std::string> exclude{(trash.root / c.keep).string()};
+
+    Recorder rec;
+    const CleanReport dry = clean(env, rules, chosen({"trash.user"}, exclude, true), rec.sink());
+    EXPECT_EQ(dry.removed, 3u);
+    EXPECT_EQ(dry.freed_bytes, all - kept);
+    EXPECT_TRUE(rec.events.empty());
+
+    const CleanReport r = clean(env, rules, chosen({"trash.user"}, exclude), rec.sink());
+    EXPECT_TRUE(r.failures.empty());
+    EXPECT_EQ(r.removed, 3u);
+    EXPECT_EQ(r.freed_bytes, all - kept);
+    EXPECT_EQ(trash.left(), c.left);
+    // One event per thing removed, by the path the scan lists it under.
+    std::set<std::string> gone;
+    for (const char* item : {"files/carpeta-vieja", "files/informe.pdf", "files/sin-registro.txt",
+                             "info/sin-archivo.odt.trashinfo"}) {
+      if (!c.left.count(item)) gone.insert((trash.root / item).string());
+    }
+    std::set<std::string> told;
+    std::uint64_t sum = 0;
+    for (const EngineEvent& e : rec.events) {
+      told.insert(std::get<ItemRemoved>(e).path);
+      sum += std::get<ItemRemoved>(e).bytes;
+    }
+    EXPECT_EQ(rec.events.size(), 3u);
+    EXPECT_EQ(told, gone);
+    EXPECT_EQ(sum, all - kept);
+  }
+}
+
+// A thing's record goes only once its entry has wholly gone: an entry that
+// could be removed only in part keeps its record, so what is left of it can
+// still be put back. An entry that went while its record could not is told
+// by the record's path. What did leave the disk counts as freed.
+TEST(Clean, TrashRecordGoesOnlyOnceItsEntryHasWhollyGone) {
+  TempHome home;
+  const fs::path trash = home / ".local/share/Trash";
+  home.file(".local/share/Trash/files/atascada/suelta", 20000);
+  home.file(".local/share/Trash/files/atascada/cerrada/dentro", 10);
+  home.file(".local/share/Trash/info/atascada.trashinfo", 60);
+  home.file(".local/share/Trash/files/libre.txt", 9000);
+  home.file(".local/share/Trash/info/libre.txt.trashinfo", 60);
+  for (const fs::path& p : {home.path(), home / ".local", home / ".local/share", trash, trash / "files",
+                            trash / "files/atascada", trash / "files/atascada/suelta", trash / "info"}) {
+    fs::permissions(p, fs::perms::all);
+  }
+  // Locked for whoever removes: nothing inside "cerrada", no record in "info".
+  const auto locked = ::geteuid() == 0 ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec
+                                       : fs::perms::owner_read | fs::perms::owner_exec;
+  fs::permissions(trash / "files/atascada/cerrada", locked);
+  fs::permissions(trash / "info", locked);
+  const std::uint64_t freed = testing::blocks_of(trash / "files/atascada/suelta") +
+                              testing::blocks_of(trash / "files/libre.txt");
+  const auto rules = rules::builtin();
+  const int rc = testing::as_unprivileged([&] {
+    Recorder rec;
+    const CleanReport r =
+        clean(Env::sandboxed(Platform::linux, home.path()), rules, chosen({"trash.user"}), rec.sink());
+    std::set<std::pair<std::string, std::string>> failed;
+    for (const Failure& f : r.failures) failed.emplace(f.path, f.error);
+    const std::set<std::pair<std::string, std::string>> expected{
+        {(trash / "files/atascada").string(), "Permission denied"},
+        {(trash / "info/libre.txt.trashinfo").string(), "Permission denied"}};
+    if (failed != expected) return 1;
+    if (r.removed != 0) return 2;
+    if (r.freed_bytes != freed) return 3;
+    if (rec.events.size() != 2) return 4;
+    for (const EngineEvent& e : rec.events) {
+      if (!std::holds_alternative<ItemFailed>(e)) return 5;
+    }
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(fs::exists(trash / "files/atascada/suelta"));
+  EXPECT_TRUE(fs::exists(trash / "files/atascada/cerrada/dentro"));
+  EXPECT_TRUE(fs::exists(trash / "info/atascada.trashinfo"));
+  EXPECT_FALSE(fs::exists(trash / "files/libre.txt"));
+  EXPECT_TRUE(fs::exists(trash / "info/libre.txt.trashinfo"));
+}
+
+// A record that is a link goes as a link: what it leads to, outside the
+// Trash, stays.
+TEST(Clean, TrashRecordThatIsALinkIsNeverFollowed) {
+  TempHome home;
+  home.file("Documentos/precioso.odt", 100);
+  home.file(".local/share/Trash/files/enlazado.txt", 100);
+  home.link(".local/share/Trash/info/enlazado.txt.trashinfo", home / "Documentos/precioso.odt");
+  const CleanReport r =
+      clean(Env::sandboxed(Platform::linux, home.path()), rules::builtin(), chosen({"trash.user"}), discard_event);
+  EXPECT_EQ(r.removed, 1u);
+  EXPECT_TRUE(r.failures.empty());
+  EXPECT_TRUE(fs::is_empty(home / ".local/share/Trash/files"));
+  EXPECT_TRUE(fs::is_empty(home / ".local/share/Trash/info"));
+  EXPECT_TRUE(fs::exists(home / "Documentos/precioso.odt"));
 }
 
 // A mount inside an item (a bind mount in a private mount namespace) is left

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,35 @@ inline int without_rename_noreplace(const std::function<int()>& body) {
 #endif
   });
 }
+
+// A home's Trash as the freedesktop layout keeps it, `~/.local/share/Trash`
+// with its `files` and `info` folders: a folder and a file thrown away, each
+// with its record; an entry whose record is lost; a record whose entry is gone.
+struct TrashOfFour {
+  explicit TrashOfFour(const TempHome& home) : root(home / ".local/share/Trash") {
+    home.file(".local/share/Trash/files/carpeta-vieja/fotos/playa.jpg", 20000);
+    home.file(".local/share/Trash/files/carpeta-vieja/notas.txt", 100);
+    home.file(".local/share/Trash/info/carpeta-vieja.trashinfo", 60);
+    home.file(".local/share/Trash/files/informe.pdf", 9000);
+    home.file(".local/share/Trash/info/informe.pdf.trashinfo", 60);
+    home.file(".local/share/Trash/files/sin-registro.txt", 5000);
+    home.file(".local/share/Trash/info/sin-archivo.odt.trashinfo", 60);
+  }
+
+  // What is left in the Trash: "files/NAME" and "info/NAME" of the entries
+  // directly inside its two folders.
+  std::set<std::string> left() const {
+    std::set<std::string> out;
+    for (const char* folder : {"files", "info"}) {
+      for (const auto& e : fs::directory_iterator(root / folder)) {
+        out.insert(std::string(folder) + "/" + e.path().filename().string());
+      }
+    }
+    return out;
+  }
+
+  fs::path root;
+};
 
 // A rule with Linux targets only.
 inline rules::Rule make_rule(std::string id, std::vector<std::string> linux_targets,

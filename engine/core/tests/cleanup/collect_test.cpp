@@ -148,6 +148,39 @@ TEST(Collect, AgeLimitCountsAFoldersNewestEntry) {
   EXPECT_EQ(names(all[0]), (Names{"at-cutoff", "dangling", "stale"}));
 }
 
+// ---- Things in a Trash ---------------------------------------------------
+
+// A rule that reaches a Trash's `files` and `info` folders takes a thrown-away
+// thing as one item: its entry, with its record beside it. A record whose
+// entry the rule leaves (too new here) is left with it: taken alone, it would
+// leave the entry in the Trash with no way back. A record whose entry is gone
+// is an item of its own.
+TEST(Collect, TrashRecordsGoWithTheirEntries) {
+  TempHome home;
+  using std::chrono::seconds;
+  const seconds old(5 * 86400);
+  testing::set_age(home.file("T/files/viejo"), old);
+  testing::set_age(home.file("T/info/viejo.trashinfo"), old);
+  home.file("T/files/nuevo");
+  testing::set_age(home.file("T/info/nuevo.trashinfo"), old);
+  testing::set_age(home.file("T/info/huerfano.trashinfo"), old);
+  auto r = make_rule("x.trash", {"~/T/files", "~/T/info"});
+  r.min_age_days = 2;
+  const auto all = collect(Env::sandboxed(Platform::linux, home.path()), {r}, {});
+  const Collected& trash = all[0];
+  EXPECT_EQ(names(trash), (Names{"huerfano.trashinfo", "viejo"}));
+  ASSERT_EQ(trash.companions.size(), trash.items.size());
+  for (std::size_t i = 0; i < trash.items.size(); ++i) {
+    SCOPED_TRACE(trash.items[i].string());
+    if (trash.items[i].filename() == "viejo") {
+      ASSERT_TRUE(trash.companions[i]);
+      EXPECT_EQ(trash.companions[i]->path, home / "T/info/viejo.trashinfo");
+    } else {
+      EXPECT_FALSE(trash.companions[i]);
+    }
+  }
+}
+
 // ---- The guard, links above the base, and the home --------------------
 
 TEST(Collect, CachesFolderThatIsTheHomeOrAboveCollectsNothing) {

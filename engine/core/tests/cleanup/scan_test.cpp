@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cleanup/size.h"
 #include "core/tests/cleanup/cleanup_fixture.h"
 
 namespace sorvel::scan {
@@ -135,6 +136,55 @@ TEST(Scan, RunningApplicationsAndDefaultSelectionDecideSelectedBytes) {
   EXPECT_GT(r.rules[0].bytes, 0u);
   EXPECT_EQ(r.total_bytes, r.rules[0].bytes + r.rules[1].bytes + r.rules[2].bytes);
   EXPECT_EQ(r.selected_bytes, r.rules[2].bytes);
+}
+
+// The Trash rule counts the things in the Trash: a thing's entry in `files`
+// is its item, measured together with its record in `info`; an entry without
+// a record and a record without an entry are items of their own. The list is
+// ordered and cut by those sizes.
+TEST(Scan, TrashCountsEachThrownAwayThingOnce) {
+  TempHome home;
+  const testing::TrashOfFour trash(home);
+  const auto rules = rules::builtin();
+  ScanOptions options;
+  options.rules = std::vector<std::string>{"trash.user"};
+  Recorder rec;
+  const ScanReport r = scan(Env::sandboxed(Platform::linux, home.path()), rules, options, rec.sink());
+  ASSERT_EQ(r.rules.size(), 1u);
+  const RuleReport& rule = r.rules[0];
+  EXPECT_EQ(rule.item_count, 4u);
+  EXPECT_EQ(std::get<RuleFinished>(rec.events.back()).item_count, 4u);
+  const auto record = [&](const char* name) { return testing::blocks_of(trash.root / "info" / name); };
+  const struct {
+    const char* path;
+    std::uint64_t bytes;
+    std::uint64_t files;
+  } expected[] = {
+      {"files/carpeta-vieja", size::measure(trash.root / "files/carpeta-vieja").bytes + record("carpeta-vieja.trashinfo"), 3},
+      {"files/informe.pdf", testing::blocks_of(trash.root / "files/informe.pdf") + record("informe.pdf.trashinfo"), 2},
+      {"files/sin-registro.txt", testing::blocks_of(trash.root / "files/sin-registro.txt"), 1},
+      {"info/sin-archivo.odt.trashinfo", record("sin-archivo.odt.trashinfo"), 1},
+  };
+  ASSERT_EQ(rule.items.size(), 4u);
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ(rule.items[i].path, (trash.root / expected[i].path).string());
+    EXPECT_EQ(rule.items[i].bytes, expected[i].bytes);
+    EXPECT_EQ(rule.items[i].files, expected[i].files);
+    bytes += expected[i].bytes;
+  }
+  EXPECT_TRUE(rule.items[0].is_dir);
+  EXPECT_EQ(rule.items[0].name, "carpeta-vieja");
+  EXPECT_EQ(rule.bytes, bytes);
+  EXPECT_EQ(rule.files, 7u);
+
+  options.max_items = 1;
+  const ScanReport capped = scan(Env::sandboxed(Platform::linux, home.path()), rules, options, discard_event);
+  ASSERT_EQ(capped.rules[0].items.size(), 1u);
+  EXPECT_EQ(capped.rules[0].items[0].name, "carpeta-vieja");
+  EXPECT_TRUE(capped.rules[0].items_truncated);
+  EXPECT_EQ(capped.rules[0].item_count, 4u);
 }
 
 TEST(Scan, CancelledBeforeItStartsReportsNothing) {
