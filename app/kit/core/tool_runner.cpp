@@ -7,11 +7,16 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "kit/core/linux/proc_files.h"
 
@@ -32,7 +37,7 @@ constexpr int fifoLookMs = 250;
 struct Runs {
   std::mutex mutex;
   std::condition_variable ended;
-  int running = 0;
+  int running = 0;  // tools started and neither ended nor left to themselves
   int closing = 0;  // Closing objects alive
 };
 
@@ -47,8 +52,9 @@ bool closing() {
   return r.closing > 0;
 }
 
-// One tool counted among those running from its start to its end; none
-// starts while the process is closing.
+// One tool counted among those running from its start to its end, or
+// until it is left to finish on its own; none starts while the process is
+// closing.
 class Ticket {
  public:
   Ticket() {
@@ -56,9 +62,17 @@ class Ticket {
     const std::lock_guard lock(r.mutex);
     admitted_ = r.closing == 0;
     if (admitted_) ++r.running;
+    counted_ = admitted_;
   }
-  ~Ticket() {
-    if (!admitted_) return;
+  ~Ticket() { leave(); }
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+  bool admitted() const { return admitted_; }
+
+  // Nobody waits for the tool any more.
+  void leave() {
+    if (!counted_) return;
+    counted_ = false;
     Runs& r = runs();
     {
       const std::lock_guard lock(r.mutex);
@@ -66,12 +80,10 @@ class Ticket {
     }
     r.ended.notify_all();
   }
-  Ticket(const Ticket&) = delete;
-  Ticket& operator=(const Ticket&) = delete;
-  bool admitted() const { return admitted_; }
 
  private:
   bool admitted_ = false;
+  bool counted_ = false;
 };
 
 // Stops the processes of one tool that stay held opening a FIFO.
@@ -80,11 +92,10 @@ class FifoWatch {
   explicit FifoWatch(int limitMs) : limitMs_(limitMs) { sinceLook_.start(); }
 
   // Looks at the processes below `pid` (no more often than every
-  // `fifoLookMs`) and stops each one seen waiting for `limitMs`, or at
-  // once while the process is closing; true when it stopped one.
+  // `fifoLookMs`) and stops each one seen waiting for `limitMs`; true when
+  // it stopped one.
   bool stopHeld(qint64 pid) {
-    const bool now = closing();
-    if ((limitMs_ <= 0 && !now) || pid <= 0 || sinceLook_.elapsed() < fifoLookMs) return false;
+    if (limitMs_ <= 0 || pid <= 0 || sinceLook_.elapsed() < fifoLookMs) return false;
     sinceLook_.restart();
     std::map<std::int32_t, QElapsedTimer> still;
     bool stopped = false;
@@ -93,7 +104,7 @@ class FifoWatch {
     for (std::int32_t process : processes) {
       if (process <= 0 || !ProcFiles::waitsForFifoPartner(process)) continue;
       auto seen = held_.find(process);
-      if (now || (seen != held_.end() && seen->second.elapsed() >= limitMs_)) {
+      if (seen != held_.end() && seen->second.elapsed() >= limitMs_) {
         ::kill(process, SIGKILL);
         stopped = true;
       } else if (seen == held_.end()) {
@@ -114,14 +125,34 @@ class FifoWatch {
   std::map<std::int32_t, QElapsedTimer> held_;  // since when each was seen held
 };
 
+// The process `pid` that started at `start` (in clock ticks after boot)
+// runs still: a zombie has ended, and an id given again is another process.
+bool stillRuns(std::int32_t pid, std::uint64_t start) {
+  const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/%1").arg(pid));
+  return stat && !stat->ended() && stat->startTime == start;
+}
+
 // Stops the process `pid` and every process it started, at any depth: one
 // left behind, its parent gone, would run on with nothing to stop it (held
-// on a FIFO, for good).
-void stopWithWhatItStarted(qint64 pid) {
-  if (pid <= 0) return;
-  const std::vector<std::int32_t> below = ProcFiles::descendants(static_cast<std::int32_t>(pid));
-  ::kill(static_cast<pid_t>(pid), SIGKILL);
-  for (const std::int32_t process : below) ::kill(process, SIGKILL);
+// on a FIFO, for good). Returns once those it could signal are gone, not
+// only told (a second at most: one held inside the kernel dies when it
+// comes out). False when `pid` may not be signalled: it runs as another
+// user (a program handed to pkexec), as what it started does.
+bool stopWithWhatItStarted(qint64 pid) {
+  if (pid <= 0) return true;
+  std::vector<std::pair<std::int32_t, std::uint64_t>> below;
+  for (const std::int32_t process : ProcFiles::descendants(static_cast<std::int32_t>(pid))) {
+    if (const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/%1").arg(process)))
+      below.emplace_back(process, stat->startTime);
+  }
+  const bool stopped = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || errno != EPERM;
+  std::erase_if(below, [](const auto& process) { return ::kill(process.first, SIGKILL) != 0; });
+  const auto running = [&below] {
+    return std::any_of(below.begin(), below.end(), [](const auto& p) { return stillRuns(p.first, p.second); });
+  };
+  const QDeadlineTimer deadline(1000);
+  while (running() && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return stopped;
 }
 
 struct Running {
@@ -173,12 +204,20 @@ ToolOutput finish(Running& r) {
   FifoWatch fifos(r.fifoWaitLimitMs);
   // Read as it comes, so that a tool writing more than a pipe holds ends.
   while (p.state() != QProcess::NotRunning) {
-    const qint64 left = r.deadline.remainingTime();
+    // Quitting ends every tool's time.
+    const qint64 left = closing() ? 0 : r.deadline.remainingTime();
     if (left == 0) {
-      stopWithWhatItStarted(p.processId());
-      p.waitForFinished(1000);
+      const bool stopped = stopWithWhatItStarted(p.processId());
+      if (stopped) p.waitForFinished(1000);
       readAvailable(p, out);
       out.timedOut = true;
+      if (!stopped) {
+        // It finishes on its own, and nothing waits for it. Destroying its
+        // QProcess would, for 30 s: that is let go instead, with its pipes,
+        // for the rest of the application's life.
+        r.ticket->leave();
+        static_cast<void>(r.process.release());
+      }
       return out;
     }
     p.waitForFinished(static_cast<int>(std::min<qint64>(left < 0 ? 100 : left, 100)));
@@ -218,10 +257,10 @@ Closing::Closing() {
   ++r.closing;
 }
 
-void Closing::waitForTools() const {
+bool Closing::waitForTools(int boundMs) const {
   Runs& r = runs();
   std::unique_lock lock(r.mutex);
-  r.ended.wait(lock, [&r] { return r.running == 0; });
+  return r.ended.wait_for(lock, std::chrono::milliseconds(boundMs), [&r] { return r.running == 0; });
 }
 
 Closing::~Closing() {

@@ -8,10 +8,9 @@
 // worker thread, never on the main thread. Any thread may call it.
 //
 // The runner is what makes every tool end: its limits and its watch for
-// FIFO waits live in this process. So the application, quitting, neither
-// leaves a tool running behind it nor stops one that will end: it waits
-// for them (`Closing`), and stops at once only those that wait for what
-// will never come.
+// FIFO waits live in this process. So the application, quitting, stops
+// every tool it still runs, as at the tool's limit, instead of leaving it
+// behind with nothing to stop it (`Closing`).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,7 +21,8 @@ namespace sorvel::kit {
 
 struct ToolRun {
   // Tools wait this long at most: one past it is stopped, with every
-  // process it started, and counts as having written nothing.
+  // process it started, and counts as having written nothing. One running
+  // as another user cannot be stopped: it is left to finish on its own.
   static constexpr int defaultLimitMs = 10000;
 
   QString program;  // a name looked up on PATH, or an absolute path
@@ -66,20 +66,26 @@ std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools);
 QString strictUtf8(const QByteArray& bytes);
 
 // The application quitting, for as long as one lives: a tool asked for
-// does not start (`started` false), so none is left behind, and a process
-// of a tool held opening a FIFO is stopped at once, whatever the tool's own
-// FIFO wait, since nothing would ever open the other end (the tool goes on
-// as after a failure).
+// does not start (`started` false), and every tool running is stopped with
+// every process it started, as at its limit (`timedOut`), within the tenth
+// of a second its runner takes to look. A tool that runs as another user
+// (a script handed to pkexec, once past its password dialog) cannot be
+// stopped: it is left to finish on its own, and nothing waits for it.
 class Closing {
  public:
+  // How long `waitForTools` waits at most by default: what a stopped tool
+  // takes to be gone, with room for a machine under load.
+  static constexpr int waitBoundMs = 3000;
+
   Closing();
   ~Closing();
   Closing(const Closing&) = delete;
   Closing& operator=(const Closing&) = delete;
 
-  // Returns once no tool runs any more, each having ended within its own
-  // limit.
-  void waitForTools() const;
+  // Returns once every tool has been stopped or left to itself, true then;
+  // false when `boundMs` passed first (a process that does not die at
+  // once, held inside the kernel).
+  bool waitForTools(int boundMs = waitBoundMs) const;
 };
 
 }  // namespace ToolRunner

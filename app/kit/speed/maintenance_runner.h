@@ -6,9 +6,10 @@
 // Every process gets an argument vector (the batch script is one argument of
 // `/bin/sh -c`, the user's folders are further arguments, never text inside
 // the script), an empty standard input, its two output streams read apart
-// as they come, and a time limit after which it is killed (one running with
-// administrator rights is stopped where it can be). What it wrote until
-// then still counts.
+// as they come, and a time limit after which it is killed with everything it
+// started (one running with administrator rights cannot be: it is left to
+// finish on its own). What it wrote until then still counts. The
+// application quitting stops a run as its limit would.
 //
 // A tool that opens every file of a folder waits for good on a FIFO there
 // (update-desktop-database on one among the desktop entries, fc-cache among
@@ -17,7 +18,7 @@
 // a FIFO for `fifoWaitLimitMs` is stopped, the job it belongs to fails
 // saying so (naming the FIFO when one is in the folders the job reads), and
 // the batch goes on with its next job. A process running with administrator
-// rights cannot be looked at: only the time limit stops it.
+// rights cannot be looked at.
 //
 // Called on the main thread; every call returns at once and calls back on
 // the main thread once, unless its context object has gone by then.

@@ -114,44 +114,60 @@ TEST(ToolRunner, AToolPastItsLimitIsStoppedWithEverythingItStarted) {
   }
 }
 
-// Quitting: a tool held opening a FIFO that nothing will ever open is
-// stopped at once and goes on as after a failure, though it has no FIFO wait
-// of its own; a tool that will end is waited for and ends as it would; and
-// no tool starts until quitting is over.
-TEST(ToolRunner, QuittingStopsWhatWouldWaitForGoodWaitsForTheRestAndStartsNothing) {
+// The processes named in `file`, one pid a line (tools record themselves
+// and what they start there).
+std::vector<std::int32_t> recorded(const QString& file) {
+  QFile f(file);
+  std::vector<std::int32_t> pids;
+  if (!f.open(QIODevice::ReadOnly)) return pids;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    bool ok = false;
+    const std::int32_t pid = line.toInt(&ok);
+    if (ok && pid > 0) pids.push_back(pid);
+  }
+  return pids;
+}
+
+bool gone(std::int32_t pid) {
+  const auto stat = ProcFiles::stat(QStringLiteral("/proc/%1").arg(pid));
+  return !stat || stat->ended();
+}
+
+// Quitting stops every tool running with every process it started, as its
+// limit would, whatever it waits on: a FIFO that nothing will open (a shell
+// waiting on its child held there), or nothing at all (a program that
+// hangs). No tool starts until quitting is over; then tools run again.
+TEST(ToolRunner, QuittingStopsEveryToolWithWhatItStartedAndStartsNothing) {
   StubTools stubs;
   QTemporaryDir dir;
   const QString fifo = dir.filePath(QStringLiteral("pipe"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QString gate = dir.filePath(QStringLiteral("gate"));  // the other tool ends once it is there
-  stubs.tool("held", "/bin/cat \"$1\" >/dev/null; printf after");
-  stubs.tool("gated", "while [ ! -e \"$1\" ]; do /bin/sleep 0.05; done; printf done");
+  const QString pids = dir.filePath(QStringLiteral("pids"));
+  stubs.tool("held", "echo $$ >> \"$2\"; /bin/cat \"$1\" >/dev/null & echo $! >> \"$2\"; wait; printf after");
+  stubs.tool("hung", "echo $$ >> \"$1\"; /bin/sleep 600 & echo $! >> \"$1\"; wait; printf after");
+  stubs.tool("quick", "printf ok");
   std::vector<ToolOutput> outs;
   std::thread worker(
-      [&] { outs = ToolRunner::runAll({{"held", {fifo}, false, 60000}, {"gated", {gate}, false, 60000}}); });
-  const auto held = [] {
-    const std::vector<std::int32_t> ours = ProcFiles::descendants(static_cast<std::int32_t>(::getpid()));
-    return std::any_of(ours.begin(), ours.end(), &ProcFiles::waitsForFifoPartner);
-  };
-  const bool reached = testing::waitUntil(held, 20000);
+      [&] { outs = ToolRunner::runAll({{"held", {fifo, pids}, false, 600000}, {"hung", {pids}, false, 600000}}); });
+  const bool reached = testing::waitUntil([&] { return recorded(pids).size() == 4; }, 20000);
   {
     ToolRunner::Closing closing;
-    EXPECT_FALSE(ToolRunner::run({"gated", {gate}}).started);
-    QFile(gate).open(QIODevice::WriteOnly);
-    closing.waitForTools();
-    EXPECT_FALSE(held());
-    EXPECT_FALSE(ToolRunner::run({"gated", {gate}}).started);
+    EXPECT_FALSE(ToolRunner::run({"quick", {}}).started);
+    // A bound far above what stopping takes: what fails is waiting for the
+    // tools' own limits.
+    EXPECT_TRUE(closing.waitForTools(30000));
+    for (const std::int32_t pid : recorded(pids)) EXPECT_TRUE(testing::waitUntil([pid] { return gone(pid); })) << pid;
+    EXPECT_FALSE(ToolRunner::run({"quick", {}}).started);
   }
   worker.join();
   ASSERT_TRUE(reached);
   ASSERT_EQ(outs.size(), 2u);
-  EXPECT_TRUE(outs[0].started);
-  EXPECT_FALSE(outs[0].timedOut);
-  EXPECT_EQ(outs[0].output, "after");
-  EXPECT_EQ(outs[0].fifoStops.size(), 1u);
-  EXPECT_FALSE(outs[1].timedOut);
-  EXPECT_EQ(outs[1].output, "done");
-  EXPECT_EQ(ToolRunner::run({"gated", {gate}}).output, "done");
+  for (const ToolOutput& out : outs) {
+    EXPECT_TRUE(out.started);
+    EXPECT_TRUE(out.timedOut);
+    EXPECT_TRUE(out.text().isEmpty());
+  }
+  EXPECT_EQ(ToolRunner::run({"quick", {}}).output, "ok");
 }
 
 }  // namespace
