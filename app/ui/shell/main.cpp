@@ -6,6 +6,7 @@
 
 #include "kit/core/engine_client.h"
 #include "kit/core/history.h"
+#include "kit/core/linux/signal_quit_requests.h"
 #include "kit/devtools/self_test.h"
 #include "kit/devtools/startup_task.h"
 #include "ui/devtools/grid_overlay.h"
@@ -54,18 +55,24 @@ int main(int argc, char** argv) {
   SorvelApp app(QApplication::arguments(), std::move(container),
                 sorvel::kit::EngineClient::bundled(sorvel::kit::Store::testHome()));
   qCDebug(lcTiming, "start: windows made");
+  // A logout, `kill` or Ctrl+C in the terminal quits as the user's quit
+  // does, leaving nothing behind; without this the process would end on
+  // the spot and its tools would run on.
+  sorvel::kit::SignalQuitRequests quitRequests;
+  quitRequests.onRequest([&app] { app.quit(); });
   sorvel::devtools::installSelfTest(app.startup());
   sorvel::devtools::installSnapshot(app);
   sorvel::devtools::GridOverlay::install(app.mainWindow());
   app.showMainWindow();
   qCDebug(lcTiming, "start: shown");
   const int status = app.exitStatus(application.exec());
-  // Gone from the screen at once, leaving behind no tool that would wait
-  // for good.
+  // Gone from the screen at once, and within seconds from the machine,
+  // leaving behind no tool of its own.
   app.closeDown();
   // Quitting leaves an engine run in progress to finish: deleting the app
   // model would delete its live requests, and with them their processes.
-  // Settings and history are written as they change, so nothing is lost.
+  // Settings and history are written as they change, so nothing is lost;
+  // nothing here waits for a worker thread either.
   std::fflush(nullptr);
   std::_Exit(status);
 }

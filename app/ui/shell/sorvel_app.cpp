@@ -56,6 +56,7 @@ SorvelApp::SorvelApp(QStringList arguments, std::unique_ptr<kit::HistoryStore> c
   main_ = new MainWindow(*model_, &startup_, [this] { openSettings(); });
   main_->setAttribute(Qt::WA_DeleteOnClose, false);
   connect(main_, &MainWindow::closed, this, &SorvelApp::mainWindowClosed);
+  connect(main_->commands()->quit(), &QAction::triggered, this, &SorvelApp::beginClosing);
   main_->onboarding()->setScreenCleaning([](bool lock) { tools::ScreenCleaner::shared().start(lock); });
   // The widget's "Salir" asks politely through the application's one closer.
   widget_ = std::make_unique<kit::WidgetModel>(
@@ -108,12 +109,19 @@ int SorvelApp::exitStatus(int loopStatus) const {
   return startup_.selfTest() ? startup_.selfTestExitCode() : loopStatus;
 }
 
+void SorvelApp::quit() { main_->commands()->quit()->trigger(); }
+
+void SorvelApp::beginClosing() {
+  if (!closing_) closing_ = std::make_unique<kit::ToolRunner::Closing>();
+}
+
 void SorvelApp::closeDown() {
-  closing_ = std::make_unique<kit::ToolRunner::Closing>();
+  beginClosing();
   // Hidden windows leave the screen at once, without another turn of the
   // event loop, which would start requests asked for meanwhile.
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
   tray_->hide();
+  model_->container().save();
   closing_->waitForTools();
 }
 
@@ -124,7 +132,9 @@ bool SorvelApp::quitsWhenMainWindowCloses() const {
 }
 
 void SorvelApp::mainWindowClosed() {
-  if (quitsWhenMainWindowCloses()) QCoreApplication::quit();
+  if (!quitsWhenMainWindowCloses()) return;
+  QCoreApplication::quit();
+  beginClosing();
 }
 
 std::optional<QString> SorvelApp::noDisplayLine() {

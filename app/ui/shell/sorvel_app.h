@@ -52,12 +52,18 @@ class SorvelApp : public QObject {
   void openSettings();
   // The status the process ends with, given the event loop's.
   int exitStatus(int loopStatus) const;
+  // The user's quit, as "Salir de Sorvel" (Ctrl+Q) and the tray's "Salir"
+  // do it; the system's quit requests (a logout, `kill`) come here too.
+  void quit();
   // Quitting, once the event loop has ended: the windows and the tray icon
-  // go at once; no tool starts any more, one held opening a FIFO is stopped,
-  // and this returns once every tool the application still ran has ended
-  // (kit::ToolRunner::Closing), so that the process leaves none behind.
-  // Engine runs go on and end by themselves, as the engine never waits on
-  // anything for good; requests not started by then never start.
+  // go at once, history records a failed save kept in memory get a last
+  // try, and this returns once every tool the application still ran is gone
+  // or left to itself, a few seconds at most (kit::ToolRunner::Closing):
+  // from the moment the user quit, no tool starts and every tool running is
+  // stopped with what it started, as at its limit, so the process leaves
+  // none behind. Engine runs go on and end by themselves, as the engine
+  // never waits on anything for good; requests not started by then never
+  // start.
   void closeDown();
   // Closing the main window now ends the application: unless the tray icon
   // shows, by which alone it can be reached again.
@@ -74,6 +80,10 @@ class SorvelApp : public QObject {
 
  private:
   void mainWindowClosed();
+  // From the user's quit on, tools stop (see closeDown): code still to run
+  // before the event loop returns (a wait of the self-test's) finds them
+  // gone instead of waiting for their limits.
+  void beginClosing();
 
   QStringList arguments_;
   std::shared_ptr<TrayPlatform> trayPlatform_;

@@ -1,0 +1,245 @@
+// The application asked by the system to quit: the SIGTERM of a logout or
+// `kill`, the SIGHUP of a session or terminal gone, the SIGINT of Ctrl+C.
+// Each ends it as its own quit does: the process is gone within seconds,
+// and so is every tool it started, whatever the tool waits on. A tool it
+// may not signal (one running as another user) is left to finish on its
+// own and does not hold the quit.
+//
+// The application runs as a process, offscreen, in a throwaway home, on its
+// self-test, whose defence check runs "mokutil": a stub first on PATH that
+// records itself and what it starts, then waits for good, on a FIFO in the
+// home's applications folder or on nothing. This test process adopts what
+// the application leaves behind, so that every process it started is seen.
+#include <gtest/gtest.h>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "kit/core/linux/proc_files.h"
+
+namespace sorvel::shell {
+namespace {
+
+using kit::ProcFiles::descendants;
+
+// The longest a quit may take, far above what it takes: a tool left running
+// would hold it until the tool's own limit, 10 s.
+constexpr int quitBoundMs = 8000;
+
+// What "mokutil" waits on.
+const QByteArray onFifo = "/bin/cat \"$HOME/.local/share/applications/held\" >/dev/null";
+const QByteArray onNothing = "/bin/sleep 600";
+
+bool until(const std::function<bool()>& done, int limitMs) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+bool running(std::int32_t pid) {
+  const auto stat = kit::ProcFiles::stat(QStringLiteral("/proc/%1").arg(pid));
+  return stat && !stat->ended();
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t thisArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t thisArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t thisArch = 0;
+#endif
+
+// Every SIGKILL sent fails as one sent to another user's process does
+// (EPERM).
+sock_filter killsRefused[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, thisArch, 1, 0),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 0, 3),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGKILL, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+};
+sock_fprog killsRefusedProgram = {static_cast<unsigned short>(std::size(killsRefused)), killsRefused};
+
+// Gives the process `killsRefused`, it and all it starts. Runs in the child
+// between fork and exec; the child ends with status 126 when the system
+// takes no such filter.
+void refuseKills() {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &killsRefusedProgram) != 0)
+    ::_exit(126);
+}
+
+class AppQuit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QDir root(dir.path());
+    for (const char* sub :
+         {"home/.local/share/applications", "config", "data", "share", "cache", "state", "runtime", "bin"})
+      root.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath("home/.local/share/applications/held")).constData(), 0600), 0);
+    const std::vector<std::int32_t> before = descendants(static_cast<std::int32_t>(::getpid()));
+    earlier.insert(before.begin(), before.end());
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+  }
+
+  void TearDown() override {
+    // What still runs was left by the application: this test started it,
+    // and ends it.
+    for (const std::int32_t pid : left()) ::kill(pid, SIGKILL);
+    until([this] { return left().empty(); }, 5000);
+    for (const std::int32_t pid : below()) ::waitpid(pid, nullptr, WNOHANG);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+  }
+
+  // Starts the application with "mokutil" waiting on `waits`; true once the
+  // stub and what it started run.
+  bool start(const QByteArray& waits, bool killsDenied = false) {
+    QDir root(dir.path());
+    QFile::remove(tools());
+    QFile stub(root.filePath("bin/mokutil"));
+    EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\necho $$ >> \"$HOME/tools\"\n" + waits + " &\necho $! >> \"$HOME/tools\"\nwait\n");
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"APP_HOME", "APP_SNAPSHOT", "APP_SNAPSHOT_PAGES", "APP_GRID", "DISPLAY",
+                             "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
+      env.remove(QString::fromLatin1(name));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", root.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("XDG_DATA_HOME", root.filePath("data"));
+    env.insert("XDG_DATA_DIRS", root.filePath("share"));
+    env.insert("XDG_CACHE_HOME", root.filePath("cache"));
+    env.insert("XDG_STATE_HOME", root.filePath("state"));
+    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus"));
+    env.insert("PATH", root.filePath("bin") + ":" + env.value("PATH"));
+    env.insert("APP_STORE", root.filePath("s.store"));
+    env.insert("SORVEL_ENGINE", QStringLiteral(SORVEL_ENGINE_PATH));
+    app.setProcessEnvironment(env);
+    app.setStandardOutputFile(QProcess::nullDevice());
+    app.setStandardErrorFile(QProcess::nullDevice());
+    app.setChildProcessModifier([killsDenied] {
+      // As a desktop starts it, whatever this test's own signals do.
+      for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (killsDenied) refuseKills();
+    });
+    app.start(QStringLiteral(SORVEL_APP_PATH), {QStringLiteral("--selftest")});
+    // The self-test comes to its defence check within seconds; this only
+    // guards against a run that never does.
+    return until([this] { return recorded().size() == 2 || app.state() == QProcess::NotRunning; }, 120000) &&
+           recorded().size() == 2;
+  }
+
+  QString tools() const { return dir.filePath(QStringLiteral("home/tools")); }
+  // The stub and what it started.
+  std::vector<std::int32_t> recorded() const {
+    QFile f(tools());
+    std::vector<std::int32_t> pids;
+    if (!f.open(QIODevice::ReadOnly)) return pids;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      if (const int pid = line.toInt(); pid > 0) pids.push_back(pid);
+    }
+    return pids;
+  }
+  // Every process this test started since it began, gone or not.
+  std::vector<std::int32_t> below() const {
+    std::vector<std::int32_t> out = descendants(static_cast<std::int32_t>(::getpid()));
+    std::erase_if(out, [this](std::int32_t pid) { return earlier.contains(pid); });
+    return out;
+  }
+  // Those still running.
+  std::vector<std::int32_t> left() const {
+    std::vector<std::int32_t> out = below();
+    std::erase_if(out, [](std::int32_t pid) { return !running(pid); });
+    return out;
+  }
+
+  QTemporaryDir dir{QStringLiteral("/tmp/sorvel-quit-check-XXXXXX")};
+  QProcess app;
+  std::set<std::int32_t> earlier;
+};
+
+TEST_F(AppQuit, EverySignalEndsItWithEveryToolItStarted) {
+  const struct {
+    const char* name;
+    int signal;
+    QByteArray waits;
+  } cases[] = {
+      {"SIGTERM, a shell over a program held on a FIFO", SIGTERM, onFifo},
+      {"SIGTERM, a shell over a program that hangs", SIGTERM, onNothing},
+      {"SIGHUP, a shell over a program held on a FIFO", SIGHUP, onFifo},
+      {"SIGHUP, a shell over a program that hangs", SIGHUP, onNothing},
+      {"SIGINT, a shell over a program that hangs", SIGINT, onNothing},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(start(c.waits)) << c.name << ": the defence check did not start";
+    const std::vector<std::int32_t> tools = recorded();
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), c.signal), 0);
+    EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << c.name << ": the application runs on";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
+    // Its tools went before it did; nothing is left of it a moment later.
+    for (const std::int32_t pid : tools)
+      EXPECT_TRUE(until([pid] { return !running(pid); }, 2000)) << c.name << ": " << pid;
+    EXPECT_TRUE(until([this] { return left().empty(); }, 2000)) << c.name;
+    if (app.state() != QProcess::NotRunning) {
+      app.kill();
+      app.waitForFinished();
+    }
+  }
+}
+
+TEST_F(AppQuit, AToolItMayNotStopDoesNotHoldTheQuit) {
+  if (thisArch == 0) GTEST_SKIP() << "no system call filter written for this processor";
+  const bool started = start(onNothing, true);
+  if (!started && app.state() == QProcess::NotRunning && app.exitCode() == 126)
+    GTEST_SKIP() << "this system takes no system call filters";
+  ASSERT_TRUE(started);
+  const std::vector<std::int32_t> tools = recorded();
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << "the application waits for a tool it cannot stop";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  // Left to finish on its own.
+  for (const std::int32_t pid : tools) EXPECT_TRUE(running(pid)) << pid;
+  if (app.state() != QProcess::NotRunning) {
+    app.kill();
+    app.waitForFinished();
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::shell
