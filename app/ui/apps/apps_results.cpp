@@ -203,40 +203,44 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   column->setContentsMargins(padding, padding, padding, padding);
   column->setSpacing(spacing);
 
+  // The header: the icon, the name over its version line, and the close
+  // link of a running application at the far end. The lines and the link
+  // share the room beside the icon evenly, each taking no more than its
+  // whole width; where that is less, each is cut at its end.
   auto* header = new QHBoxLayout();
-  header_ = header;
   header->setSpacing(16);
   icon_ = new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this);
   header->addWidget(icon_);
+  auto* names = new QWidget(this);
   // The name and its line, 4 apart, stand together beside the middle of the icon.
-  auto* names = new QVBoxLayout();
-  names_ = names;
-  names->setSpacing(4);
-  // A long name ends in "…"; the line under it keeps the version whole and
-  // cuts the identifier in its middle, keeping its end.
-  names->addStretch(1);
-  name_ = new design::LineText(app_.name, KitType::title, Ink::textPrimary, Qt::ElideRight, this);
-  names->addWidget(name_);
-  subtitle_ = new design::LineText(subtitleText(app_), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, this);
-  if (app_.version && app_.bundleId) subtitle_->keepStart(int(subtitleText(app_).size() - app_.bundleId->size()));
-  names->addWidget(subtitle_);
-  names->addStretch(1);
-  header->addLayout(names, 1);
+  auto* lines = new QVBoxLayout(names);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(4);
+  lines->addStretch(1);
+  name_ = new design::LineText(app_.name, KitType::title, Ink::textPrimary, Qt::ElideRight, names);
+  lines->addWidget(name_);
+  subtitle_ = new design::LineText(subtitleText(app_), KitType::meta, Ink::textTertiary, Qt::ElideRight, names);
+  lines->addWidget(subtitle_);
+  lines->addStretch(1);
+  names->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  names->setMaximumWidth(std::max(name_->wholeWidth(), subtitle_->wholeWidth()));
+  header->addWidget(names, 1);
+  header->addStretch(0);
   if (app_.isRunning) {
     close_ = new design::LinkButton(QStringLiteral("Cerrar ") + app_.name, this);
+    close_->setCuttable();
+    close_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    close_->setMaximumWidth(close_->sizeHint().width());
+    close_->setMinimumWidth(close_->minimumSizeHint().width());
     auto quit = actions.quit;
     kit::AppsSession* s = &session_;
     const kit::AppInfo running = app_;
     connect(close_, &QAbstractButton::clicked, this, [quit, s, running] {
       if (quit) quit(running, [s] { s->scan(); });
     });
-    header->addWidget(close_, 0, Qt::AlignVCenter);
+    header->addWidget(close_, 1, Qt::AlignVCenter);
   }
   column->addLayout(header);
-  // The close link's own line, under the header, where the header cannot
-  // hold it (empty otherwise: it takes no room then).
-  closeLine_ = new QHBoxLayout();
-  column->addLayout(closeLine_);
 
   // The figures, on one line, or on as many as the pane needs.
   figures_ = new QVBoxLayout();
@@ -303,7 +307,9 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     design::setClearWidget(scroller, list);
     column->addWidget(scroller, 1);
   }
-  column->addStretch(0);
+  // What the pane holds stands at its top; the list of leftovers, when
+  // there is one, takes the height left.
+  column->addStretch(app_.isSystem || app_.leftovers.empty() ? 1 : 0);
   connect(&session_, &kit::AppsSession::changed, this, &AppDetail::refresh);
   refresh();
 }
@@ -332,26 +338,9 @@ QHBoxLayout* AppDetail::figureLine(std::size_t index) {
 
 void AppDetail::fitTo(int width) {
   const int inner = width - 2 * padding;
-  const int gap = header_->spacing();
-  bool moved = false;
-  if (close_) {
-    // Beside the names while they keep the least they need, else on its own
-    // line under the header.
-    const int beside =
-        icon_->sizeHint().width() + gap + names_->minimumSize().width() + gap + close_->sizeHint().width();
-    const bool inHeader = header_->indexOf(close_) >= 0;
-    if (inner >= beside && !inHeader) {
-      closeLine_->removeWidget(close_);
-      header_->addWidget(close_, 0, Qt::AlignVCenter);
-      moved = true;
-    } else if (inner < beside && inHeader) {
-      header_->removeWidget(close_);
-      closeLine_->addWidget(close_, 0, Qt::AlignLeft | Qt::AlignVCenter);
-      moved = true;
-    }
-  }
   // As many figures on a line as it holds with each at its least (a figure
   // shown whole), the rest on the next.
+  bool moved = false;
   std::size_t line = 0;
   int used = 0;
   for (std::size_t i = 0; i < statBoxes_.size(); ++i) {

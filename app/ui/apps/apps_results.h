@@ -85,16 +85,15 @@ class AppDetail : public QWidget {
   // The figures "App", "Restos" and "Se libera".
   const std::vector<design::CountingBytes*>& stats() const { return stats_; }
   const std::vector<design::RoundCheckbox*>& leftoverBoxes() const { return boxes_; }
+  QWidget* icon() const { return icon_; }
   design::LineText* name() const { return name_; }
   design::LineText* subtitle() const { return subtitle_; }
 
   // "Versión <v> · <bundle id>", the parts present.
   static QString subtitleText(const kit::AppInfo& app);
 
-  // Arranges the pane for `width`, what the page leaves it: the close link
-  // beside the names while they keep the least they need beside it, else on
-  // a line of its own under the header; the figures on one line while it
-  // holds them, else on as many as they need.
+  // Arranges the pane for `width`, what the page leaves it: the figures on
+  // one line while it holds them, else on as many as they need.
   void fitTo(int width);
 
   static constexpr int padding = 24, spacing = 16, radius = 28, iconSize = 72;
@@ -109,10 +108,7 @@ class AppDetail : public QWidget {
 
   kit::AppsSession& session_;
   kit::AppInfo app_;
-  QHBoxLayout* header_;
   QWidget* icon_;
-  QVBoxLayout* names_;
-  QHBoxLayout* closeLine_;
   QVBoxLayout* figures_;
   std::vector<QHBoxLayout*> figureLines_;
   std::vector<QWidget*> statBoxes_;      // each figure with its label

@@ -43,8 +43,9 @@ QWidget* switchRow(LoginSwitch* toggle, QWidget* label, QWidget* parent) {
   return row;
 }
 
-// One application's row: the tick, its icon (when it has one) and its name.
-// A click anywhere on the row ticks it.
+// One application's row: the tick, its icon (when it has one) and its name
+// on one line, cut at its end where the cell is narrower: the row fills its
+// cell and never widens the grid. A click anywhere on the row ticks it.
 class AppRow : public QWidget {
  public:
   AppRow(const kit::WorkspaceApp& app, const QString& key, NamedCheckbox*& box, QWidget* parent) : QWidget(parent) {
@@ -61,8 +62,9 @@ class AppRow : public QWidget {
       picture->setFixedSize(20, 20);
       line->addWidget(picture);
     }
-    auto* label = textLabel(name, KitType::label, Ink::textPrimary, this);
-    line->addWidget(label, 1);
+    line->addWidget(new ElidedLine(name, KitType::label, Ink::textPrimary, Qt::ElideRight, this), 1);
+    // Every cell of the grid as wide as the others, whatever it holds.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   }
 
  protected:

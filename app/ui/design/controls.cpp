@@ -119,8 +119,25 @@ LinkButton::LinkButton(const QString& label, QWidget* parent) : KitButton(parent
   setText(label);
 }
 
+void LinkButton::setCuttable(bool cuttable) {
+  if (cuttable == cuttable_) return;
+  cuttable_ = cuttable;
+  updateGeometry();
+  update();
+}
+
+QString LinkButton::shownText() const {
+  return cuttable_ ? fittedText(text(), KitType::label, width() - 2 * padding).text() : text();
+}
+
 QSize LinkButton::sizeHint() const {
   return {ceilInt(KitText(text(), KitType::label).width() + 2 * padding), ceilInt(capsuleHeight)};
+}
+
+QSize LinkButton::minimumSizeHint() const {
+  if (!cuttable_ || text().isEmpty()) return sizeHint();
+  const KitText least(text().left(1) + QChar(0x2026), KitType::label);
+  return {std::min(ceilInt(least.width() + 2 * padding), sizeHint().width()), ceilInt(capsuleHeight)};
 }
 
 bool LinkButton::hitButton(const QPoint& pos) const {
@@ -147,7 +164,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
   const QColor fill = isDown() ? Ink::surfaceSelected : mix(Ink::surface, Ink::surfaceHover, hover_.value());
   p.fillPath(capsule(shape), fill);
   strokeInside(p, shape, shape.height() / 2, Ink::stroke, 1);
-  const KitText label(text(), KitType::label);
+  const KitText label(shownText(), KitType::label);
   p.setPen(mix(Ink::textSecondary, Ink::textPrimary, hover_.value()));
   label.draw(
       p, QPointF((width() - label.width()) / 2, shape.top() + (capsuleHeight - label.height()) / 2 + label.ascent()));

@@ -71,11 +71,19 @@ class RoundCheckbox : public KitButton {
 };
 
 // A quiet capsule link: label-style text, 12 px either side, 28 px high.
+// It asks for its whole label and takes no less, unless it may be cut: then,
+// narrower, it keeps its padding and cuts its label at its end, down to the
+// label's first letter and "…". Its accessible name is the whole label.
 class LinkButton : public KitButton {
   Q_OBJECT
  public:
   explicit LinkButton(const QString& label, QWidget* parent = nullptr);
+  void setCuttable(bool cuttable = true);
+  bool cuttable() const { return cuttable_; }
+  // The label as drawn at the current width.
+  QString shownText() const;
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   // Draws the whole button at this opacity (a row shown faded).
   void setOpacity(double opacity);
   double opacity() const { return opacity_; }
@@ -91,6 +99,7 @@ class LinkButton : public KitButton {
  private:
   AnimatedValue hover_;  // 0 → 1 as the pointer comes over
   double opacity_ = 1;
+  bool cuttable_ = false;
 };
 
 // The primary action: a gradient capsule at least 220 × 44 with a white

@@ -47,11 +47,15 @@ QString ThemeAppIcons::iconName(const QString& id, const QString& path) {
 QPixmap ThemeAppIcons::icon(const QString& id, const QString& path, int size, qreal ratio) {
   auto name = names_.constFind(id);
   if (name == names_.constEnd()) name = names_.insert(id, iconName(id, path));
-  const QString key = *name + QLatin1Char('@') + QString::number(size) + QLatin1Char('x') + QString::number(ratio);
+  return named(*name, size, ratio);
+}
+
+QPixmap ThemeAppIcons::named(const QString& name, int size, qreal ratio) {
+  const QString key = name + QLatin1Char('@') + QString::number(size) + QLatin1Char('x') + QString::number(ratio);
   if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
   QPixmap picture;
-  if (!name->isEmpty()) {
-    const QIcon icon = namedIcon(*name);
+  if (!name.isEmpty()) {
+    const QIcon icon = namedIcon(name);
     if (!icon.isNull()) picture = icon.pixmap(QSize(size, size), ratio);
   }
   if (picture.isNull() || picture.size() != QSize(size, size) * ratio) {

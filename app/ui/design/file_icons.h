@@ -32,14 +32,18 @@ class ThemeFileIcons : public FileIcons {
   QHash<QString, QPixmap> cache_;
 };
 
-// Icons of applications: the "Icon" of the application's desktop entry (a
-// theme name, or a picture's absolute path), a Flatpak application's id as
-// a theme name, else the kit's application glyph. `id` and `path` are the
-// inventory's: a desktop entry's path, an AppImage's path or a Flatpak id.
+// Icons of applications, the one rule every page draws them by: the "Icon"
+// of the application's desktop entry (a theme name, or a picture's absolute
+// path), a Flatpak application's id as a theme name, else the kit's generic
+// application glyph. `id` and `path` are the inventory's: a desktop entry's
+// path, an AppImage's path or a Flatpak id.
 class AppIcons {
  public:
   virtual ~AppIcons() = default;
   virtual QPixmap icon(const QString& id, const QString& path, int size, qreal ratio) = 0;
+  // The picture of the icon an entry names (empty: none), else the generic
+  // application glyph, as `icon` draws it.
+  virtual QPixmap named(const QString& iconName, int size, qreal ratio) = 0;
 
   static AppIcons& shared();
   // Installs `icons` for `shared()` (tests); null brings the theme's back.
@@ -49,6 +53,7 @@ class AppIcons {
 class ThemeAppIcons : public AppIcons {
  public:
   QPixmap icon(const QString& id, const QString& path, int size, qreal ratio) override;
+  QPixmap named(const QString& iconName, int size, qreal ratio) override;
   // The icon named for an application: a theme name or an absolute path.
   static QString iconName(const QString& id, const QString& path);
 

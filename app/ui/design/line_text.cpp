@@ -27,13 +27,6 @@ void LineText::setColor(const QColor& color) {
   update();
 }
 
-void LineText::keepStart(int length) {
-  if (length == kept_) return;
-  kept_ = length;
-  updateGeometry();
-  update();
-}
-
 void LineText::keepWhole(bool kept) {
   if (kept == whole_) return;
   whole_ = kept;
@@ -47,23 +40,13 @@ int LineText::wholeWidth() const {
   return static_cast<int>(std::ceil(advance));
 }
 
-QString LineText::shownText() const {
-  const QFontMetricsF metrics(font());
-  if (kept_ <= 0) return metrics.elidedText(text_, mode_, width());
-  if (metrics.horizontalAdvance(text_) <= width()) return text_;
-  const QString start = text_.left(kept_);
-  return start + metrics.elidedText(text_.mid(kept_), mode_, std::max(0.0, width() - metrics.horizontalAdvance(start)));
-}
+QString LineText::shownText() const { return QFontMetricsF(font()).elidedText(text_, mode_, width()); }
 
 QSize LineText::sizeHint() const {
   return {wholeWidth(), static_cast<int>(std::ceil(KitText(text_, type_).height()))};
 }
 
-QSize LineText::minimumSizeHint() const {
-  if (kept_ <= 0) return {0, sizeHint().height()};
-  const KitText least(text_.left(kept_) + QChar(0x2026), type_);
-  return {std::min(static_cast<int>(std::ceil(least.width())), sizeHint().width()), sizeHint().height()};
-}
+QSize LineText::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void LineText::paintEvent(QPaintEvent*) {
   QPainter p(this);

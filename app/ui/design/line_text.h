@@ -18,9 +18,6 @@ class LineText : public QWidget, public KitAccessible {
            QWidget* parent = nullptr);
   void setText(const QString& text);
   void setColor(const QColor& color);
-  // Keeps the text's first `length` characters whole: only the rest is cut,
-  // and the line asks at least for that start and an ellipsis.
-  void keepStart(int length);
   // Marks the line as one that must show whole where its page can make the
   // room: beside a hero row's art, the art gives way for it (hero_row.h).
   void keepWhole(bool kept = true);
@@ -46,7 +43,6 @@ class LineText : public QWidget, public KitAccessible {
   KitType type_;
   QColor color_;
   Qt::TextElideMode mode_;
-  int kept_ = 0;
   bool whole_ = false;
 };
 

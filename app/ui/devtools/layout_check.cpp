@@ -195,11 +195,14 @@ bool pathTo(const QLayout* layout, const QWidget* target, LayoutPath& path) {
 
 // What a part of a horizontal box could give its neighbours without being
 // cut: a spacer, all past its least; anything else, what it has past its
-// size hint.
+// size hint. A widget whose hint the box ignores (it shares the room by
+// stretch alone) still needs its own hint to show itself whole.
 int roomToGive(QLayoutItem& item) {
   const int width = item.geometry().width();
   if (item.spacerItem()) return width - item.minimumSize().width();
   if (item.isEmpty()) return 0;  // a hidden widget
+  if (const QWidget* w = item.widget(); w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+    return width - std::min(w->sizeHint().width(), w->maximumWidth());
   return width - item.sizeHint().width();
 }
 

@@ -1,7 +1,6 @@
 #include "ui/protection/protection_cards.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QPainter>
 #include <QSet>
 #include <QUrl>
@@ -13,12 +12,12 @@
 #include <optional>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/desktop_entry.h"
 #include "kit/protection/app_name.h"
 #include "ui/design/bleed.h"
 #include "ui/design/busy_link.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
+#include "ui/design/file_icons.h"
 #include "ui/design/line_text.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/tokens.h"
@@ -40,31 +39,24 @@ design::LineText* wholeLine(QString text, KitType type, QColor color, Qt::TextEl
   return line;
 }
 
-// An application icon from the desktop's icon theme, or the generic one.
+// An application's icon, drawn as every page draws it (design/file_icons.h):
+// its own picture, else the generic application glyph.
 class AppIcon : public QWidget {
  public:
-  AppIcon(const QString& themeName, int side, QWidget* parent = nullptr) : QWidget(parent) {
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    icon_ = themeName.isEmpty() ? generic : QIcon::fromTheme(themeName, generic);
+  AppIcon(std::function<QPixmap(int side, qreal ratio)> picture, int side, QWidget* parent = nullptr)
+      : QWidget(parent), picture_(std::move(picture)) {
     setFixedSize(side, side);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (icon_.isNull()) {
-      // No icon theme at all: a plain tile.
-      p.setPen(Qt::NoPen);
-      p.setBrush(Ink::surfaceSelected);
-      p.drawRoundedRect(QRectF(rect()), width() * 0.22, width() * 0.22);
-      return;
-    }
-    icon_.paint(&p, rect());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRectF(rect()), picture_(width(), devicePixelRatioF()), QRectF());
   }
 
  private:
-  QIcon icon_;
+  std::function<QPixmap(int side, qreal ratio)> picture_;
 };
 
 QWidget* textColumn(QWidget* parent, std::initializer_list<QWidget*> lines) {
@@ -227,9 +219,12 @@ void AppsCard::refresh() {
     auto* row = new QWidget(rows);
     row->setObjectName(finding.path);
     auto* layout = rowLayout(row);
-    const QString icon =
-        kit::DesktopEntry::fileValue(finding.path, QStringLiteral("Icon")).value_or(QString()).trimmed();
-    layout->addWidget(new AppIcon(icon, 28, row), 0, Qt::AlignVCenter);
+    // The application's own entry, as the apps page knows it.
+    const QString entry = finding.path;
+    layout->addWidget(new AppIcon([entry](int side, qreal ratio) {
+                        return design::AppIcons::shared().icon(entry, entry, side, ratio);
+                      }, 28, row),
+                      0, Qt::AlignVCenter);
     const QColor tint = finding.issue == kit::AppFinding::Issue::unsignedCode ? Ink::warning : Ink::textTertiary;
     layout->addWidget(textColumn(row, {wholeLine(finding.name(), KitType::label, Ink::textPrimary, Qt::ElideRight),
                                        kitLabel(finding.text(), KitType::meta, tint, true)}),
@@ -319,7 +314,10 @@ PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, Protectio
   for (const auto& g : grants_) {
     if (iconCount_ == 4) break;
     // Each later icon reaches 6 over the one before and is drawn over it.
-    design::addBleeding(icons, new AppIcon(kit::AppName::iconName(g.client), 24, strip),
+    const QString name = kit::AppName::iconName(g.client);
+    design::addBleeding(icons, new AppIcon([name](int side, qreal ratio) {
+                          return design::AppIcons::shared().named(name, side, ratio);
+                        }, 24, strip),
                         QMargins(iconCount_ == 0 ? 0 : 6, 0, 0, 0));
     ++iconCount_;
   }

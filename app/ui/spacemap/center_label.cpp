@@ -61,6 +61,12 @@ void CenterLabel::describe(const kit::LensNode& node, bool isRoot, bool loading)
   design::announceChange(this);
 }
 
+void CenterLabel::setHole(double radius) {
+  if (radius == hole_) return;
+  hole_ = radius;
+  update();
+}
+
 QString CenterLabel::shownSize() const { return kit::ByteFormat::string(design::figureBytes(size_->value())); }
 
 QSize CenterLabel::sizeHint() const { return {static_cast<int>(nameWidth + 40), 80}; }
@@ -80,17 +86,22 @@ void CenterLabel::paintEvent(QPaintEvent*) {
   double height = 0;
   for (qsizetype i = 0; i < lines_.size(); ++i) {
     const Line& style = lineStyles[std::min<qsizetype>(i, 2)];
-    QString text = i == 0 ? shownSize() : lines_[i];
-    if (i == 1) {
-      const QFontMetricsF metrics(design::kitFont(style.type));
-      text = metrics.elidedText(text, Qt::ElideRight, nameWidth);
-    }
-    texts.emplace_back(text, style.type);
+    texts.emplace_back(i == 0 ? shownSize() : lines_[i], style.type);
     height += texts.back().height() + (i > 0 ? spacing : 0);
   }
   double y = c.y() - height / 2;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) y += spacing;
+    if (i > 0) {
+      y += spacing;
+      // As wide as the hole where the line is farthest from its centre,
+      // a little inside its edge for the glyphs that reach past their
+      // advance.
+      const double reach = std::max(std::abs(y - c.y()), std::abs(y + texts[i].height() - c.y()));
+      const double edge = hole_ - holeInset;
+      double room = i == 1 ? nameWidth : std::numeric_limits<double>::max();
+      if (std::isfinite(hole_)) room = std::min(room, reach < edge ? 2 * std::sqrt(edge * edge - reach * reach) : 0);
+      texts[i] = design::fittedText(lines_[static_cast<qsizetype>(i)], lineStyles[std::min<std::size_t>(i, 2)].type, room);
+    }
     p.setPen(lineStyles[std::min<std::size_t>(i, 2)].color);
     texts[i].draw(p, QPointF(c.x() - texts[i].width() / 2, y + texts[i].ascent()));
     y += texts[i].height();

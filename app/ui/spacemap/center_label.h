@@ -7,7 +7,13 @@
 // When it comes to describe another node, the size rolls from the figure
 // shown to the new one (ease-out, 0.15 s); it jumps when motion is reduced,
 // and after the spinner.
+//
+// Its words stay in the hole it stands in: the name and the hint are cut at
+// their ends where the hole is narrower than they are at their line (the
+// name also at 140 px), as it is when the chart gives way below the
+// window's default size.
 #include <QWidget>
+#include <limits>
 
 #include "kit/core/module_models.h"
 #include "ui/design/accessibility.h"
@@ -25,12 +31,16 @@ class CenterLabel : public QWidget, public design::KitAccessible {
  public:
   static constexpr double nameWidth = 140;
   static constexpr double spacing = 2;
+  // How far inside the hole's edge the words keep.
+  static constexpr double holeInset = 2;
   static inline const design::Animation roll = design::Motion::easeOut(0.15);
   static inline const QString upHint = QStringLiteral("Clic en el centro para subir");
 
   explicit CenterLabel(QWidget* parent = nullptr);
 
   void describe(const kit::LensNode& node, bool isRoot, bool loading);
+  // The radius of the hole, about the label's centre; none: no bound.
+  void setHole(double radius);
   // The lines, top to bottom, with the size as it ends its roll; empty
   // while loading.
   const QStringList& lines() const { return lines_; }
@@ -52,6 +62,7 @@ class CenterLabel : public QWidget, public design::KitAccessible {
   QStringList lines_;
   bool loading_ = false;
   QString nodeId_;  // the node described
+  double hole_ = std::numeric_limits<double>::infinity();
   design::RollingFigure* size_;
   design::SmallSpinner* spinner_;  // shown while loading, in the middle
 };

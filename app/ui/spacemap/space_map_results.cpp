@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/spacemap/space_map_session.h"
+#include "kit/spacemap/sunburst_geometry.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/give_way.h"
@@ -132,6 +133,7 @@ void SpaceMapResults::place() {
     chart_->setSide(frame.width());
     chart_->setGeometry(frame.adjusted(-m, -m, m, m).toAlignedRect());
   }
+  label_->setHole(kit::SunburstRadii::forSide(frame.width()).inner);
   const QSize labelSize = label_->sizeHint();
   label_->setGeometry(QRectF(frame.center().x() - labelSize.width() / 2.0,
                              frame.center().y() - labelSize.height() / 2.0, labelSize.width(), labelSize.height())

@@ -114,9 +114,10 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
 }
 
 // A long name and identifier end in "…" inside the pane instead of being
-// cut mid-letter at its edge; the identifier loses its middle, keeping its
-// end. With less room (the window at its minimum size) the pane has less,
-// the list beside it the same, neither running over the other.
+// cut mid-letter at its edge: each line is cut at its end, so the version
+// before the identifier stays whole. With less room (the window at its
+// minimum size) the pane has less, the list beside it the same, neither
+// running over the other.
 TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
   Fixture f;
   f.session.show(kit::AppsPhaseKind::ready);
@@ -142,16 +143,11 @@ TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
     design::LineText* name = page.detail()->name();
     design::LineText* subtitle = page.detail()->subtitle();
     const int paneRight = page.detail()->width() - AppDetail::padding;
-    EXPECT_LE(name->geometry().right(), paneRight);
-    EXPECT_LE(subtitle->geometry().right(), paneRight);
+    for (const design::LineText* line : {name, subtitle})
+      EXPECT_LE(line->mapTo(page.detail(), QPoint(line->width(), 0)).x(), paneRight + 1);
     EXPECT_TRUE(name->shownText().endsWith(QStringLiteral("…"))) << name->shownText().toStdString();
-    EXPECT_TRUE(subtitle->shownText().contains(QStringLiteral("…"))) << subtitle->shownText().toStdString();
-    // The identifier's end stays.
-    const QString tail = subtitle->shownText().section(QChar(0x2026), -1);
-    EXPECT_FALSE(tail.isEmpty());
-    EXPECT_TRUE(QStringLiteral("com.spotify.client.premium.family.collector.extended.edition").endsWith(tail))
-        << subtitle->shownText().toStdString();
-    // The version is whole; the identifier gives way.
+    EXPECT_TRUE(subtitle->shownText().endsWith(QStringLiteral("…"))) << subtitle->shownText().toStdString();
+    // The version is whole; the identifier gives way from its end.
     EXPECT_TRUE(subtitle->shownText().startsWith(QStringLiteral("Versión 1.2.70 · ")))
         << subtitle->shownText().toStdString();
     EXPECT_LE(QFontMetricsF(subtitle->font()).horizontalAdvance(subtitle->shownText()), subtitle->width());
@@ -167,8 +163,9 @@ TEST(AppsPage, TheDetailHeaderElidesAndThePaneKeepsItsRoom) {
 // ("Sincronizador de fotos de la familia") shows whole in its row; the detail
 // pane takes what is left and is whole in it: at the page's size in the
 // window at its default size and at its least, for an application with
-// leftovers matched by name, for a running one (its close link then under
-// the header where the header cannot hold it) and for a system one.
+// leftovers matched by name, for a running one (its close link in the
+// header, the names and the link cut where they must share too little room)
+// and for a system one.
 TEST(AppsPage, TheListIs380WideAndThePaneIsWholeInWhatIsLeft) {
   Fixture f;
   f.session.show(kit::AppsPhaseKind::ready);
@@ -265,10 +262,12 @@ TEST(AppsPage, AWiderFigureAfterATickFindsItsLine) {
   }
 }
 
-// However narrow the pane, the version under an app's name stays whole,
-// every digit of it, and only the identifier after it is cut: at a page
-// 684 wide (the window at its least) the sample's Spotify keeps
-// "Versión 1.2.70", and the line, drawn no wider than its box, fits the pane.
+// The version under an app's name stays whole, every digit of it, and only
+// the identifier after it is cut, at its end: at a page 684 wide (the window
+// at its least) the sample's Spotify keeps "Versión 1.2.70". Narrower still
+// (a page 560 wide, less than any window leaves it), the line is cut at its
+// end inside the pane. Drawn no wider than its box, the line always fits
+// the pane.
 TEST(AppsPage, TheVersionStaysWholeAndTheIdentifierGivesWay) {
   Fixture f;
   f.session.show(kit::AppsPhaseKind::ready);
@@ -289,13 +288,18 @@ TEST(AppsPage, TheVersionStaysWholeAndTheIdentifierGivesWay) {
     ASSERT_TRUE(page.detail());
     design::LineText* subtitle = page.detail()->subtitle();
     const QString shown = subtitle->shownText();
-    EXPECT_TRUE(shown.startsWith(version)) << shown.toStdString();
-    if (shown != subtitle->text()) {
-      EXPECT_TRUE(shown.mid(version.size()).contains(QChar(0x2026))) << shown.toStdString();
+    if (width >= 684) {
+      EXPECT_TRUE(shown.startsWith(version)) << shown.toStdString();
+      if (shown != subtitle->text()) {
+        EXPECT_TRUE(shown.mid(version.size()).endsWith(QChar(0x2026))) << shown.toStdString();
+      }
+    } else {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     }
     EXPECT_LE(QFontMetricsF(subtitle->font()).horizontalAdvance(shown), subtitle->width());
     EXPECT_GE(subtitle->width(), subtitle->minimumSizeHint().width());
-    EXPECT_LE(subtitle->geometry().right(), page.detail()->width() - AppDetail::padding);
+    EXPECT_LE(subtitle->mapTo(page.detail(), QPoint(subtitle->width(), 0)).x(),
+              page.detail()->width() - AppDetail::padding);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "kit/core/motion_preference.h"
+#include "ui/design/kit_type.h"
 #include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
@@ -147,6 +148,28 @@ TEST(LinkButton, PressedWithoutHoverShowsTheSelectedFillAndAFadedOneIsFainter) {
   // Faded with its row: the capsule and the label at 0.6.
   link.setOpacity(0.6);
   EXPECT_NEAR(grabAt(link).pixelColor(inside).red(), over(0.06 * 0.6), 2);
+}
+
+// A link asks for its whole label and takes no less; one that may be cut,
+// given less, keeps its capsule's padding and cuts its label at its end,
+// and still reads its whole label to assistive technology.
+TEST(LinkButton, OnlyACuttableLinkCutsItsLabelAtItsEnd) {
+  const QString label = QStringLiteral("Cerrar Gestor de copias de seguridad familiares");
+  LinkButton link(label);
+  EXPECT_EQ(link.minimumSizeHint(), link.sizeHint());
+  EXPECT_EQ(link.shownText(), label);
+  link.setCuttable();
+  EXPECT_LT(link.minimumSizeHint().width(), 60);
+  link.resize(160, 28);
+  link.show();
+  grabAt(link, link.size());
+  const QString shown = link.shownText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && label.startsWith(shown.chopped(1))) << shown.toStdString();
+  EXPECT_LE(KitText(shown, KitType::label).width(), link.width() - 2 * LinkButton::padding);
+  EXPECT_TRUE(accessibleTexts(link).contains(label));
+  // Given its whole width it shows its whole label.
+  link.resize(link.sizeHint());
+  EXPECT_EQ(link.shownText(), label);
 }
 
 TEST(Controls, ReduceMotionJumpsHoverAndPress) {

@@ -2,13 +2,24 @@
 // instead of the samples: the built engine scans a home made under /tmp as
 // a Linux desktop's looks after a few years (the caches of browsers and
 // tools, long file and application names, big downloads, copies of the same
-// photo, login items, a history of cleanings), and each page that shows a
-// result is shown in the main window at its default size and at its least,
-// and at its least width only, where it must be whole
-// (ui/devtools/layout_check.h); the apps page's list column stays 380 px
-// wide with the longest application name whole in it. The machine is the
-// engine's own on a test home; the defences and the privacy grants, which a
-// home does not hold, are the samples'.
+// photo, login items, a history of cleanings, a machine with a long system
+// name), and each page that shows a result is shown in the main window at
+// its default size and at its least, and at its least width only, where it
+// must be whole (ui/devtools/layout_check.h); the apps page's list column
+// stays 380 px wide with the longest application name whole in it. The
+// defences and the privacy grants, which a home does not hold, are the
+// samples'.
+//
+// What runs is the test's own: desktop applications with long names (four,
+// then twelve) are programs it starts, which game mode's desktop sees as the
+// kernel shows them, and the apps page's detail pane shows what the engine
+// finds in a Mac's applications folder of the test's, one of them running
+// (a long name, a version, leftovers) and the system's own with long
+// versions. Beside wholeness, the check asks that the apps pane shows the
+// name and version line it has room for at the top of its room, that the
+// machine card's lines reach the spacer before the pills, that the space
+// map's centre words stay in the chart's hole, and that the protection
+// page's application icons are pictures.
 //
 // With SORVEL_GRAB_DIR set, every page is written there as
 // real-home-<page>-<width>x<height>.png.
@@ -17,6 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScopeGuard>
@@ -24,14 +38,24 @@
 
 #include "kit/core/history.h"
 #include "kit/core/wall_clock.h"
+#include "kit/protection/protection_audit.h"
 #include "kit/protection/protection_session.h"
 #include "kit/shell/page_stage.h"
 #include "kit/speed/maintenance_session.h"
 #include "ui/apps/apps_results.h"
+#include "ui/automation/automation_results.h"
+#include "ui/automation/game_mode_tab.h"
+#include "ui/automation/machine_card.h"
+#include "ui/design/line_text.h"
+#include "ui/design/segmented_pills.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
+#include "ui/protection/protection_cards.h"
+#include "ui/protection/protection_results.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"
+#include "ui/spacemap/center_label.h"
+#include "ui/spacemap/sunburst.h"
 #include "ui/speed/speed_results.h"
 #include "ui/tests/grab/grab.h"
 
@@ -196,6 +220,138 @@ void makeLivedInHome(const QString& home) {
   autostart("fotosync.desktop", "Sincronizador de fotos familiar", "/opt/fotosync/bin/fotosync --background");
 }
 
+// The machine the engine describes under the home: a long system name.
+void describeMachine(const QString& home) {
+  text(home, QStringLiteral(".sorvel/machine.json"),
+       R"json({"platform": "linux", "os_name": "Debian GNU/Linux 12 (bookworm)", "model": "ThinkPad T14 Gen 4",
+           "chassis": "laptop", "has_battery": true, "cpu_vendor": "intel",
+           "cpu_name": "13th Gen Intel(R) Core(TM) i7-1365U", "cores": 10, "threads": 12,
+           "gpus": [{"vendor": "intel", "name": ""}], "memory_bytes": 25232474112, "boot_disk": "unknown"})json");
+}
+
+// Programs the test runs, each a copy of sleep at the path it is given, as
+// a desktop application's program runs; every one is ended when it goes.
+class RunningPrograms {
+ public:
+  RunningPrograms() = default;
+  RunningPrograms(const RunningPrograms&) = delete;
+  RunningPrograms& operator=(const RunningPrograms&) = delete;
+  ~RunningPrograms() {
+    for (auto& [path, program] : programs_) stop(*program);
+  }
+
+  // Starts the program at `path`, unless it runs; its process id.
+  std::int32_t start(const QString& path) {
+    auto& program = programs_[path];
+    if (!program) {
+      QDir().mkpath(QFileInfo(path).path());
+      if (!QFileInfo::exists(path)) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path)) << path.toStdString();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      }
+      program = std::make_unique<QProcess>();
+      program->start(path, {QStringLiteral("600")});
+      EXPECT_TRUE(program->waitForStarted()) << path.toStdString();
+    }
+    return static_cast<std::int32_t>(program->processId());
+  }
+  void end(const QString& path) {
+    if (const auto it = programs_.find(path); it != programs_.end()) {
+      stop(*it->second);
+      programs_.erase(it);
+    }
+  }
+
+ private:
+  static void stop(QProcess& program) {
+    program.kill();
+    program.waitForFinished();
+  }
+  std::map<QString, std::unique_ptr<QProcess>> programs_;
+};
+
+// Desktop applications with long names, as a user keeps them open: each an
+// entry of game mode's desktop and a program the test runs, which that
+// desktop sees in its /proc as the kernel shows a program started outside
+// any desktop unit. `show(n)` leaves the first n running.
+class DesktopApps {
+ public:
+  DesktopApps(kit::testing::OwnMachine& machine, QString programs) : machine_(machine), programs_(std::move(programs)) {
+    for (const auto& [file, name] : apps) {
+      const QString program = programs_ + QLatin1Char('/') + QLatin1String(file);
+      // Some name an icon of the desktop's theme, as most do.
+      const QByteArray icon = std::strlen(file) % 2 ? "Icon=" + QByteArray(file) + "\n" : QByteArray();
+      machine_.entry(QLatin1String(file) + QStringLiteral(".desktop"),
+                     "[Desktop Entry]\nType=Application\nName=" + QByteArray(name) + "\nExec=" + program.toUtf8() +
+                         " %U\n" + icon);
+    }
+  }
+
+  void show(std::size_t count) {
+    for (std::size_t i = 0; i < std::size(apps); ++i) {
+      const QString program = programs_ + QLatin1Char('/') + QLatin1String(apps[i].first);
+      if (i < count) {
+        if (pids_.contains(program)) continue;
+        const std::int32_t pid = running_.start(program);
+        pids_.insert(program, pid);
+        machine_.process(pid, static_cast<int>(QCoreApplication::applicationPid()), kit::testing::FakeProc::me, "/",
+                         program);
+      } else if (pids_.contains(program)) {
+        machine_.gone(pids_.take(program));
+        running_.end(program);
+      }
+    }
+  }
+
+  static constexpr std::pair<const char*, const char*> apps[] = {
+      {"gestor-copias", "Gestor de copias de seguridad familiares"},
+      {"recetas-abuela", "Organizador de recetas de cocina de la abuela"},
+      {"partituras-coro", "Editor de partituras para el coro parroquial"},
+      {"hipotecas", "Calculadora de hipotecas y préstamos personales"},
+      {"correo-oficina", "Cliente de correo electrónico de la oficina"},
+      {"planos-3d", "Visor de planos de arquitectura en tres dimensiones"},
+      {"podcasts", "Reproductor de podcasts y emisoras de radio"},
+      {"traductor", "Traductor de documentos técnicos sin conexión"},
+      {"turnos", "Planificador de turnos del centro de salud"},
+      {"consumo", "Monitor del consumo eléctrico del hogar"},
+      {"maraton", "Diario de entrenamientos para la maratón"},
+      {"fotos-familia", "Sincronizador de fotos de la familia"},
+  };
+
+ private:
+  kit::testing::OwnMachine& machine_;
+  QString programs_;
+  RunningPrograms running_;
+  QHash<QString, std::int32_t> pids_;
+};
+
+// A Mac's applications, under a home of their own, for the apps page's
+// detail pane: one running, with a long name, a version and what it left in
+// the Library (one leftover matched by its name only), and applications of
+// the system with long versions.
+void makeMacApps(const QString& home, RunningPrograms& running) {
+  constexpr qint64 kb = 1024;
+  const auto bundle = [&](const QString& folder, const QString& name, const QByteArray& id, const QByteArray& version) {
+    const QString contents = folder + QLatin1Char('/') + name + QStringLiteral(".app/Contents");
+    text(home, contents + QStringLiteral("/Info.plist"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+         "<key>CFBundleIdentifier</key><string>" + id + "</string>\n"
+         "<key>CFBundleShortVersionString</key><string>" + version + "</string>\n</dict></plist>\n");
+    return home + QLatin1Char('/') + contents;
+  };
+  const QString gestor = QStringLiteral("Gestor de copias de seguridad familiares");
+  running.start(bundle(QStringLiteral("Applications"), gestor, "org.familia.GestorCopias", "4.12.0 (2025.11.03)") +
+                QStringLiteral("/MacOS/gestor-copias"));
+  put(home, QStringLiteral("Library/Application Support/org.familia.GestorCopias/Copias/indice.db"), 900 * kb);
+  put(home, QStringLiteral("Library/Caches/org.familia.GestorCopias/miniaturas.bin"), 400 * kb);
+  put(home, QStringLiteral("Library/Application Support/") + gestor + QStringLiteral("/ajustes.json"), 4 * kb);
+  for (const auto& [name, id, version] :
+       {std::tuple{"Openbox", "com.apple.openbox", "3.6.1-10+deb12u1"},
+        std::tuple{"ImageMagick", "com.apple.imagemagick", "8:6.9.11.60+dfsg-1.6+deb12u1"},
+        std::tuple{"Vim", "com.apple.vim", "2:9.0.1378-2+deb12u2"}})
+    bundle(QStringLiteral("Applications/Utilities"), QLatin1String(name), id, version);
+}
+
 // Cleanings of the last weeks, as the application records them.
 void addHistory(kit::AppModel& model) {
   struct Row {
@@ -219,7 +375,7 @@ void addHistory(kit::AppModel& model) {
 
 // The defences and the grants of the samples, the login items' risks as the
 // real audit reads them in the home, and the home's applications judged as
-// the audit judges them without a package index.
+// the audit judges them on a machine whose packages ship none of them.
 class HomeProtection : public kit::ProtectionSystem {
  public:
   explicit HomeProtection(QString home) : home_(std::move(home)) {}
@@ -231,8 +387,9 @@ class HomeProtection : public kit::ProtectionSystem {
     return out;
   }
   kit::AppAudit::ScanResult apps() override {
+    const auto packages = kit::PackageIndex::of({});
     return kit::AppAudit::scan({home_ + QStringLiteral("/.local/share/applications")}, kit::AppAudit::suffix(),
-                               [](const QString& path) { return kit::AppAudit::issue(path, nullptr); });
+                               [&](const QString& path) { return kit::AppAudit::issue(path, packages.get()); });
   }
   kit::PrivacyGrants::Grants grants() override { return kit::SampleProtection::grants(); }
 
@@ -258,6 +415,106 @@ void checkAppsList(QWidget& window, const QString& shot, QStringList& broken) {
   if (!whole) broken << shot + QStringLiteral(": \"%1\" not whole in its row").arg(name);
 }
 
+// The detail pane of the focused application stands at the top of its
+// room, and shows the name and the version line each at least begun: a
+// line with no room is cut at its end, never left out.
+void checkAppsPane(QWidget& window, const QString& shot, QStringList& broken) {
+  const auto* page = window.findChild<apps::AppsResults*>();
+  const apps::AppDetail* pane = page ? page->detail() : nullptr;
+  if (!pane) {
+    broken << shot + QStringLiteral(": no detail pane");
+    return;
+  }
+  if (const int top = pane->icon()->mapTo(pane, QPoint()).y(); top != apps::AppDetail::padding)
+    broken << shot + QStringLiteral(": the pane's icon stands %1 px below its top, not %2").arg(top).arg(apps::AppDetail::padding);
+  // A running application's close link stands in the header, beside the icon.
+  if (const design::LinkButton* close = pane->closeButton()) {
+    const QRect icon(pane->icon()->mapTo(pane, QPoint()), pane->icon()->size());
+    const int middle = close->mapTo(pane, close->rect().center()).y();
+    if (middle < icon.top() || middle > icon.bottom())
+      broken << shot + QStringLiteral(": the close link stands outside the header, at %1").arg(middle);
+  }
+  for (const design::LineText* line : {pane->name(), pane->subtitle()}) {
+    const QString shown = line->isVisible() ? line->shownText() : QString();
+    if (!line->text().isEmpty() && (shown.isEmpty() || shown.front() != line->text().front()))
+      broken << shot + QStringLiteral(": \"%1\" shown as \"%2\"").arg(line->text(), shown);
+  }
+}
+
+// The machine card's lines reach the row's spacer: a line cut there stops
+// short of the pills by the spacings and the spacer's least, and by less
+// than the next letter.
+void checkMachineCard(QWidget& window, const QString& shot, QStringList& broken) {
+  const auto* page = window.findChild<automation::AutomationResults*>();
+  if (!page || !page->pills()) return;
+  const QRect pills(page->pills()->mapTo(&window, QPoint()), page->pills()->size());
+  for (design::LineText* line : {page->machineCard()->title(), page->machineCard()->detail()}) {
+    const QRect box(line->mapTo(&window, QPoint()), line->size());
+    // Only where the pills stand beside the card.
+    if (line->shownText() == line->text() || pills.top() > box.bottom()) continue;
+    double end = box.left();
+    for (const PaintedText& painted : paintedTexts(*line)) end = std::max(end, box.left() + painted.ink.right());
+    // The widest letter of the line's type, with the ellipsis in its place.
+    const double letter = QFontMetricsF(line->font()).horizontalAdvance(QStringLiteral("W"));
+    const double gap = pills.left() - end;
+    const double least = 2 * automation::AutomationResults::spacing + 16;
+    if (gap > least + letter)
+      broken << shot + QStringLiteral(": \"%1\" cut %2 px before the pills").arg(line->shownText()).arg(gap, 0, 'f', 1);
+  }
+}
+
+// The space map's centre words lie inside the chart's hole.
+void checkCentre(QWidget& window, const QString& shot, QStringList& broken) {
+  auto* label = window.findChild<spacemap::CenterLabel*>();
+  spacemap::Sunburst* chart = nullptr;
+  for (auto* each : window.findChildren<spacemap::Sunburst*>())
+    if (each->isVisible() && each->presence() == 1) chart = each;
+  if (!label || !chart) return;
+  const double radius = kit::SunburstRadii::forSide(chart->chartSide()).inner;
+  const QPointF centre = QPointF(chart->mapTo(&window, QPoint())) + chart->chartRect().center();
+  const QPointF origin(label->mapTo(&window, QPoint()));
+  for (const PaintedText& painted : paintedTexts(*label)) {
+    const QRectF ink = painted.ink.translated(origin);
+    for (const QPointF corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()})
+      if (QLineF(centre, corner).length() > radius + 0.5) {
+        broken << shot + QStringLiteral(": \"%1\" reaches past the hole (radius %2)").arg(painted.text).arg(radius);
+        break;
+      }
+  }
+}
+
+// Each application of the protection page's apps card shows a picture, not
+// a plain tile: its icon's square holds more than one colour.
+void checkProtectionIcons(QWidget& window, const QImage& picture, const QString& shot, QStringList& broken) {
+  const auto* card = window.findChild<protection::AppsCard*>();
+  if (!card) return;
+  for (QWidget* row : card->findChildren<QWidget*>()) {
+    if (row->objectName().isEmpty() || !row->isVisible() || !row->layout()) continue;
+    QWidget* icon = row->layout()->itemAt(0)->widget();
+    if (!icon) continue;
+    const QRect square(icon->mapTo(&window, QPoint()), icon->size());
+    if (!picture.rect().contains(square) || !window.rect().contains(square)) continue;
+    int spread = 0;
+    const QColor first = picture.pixelColor(square.topLeft());
+    for (int y = square.top(); y <= square.bottom(); ++y)
+      for (int x = square.left(); x <= square.right(); ++x)
+        spread = std::max(spread, grab::distance(picture.pixelColor(x, y), first));
+    if (spread < 40) broken << shot + QStringLiteral(": %1's icon is a plain square").arg(row->objectName());
+  }
+}
+
+// Game mode lists the applications the test runs (their cells are checked
+// for wholeness with the rest of the page).
+void checkGameModeApps(QWidget& window, const QString& shot, std::size_t count, QStringList& broken) {
+  auto* tab = window.findChild<automation::GameModeTab*>();
+  if (!tab) {
+    broken << shot + QStringLiteral(": no game mode tab");
+    return;
+  }
+  if (tab->listedApps().size() != count)
+    broken << shot + QStringLiteral(": %1 applications listed, not %2").arg(tab->listedApps().size()).arg(count);
+}
+
 TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
   const auto restoreZone = qScopeGuard([zone = qgetenv("TZ"), had = qEnvironmentVariableIsSet("TZ")] {
     if (had)
@@ -268,6 +525,10 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
   qputenv("TZ", "UTC");
   GrabSetup setup(GrabSetup::Engine::built);
   makeLivedInHome(setup.home());
+  describeMachine(setup.home());
+  RunningPrograms running;
+  const QString macHome = setup.root() + QStringLiteral("/mac");
+  makeMacApps(macHome, running);
   // A date whose chart starts on a wide label ("20 oct").
   kit::WallClock::Fixed clock(QDateTime(QDate(2025, 12, 14), QTime(18, 0), QTimeZone::utc()));
   QStringList broken;
@@ -275,6 +536,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     ShellRig rig(setup);
     kit::AppModel& model = rig.model();
     shell::MainWindow& window = *rig.mainWindow();
+    DesktopApps desktop(rig.machine(), setup.root() + QStringLiteral("/programs"));
     grab::grab(window, QStringLiteral("real-home"));
     const QSize full = window.size();
     addHistory(model);
@@ -315,15 +577,46 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     EXPECT_GE(model.apps().report()->apps.size(), 5u);
     EXPECT_FALSE(model.protection().risky().empty());
     EXPECT_GE(model.maintenance().startup().size(), 7u);
-
+    const kit::AppsReport homeApps = *model.apps().report();
+    const std::optional<QString> homeFocus = model.apps().focusedId();
+    // The Mac's applications as the engine finds them there.
+    const kit::EngineResult<kit::AppsReport> mac =
+        kit::EngineClient::bundled(macHome, QStringLiteral("macos")).apps().wait();
+    ASSERT_TRUE(mac.value) << (mac.error ? mac.error->description().toStdString() : std::string());
+    const auto macApp = [&](const QString& name) {
+      for (const kit::AppInfo& app : mac.value->apps)
+        if (app.name == name) return app.id;
+      ADD_FAILURE() << name.toStdString() << " not found";
+      return QString();
+    };
+    const QString gestor = macApp(QStringLiteral("Gestor de copias de seguridad familiares"));
+    for (const kit::AppInfo& app : mac.value->apps) {
+      if (app.id == gestor) {
+        EXPECT_TRUE(app.isRunning && app.version && !app.leftovers.empty());
+      }
+    }
     using kit::AutomationTab;
     using kit::ClutterTab;
+    const auto showApps = [&](const kit::AppsReport& report, std::optional<QString> focus) {
+      model.apps().setReport(report);
+      model.apps().setFocusedId(std::move(focus));
+      model.setModule(Module::apps);
+    };
+    const auto gameMode = [&](std::size_t apps) {
+      // The tab reads what runs each time it is shown.
+      model.automation().setTab(AutomationTab::backups);
+      settle();
+      desktop.show(apps);
+      model.automation().setTab(AutomationTab::gameMode);
+    };
+
     const std::vector<std::pair<QString, std::function<void()>>> pages{
         {QStringLiteral("tuneup-results"), [&] { model.setModule(Module::tuneup); }},
         {QStringLiteral("cleanup-results"), [&] { model.review(kit::RuleCategory::systemJunk); }},
         {QStringLiteral("cleanup-trash"), [&] { model.review(kit::RuleCategory::trash); }},
         {QStringLiteral("spacemap-results"),
          [&] {
+           model.spaceMap().goTo(0);
            model.spaceMap().setSelection({});
            model.setModule(Module::spacemap);
          }},
@@ -334,14 +627,32 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
            for (std::size_t i = 0; i < std::min<std::size_t>(3, children.size()); ++i)
              model.spaceMap().toggle(children[i]);
          }},
+        {QStringLiteral("spacemap-folder"),
+         [&] {
+           // Inside the biggest folder, where the centre tells how to go up.
+           for (const kit::LensNode& child : model.spaceMap().current()->children)
+             if (child.isDir && !child.isOther()) {
+               model.spaceMap().open(child);
+               break;
+             }
+           ASSERT_TRUE(grab::waitFor(
+               [&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 2; }));
+         }},
         {QStringLiteral("clutter-large"),
          [&] {
            model.setModule(Module::clutter);
            model.clutter().setTab(ClutterTab::large);
          }},
         {QStringLiteral("clutter-duplicates"), [&] { model.clutter().setTab(ClutterTab::duplicates); }},
-        {QStringLiteral("apps-results"), [&] { model.setModule(Module::apps); }},
+        {QStringLiteral("apps-results"), [&] { showApps(homeApps, homeFocus); }},
+        {QStringLiteral("apps-running"), [&] { showApps(*mac.value, gestor); }},
+        {QStringLiteral("apps-system"), [&] { showApps(*mac.value, macApp(QStringLiteral("ImageMagick"))); }},
         {QStringLiteral("protection-results"), [&] { model.setModule(Module::protection); }},
+        {QStringLiteral("protection-apps"),
+         [&] {
+           auto* page = window.page()->findChild<protection::ProtectionResults*>();
+           page->scroller()->ensureWidgetVisible(page->apps(), 0, 0);
+         }},
         {QStringLiteral("speed-results"), [&] { model.setModule(Module::speed); }},
         {QStringLiteral("speed-login-items"),
          [&] {
@@ -356,7 +667,8 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
            model.automation().setTab(AutomationTab::recommended);
          }},
         {QStringLiteral("automation-settings"), [&] { model.automation().setTab(AutomationTab::settings); }},
-        {QStringLiteral("automation-gamemode"), [&] { model.automation().setTab(AutomationTab::gameMode); }},
+        {QStringLiteral("automation-gamemode"), [&] { gameMode(4); }},
+        {QStringLiteral("automation-gamemode-12"), [&] { gameMode(12); }},
         {QStringLiteral("automation-lighten"), [&] { model.automation().setTab(AutomationTab::lighten); }},
         {QStringLiteral("automation-backups"), [&] { model.automation().setTab(AutomationTab::backups); }},
         {QStringLiteral("activity"), [&] { model.setModule(Module::activity); }},
@@ -380,9 +692,15 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         })) << name.toStdString();
         settle();
         const QString shot = QStringLiteral("real-home-%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
-        grab::grab(window, shot);
+        const QImage picture = grab::grab(window, shot);
         for (const LayoutFault& fault : layoutFaults(window)) broken << shot + QStringLiteral(": ") + describe(fault);
         if (name == QStringLiteral("apps-results")) checkAppsList(window, shot, broken);
+        if (name.startsWith(QStringLiteral("apps-"))) checkAppsPane(window, shot, broken);
+        if (name.startsWith(QStringLiteral("automation-"))) checkMachineCard(window, shot, broken);
+        if (name.startsWith(QStringLiteral("spacemap-"))) checkCentre(window, shot, broken);
+        if (name == QStringLiteral("protection-apps")) checkProtectionIcons(window, picture, shot, broken);
+        if (name.startsWith(QStringLiteral("automation-gamemode")))
+          checkGameModeApps(window, shot, name.endsWith(QStringLiteral("-12")) ? 12 : 4, broken);
       }
     }
   }
