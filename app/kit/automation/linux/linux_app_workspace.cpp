@@ -165,8 +165,9 @@ QProcessEnvironment LinuxAppWorkspace::backgroundEnvironment(QProcessEnvironment
   environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
   // Stamped a moment before the user's last action: started before what
   // they turned to since, which a window manager that keeps focus from
-  // being stolen leaves in front. Toolkits read the stamp of an id that
-  // carries no launch of its own ("_TIME…") into the window's user time.
+  // being stolen leaves in front. GTK reads the stamp of an id that carries
+  // no launch of its own ("_TIME…") into the window's user time; the same
+  // time would count as asked for by that action.
   if (lastUserTime && *lastUserTime > 1)
     environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("_TIME%1").arg(*lastUserTime - 1));
   return environment;

@@ -17,8 +17,12 @@
 //   its standard streams on /dev/null; not while a process of that entry
 //   runs, as a second copy would start beside it. Without this
 //   application's activation token or start-up id, and with a start-up id
-//   stamped just before the user's last action (see backgroundEnvironment);
-//   how far a window manager heeds it is its own.
+//   stamped just before the user's last action (see backgroundEnvironment).
+//   GTK makes the stamp its window's user time, and a window manager that
+//   compares that with the focused window's leaves the user's window in
+//   front. Openbox heeds only a user time of 0, which a program sets
+//   itself: it gives the new window the focus unless the user acted within
+//   the last half second.
 // - Launches: while watched, a look every 2 s. A launch is the start of a
 //   desktop application: an application shown in menus with an instance
 //   (as above: a unit instance, or an entry's processes outside a unit) or a
