@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -279,10 +279,11 @@ void GameWatcher::keepClosed(const std::vector<QString>& apps) {
   }
   QJsonArray list;
   for (const QString& app : apps) list.append(app);
-  settings_->set(SettingsKey::gamemodeClosed, QJsonObject{{QStringLiteral("game"), session_->game.name},
-                                                          {QStringLiteral("pid"), session_->game.pid},
-                                                          {QStringLiteral("started_at"), static_cast<double>(session_->startedAt)},
-                                                          {QStringLiteral("apps"), list}});
+  const QJsonObject record{{QStringLiteral("game"), session_->game.name},
+                           {QStringLiteral("pid"), session_->game.pid},
+                           {QStringLiteral("started_at"), static_cast<double>(session_->startedAt)},
+                           {QStringLiteral("apps"), list}};
+  settings_->set(SettingsKey::gamemodeClosed, record);
 }
 
 void GameWatcher::adoptKeptClosed() {
@@ -312,6 +313,8 @@ void GameWatcher::adoptKeptClosed() {
       closed.push_back(url);
   }
   if (assignChanged(closed_, std::move(closed))) emit changed();
+  // Taken once: one running now that quits later was not closed by game mode.
+  keepClosed(closed_);
 }
 
 // ---- Words and helpers ----------------------------------------------------------------

@@ -19,7 +19,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 // The first 32-bit value of the property; none when it is missing.
 std::optional<std::uint32_t> value(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
   if (name == XCB_ATOM_NONE) return std::nullopt;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr);
   std::optional<std::uint32_t> out;
   if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
     out = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));

@@ -357,7 +357,12 @@ TEST_F(GameWatcherTest, TheAppsClosedForASessionComeBackWithItInTheNextRun) {
        {},
        {chat},
        {"Modo juego terminado / Volví a abrir tus apps."}},
-      {"Chat runs again", gamesLine({{4242, "Juego"}}, saved), true, {}, {}, {"Modo juego terminado / Todo está como antes."}},
+      {"Chat runs again",
+       gamesLine({{4242, "Juego"}}, saved),
+       true,
+       {},
+       {},
+       {"Modo juego terminado / Todo está como antes."}},
       {"another session now",
        gamesLine({{5151, "Juego"}}, sessionJson(5151, "Juego", startSecs + 600)),
        false,
@@ -369,7 +374,8 @@ TEST_F(GameWatcherTest, TheAppsClosedForASessionComeBackWithItInTheNextRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     settings_->set(SettingsKey::gamemodeClosed, kept);
-    workspace_->apps = c.chatRuns ? std::vector<WorkspaceApp>{app(11, "org.app.Chat", "Chat")} : std::vector<WorkspaceApp>{};
+    workspace_->apps.clear();
+    if (c.chatRuns) workspace_->apps.push_back(app(11, "org.app.Chat", "Chat"));
     workspace_->opened.clear();
     notes_->sent.clear();
     engine_.setStdout(QStringLiteral("games"), c.games);
@@ -378,6 +384,8 @@ TEST_F(GameWatcherTest, TheAppsClosedForASessionComeBackWithItInTheNextRun) {
     ASSERT_TRUE(waitUntil([&] { return !next->isBusy(); }));
     if (next->session()) {
       EXPECT_EQ(next->closed(), c.closed);
+      // Taken once: kept on only with what was taken.
+      EXPECT_EQ(settings_->value(SettingsKey::gamemodeClosed).isUndefined(), c.closed.empty());
       next->end();
       ASSERT_TRUE(waitUntil([&] { return !next->session() && !next->isBusy(); }));
     }

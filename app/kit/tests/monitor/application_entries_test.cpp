@@ -78,13 +78,19 @@ TEST(ApplicationEntries, FollowsTheFoldersAsEntriesComeAndGoAndFoldersAppear) {
          QDir().mkpath(user);
          writeFile(user + QStringLiteral("/org.app.New.desktop"), entry("Nueva", "\"/opt/New App/bin/new\" %F"));
        },
-       [&] { return program("new") == QStringLiteral("Nueva") && name(QStringLiteral("org.app.New")) == QStringLiteral("Nueva"); }},
+       [&] {
+         return program("new") == QStringLiteral("Nueva") && name(QStringLiteral("org.app.New")) == QStringLiteral("Nueva");
+       }},
       {"a user's entry in front of the system's",
        [&] { writeFile(user + QStringLiteral("/org.app.Old.desktop"), entry("Mío", "/usr/bin/old")); },
-       [&] { return name(QStringLiteral("org.app.Old")) == QStringLiteral("Mío") && program("old") == QStringLiteral("Mío"); }},
+       [&] {
+         return name(QStringLiteral("org.app.Old")) == QStringLiteral("Mío") && program("old") == QStringLiteral("Mío");
+       }},
       {"an entry removed",
        [&] { QFile::remove(user + QStringLiteral("/org.app.New.desktop")); },
-       [&] { return program("new") == QStringLiteral("-") && name(QStringLiteral("org.app.New")) == QStringLiteral("-"); }},
+       [&] {
+         return program("new") == QStringLiteral("-") && name(QStringLiteral("org.app.New")) == QStringLiteral("-");
+       }},
       {"a folder further down made, an entry renamed into place",
        [&] {
          QDir().mkpath(later + QStringLiteral("/applications"));
