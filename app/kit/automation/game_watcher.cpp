@@ -1,7 +1,9 @@
 #include "kit/automation/game_watcher.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -144,6 +146,7 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
     workspace_->setGameFolders(libraries_);
     followEnded(report);
     setSession(report.session);
+    adoptKeptClosed();
     if (session_) {
       const std::int32_t pid = session_->game.pid;
       if (std::none_of(report.running.begin(), report.running.end(),
@@ -194,6 +197,7 @@ void GameWatcher::begin(const RunningGame& game) {
           return;
         }
         if (assignChanged(closed_, std::vector<QString>{})) emit changed();
+        keepClosed({});
         std::vector<WorkspaceApp> asked;
         // Made-up games, real applications: none is quit for them.
         if (!run_.gamesMadeUp) {
@@ -207,6 +211,11 @@ void GameWatcher::begin(const RunningGame& game) {
           began(game, {});
           return;
         }
+        // Kept before they are asked: should this application be quit while
+        // it waits for them, the next run still knows what may have gone.
+        std::vector<QString> urls;
+        for (const WorkspaceApp& app : asked) urls.push_back(*app.url);
+        keepClosed(urls);
         workspace_->quit(asked, [self = QPointer<GameWatcher>(this), game](std::vector<WorkspaceApp> gone) {
           if (self) self->began(game, gone);
         });
@@ -217,6 +226,7 @@ void GameWatcher::began(const RunningGame& game, const std::vector<WorkspaceApp>
   std::vector<QString> closed;
   for (const WorkspaceApp& app : gone) closed.push_back(*app.url);
   if (assignChanged(closed_, std::move(closed))) emit changed();
+  keepClosed(closed_);
   notify(QStringLiteral("Modo juego activado"), beganBody(game.name, static_cast<int>(closed_.size())));
   finish();
 }
@@ -254,8 +264,57 @@ void GameWatcher::runEnd(EndBy by) {
                                                                     : QStringLiteral("Todo está como antes."));
         }
         if (assignChanged(closed_, std::vector<QString>{})) emit changed();
+        keepClosed({});
         finish();
       });
+}
+
+// ---- The closed applications across runs ------------------------------------------------
+
+void GameWatcher::keepClosed(const std::vector<QString>& apps) {
+  if (!run_.writesSettings) return;
+  if (!session_ || apps.empty()) {
+    if (!settings_->value(SettingsKey::gamemodeClosed).isUndefined()) settings_->remove(SettingsKey::gamemodeClosed);
+    return;
+  }
+  QJsonArray list;
+  for (const QString& app : apps) list.append(app);
+  const QJsonObject record{{QStringLiteral("game"), session_->game.name},
+                           {QStringLiteral("pid"), session_->game.pid},
+                           {QStringLiteral("started_at"), static_cast<double>(session_->startedAt)},
+                           {QStringLiteral("apps"), list}};
+  settings_->set(SettingsKey::gamemodeClosed, record);
+}
+
+void GameWatcher::adoptKeptClosed() {
+  if (!run_.writesSettings) return;
+  const QJsonValue kept = settings_->value(SettingsKey::gamemodeClosed);
+  if (kept.isUndefined()) return;
+  const QJsonObject record = kept.toObject();
+  const bool sameSession = session_ && record.value(QStringLiteral("game")).toString() == session_->game.name &&
+                           record.value(QStringLiteral("pid")).toInteger(-1) == session_->game.pid &&
+                           record.value(QStringLiteral("started_at")).toDouble(-1) ==
+                               static_cast<double>(session_->startedAt);
+  if (!sameSession) {
+    // Another session's, or none runs: never reopened for a later one.
+    settings_->remove(SettingsKey::gamemodeClosed);
+    return;
+  }
+  if (!closed_.empty()) return;  // this run closed them itself
+  // Those asked to quit by a run that ended while it waited may not have
+  // gone: only what is not running now was closed.
+  QSet<QString> running;
+  for (const WorkspaceApp& app : workspace_->runningApps())
+    if (app.url) running.insert(*app.url);
+  std::vector<QString> closed;
+  for (const QJsonValue& app : record.value(QStringLiteral("apps")).toArray()) {
+    const QString url = app.toString();
+    if (!url.isEmpty() && !running.contains(url) && std::find(closed.begin(), closed.end(), url) == closed.end())
+      closed.push_back(url);
+  }
+  if (assignChanged(closed_, std::move(closed))) emit changed();
+  // Taken once: one running now that quits later was not closed by game mode.
+  keepClosed(closed_);
 }
 
 // ---- Words and helpers ----------------------------------------------------------------

@@ -33,6 +33,15 @@
 // processes are made up the desktop follows the game by name: it stays
 // ended while every look lists it.
 //
+// The applications it closed are kept in the settings ("gamemode.closed")
+// with the engine's session they were closed for: written when they are
+// asked to quit and again once they have left, forgotten when game mode
+// ends. A later run of the application that adopts that session (this one
+// was quit meanwhile) takes back those not running by then, so the end of
+// the game opens them again and says so; a list kept for another session,
+// or when the engine has none, is dropped, never opened. Not with a test
+// store, whose run writes no setting.
+//
 // A launch whose look finds game mode's game gone ends game mode, then looks
 // once more, so a game quit and started again between two looks gets game
 // mode back whichever word (its exit or the launch) came first.
@@ -92,7 +101,8 @@ class GameWatcher : public QObject {
   const std::optional<GameSession>& session() const { return session_; }
   const std::vector<QString>& libraries() const { return libraries_; }
   // Desktop entries of the applications that left at game mode's request
-  // for the running game, in order.
+  // for the running game, in order (for a session adopted from an earlier
+  // run, those it kept that are not running).
   const std::vector<QString>& closed() const { return closed_; }
   // The last end-of-game line ("Jugaste …").
   const std::optional<QString>& notice() const { return notice_; }
@@ -159,6 +169,12 @@ class GameWatcher : public QObject {
   void followExit();
   void notify(const QString& title, const QString& body);
   void writeClose();
+  // The applications closed for the running session, kept in the settings
+  // with it (or forgotten: none, or no session).
+  void keepClosed(const std::vector<QString>& apps);
+  // Takes the kept applications back when they belong to the session just
+  // seen, and forgets those of any other.
+  void adoptKeptClosed();
 
   EngineClient engine_;
   WriteQueue* writes_;

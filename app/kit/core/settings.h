@@ -36,6 +36,9 @@ inline const QString toolsFavorites = QStringLiteral("tools.favorites");
 inline const QString gamemodeAuto = QStringLiteral("gamemode.auto");
 inline const QString gamemodeReopen = QStringLiteral("gamemode.reopen");
 inline const QString gamemodeClose = QStringLiteral("gamemode.close");
+// The applications game mode closed, with the game-mode session they were
+// closed for: {"game", "pid", "started_at", "apps"}.
+inline const QString gamemodeClosed = QStringLiteral("gamemode.closed");
 }  // namespace SettingsKey
 
 class Settings : public QObject {

@@ -51,6 +51,9 @@ class FakeProc {
     o.uid = me;
     o.ownId = QStringLiteral("sorvel");
     o.pollMs = 3600 * 1000;
+    o.entriesSettleMs = 20;
+    // The user last acted 4 s after the X server started.
+    o.lastUserTime = [] { return std::optional<std::uint32_t>(4000); };
     return o;
   }
 

@@ -49,44 +49,16 @@ bool runs(const QString& procRoot, const std::pair<std::int32_t, std::uint64_t>&
 
 QString programOf(const QString& pidDir) { return QFileInfo(pidDir + QStringLiteral("/exe")).symLinkTarget(); }
 
-// Programs that only start another one.
-const QSet<QString> launcherPrograms{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
-                                     QStringLiteral("zsh"), QStringLiteral("env")};
-
 }  // namespace
 
 LinuxAppWorkspace::LinuxAppWorkspace(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), entries_(options_.applicationDirs) {
+    : QObject(parent), options_(std::move(options)), entries_(options_.applicationDirs, options_.entriesSettleMs) {
   if (options_.uid == 0) options_.uid = getuid();
   poll_.setInterval(options_.pollMs);
   connect(&poll_, &QTimer::timeout, this, &LinuxAppWorkspace::look);
 }
 
 LinuxAppWorkspace::~LinuxAppWorkspace() { watchExit(0, {}); }
-
-const DesktopUnits::DesktopEntry* LinuxAppWorkspace::entryForExecutable(const QString& executable) {
-  if (!byExecutable_) {
-    byExecutable_.emplace();
-    // Earlier folders win, as in every entry lookup.
-    for (const QString& dir : options_.applicationDirs) {
-      for (const QString& file : QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
-        const DesktopUnits::DesktopEntry* entry = entries_.entry(QDir(dir).filePath(file));
-        if (!entry) continue;
-        QStringList programs;
-        if (!entry->tryExec.isEmpty()) programs << entry->tryExec;
-        if (const auto args = DesktopUnits::splitExec(entry->exec)) programs << args->front();
-        for (const QString& program : programs) {
-          // An entry that starts its program through a shell or env names no
-          // program of its own: every shell would be taken for it.
-          const QString name = QFileInfo(program).fileName();
-          if (!launcherPrograms.contains(name)) byExecutable_->emplace(name, entry->path);
-        }
-      }
-    }
-  }
-  const auto it = byExecutable_->find(executable);
-  return it == byExecutable_->end() ? nullptr : entries_.entry(it->second);
-}
 
 std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGames) {
   std::vector<Process> out;
@@ -109,7 +81,7 @@ std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGa
       process.entry = entries_.find(*unit);
       process.key = unit->name;
     } else {
-      if (!program().isEmpty()) process.entry = entryForExecutable(QFileInfo(program()).fileName());
+      if (!program().isEmpty()) process.entry = entries_.forProgram(QFileInfo(program()).fileName());
       if (process.entry) process.key = process.entry->path;
     }
     if (!process.entry && process.gameProgram.isEmpty()) continue;
@@ -185,6 +157,22 @@ void LinuxAppWorkspace::quit(const std::vector<WorkspaceApp>& apps,
   for (const RunningApp& app : asked) AppCloser::shared().quit({app}, answered);
 }
 
+QProcessEnvironment LinuxAppWorkspace::backgroundEnvironment(QProcessEnvironment environment,
+                                                             std::optional<std::uint32_t> lastUserTime) {
+  // A token or id this application was started with would let the window
+  // take the focus as if the user had just asked for it.
+  environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+  environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+  // Stamped a moment before the user's last action: started before what
+  // they turned to since, which a window manager that keeps focus from
+  // being stolen leaves in front. GTK reads the stamp of an id that carries
+  // no launch of its own ("_TIME…") into the window's user time; the same
+  // time would count as asked for by that action.
+  if (lastUserTime && *lastUserTime > 1)
+    environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("_TIME%1").arg(*lastUserTime - 1));
+  return environment;
+}
+
 bool LinuxAppWorkspace::openInBackground(const QString& url) {
   const DesktopUnits::DesktopEntry* entry = entries_.entry(url);
   if (!entry) return false;
@@ -197,6 +185,8 @@ bool LinuxAppWorkspace::openInBackground(const QString& url) {
   QProcess process;
   process.setProgram(args->front());
   process.setArguments(args->mid(1));
+  process.setProcessEnvironment(backgroundEnvironment(QProcessEnvironment::systemEnvironment(),
+                                                      options_.lastUserTime ? options_.lastUserTime() : std::nullopt));
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());

@@ -10,9 +10,19 @@
 //   application's instance, so it may ask to save; never forced. It has left
 //   once none of those processes runs (told apart from a later process given
 //   the same id by its start) when the closer's wait is over.
+// - Entries: those of the applications folders, followed as they change
+//   (`ApplicationEntries`): an application installed while this runs is
+//   known once its entry lands, in the list and in the looks for launches.
 // - Opening again: the entry's Exec as an argument vector, detached, with
 //   its standard streams on /dev/null; not while a process of that entry
-//   runs, as a second copy would start beside it.
+//   runs, as a second copy would start beside it. Without this
+//   application's activation token or start-up id, and with a start-up id
+//   stamped just before the user's last action (see backgroundEnvironment).
+//   GTK makes the stamp its window's user time, and a window manager that
+//   compares that with the focused window's leaves the user's window in
+//   front. Openbox heeds only a user time of 0, which a program sets
+//   itself: it gives the new window the focus unless the user acted within
+//   the last half second.
 // - Launches: while watched, a look every 2 s. A launch is the start of a
 //   desktop application: an application shown in menus with an instance
 //   (as above: a unit instance, or an entry's processes outside a unit) or a
@@ -34,18 +44,24 @@
 //   game with its last program. A game followed by name alone is never
 //   looked at.
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "kit/automation/app_workspace.h"
+#include "kit/automation/linux/x11_user_time.h"
+#include "kit/monitor/application_entries.h"
 #include "kit/monitor/desktop_units.h"
 
 namespace sorvel::kit {
@@ -60,6 +76,11 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
     uid_t uid = 0;                 // the current user's, unless set
     std::optional<QString> ownId;  // this application's desktop-file id
     int pollMs = 2000;
+    // How long the applications folders stay quiet after a change before
+    // they are read again.
+    int entriesSettleMs = 500;
+    // When the user last acted, in X server time (none: unknown).
+    std::function<std::optional<std::uint32_t>()> lastUserTime = X11UserTime::lastUserTime;
   };
   explicit LinuxAppWorkspace(Options options, QObject* parent = nullptr);
   ~LinuxAppWorkspace() override;
@@ -76,6 +97,12 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   std::vector<QString> followedGames() override;
   bool gameRunsOn(const QString& game) override;
   void forgetGame(const QString& game) override;
+
+  // The environment of an application opened again in the background: no
+  // activation token or start-up id of this application's, and one that
+  // asks not to be brought forward when the user's last action is known.
+  static QProcessEnvironment backgroundEnvironment(QProcessEnvironment environment,
+                                                   std::optional<std::uint32_t> lastUserTime);
 
   // One look now, as the poll takes every `pollMs` while launches are
   // watched: the followed game's programs, then launches (none without a
@@ -105,7 +132,6 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   // folder ("game " and its path), with the processes it runs in.
   using Launchables = std::map<QString, std::set<ProcessMark>>;
   Launchables launchables();
-  const DesktopUnits::DesktopEntry* entryForExecutable(const QString& executable);
   // One program of the followed game: its executable (empty: a process
   // whose executable could not be read, followed alone) and the processes
   // that ran it at the last look.
@@ -122,8 +148,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void updateFollowed();
 
   Options options_;
-  DesktopUnits::EntryDirectory entries_;
-  std::optional<std::map<QString, QString>> byExecutable_;  // file name → entry path
+  ApplicationEntries entries_;
   QTimer poll_;
   Launchables seen_;
   std::vector<QString> gameFolders_;  // each ending in "/"

@@ -244,7 +244,7 @@ TEST_F(GameWatcherOnTheDesktop, OnlyTheAppsThatLeftAreCountedAndOnlyThoseNotRunn
   for (const char* name : {"sync-app", "mail-app"}) {
     // Opening the application leaves a mark beside it.
     const QString program = bin + QString::fromUtf8(name);
-    testing::writeFile(program, "#!/bin/sh\ntouch '" + program.toUtf8() + ".opened'\n");
+    testing::writeFile(program, "#!/bin/sh\necho \"$DESKTOP_STARTUP_ID\" > '" + program.toUtf8() + ".opened'\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   machine_.entry(QStringLiteral("org.app.Sync.desktop"),
@@ -273,6 +273,10 @@ TEST_F(GameWatcherOnTheDesktop, OnlyTheAppsThatLeftAreCountedAndOnlyThoseNotRunn
     }
     testing::spin(300);
     EXPECT_EQ(QFileInfo::exists(bin + QStringLiteral("mail-app.opened")), !mailBack);
+    // Asked not to come forward: stamped before the user's last action.
+    if (!mailBack) {
+      EXPECT_EQ(testing::readFile(bin + QStringLiteral("mail-app.opened")), "_TIME3999\n");
+    }
     EXPECT_FALSE(QFileInfo::exists(bin + QStringLiteral("sync-app.opened")));
     EXPECT_EQ(notes_->sent, (QStringList{QStringLiteral("Modo juego activado / Cerré 1 app para Xgame."),
                                          mailBack ? QStringLiteral("Modo juego terminado / Todo está como antes.")
@@ -281,6 +285,90 @@ TEST_F(GameWatcherOnTheDesktop, OnlyTheAppsThatLeftAreCountedAndOnlyThoseNotRunn
     machine_.stop(sync);
     machine_.stop(mail);
   }
+  AppCloser::install(nullptr);
+}
+
+// The steps: game mode closes Mail for Xgame, the application is
+// quit and started again while the game runs, and the game ends. The new
+// run adopts the engine's session with Mail, opens Mail again when the game
+// is gone and says so; then nothing is kept any more.
+TEST_F(GameWatcherOnTheDesktop, TheAppsClosedComeBackWhenTheGameEndsAfterARestart) {
+  constexpr int mail = 2000006100;
+  const QString program = machine_.home() + QStringLiteral("/bin/mail-app");
+  testing::writeFile(program, "#!/bin/sh\ntouch '" + program.toUtf8() + ".opened'\n");
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  machine_.entry(QStringLiteral("org.app.Mail.desktop"),
+                 "[Desktop Entry]\nType=Application\nName=Correo\nExec=" + program.toUtf8() + "\n");
+  const QString url = machine_.apps() + QStringLiteral("/org.app.Mail.desktop");
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Mail")});
+  PoliteAppCloser closer(std::make_shared<Windows>(machine_, std::set<std::int32_t>{mail}), {5, 20, false});
+  AppCloser::install(&closer);
+  machine_.start(mail, program);
+  {
+    auto watcher = playing();
+    EXPECT_EQ(watcher->closed(), std::vector<QString>{url});
+  }
+  // Started again: a new desktop and watcher, the same settings and engine.
+  workspace_ = std::make_shared<LinuxAppWorkspace>(machine_.options());
+  GameWatcher again(machine_.engine(), writes_, *settings_, workspace_, notes_);
+  again.setAuto(true);
+  again.start();
+  settle(again);
+  ASSERT_TRUE(again.session());
+  EXPECT_EQ(again.session()->game.pid, xgame1);
+  EXPECT_EQ(again.closed(), std::vector<QString>{url});
+
+  notes_->sent.clear();
+  machine_.stop(xgame1);
+  machine_.start(notesApp, QStringLiteral("/usr/bin/notes"));  // any launch looks
+  poll(again);
+  EXPECT_FALSE(again.session());
+  EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(program + QStringLiteral(".opened")); }));
+  EXPECT_EQ(notes_->sent, QStringList{QStringLiteral("Modo juego terminado / Volví a abrir tus apps.")});
+  EXPECT_TRUE(again.closed().empty());
+  EXPECT_TRUE(settings_->value(SettingsKey::gamemodeClosed).isUndefined());
+  again.setAuto(false);
+  AppCloser::install(nullptr);
+}
+
+// An application installed while the application runs: its entry lands in
+// a user's applications folder made only then, after the application had
+// started. Its start is then a launch, which begins game mode for the game
+// already running, and it is among the applications game mode closes.
+TEST_F(GameWatcherOnTheDesktop, AnApplicationInstalledAfterTheStartIsFollowed) {
+  constexpr int chat = 2000007000;
+  const QString later = machine_.home() + QStringLiteral("/.local/share/applications");
+  LinuxAppWorkspace::Options options = machine_.options();
+  options.applicationDirs.prepend(later);
+  workspace_ = std::make_shared<LinuxAppWorkspace>(options);
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
+  PoliteAppCloser closer(std::make_shared<Windows>(machine_, std::set<std::int32_t>{chat}), {5, 20, false});
+  AppCloser::install(&closer);
+  machine_.start(xgame1, QStringLiteral("Xgame/xgame"));
+  GameWatcher watcher(machine_.engine(), writes_, *settings_, workspace_, notes_);
+  watcher.setAuto(true);
+  watcher.start();
+  settle(watcher);
+  ASSERT_FALSE(watcher.session());
+
+  // Unknown yet: no launch, nothing to close.
+  machine_.start(chat, QStringLiteral("/opt/chat/bin/chat"));
+  poll(watcher);
+  EXPECT_FALSE(watcher.session());
+  EXPECT_TRUE(watcher.candidates().empty());
+
+  QDir().mkpath(later);
+  testing::writeFile(later + QStringLiteral("/org.app.Chat.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Chat\nExec=/opt/chat/bin/chat %U\n");
+  ASSERT_TRUE(waitUntil([&] { return watcher.candidates().size() == 1; }));
+  EXPECT_EQ(watcher.candidates().front().name, QStringLiteral("Chat"));
+  poll(watcher);
+  ASSERT_TRUE(watcher.session());
+  EXPECT_EQ(watcher.session()->game.pid, xgame1);
+  EXPECT_EQ(watcher.closed(), std::vector<QString>{later + QStringLiteral("/org.app.Chat.desktop")});
+  watcher.setAuto(false);
+  watcher.end();
+  settle(watcher);
   AppCloser::install(nullptr);
 }
 

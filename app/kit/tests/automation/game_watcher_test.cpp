@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -298,6 +299,102 @@ TEST_F(GameWatcherTest, EndReopensWhatItClosedWhenAskedAndSaysHowLongTheGameLast
   ASSERT_TRUE(waitUntil([&] { return !idle->isBusy(); }));
   EXPECT_FALSE(idle->notice());
   EXPECT_TRUE(notes_->sent.isEmpty());
+}
+
+// The application quit while game mode ran with Chat closed for Juego. The
+// next run adopts the engine's saved session and, with it, the applications
+// kept for it: the end of the game opens them again and says so. What was
+// kept for another session, or while the engine keeps none, is dropped and
+// never opened; an application running again is not taken back.
+TEST_F(GameWatcherTest, TheAppsClosedForASessionComeBackWithItInTheNextRun) {
+  WallClock::Fixed now(QDateTime::fromSecsSinceEpoch(startSecs + 20 * 60, Qt::UTC));
+  const QString chat = QStringLiteral("/apps/org.app.Chat.desktop");
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+  engine_.setStdout(QStringLiteral("game-mode-stop"), modeLine("null"));
+  // A test store's run keeps nothing.
+  workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+  {
+    auto test = make({.writesSettings = false});
+    test->refresh(true);
+    ASSERT_TRUE(waitUntil([&] { return test->session() && !test->isBusy(); }));
+    EXPECT_EQ(test->closed(), std::vector<QString>{chat});
+    EXPECT_TRUE(settings_->value(SettingsKey::gamemodeClosed).isUndefined());
+  }
+  workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+  {
+    auto first = make();
+    first->refresh(true);
+    ASSERT_TRUE(waitUntil([&] { return first->session() && !first->isBusy(); }));
+    ASSERT_EQ(first->closed(), std::vector<QString>{chat});
+  }
+  const QJsonValue kept = settings_->value(SettingsKey::gamemodeClosed);
+  EXPECT_EQ(kept, QJsonValue(QJsonObject{{"game", "Juego"},
+                                         {"pid", 4242},
+                                         {"started_at", static_cast<double>(startSecs)},
+                                         {"apps", QJsonArray{chat}}}));
+
+  struct Case {
+    const char* name;
+    QByteArray games;  // the engine's answer to the next run's first look
+    bool chatRuns;
+    std::vector<QString> closed;  // after that look
+    QStringList opened;           // once game mode has ended
+    QStringList said;
+  };
+  const QByteArray saved = sessionJson(4242, "Juego", startSecs);
+  const Case cases[] = {
+      {"its game still runs, and ends later",
+       gamesLine({{4242, "Juego"}}, saved),
+       false,
+       {chat},
+       {chat},
+       {"Modo juego terminado / Volví a abrir tus apps."}},
+      {"its game ended while the application was away",
+       gamesLine({}, saved),
+       false,
+       {},
+       {chat},
+       {"Modo juego terminado / Volví a abrir tus apps."}},
+      {"Chat runs again",
+       gamesLine({{4242, "Juego"}}, saved),
+       true,
+       {},
+       {},
+       {"Modo juego terminado / Todo está como antes."}},
+      {"another session now",
+       gamesLine({{5151, "Juego"}}, sessionJson(5151, "Juego", startSecs + 600)),
+       false,
+       {},
+       {},
+       {"Modo juego terminado / Todo está como antes."}},
+      {"the engine keeps no session", gamesLine({{4242, "Juego"}}), false, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_->set(SettingsKey::gamemodeClosed, kept);
+    workspace_->apps.clear();
+    if (c.chatRuns) workspace_->apps.push_back(app(11, "org.app.Chat", "Chat"));
+    workspace_->opened.clear();
+    notes_->sent.clear();
+    engine_.setStdout(QStringLiteral("games"), c.games);
+    auto next = make();
+    next->start();
+    ASSERT_TRUE(waitUntil([&] { return !next->isBusy(); }));
+    if (next->session()) {
+      EXPECT_EQ(next->closed(), c.closed);
+      // Taken once: kept on only with what was taken.
+      EXPECT_EQ(settings_->value(SettingsKey::gamemodeClosed).isUndefined(), c.closed.empty());
+      next->end();
+      ASSERT_TRUE(waitUntil([&] { return !next->session() && !next->isBusy(); }));
+    }
+    EXPECT_EQ(workspace_->opened, c.opened);
+    EXPECT_EQ(notes_->sent, c.said);
+    EXPECT_TRUE(next->closed().empty());
+    // Forgotten once game mode has ended, or when it belongs to no session.
+    EXPECT_TRUE(settings_->value(SettingsKey::gamemodeClosed).isUndefined());
+  }
 }
 
 TEST(GameWatcherWords, MinutesCountWholeMinutesAndNeverLessThanOne) {

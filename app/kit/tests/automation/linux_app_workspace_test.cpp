@@ -268,6 +268,35 @@ TEST(LinuxAppWorkspace, TheEndOfARealChildIsSeenAndAMadeUpPidIsNotWatched) {
   EXPECT_FALSE(never);
 }
 
+// An application opened again in the background never inherits this
+// application's activation token or start-up id, and carries one stamped
+// just before the user's last action when that is known.
+TEST(LinuxAppWorkspace, AnApplicationOpenedInTheBackgroundAsksNotToComeForward) {
+  struct Case {
+    std::optional<std::uint32_t> lastUserTime;
+    std::optional<QString> startupId;
+  };
+  const Case cases[] = {
+      {4000, QStringLiteral("_TIME3999")},
+      {std::nullopt, std::nullopt},
+      {0, std::nullopt},  // the window asked itself not to be focused: no time to go by
+  };
+  QProcessEnvironment inherited;
+  inherited.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin"));
+  inherited.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("sorvel-token"));
+  inherited.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("sorvel-launch_TIME123"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastUserTime ? std::to_string(*c.lastUserTime) : "unknown");
+    const QProcessEnvironment env = LinuxAppWorkspace::backgroundEnvironment(inherited, c.lastUserTime);
+    EXPECT_EQ(env.value(QStringLiteral("PATH")), QStringLiteral("/usr/bin"));
+    EXPECT_FALSE(env.contains(QStringLiteral("XDG_ACTIVATION_TOKEN")));
+    EXPECT_EQ(env.contains(QStringLiteral("DESKTOP_STARTUP_ID")), c.startupId.has_value());
+    if (c.startupId) {
+      EXPECT_EQ(env.value(QStringLiteral("DESKTOP_STARTUP_ID")), *c.startupId);
+    }
+  }
+}
+
 TEST(DesktopEntries, ExecLinesSplitIntoArgumentVectors) {
   const struct {
     const char* exec;
