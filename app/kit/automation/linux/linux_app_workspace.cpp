@@ -92,7 +92,8 @@ std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGa
   std::vector<Process> out;
   for (const std::int32_t pid : processIds(options_.procRoot)) {
     const QString dir = pidDir(options_.procRoot, pid);
-    if (ProcFiles::owner(dir) != options_.uid) continue;
+    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
+    if (!status || status->uid != options_.uid || status->ended()) continue;
     std::optional<QString> exe;
     const auto program = [&] {
       if (!exe) exe = programOf(dir);

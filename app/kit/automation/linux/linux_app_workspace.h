@@ -1,10 +1,11 @@
 #pragma once
 // The desktop as game mode sees it on Linux.
 //
-// - Applications: this user's processes grouped by desktop application, as
-//   the monitor groups them (the systemd "app-…" unit or flatpak named in
-//   the process's cgroup), else by the executable against the entries'
-//   TryExec and Exec. One per unit instance or, without a unit, per entry.
+// - Applications: this user's processes that have not ended, grouped by
+//   desktop application, as the monitor groups them (the systemd "app-…"
+//   unit or flatpak named in the process's cgroup), else by the executable
+//   against the entries' TryExec and Exec. One per unit instance or,
+//   without a unit, per entry.
 // - A polite quit: through the application's one closer (window close
 //   requests, the application's own "quit" action) to every process of the
 //   application's instance, so it may ask to save; never forced. It has left

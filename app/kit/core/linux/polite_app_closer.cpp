@@ -52,7 +52,7 @@ class PidfdWatch : public ProcessWatch {
   explicit PidfdWatch(int fd) : fd_(fd) {}
   ~PidfdWatch() override { ::close(fd_); }
   bool running() const override {
-    // The descriptor turns readable when the process has ended.
+    // The descriptor turns readable when the process has ended (a zombie too).
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;
   }
@@ -122,7 +122,8 @@ std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
     const std::int32_t pid = entry.toInt(&ok);
     if (!ok || pid <= 0 || pid == self) continue;
     const QString dir = root.filePath(entry);
-    if (ProcFiles::owner(dir) != me) continue;
+    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
+    if (!status || status->uid != me || status->ended()) continue;
     OwnProcess p;
     p.pid = pid;
     const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(dir);

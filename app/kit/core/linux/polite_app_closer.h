@@ -48,7 +48,7 @@ class ProcessWatch {
 class QuitPlatform {
  public:
   virtual ~QuitPlatform() = default;
-  // The current user's processes, this one left out.
+  // The current user's processes that have not ended, this one left out.
   virtual std::vector<OwnProcess> ownProcesses() = 0;
   // Holds `pid`; null when it has already gone.
   virtual std::unique_ptr<ProcessWatch> watch(std::int32_t pid) = 0;
