@@ -1,24 +1,38 @@
 // The closer's window requests on a real (virtual) X server: a window of this
 // process that takes part in WM_DELETE_WINDOW gets the request; a window of
-// another process gets nothing. The test starts an X server of its own (Xvfb,
-// which picks a free display and names it); without Xvfb it reports itself
-// skipped (exit 77).
+// another process gets nothing. A window that names no process
+// (no _NET_WM_PID, as xlogo's, xmessage's or Tk's) is the process's that made
+// it: the closer reaches and closes it, and game mode offers to close only
+// the applications with such a window. The test starts an X server of its
+// own (Xvfb, which picks a free display and names it); without Xvfb it
+// reports itself skipped (exit 77).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <string>
 #include <set>
 #include <vector>
 
+#include "fake_proc.h"
+#include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/linux/polite_app_closer.h"
+#include "kit/core/linux/x11_windows.h"
+#include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
@@ -92,10 +106,144 @@ TEST(WindowClose, OnlyTheNamedProcessesWindowsAreAskedToClose) {
   xcb_disconnect(c);
 }
 
+// Puts `windows` where a window manager lists the windows it manages.
+void listClients(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                      static_cast<std::uint32_t>(windows.size()), windows.data());
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The test's own windowed program (see bareWindow below), and a program
+// without any window, both held by the test.
+struct Programs {
+  QProcess bare, windowless;
+  std::int32_t barePid = 0, windowlessPid = 0;
+  xcb_window_t window = 0;
+
+  Programs() {
+    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")});
+    windowless.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    if (!bare.waitForStarted() || !windowless.waitForStarted()) return;
+    barePid = static_cast<std::int32_t>(bare.processId());
+    windowlessPid = static_cast<std::int32_t>(windowless.processId());
+    while (!bare.canReadLine() && bare.waitForReadyRead(10000)) {
+    }
+    window = bare.readLine().trimmed().toUInt();
+  }
+  ~Programs() {
+    for (QProcess* p : {&bare, &windowless}) {
+      p->kill();
+      p->waitForFinished();
+    }
+  }
+};
+
+bool waitFor(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(20000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// The window says nothing of its process, so the server's record of who
+// made it tells; a window whose property names another process than its
+// maker's is that other one's. In a Wayland session nothing can be told.
+TEST(WindowClose, AWindowThatNamesNoProcessIsItsMakersAndClosesWithIt) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const auto other = static_cast<std::uint32_t>(getpid()) + 100000;
+  ClientWindow named(c, other, {});
+  Programs programs;
+  ASSERT_NE(programs.window, 0u);
+  listClients(c, {named.window, programs.window});
+
+  EXPECT_EQ(X11Windows::owners(), (std::set<std::int32_t>{programs.barePid, static_cast<std::int32_t>(other)}));
+  LinuxQuitPlatform::Options options;
+  options.bus = QDBusConnection(QStringLiteral("none"));
+  PoliteAppCloser closer(std::make_shared<LinuxQuitPlatform>(options), {10, 500, false});
+  const RunningApp bare{QStringLiteral("bare"), {}, {programs.barePid}};
+  const RunningApp windowless{QStringLiteral("sleep"), {}, {programs.windowlessPid}};
+  EXPECT_EQ(closer.reachable({bare, windowless}), (std::vector<bool>{true, false}));
+  {
+    const testing::EnvVar wayland("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_FALSE(X11Windows::owners());
+    EXPECT_EQ(closer.reachable({bare, windowless}), (std::vector<bool>{true, true}));
+  }
+
+  bool answered = false;
+  closer.quit({bare}, [&] { answered = true; });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  // It left because its window was asked to close, not on a signal.
+  ASSERT_TRUE(waitFor([&] { return programs.bare.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(programs.bare.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programs.bare.exitCode(), 0);
+  EXPECT_EQ(programs.windowless.state(), QProcess::Running);
+  xcb_disconnect(c);
+}
+
+// Game mode's list of applications to close, from the desktop's running
+// applications: the one with a window is closable, the windowless one is not.
+TEST(WindowClose, OnlyAnApplicationWithAWindowIsOfferedToClose) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  Programs programs;
+  ASSERT_NE(programs.window, 0u);
+  listClients(c, {programs.window});
+
+  testing::FakeProc machine;
+  const uid_t me = ::getuid();
+  machine.entry(QStringLiteral("org.example.Bare.desktop"), "[Desktop Entry]\nType=Application\nName=Bare\nExec=bare\n");
+  machine.entry(QStringLiteral("org.example.Sleep.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Dormida\nExec=sleep\n");
+  machine.process(programs.barePid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Bare-1.scope");
+  machine.process(programs.windowlessPid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Sleep-2.scope");
+  LinuxAppWorkspace::Options options = machine.options();
+  options.uid = me;
+  LinuxAppWorkspace workspace(options);
+  std::map<std::string, bool> closable;
+  for (const WorkspaceApp& app : workspace.runningApps()) closable[app.name.value_or(QString()).toStdString()] = app.closable;
+  EXPECT_EQ(closable, (std::map<std::string, bool>{{"Bare", true}, {"Dormida", false}}));
+  xcb_disconnect(c);
+}
+
 }  // namespace
 }  // namespace sorvel::kit
 
 namespace {
+
+// Run as `kit_x11_tests --bare-window`: a program with one window that
+// takes part in WM_DELETE_WINDOW and names no process (no _NET_WM_PID), as
+// xlogo, xmessage or Tk's wish. It writes the window's id on a line once
+// the server has it all, and leaves with status 0 when asked to close the
+// window (3 when the server goes away). It never outlives the test.
+int bareWindow() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) return 2;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, 0, nullptr);
+  const xcb_atom_t protocols = sorvel::kit::atom(c, "WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = sorvel::kit::atom(c, "WM_DELETE_WINDOW");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, "bare");
+  xcb_map_window(c, window);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::printf("%u\n", window);
+  std::fflush(stdout);
+  while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    const bool asked = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols &&
+                       message->data.data32[0] == deleteWindow;
+    free(event);
+    if (asked) {
+      xcb_disconnect(c);
+      return 0;
+    }
+  }
+  return 3;
+}
 
 // An Xvfb of this test's own. With -displayfd it takes the first free display
 // itself and writes its number once it accepts clients, so two runs at once
@@ -113,8 +261,11 @@ struct OwnServer {
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char xvfb[] = "Xvfb", displayfd[] = "-displayfd", three[] = "3", nolisten[] = "-nolisten", tcp[] = "tcp";
-    char* arguments[] = {xvfb, displayfd, three, nolisten, tcp, nullptr};
+    // -noreset: a server that resets when its last client leaves refuses
+    // the next test's connection while it does.
+    char xvfb[] = "Xvfb", displayfd[] = "-displayfd", three[] = "3", nolisten[] = "-nolisten", tcp[] = "tcp",
+         noreset[] = "-noreset";
+    char* arguments[] = {xvfb, displayfd, three, nolisten, tcp, noreset, nullptr};
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
@@ -136,6 +287,11 @@ struct OwnServer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return bareWindow();
+  // A home of the test's own, no session bus, no Wayland session.
+  QTemporaryDir home;
+  sorvel::kit::testing::useOwnHome(home.path());
+  for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) unsetenv(name);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   OwnServer server;
