@@ -20,6 +20,10 @@ std::optional<ProcStatus> status(const QString& pidDir) {
     if (line.startsWith("State:")) {
       const QByteArray state = line.mid(6).trimmed();
       if (!state.isEmpty()) out.state = state.front();
+    } else if (line.startsWith("NSpid:")) {
+      bool ok = false;
+      const int pid = line.mid(6).simplified().split(' ').constLast().toInt(&ok);
+      if (ok) out.innerPid = pid;
     } else if (line.startsWith("Uid:")) {
       const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
       bool ok = false;

@@ -27,6 +27,10 @@ constexpr bool hasEnded(char state) { return state == 'Z' || state == 'X' || sta
 struct ProcStatus {
   std::optional<uid_t> uid;  // the real user id, the first number of "Uid:"
   char state = 0;            // the letter of "State:"; 0 when missing
+  // Its id in the innermost process namespace it runs in (the last number
+  // of "NSpid:"): the id it knows itself by, which differs from the id seen
+  // here inside a sandbox (Flatpak, a container); 0 when not given.
+  std::int32_t innerPid = 0;
   bool ended() const { return hasEnded(state); }
 };
 

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+
+#include "kit/core/linux/proc_files.h"
 
 namespace sorvel::kit::X11Windows {
 
@@ -127,20 +130,28 @@ class Desktop {
       w.deletable = offered && std::find(offered->begin(), offered->end(), deleteWindow_) != offered->end();
       windows.push_back(w);
     }
-    if (std::any_of(windows.begin(), windows.end(), [](const Listed& w) { return w.pid == 0; })) {
-      if (const auto makers = clientProcesses()) {
-        // A window's id carries the id base of the client that made it.
-        const std::uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
-        for (Listed& w : windows) {
-          if (w.pid != 0) continue;
-          const auto maker = makers->find(w.window & ~mask);
-          if (maker != makers->end()) w.pid = maker->second;
-        }
-      } else {
-        ownersKnown_ = false;
+    const auto makers = clientProcesses();
+    if (!makers) {
+      ownersKnown_ = std::none_of(windows.begin(), windows.end(), [](const Listed& w) { return w.pid == 0; });
+    } else {
+      // A window's id carries the id base of the client that made it.
+      const std::uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
+      for (Listed& w : windows) {
+        const auto maker = makers->find(w.window & ~mask);
+        if (maker == makers->end() || maker->second == w.pid) continue;
+        // A sandboxed program (Flatpak, a container) names itself by its id
+        // inside its sandbox, which is no process here: its maker is it.
+        if (w.pid == 0 || sandboxedAs(maker->second, w.pid)) w.pid = maker->second;
       }
     }
     windows_ = std::move(windows);
+  }
+
+  // Whether the process `pid` knows itself as `inner` inside a sandbox of
+  // its own.
+  static bool sandboxedAs(std::int32_t pid, std::int32_t inner) {
+    const auto status = ProcFiles::status(QStringLiteral("/proc/") + QString::number(pid));
+    return status && status->innerPid == inner;
   }
 
   // Each client's id base with its process, for the clients on this

@@ -6,7 +6,9 @@
 // on the root window). It belongs to the process its `_NET_WM_PID` names;
 // one without that property (an Xt or Tk program's: xlogo, xmessage, wish)
 // belongs to the process of the X client that made it, which the server's X
-// Resource extension knows for a client on this machine. A close request
+// Resource extension knows for a client on this machine, and so does one
+// whose property gives the id its sandboxed maker (Flatpak, a container)
+// knows itself by inside its sandbox. A close request
 // goes through the window manager (`_NET_CLOSE_WINDOW`, as a pager asks)
 // where it offers that, which reaches every window it lists; without it,
 // `WM_DELETE_WINDOW` goes to each window that takes part in it, and only

@@ -1,9 +1,10 @@
 // The closer's window requests on a real (virtual) X server: a window of this
 // process that takes part in WM_DELETE_WINDOW gets the request; a window of
 // another process gets nothing. A window that names no process
-// (no _NET_WM_PID, as xlogo's, xmessage's or Tk's) is the process's that made
-// it: the closer reaches and closes it, and game mode offers to close only
-// the applications with such a window. The test starts an X server of its
+// (no _NET_WM_PID, as xlogo's, xmessage's or Tk's), or only the id its
+// sandboxed maker has inside its sandbox, is the process's that made it: the
+// closer reaches and closes it, and game mode offers to close only the
+// applications with a window. The test starts an X server of its
 // own (Xvfb, which picks a free display and names it); without Xvfb it
 // reports itself skipped (exit 77).
 #include <gtest/gtest.h>
@@ -114,28 +115,48 @@ void listClients(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) 
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-// The test's own windowed program (see bareWindow below), and a program
-// without any window, both held by the test.
-struct Programs {
-  QProcess bare, windowless;
-  std::int32_t barePid = 0, windowlessPid = 0;
+// The test's own windowed program (see bareWindow below), held by the
+// test: its window and its process id here. Sandboxed, it runs in user and
+// process namespaces of its own, as a Flatpak application does, and names
+// itself by its id in there.
+struct BareWindow {
+  QProcess process;
+  std::int32_t pid = 0;
   xcb_window_t window = 0;
 
-  Programs() {
-    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")});
-    windowless.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    if (!bare.waitForStarted() || !windowless.waitForStarted()) return;
-    barePid = static_cast<std::int32_t>(bare.processId());
-    windowlessPid = static_cast<std::int32_t>(windowless.processId());
-    while (!bare.canReadLine() && bare.waitForReadyRead(10000)) {
+  explicit BareWindow(bool sandboxed = false) {
+    const QString self = QCoreApplication::applicationFilePath();
+    if (sandboxed)
+      process.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                QStringLiteral("--pid"), QStringLiteral("--fork"), self,
+                                                QStringLiteral("--bare-window"), QStringLiteral("--names-itself")});
+    else
+      process.start(self, {QStringLiteral("--bare-window")});
+    if (!process.waitForStarted()) return;
+    while (!process.canReadLine() && process.waitForReadyRead(10000)) {
     }
-    window = bare.readLine().trimmed().toUInt();
+    const QList<QByteArray> words = process.readLine().simplified().split(' ');
+    if (words.size() != 2) return;
+    window = words[0].toUInt();
+    pid = words[1].toInt();
   }
-  ~Programs() {
-    for (QProcess* p : {&bare, &windowless}) {
-      p->kill();
-      p->waitForFinished();
-    }
+  ~BareWindow() {
+    process.kill();
+    process.waitForFinished();
+  }
+};
+
+// A program without any window, held by the test.
+struct Windowless {
+  QProcess process;
+  std::int32_t pid = 0;
+  Windowless() {
+    process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    if (process.waitForStarted()) pid = static_cast<std::int32_t>(process.processId());
+  }
+  ~Windowless() {
+    process.kill();
+    process.waitForFinished();
   }
 };
 
@@ -146,38 +167,52 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 // The window says nothing of its process, so the server's record of who
-// made it tells; a window whose property names another process than its
-// maker's is that other one's. In a Wayland session nothing can be told.
-TEST(WindowClose, AWindowThatNamesNoProcessIsItsMakersAndClosesWithIt) {
+// made it tells; so it does for a sandboxed program, whose window names an
+// id no process has here. A window whose property names another process
+// than its maker's is that other one's. In a Wayland session nothing can be
+// told.
+TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   const auto other = static_cast<std::uint32_t>(getpid()) + 100000;
   ClientWindow named(c, other, {});
-  Programs programs;
-  ASSERT_NE(programs.window, 0u);
-  listClients(c, {named.window, programs.window});
+  BareWindow bare;
+  Windowless windowless;
+  ASSERT_NE(bare.window, 0u);
+  BareWindow sandboxed(true);
+  if (sandboxed.window == 0) std::puts("No process namespace of its own for a program here: sandboxed case left out.");
+  std::vector<xcb_window_t> listed{named.window, bare.window};
+  std::set<std::int32_t> owners{bare.pid, static_cast<std::int32_t>(other)};
+  if (sandboxed.window != 0) {
+    listed.push_back(sandboxed.window);
+    owners.insert(sandboxed.pid);
+  }
+  listClients(c, listed);
 
-  EXPECT_EQ(X11Windows::owners(), (std::set<std::int32_t>{programs.barePid, static_cast<std::int32_t>(other)}));
+  EXPECT_EQ(X11Windows::owners(), owners);
   LinuxQuitPlatform::Options options;
   options.bus = QDBusConnection(QStringLiteral("none"));
   PoliteAppCloser closer(std::make_shared<LinuxQuitPlatform>(options), {10, 500, false});
-  const RunningApp bare{QStringLiteral("bare"), {}, {programs.barePid}};
-  const RunningApp windowless{QStringLiteral("sleep"), {}, {programs.windowlessPid}};
-  EXPECT_EQ(closer.reachable({bare, windowless}), (std::vector<bool>{true, false}));
+  const RunningApp bareApp{QStringLiteral("bare"), {}, {bare.pid}};
+  const RunningApp windowlessApp{QStringLiteral("sleep"), {}, {windowless.pid}};
+  EXPECT_EQ(closer.reachable({bareApp, windowlessApp}), (std::vector<bool>{true, false}));
   {
     const testing::EnvVar wayland("WAYLAND_DISPLAY", "wayland-0");
     EXPECT_FALSE(X11Windows::owners());
-    EXPECT_EQ(closer.reachable({bare, windowless}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(closer.reachable({bareApp, windowlessApp}), (std::vector<bool>{true, true}));
   }
 
-  bool answered = false;
-  closer.quit({bare}, [&] { answered = true; });
-  ASSERT_TRUE(waitFor([&] { return answered; }));
-  // It left because its window was asked to close, not on a signal.
-  ASSERT_TRUE(waitFor([&] { return programs.bare.state() == QProcess::NotRunning; }));
-  EXPECT_EQ(programs.bare.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(programs.bare.exitCode(), 0);
-  EXPECT_EQ(programs.windowless.state(), QProcess::Running);
+  // Each leaves because its window was asked to close, not on a signal.
+  for (BareWindow* program : {&bare, &sandboxed}) {
+    if (program->window == 0) continue;
+    bool answered = false;
+    closer.quit({RunningApp{QStringLiteral("bare"), {}, {program->pid}}}, [&] { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_TRUE(waitFor([&] { return program->process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->process.exitCode(), 0);
+  }
+  EXPECT_EQ(windowless.process.state(), QProcess::Running);
   xcb_disconnect(c);
 }
 
@@ -186,17 +221,18 @@ TEST(WindowClose, AWindowThatNamesNoProcessIsItsMakersAndClosesWithIt) {
 TEST(WindowClose, OnlyAnApplicationWithAWindowIsOfferedToClose) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
-  Programs programs;
-  ASSERT_NE(programs.window, 0u);
-  listClients(c, {programs.window});
+  BareWindow bare;
+  Windowless windowless;
+  ASSERT_NE(bare.window, 0u);
+  listClients(c, {bare.window});
 
   testing::FakeProc machine;
   const uid_t me = ::getuid();
   machine.entry(QStringLiteral("org.example.Bare.desktop"), "[Desktop Entry]\nType=Application\nName=Bare\nExec=bare\n");
   machine.entry(QStringLiteral("org.example.Sleep.desktop"),
                 "[Desktop Entry]\nType=Application\nName=Dormida\nExec=sleep\n");
-  machine.process(programs.barePid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Bare-1.scope");
-  machine.process(programs.windowlessPid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Sleep-2.scope");
+  machine.process(bare.pid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Bare-1.scope");
+  machine.process(windowless.pid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Sleep-2.scope");
   LinuxAppWorkspace::Options options = machine.options();
   options.uid = me;
   LinuxAppWorkspace workspace(options);
@@ -213,10 +249,12 @@ namespace {
 
 // Run as `kit_x11_tests --bare-window`: a program with one window that
 // takes part in WM_DELETE_WINDOW and names no process (no _NET_WM_PID), as
-// xlogo, xmessage or Tk's wish. It writes the window's id on a line once
-// the server has it all, and leaves with status 0 when asked to close the
-// window (3 when the server goes away). It never outlives the test.
-int bareWindow() {
+// xlogo, xmessage or Tk's wish; with `--names-itself` the window names the
+// id the program knows itself by. Once the server has it all, it writes the
+// window's id and its process id as /proc sees it here, on one line. It
+// leaves with status 0 when asked to close the window (3 when the server
+// goes away), and never outlives the test.
+int bareWindow(bool namesItself) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 2;
@@ -228,9 +266,17 @@ int bareWindow() {
   const xcb_atom_t deleteWindow = sorvel::kit::atom(c, "WM_DELETE_WINDOW");
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, "bare");
+  if (namesItself) {
+    const auto inner = static_cast<std::uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, sorvel::kit::atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                        32, 1, &inner);
+  }
   xcb_map_window(c, window);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  std::printf("%u\n", window);
+  // /proc is this machine's, not the sandbox's: "self" there is the id here.
+  char here[32] = {};
+  if (readlink("/proc/self", here, sizeof here - 1) <= 0) return 4;
+  std::printf("%u %s\n", window, here);
   std::fflush(stdout);
   while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
@@ -287,7 +333,8 @@ struct OwnServer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return bareWindow();
+  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0)
+    return bareWindow(argc > 2 && std::strcmp(argv[2], "--names-itself") == 0);
   // A home of the test's own, no session bus, no Wayland session.
   QTemporaryDir home;
   sorvel::kit::testing::useOwnHome(home.path());
