@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libtbb-dev libplist-dev liburing-dev libicu-dev libsqlite3-dev
   librust-blake3-dev
   qt6-base-dev qt6-svg-dev libqt6sql6-sqlite
-  fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop libxcb1-dev
+  fonts-inter fonts-material-design-icons-iconfont libcanberra-dev sound-theme-freedesktop libxcb1-dev libxcb-res0-dev
   xvfb xauth b3sum dbus-daemon
 )
 

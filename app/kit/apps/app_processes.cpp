@@ -80,7 +80,8 @@ std::vector<RunningApp> find(const AppInfo& app, const Options& options) {
     const qint64 pid = entry.toLongLong(&ok);
     if (!ok || pid <= 0 || pid == own || pid > INT32_MAX) continue;
     const QString dir = proc.filePath(entry);
-    if (ProcFiles::owner(dir) != uid) continue;
+    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
+    if (!status || status->uid != uid || status->ended()) continue;
     const QString comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm")).trimmed());
     const QString exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     const bool byName = !name.isEmpty() && (comm.toLower() == name || QFileInfo(exe).fileName().toLower() == name);

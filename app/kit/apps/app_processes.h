@@ -1,10 +1,11 @@
 #pragma once
 // The running processes of an installed application, for its "Cerrar":
-// the user's own processes whose name or executable file name, lower-cased,
-// is the application's name lower-cased, or whose executable is the
-// application's program (its AppImage, else the program its desktop entry's
-// Exec starts), the way the engine tells that an application runs. This
-// program's own process is never among them. Read from /proc; any thread.
+// the user's own processes, ended ones (zombies) left out, whose name or
+// executable file name, lower-cased, is the application's name lower-cased,
+// or whose executable is the application's program (its AppImage, else the
+// program its desktop entry's Exec starts), the way the engine tells that an
+// application runs. This program's own process is never among them. Read
+// from /proc; any thread.
 #include <QString>
 #include <optional>
 #include <vector>

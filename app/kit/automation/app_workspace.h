@@ -26,6 +26,10 @@ struct WorkspaceApp {
   std::optional<QString> name;  // its name in the user's language
   QString icon;                 // a theme icon name or a file; empty: none
   bool regular = false;         // an application of the user's, shown in menus
+  // A request to quit reaches it: one of its windows can be asked to close
+  // (or the desktop cannot tell). One it cannot reach would stay whatever it
+  // was asked, so it is never offered to close.
+  bool closable = true;
   bool operator==(const WorkspaceApp&) const = default;
 };
 

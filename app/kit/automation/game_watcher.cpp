@@ -339,7 +339,7 @@ std::vector<WorkspaceApp> GameWatcher::candidates() const {
   const std::optional<QString> own = workspace_->ownId();
   std::vector<WorkspaceApp> kept;
   for (WorkspaceApp& app : workspace_->runningApps()) {
-    if (!app.regular || app.id == own || !app.url) continue;
+    if (!app.regular || !app.closable || app.id == own || !app.url) continue;
     if (app.id == QStringLiteral("com.apple.finder")) continue;
     kept.push_back(std::move(app));
   }

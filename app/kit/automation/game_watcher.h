@@ -138,7 +138,8 @@ class GameWatcher : public QObject {
   // user's own end, which leaves game mode ended for the game it ran for.
   void end();
 
-  // The running applications that may be quit for a game, by name.
+  // The running applications that may be quit for a game, by name: the
+  // user's regular ones that a request to quit reaches.
   std::vector<WorkspaceApp> candidates() const;
 
   // The snapshot preset: the sample games report, with its session or none.

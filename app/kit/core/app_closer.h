@@ -34,6 +34,13 @@ class AppCloser {
     (void)name;
     return {};
   }
+  // Whether a request to quit would reach each of `apps` now, one answer
+  // each in order: an application it cannot reach (no window of it to ask,
+  // say) stays running whatever it is asked, so it is not offered as one to
+  // close. Where the closer cannot tell, every one may be. Any thread.
+  virtual std::vector<bool> reachable(const std::vector<RunningApp>& apps) {
+    return std::vector<bool>(apps.size(), true);
+  }
   // Quits what `find` gives; `then` runs once, later, also when nothing matched.
   void quitNamed(const QString& name, std::function<void()> then) { quit(find(name), std::move(then)); }
 

@@ -152,7 +152,7 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
     const auto statText = readOnce(pathOf(pid, "stat"), statBuf, sizeof statBuf);
     std::string_view comm;
     const auto stat = statText ? ProcFiles::parseStat(*statText, &comm) : std::nullopt;
-    if (!stat) return;  // gone, or unreadable: neither grouped nor remembered
+    if (!stat || stat->ended()) return;  // gone, ended or unreadable: neither grouped nor remembered
     times[pid] = {stat->startTime, stat->cpuTicks};
 
     double cpu = 0;
@@ -235,7 +235,9 @@ std::vector<RunningApp> LinuxAppFinder::runningApps(const ProcessUsage& row) {
     if (!unit) return;
     if (pid == options_.ownPid) ownUnits.push_back(unit->name);
     const DesktopUnits::DesktopEntry* entry = entries_.find(*unit);
-    if (!entry || entry->path != *row.appPath || realUid(dir) != options_.uid) return;
+    if (!entry || entry->path != *row.appPath) return;
+    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(QFile::decodeName(dir));
+    if (!status || status->uid != options_.uid || status->ended()) return;
     const auto at = std::find(units.begin(), units.end(), unit->name);
     if (at == units.end()) {
       units.push_back(unit->name);

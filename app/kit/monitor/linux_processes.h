@@ -39,7 +39,7 @@ class LinuxProcessTable {
   };
   explicit LinuxProcessTable(Options options);
 
-  // Reads every process. Processor use is measured since the previous
+  // Reads every process that has not ended. Processor use is measured since the previous
   // call; on the first call every process is at 0 and the processor list
   // takes any `limit` rows. Ties are ordered by id.
   ProcessLists read(std::int64_t nowNanos, int limit);
@@ -75,8 +75,9 @@ class AppFinder {
   // program).
   virtual bool offersQuit(const ProcessUsage& row) = 0;
   // The application's units running now, re-read from the system: the
-  // user's own processes of the row's application, one entry per unit,
-  // leaving out the unit this program runs in. Empty when `offersQuit` is false.
+  // user's own processes of the row's application that have not ended, one
+  // entry per unit, leaving out the unit this program runs in. Empty when
+  // `offersQuit` is false.
   virtual std::vector<RunningApp> runningApps(const ProcessUsage& row) = 0;
 };
 

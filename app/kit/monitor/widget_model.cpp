@@ -127,10 +127,12 @@ void WidgetModel::resampleSoon() {
 }
 
 void WidgetModel::apply(SystemSnapshot sample) {
+  const bool processesRead = !sample.topMemory.empty() || !sample.topCPU.empty();
   SystemSnapshot next = sample.topMemory.empty() && snapshot_ && !snapshot_->topMemory.empty()
                             ? sample.keepingProcesses(*snapshot_)
                             : std::move(sample);
-  if (snapshot_ != next) {
+  const bool offersChanged = processesRead && lookAtQuitOffers(next);
+  if (snapshot_ != next || offersChanged) {
     snapshot_ = std::move(next);
     emit snapshotChanged();
   }
@@ -257,10 +259,39 @@ void WidgetModel::eject(const VolumeStats& volume) {
   });
 }
 
-bool WidgetModel::offersQuit(const ProcessUsage& row) const { return services_.apps && services_.apps->offersQuit(row); }
+bool WidgetModel::lookAtQuitOffers(const SystemSnapshot& sample) {
+  std::vector<RunningApp> offered;
+  std::vector<QString> ids;
+  for (const std::vector<ProcessUsage>* list : {&sample.topMemory, &sample.topCPU})
+    for (const ProcessUsage& row : *list) {
+      if (!services_.apps || !services_.apps->offersQuit(row)) continue;
+      if (std::find(ids.begin(), ids.end(), row.id) != ids.end()) continue;
+      offered.push_back({row.name, row.appPath.value_or(QString()), row.pids});
+      ids.push_back(row.id);
+    }
+  QSet<QString> unreachable;
+  if (services_.closer && !offered.empty()) {
+    const std::vector<bool> reached = services_.closer->reachable(offered);
+    for (std::size_t i = 0; i < ids.size() && i < reached.size(); ++i)
+      if (!reached[i]) unreachable.insert(ids[i]);
+  }
+  if (unreachable == unreachable_) return false;
+  unreachable_ = std::move(unreachable);
+  return true;
+}
+
+bool WidgetModel::offersQuit(const ProcessUsage& row) const {
+  return services_.apps && services_.apps->offersQuit(row) && !unreachable_.contains(row.id);
+}
 
 std::vector<RunningApp> WidgetModel::runningApps(const ProcessUsage& row) const {
-  return services_.apps ? services_.apps->runningApps(row) : std::vector<RunningApp>{};
+  std::vector<RunningApp> apps = services_.apps ? services_.apps->runningApps(row) : std::vector<RunningApp>{};
+  if (apps.empty() || !services_.closer) return apps;
+  const std::vector<bool> reached = services_.closer->reachable(apps);
+  std::vector<RunningApp> kept;
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    if (i >= reached.size() || reached[i]) kept.push_back(std::move(apps[i]));
+  return kept;
 }
 
 void WidgetModel::quit(const ProcessUsage& row) {

@@ -12,6 +12,7 @@
 // signals, once per sample.
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -118,9 +119,13 @@ class WidgetModel : public QObject {
   void eject(const VolumeStats& volume);
   // Asks the applications of a process row to quit (politely).
   void quit(const ProcessUsage& row);
-  // Whether a row offers "quit" (cheap; the page asks for every row).
+  // Whether a row offers "quit" (cheap; the page asks for every row): the
+  // finder offers it, and the closer's request reached the row's
+  // application when the sample that listed it was taken (one look at the
+  // desktop's windows per sample of the process lists).
   bool offersQuit(const ProcessUsage& row) const;
-  // What `quit` would ask to quit now.
+  // What `quit` would ask to quit now: the row's applications that the
+  // closer's request reaches.
   std::vector<RunningApp> runningApps(const ProcessUsage& row) const;
 
  signals:
@@ -145,6 +150,9 @@ class WidgetModel : public QObject {
   void tick();  // one sample outside the loop, always applied
   void loopTick(int generation, bool first);
   void apply(SystemSnapshot sample);
+  // Looks at which rows of `sample` offering a quit the closer cannot
+  // reach; true when they differ from the last look's.
+  bool lookAtQuitOffers(const SystemSnapshot& sample);
   static void push(History& history, double value);
   void resampleSoon();
   void measureFolder(int generation, std::size_t index);
@@ -158,6 +166,7 @@ class WidgetModel : public QObject {
   Services services_;
   SystemSampler sampler_;
   std::optional<SystemSnapshot> snapshot_;
+  QSet<QString> unreachable_;  // ids of the rows whose quit the last look found unreachable
   History cpu_, memory_, up_, down_;
   bool running_ = false;
   std::vector<Folder> folders_;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/types.h>
@@ -31,13 +32,17 @@ class FakeProc {
                std::uint64_t start = 4321) {
     const QString d = proc() + QLatin1Char('/') + QString::number(pid);
     QDir().mkpath(d);
-    put(d + QStringLiteral("/status"), "Name:\tx\nUid:\t" + QByteArray::number(uid) + "\t" +
-                                           QByteArray::number(uid) + "\t0\t0\n");
-    put(d + QStringLiteral("/stat"), QByteArray::number(pid) + " (some (odd) name) S " + QByteArray::number(parent) +
-                                         " 1 1 0 -1 4194560 90 0 0 0 3 1 0 0 20 0 1 0 " +
-                                         QByteArray::number(static_cast<qulonglong>(start)) + " 1000 20\n");
+    state(pid, uid, parent, start, 'S');
     put(d + QStringLiteral("/cgroup"), "0::" + cgroup + "\n");
+    // The kernel names a process after its program's file.
+    put(d + QStringLiteral("/comm"), (exe.isEmpty() ? QByteArray("x") : QFileInfo(exe).fileName().toUtf8()) + "\n");
     if (!exe.isEmpty()) QFile::link(exe, d + QStringLiteral("/exe"));
+  }
+  // The process has ended and its parent has not waited for it: a zombie,
+  // whose entry stays without its program.
+  void zombie(int pid, int parent, uid_t uid, std::uint64_t start = 4321) {
+    state(pid, uid, parent, start, 'Z');
+    QFile::remove(proc() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"));
   }
   void gone(int pid) { QDir(proc() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
   void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
@@ -58,6 +63,15 @@ class FakeProc {
   }
 
  private:
+  void state(int pid, uid_t uid, int parent, std::uint64_t start, char letter) {
+    const QString d = proc() + QLatin1Char('/') + QString::number(pid);
+    const QByteArray words = letter == 'Z' ? "Z (zombie)" : "S (sleeping)";
+    put(d + QStringLiteral("/status"), "Name:\tx\nState:\t" + words + "\nUid:\t" + QByteArray::number(uid) + "\t" +
+                                           QByteArray::number(uid) + "\t0\t0\n");
+    put(d + QStringLiteral("/stat"), QByteArray::number(pid) + " (some (odd) name) " + QByteArray(1, letter) + " " +
+                                         QByteArray::number(parent) + " 1 1 0 -1 4194560 90 0 0 0 3 1 0 0 20 0 1 0 " +
+                                         QByteArray::number(static_cast<qulonglong>(start)) + " 1000 20\n");
+  }
   static void put(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

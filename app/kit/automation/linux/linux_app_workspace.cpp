@@ -64,7 +64,8 @@ std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGa
   std::vector<Process> out;
   for (const std::int32_t pid : processIds(options_.procRoot)) {
     const QString dir = pidDir(options_.procRoot, pid);
-    if (ProcFiles::owner(dir) != options_.uid) continue;
+    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
+    if (!status || status->uid != options_.uid || status->ended()) continue;
     std::optional<QString> exe;
     const auto program = [&] {
       if (!exe) exe = programOf(dir);
@@ -90,29 +91,30 @@ std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGa
   return out;
 }
 
-std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::instances() {
-  std::vector<Process> out;
-  QSet<QString> keys;
-  for (Process& process : processes(false)) {
-    if (!process.entry || keys.contains(process.key)) continue;
-    keys.insert(process.key);
-    out.push_back(std::move(process));
-  }
-  return out;
-}
-
 std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
   std::vector<WorkspaceApp> apps;
-  for (const Process& instance : instances()) {
-    WorkspaceApp app;
-    app.pid = instance.pid;
-    app.id = desktopId(instance.entry->path);
-    app.url = instance.entry->path;
-    if (!instance.entry->name.isEmpty()) app.name = instance.entry->name;
-    app.icon = instance.entry->icon;
-    app.regular = instance.entry->isRegularApplication();
-    apps.push_back(std::move(app));
+  // Each instance's processes, as the closer would be asked to quit them.
+  std::vector<RunningApp> instances;
+  std::map<QString, std::size_t> instanceOf;
+  for (const Process& process : processes(false)) {
+    if (!process.entry) continue;
+    const auto [at, added] = instanceOf.try_emplace(process.key, apps.size());
+    if (added) {
+      WorkspaceApp app;
+      app.pid = process.pid;
+      app.id = desktopId(process.entry->path);
+      app.url = process.entry->path;
+      if (!process.entry->name.isEmpty()) app.name = process.entry->name;
+      app.icon = process.entry->icon;
+      app.regular = process.entry->isRegularApplication();
+      apps.push_back(std::move(app));
+      instances.push_back({process.entry->name, process.entry->path, {}});
+    }
+    instances[at->second].pids.push_back(process.pid);
   }
+  // One look at the desktop's windows for them all.
+  const std::vector<bool> reached = AppCloser::shared().reachable(instances);
+  for (std::size_t i = 0; i < apps.size() && i < reached.size(); ++i) apps[i].closable = reached[i];
   return apps;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The desktop as game mode sees it on Linux.
 //
-// - Applications: this user's processes grouped by desktop application, as
-//   the monitor groups them (the systemd "app-…" unit or flatpak named in
-//   the process's cgroup), else by the executable against the entries'
-//   TryExec and Exec. One per unit instance or, without a unit, per entry.
+// - Applications: this user's processes that have not ended, grouped by
+//   desktop application, as the monitor groups them (the systemd "app-…"
+//   unit or flatpak named in the process's cgroup), else by the executable
+//   against the entries' TryExec and Exec. One per unit instance or,
+//   without a unit, per entry; closable when the closer's request reaches
+//   one of the instance's processes (one of its windows).
 // - A polite quit: through the application's one closer (window close
 //   requests, the application's own "quit" action) to every process of the
 //   application's instance, so it may ask to save; never forced. It has left
@@ -122,8 +124,6 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   };
   // Those processes in id order; game programs only `withGames`.
   std::vector<Process> processes(bool withGames);
-  // The running applications, one process for each instance.
-  std::vector<Process> instances();
   // A process told apart from any later one that is given its id again: its
   // id and its start (clock ticks after boot).
   using ProcessMark = std::pair<std::int32_t, std::uint64_t>;

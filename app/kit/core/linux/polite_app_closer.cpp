@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -15,14 +14,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 
 #include "kit/core/linux/proc_files.h"
 #include "kit/core/linux/terminating_app_closer.h"
+#include "kit/core/linux/x11_windows.h"
 #include "kit/core/worker_task.h"
 
 namespace sorvel::kit {
@@ -52,7 +50,7 @@ class PidfdWatch : public ProcessWatch {
   explicit PidfdWatch(int fd) : fd_(fd) {}
   ~PidfdWatch() override { ::close(fd_); }
   bool running() const override {
-    // The descriptor turns readable when the process has ended.
+    // The descriptor turns readable when the process has ended (a zombie too).
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;
   }
@@ -75,38 +73,6 @@ class PidWatch : public ProcessWatch {
   std::int32_t pid_;
 };
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
-  const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  free(reply);
-  return a;
-}
-
-// The 32-bit values of a window property.
-std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-  std::vector<std::uint32_t> values;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
-  if (reply && reply->format == 32) {
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-  }
-  free(reply);
-  return values;
-}
-
-void sendClientMessage(xcb_connection_t* c, xcb_window_t to, xcb_window_t window, xcb_atom_t type,
-                       std::array<std::uint32_t, 5> data, std::uint32_t mask) {
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = type;
-  std::copy(data.begin(), data.end(), event.data.data32);
-  xcb_send_event(c, 0, to, mask, reinterpret_cast<const char*>(&event));
-}
-
 }  // namespace
 
 LinuxQuitPlatform::LinuxQuitPlatform() : LinuxQuitPlatform(Options{}) {}
@@ -122,7 +88,8 @@ std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
     const std::int32_t pid = entry.toInt(&ok);
     if (!ok || pid <= 0 || pid == self) continue;
     const QString dir = root.filePath(entry);
-    if (ProcFiles::owner(dir) != me) continue;
+    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
+    if (!status || status->uid != me || status->ended()) continue;
     OwnProcess p;
     p.pid = pid;
     const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(dir);
@@ -146,49 +113,11 @@ std::unique_ptr<ProcessWatch> LinuxQuitPlatform::watch(std::int32_t pid) {
 }
 
 std::vector<std::int32_t> LinuxQuitPlatform::closeWindows(const std::vector<std::int32_t>& pids) {
-  std::set<std::int32_t> reached;
-  if (!options_.windows || qEnvironmentVariableIsEmpty("DISPLAY")) return {};
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return {};
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  if (screens.rem) {
-    const xcb_window_t root = screens.data->root;
-    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
-    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
-    const xcb_atom_t closeWindow = atom(c, "_NET_CLOSE_WINDOW");
-    const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
-    const std::vector<std::uint32_t> supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    const bool managerCloses = std::find(supported.begin(), supported.end(), closeWindow) != supported.end();
-    const std::set<std::int32_t> wanted(pids.begin(), pids.end());
-    for (std::uint32_t window : property(c, root, clientList, XCB_ATOM_WINDOW)) {
-      const std::vector<std::uint32_t> pid = property(c, window, wmPid, XCB_ATOM_CARDINAL);
-      if (pid.empty() || !wanted.contains(static_cast<std::int32_t>(pid.front()))) continue;
-      if (managerCloses) {
-        // Source 2: on the user's behalf, as a pager or task bar asks.
-        sendClientMessage(c, root, window, closeWindow, {XCB_CURRENT_TIME, 2, 0, 0, 0},
-                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-        reached.insert(static_cast<std::int32_t>(pid.front()));
-        continue;
-      }
-      const std::vector<std::uint32_t> offered = property(c, window, protocols, XCB_ATOM_ATOM);
-      if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end()) {
-        sendClientMessage(c, window, window, protocols, {deleteWindow, XCB_CURRENT_TIME, 0, 0, 0},
-                          XCB_EVENT_MASK_NO_EVENT);
-        reached.insert(static_cast<std::int32_t>(pid.front()));
-      }
-    }
-    // A round trip before hanging up: the server has then delivered every
-    // request, which a connection closed at once could lose.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  }
-  xcb_disconnect(c);
-  return {reached.begin(), reached.end()};
+  return options_.windows ? X11Windows::close(pids) : std::vector<std::int32_t>{};
+}
+
+std::optional<std::set<std::int32_t>> LinuxQuitPlatform::windowOwners() {
+  return options_.windows ? X11Windows::owners() : std::nullopt;
 }
 
 QString LinuxQuitPlatform::objectPath(const QString& busName) {
@@ -261,6 +190,17 @@ std::vector<RunningApp> PoliteAppCloser::matching(const std::vector<OwnProcess>&
 
 std::vector<RunningApp> PoliteAppCloser::find(const QString& name) {
   return matching(platform_->ownProcesses(), name);
+}
+
+std::vector<bool> PoliteAppCloser::reachable(const std::vector<RunningApp>& apps) {
+  std::vector<bool> reached(apps.size(), true);
+  if (options_.force || apps.empty()) return reached;
+  const std::optional<std::set<std::int32_t>> owners = platform_->windowOwners();
+  if (!owners) return reached;
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    reached[i] = std::any_of(apps[i].pids.begin(), apps[i].pids.end(),
+                             [&](std::int32_t pid) { return owners->contains(pid); });
+  return reached;
 }
 
 void PoliteAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {

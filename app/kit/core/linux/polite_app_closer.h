@@ -1,12 +1,13 @@
 #pragma once
 // The desktop's closer. It asks an application to quit the way the desktop
-// itself would: a close request to each of its windows (X11:
-// `_NET_CLOSE_WINDOW` through the window manager, else `WM_DELETE_WINDOW`
-// to the window) and, where the application exports
-// `org.freedesktop.Application` on the session bus, its "quit" action. An
-// application may refuse or ask about unsaved work. Only with `force` (a
-// choice the user made explicitly) does it also send SIGTERM; it never
-// sends SIGKILL.
+// itself would: a close request to each of its windows (X11, see
+// x11_windows.h: `_NET_CLOSE_WINDOW` through the window manager, else
+// `WM_DELETE_WINDOW` to the window; a window is an application's by its
+// `_NET_WM_PID`, else by the X client that made it) and, where the
+// application exports `org.freedesktop.Application` on the session bus, its
+// "quit" action. An application may refuse or ask about unsaved work. Only
+// with `force` (a choice the user made explicitly) does it also send
+// SIGTERM; it never sends SIGKILL.
 //
 // Processes are held by pidfd from the moment they are matched, so a pid
 // the system hands to a new process is never signalled or waited for.
@@ -21,6 +22,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "kit/core/app_closer.h"
@@ -48,7 +51,7 @@ class ProcessWatch {
 class QuitPlatform {
  public:
   virtual ~QuitPlatform() = default;
-  // The current user's processes, this one left out.
+  // The current user's processes that have not ended, this one left out.
   virtual std::vector<OwnProcess> ownProcesses() = 0;
   // Holds `pid`; null when it has already gone.
   virtual std::unique_ptr<ProcessWatch> watch(std::int32_t pid) = 0;
@@ -57,6 +60,9 @@ class QuitPlatform {
   // answered without an error.
   virtual std::vector<std::int32_t> closeWindows(const std::vector<std::int32_t>& pids) = 0;
   virtual std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) = 0;
+  // The processes with a window `closeWindows` reaches now; none when that
+  // cannot be told (any process may have one).
+  virtual std::optional<std::set<std::int32_t>> windowOwners() { return std::nullopt; }
 };
 
 class LinuxQuitPlatform : public QuitPlatform {
@@ -73,6 +79,7 @@ class LinuxQuitPlatform : public QuitPlatform {
   std::unique_ptr<ProcessWatch> watch(std::int32_t pid) override;
   std::vector<std::int32_t> closeWindows(const std::vector<std::int32_t>& pids) override;
   std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) override;
+  std::optional<std::set<std::int32_t>> windowOwners() override;
 
   // The object path an application's bus name exports its actions at:
   // "org.gnome.TextEditor" → "/org/gnome/TextEditor" ('-' as '_').
@@ -94,6 +101,10 @@ class PoliteAppCloser : public AppCloser {
 
   std::vector<RunningApp> find(const QString& name) override;
   void quit(const std::vector<RunningApp>& apps, std::function<void()> then) override;
+  // An application is reached when one of its processes has a window the
+  // close requests reach, or where the desktop cannot tell which do; with
+  // `force` every one is (SIGTERM reaches it).
+  std::vector<bool> reachable(const std::vector<RunningApp>& apps) override;
 
   // The applications among `processes` called `name` (see AppCloser::find):
   // a match whose parent also matches is a helper and goes with it.

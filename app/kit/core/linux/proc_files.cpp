@@ -12,15 +12,31 @@ namespace sorvel::kit::ProcFiles {
 
 QByteArray read(const QString& path, qint64 limit) { return RegularFile::read(path, limit).value_or(QByteArray()); }
 
-std::optional<uid_t> owner(const QString& pidDir) {
-  for (const QByteArray& line : read(pidDir + QStringLiteral("/status")).split('\n')) {
-    if (!line.startsWith("Uid:")) continue;
-    const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
-    bool ok = false;
-    const uint uid = fields.value(0).toUInt(&ok);
-    if (ok) return static_cast<uid_t>(uid);
+std::optional<ProcStatus> status(const QString& pidDir) {
+  const QByteArray text = read(pidDir + QStringLiteral("/status"));
+  if (text.isEmpty()) return std::nullopt;
+  ProcStatus out;
+  for (const QByteArray& line : text.split('\n')) {
+    if (line.startsWith("State:")) {
+      const QByteArray state = line.mid(6).trimmed();
+      if (!state.isEmpty()) out.state = state.front();
+    } else if (line.startsWith("NSpid:")) {
+      bool ok = false;
+      const int pid = line.mid(6).simplified().split(' ').constLast().toInt(&ok);
+      if (ok) out.innerPid = pid;
+    } else if (line.startsWith("Uid:")) {
+      const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+      bool ok = false;
+      const uint uid = fields.value(0).toUInt(&ok);
+      if (ok) out.uid = static_cast<uid_t>(uid);
+    }
   }
-  return std::nullopt;
+  return out;
+}
+
+std::optional<uid_t> owner(const QString& pidDir) {
+  const std::optional<ProcStatus> read = status(pidDir);
+  return read ? read->uid : std::nullopt;
 }
 
 namespace {
@@ -72,7 +88,7 @@ std::vector<std::int32_t> descendants(std::int32_t pid) {
     const std::int32_t child = entry.toInt(&number);
     if (!number) continue;
     const std::optional<ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/") + entry);
-    if (stat && stat->parent > 0) children.emplace(stat->parent, child);
+    if (stat && !stat->ended() && stat->parent > 0) children.emplace(stat->parent, child);
   }
   std::vector<std::int32_t> out;
   std::vector<std::int32_t> next{pid};

@@ -16,6 +16,27 @@ namespace sorvel::kit::ProcFiles {
 // The file's bytes, at most `limit` of them; empty when it cannot be read.
 QByteArray read(const QString& path, qint64 limit = 64 * 1024);
 
+// Whether a process in `state` (the letter its stat and status files give)
+// has ended: it runs no more, though its entry still shows, a zombie ("Z")
+// waiting for its parent or dead ("X", "x"). Every reader of processes asks
+// this, so a closed application that lingers as a zombie counts as closed
+// everywhere.
+constexpr bool hasEnded(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+
+// What the kit reads of a process's status file.
+struct ProcStatus {
+  std::optional<uid_t> uid;  // the real user id, the first number of "Uid:"
+  char state = 0;            // the letter of "State:"; 0 when missing
+  // Its id in the innermost process namespace it runs in (the last number
+  // of "NSpid:"): the id it knows itself by, which differs from the id seen
+  // here inside a sandbox (Flatpak, a container); 0 when not given.
+  std::int32_t innerPid = 0;
+  bool ended() const { return hasEnded(state); }
+};
+
+// The status file in the /proc folder `pidDir`; none when it is gone or unreadable.
+std::optional<ProcStatus> status(const QString& pidDir);
+
 // The real user id of the process whose /proc folder is `pidDir`, from the
 // first number of its "Uid:" line.
 std::optional<uid_t> owner(const QString& pidDir);
@@ -27,9 +48,7 @@ struct ProcStat {
   std::uint64_t cpuTicks = 0;   // user and system time, in clock ticks
   std::uint64_t startTime = 0;  // when it started, in clock ticks after boot
 
-  // It runs no more, though its entry still shows: a zombie ("Z") waiting
-  // for its parent, or dead ("X", "x").
-  bool ended() const { return state == 'Z' || state == 'X' || state == 'x'; }
+  bool ended() const { return hasEnded(state); }
 };
 
 // The text of a stat file. Its name sits in parentheses and may hold
@@ -42,8 +61,8 @@ std::optional<ProcStat> parseStat(std::string_view text, std::string_view* name 
 // The stat file in the /proc folder `pidDir`; none when it is gone or unreadable.
 std::optional<ProcStat> stat(const QString& pidDir);
 
-// Every process below `pid`: its children, theirs and so on. A process
-// that ends meanwhile may be missing.
+// Every process below `pid` that has not ended: its children, theirs and so
+// on. A process that ends meanwhile may be missing.
 std::vector<std::int32_t> descendants(std::int32_t pid);
 
 // Whether the process is held opening a FIFO until something opens its

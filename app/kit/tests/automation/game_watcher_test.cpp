@@ -589,7 +589,8 @@ TEST_F(GameWatcherTest, CandidatesAreOtherRegularAppsWithAnEntrySortedByNameStab
   workspace_->apps = {app(1, "sorvel", "Sorvel"),           app(2, "com.apple.finder", "Finder"),
                       app(3, "org.app.Tool", "Zeta", false), app(4, "org.app.NoUrl", "Beta", true, false),
                       app(5, "org.app.Two", "Alfa"),         app(6, "org.app.One", "Alfa"),
-                      app(7, nullptr, "alfa")};
+                      app(7, nullptr, "alfa"),               app(8, "org.app.Tray", "Bandeja")};
+  workspace_->apps.back().closable = false;  // no window a request to quit could reach
   auto watcher = make();
   std::vector<std::int32_t> pids;
   for (const WorkspaceApp& a : watcher->candidates()) pids.push_back(a.pid);

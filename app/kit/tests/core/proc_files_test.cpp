@@ -1,6 +1,7 @@
 // The kit's one reader of /proc/<pid>/stat: names that hold anything, the
 // fields it uses, texts that are no stat file, and the one rule of a process
-// that has ended; and a real child seen running, then gone once it ended.
+// that has ended, which every reader of processes follows; and a real child
+// seen running, then gone once it ended.
 #include "kit/core/linux/proc_files.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,13 @@
 #include <unistd.h>
 
 #include <QString>
+#include <set>
 
+#include "fake_proc.h"
+#include "kit/apps/app_processes.h"
+#include "kit/core/linux/polite_app_closer.h"
 #include "kit/core/linux/terminating_app_closer.h"
+#include "kit/monitor/linux_processes.h"
 
 namespace sorvel::kit {
 namespace {
@@ -68,6 +74,68 @@ TEST(ProcFiles, AZombieAndADeadProcessHaveEndedAndNothingElse) {
     ASSERT_TRUE(stat) << state;
     EXPECT_TRUE(stat->ended()) << state;
   }
+}
+
+// An application closed while its parent has not yet waited for it stays
+// a zombie for a while. Whoever reads the processes takes it as gone: the
+// desktop's running applications (what game mode offers to close), the
+// monitor's rows and a row's applications to quit, an installed
+// application's processes and the closer's own look for a name.
+TEST(ProcFiles, EveryReaderOfProcessesLeavesAnEndedOneOut) {
+  testing::FakeProc f;
+  const uid_t me = ::getuid();
+  f.entry(QStringLiteral("org.app.Notas.desktop"), "[Desktop Entry]\nType=Application\nName=Notas\nExec=/opt/notas/notas\n");
+  f.entry(QStringLiteral("org.app.Visor.desktop"), "[Desktop Entry]\nType=Application\nName=Visor\nExec=/opt/visor/visor\n");
+  const QByteArray notas = "/user.slice/app.slice/app-gnome-org.app.Notas-100.scope";
+  f.process(100, 1, me, notas, QStringLiteral("/opt/notas/notas"));
+  f.process(101, 100, me, notas, QStringLiteral("/opt/notas/notas"));
+  f.zombie(101, 100, me);  // a helper of Notas, ended
+  f.process(150, 1, me, "/user.slice/session-2.scope", QStringLiteral("/usr/bin/bash"));
+  f.process(200, 150, me, "/user.slice/app.slice/app-gnome-org.app.Visor-200.scope", QStringLiteral("/opt/visor/visor"));
+  f.zombie(200, 150, me);  // Visor, closed
+  const QString notasEntry = f.apps() + QStringLiteral("/org.app.Notas.desktop");
+  const QString visorEntry = f.apps() + QStringLiteral("/org.app.Visor.desktop");
+
+  LinuxAppWorkspace::Options desktop = f.options();
+  desktop.uid = me;
+  LinuxAppWorkspace workspace(desktop);
+  std::vector<std::int32_t> running;
+  for (const WorkspaceApp& app : workspace.runningApps()) running.push_back(app.pid);
+  EXPECT_EQ(running, std::vector<std::int32_t>{100}) << "the desktop's running applications";
+
+  LinuxProcessTable table({f.proc(), {f.apps()}, me});
+  std::set<std::int32_t> rows;
+  for (const ProcessUsage& row : table.read(1'000'000'000, 10).memory) rows.insert(row.pids.begin(), row.pids.end());
+  EXPECT_EQ(rows, (std::set<std::int32_t>{100, 150})) << "the monitor's rows";
+
+  LinuxAppFinder finder({f.proc(), {f.apps()}, me, 1});
+  const auto row = [](const QString& entry, std::vector<std::int32_t> pids) {
+    return ProcessUsage{entry, QStringLiteral("x"), entry, std::move(pids), 0, 0, true};
+  };
+  EXPECT_TRUE(finder.runningApps(row(visorEntry, {200})).empty()) << "a monitor row's applications";
+  const std::vector<RunningApp> notasUnits = finder.runningApps(row(notasEntry, {100, 101}));
+  ASSERT_EQ(notasUnits.size(), 1u);
+  EXPECT_EQ(notasUnits[0].pids, std::vector<std::int32_t>{100});
+
+  const auto installed = [&](const char* name, const QString& entry) {
+    AppInfo app;
+    app.id = entry;
+    app.path = entry;
+    app.name = QString::fromUtf8(name);
+    return AppProcesses::find(app, {f.proc(), me, 1, QString()});
+  };
+  EXPECT_TRUE(installed("Visor", visorEntry).empty()) << "an installed application's processes";
+  ASSERT_EQ(installed("Notas", notasEntry).size(), 1u);
+  EXPECT_EQ(installed("Notas", notasEntry)[0].pids, std::vector<std::int32_t>{100});
+
+  LinuxQuitPlatform::Options closing;
+  closing.procRoot = f.proc();
+  closing.bus = QDBusConnection(QStringLiteral("none"));
+  closing.windows = false;
+  PoliteAppCloser closer(std::make_shared<LinuxQuitPlatform>(closing));
+  EXPECT_TRUE(closer.find(QStringLiteral("visor")).empty()) << "the closer's look for a name";
+  ASSERT_EQ(closer.find(QStringLiteral("notas")).size(), 1u);
+  EXPECT_EQ(closer.find(QStringLiteral("notas"))[0].pids, std::vector<std::int32_t>{100});
 }
 
 TEST(ProcFiles, AChildRunsUntilItHasEndedThoughItsEntryStays) {

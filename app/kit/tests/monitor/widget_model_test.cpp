@@ -13,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "fake_engine.h"
 #include "kit/monitor/widget_model.h"
@@ -25,7 +26,8 @@ using testing::waitUntil;
 using testing::spin;
 
 // Hands out the snapshots a test scripted, in order, then repeats the last;
-// a sample asked with processes carries one process row.
+// a sample asked with processes carries one process row unless the script
+// gave its lists.
 class ScriptedSource : public SystemSource {
  public:
   struct Log {
@@ -56,7 +58,9 @@ class ScriptedSource : public SystemSource {
       log_->script.pop_front();
     }
     SystemSnapshot s = log_->last;
-    if (processes && limit > 0) s.topMemory = s.topCPU = {ProcessUsage{"pid:7", "siete", std::nullopt, {7}, 70, 7, true}};
+    if (!processes) s.topMemory = s.topCPU = {};
+    if (processes && limit > 0 && s.topMemory.empty())
+      s.topMemory = s.topCPU = {ProcessUsage{"pid:7", "siete", std::nullopt, {7}, 70, 7, true}};
     return s;
   }
 
@@ -73,7 +77,14 @@ SystemSnapshot loadOf(double load, double up = 0) {
 
 struct RecordingCloser : AppCloser {
   std::vector<std::vector<RunningApp>> calls;
+  std::set<std::int32_t> windowless;  // processes no request reaches
   void quit(const std::vector<RunningApp>& apps, std::function<void()>) override { calls.push_back(apps); }
+  std::vector<bool> reachable(const std::vector<RunningApp>& apps) override {
+    std::vector<bool> out;
+    for (const RunningApp& app : apps)
+      out.push_back(std::any_of(app.pids.begin(), app.pids.end(), [&](std::int32_t pid) { return !windowless.contains(pid); }));
+    return out;
+  }
 };
 
 struct StubFinder : AppFinder {
@@ -266,6 +277,38 @@ TEST(WidgetModel, PagesAskForProcessesAndKeepThem) {
   EXPECT_EQ(toString(WidgetPage::devices), "devices");
   EXPECT_EQ(widgetPageFromString("cpu"), WidgetPage::cpu);
   EXPECT_EQ(widgetPageFromString("CPU"), std::nullopt);
+}
+
+// A row whose application no request to quit reaches (it has no window)
+// offers no quit, and its quit asks nothing; once a window of it opens, the
+// next sample offers it, though its lists are the same as before.
+TEST(WidgetModel, OnlyARowWhoseApplicationTheCloserReachesOffersAQuit) {
+  Harness h;
+  WidgetModel& m = *h.model;
+  const QString notasEntry = "/usr/share/applications/notas.desktop", visorEntry = "/usr/share/applications/visor.desktop";
+  const ProcessUsage notas{notasEntry, "Notas", notasEntry, {40, 41}, 9, 0, true};
+  const ProcessUsage visor{visorEntry, "Visor", visorEntry, {50}, 5, 0, true};
+  SystemSnapshot lists;
+  lists.topMemory = lists.topCPU = {notas, visor};
+  h.script({lists});
+  h.closer->windowless = {41, 50};
+  h.finder->running = {RunningApp{"Visor", visorEntry, {50}}};
+  QSignalSpy changed(&m, &WidgetModel::snapshotChanged);
+  m.setPage(WidgetPage::memory);
+  ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+  EXPECT_TRUE(m.offersQuit(notas));
+  EXPECT_FALSE(m.offersQuit(visor));
+  EXPECT_TRUE(m.runningApps(visor).empty());
+  m.quit(visor);
+  EXPECT_TRUE(h.closer->calls.empty());
+  EXPECT_FALSE(m.message());
+
+  h.closer->windowless = {41};
+  m.setPage(WidgetPage::cpu);
+  ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
+  EXPECT_EQ(h.log->count(), 2u);
+  EXPECT_TRUE(m.offersQuit(visor));
+  EXPECT_EQ(m.runningApps(visor), h.finder->running);
 }
 
 TEST(WidgetModel, HealthFoldsTheEngineScore) {

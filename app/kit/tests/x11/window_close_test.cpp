@@ -1,24 +1,39 @@
 // The closer's window requests on a real (virtual) X server: a window of this
 // process that takes part in WM_DELETE_WINDOW gets the request; a window of
-// another process gets nothing. The test starts an X server of its own (Xvfb,
-// which picks a free display and names it); without Xvfb it reports itself
-// skipped (exit 77).
+// another process gets nothing. A window that names no process
+// (no _NET_WM_PID, as xlogo's, xmessage's or Tk's), or only the id its
+// sandboxed maker has inside its sandbox, is the process's that made it: the
+// closer reaches and closes it, and game mode offers to close only the
+// applications with a window. The test starts an X server of its
+// own (Xvfb, which picks a free display and names it); without Xvfb it
+// reports itself skipped (exit 77).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <string>
 #include <set>
 #include <vector>
 
+#include "fake_proc.h"
+#include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/linux/polite_app_closer.h"
+#include "kit/core/linux/x11_windows.h"
+#include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
@@ -92,10 +107,189 @@ TEST(WindowClose, OnlyTheNamedProcessesWindowsAreAskedToClose) {
   xcb_disconnect(c);
 }
 
+// Puts `windows` where a window manager lists the windows it manages.
+void listClients(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                      static_cast<std::uint32_t>(windows.size()), windows.data());
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The test's own windowed program (see bareWindow below), held by the
+// test: its window and its process id here. Sandboxed, it runs in user and
+// process namespaces of its own, as a Flatpak application does, and names
+// itself by its id in there.
+struct BareWindow {
+  QProcess process;
+  std::int32_t pid = 0;
+  xcb_window_t window = 0;
+
+  explicit BareWindow(bool sandboxed = false) {
+    const QString self = QCoreApplication::applicationFilePath();
+    if (sandboxed)
+      process.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                QStringLiteral("--pid"), QStringLiteral("--fork"), self,
+                                                QStringLiteral("--bare-window"), QStringLiteral("--names-itself")});
+    else
+      process.start(self, {QStringLiteral("--bare-window")});
+    if (!process.waitForStarted()) return;
+    while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+    }
+    const QList<QByteArray> words = process.readLine().simplified().split(' ');
+    if (words.size() != 2) return;
+    window = words[0].toUInt();
+    pid = words[1].toInt();
+  }
+  ~BareWindow() {
+    process.kill();
+    process.waitForFinished();
+  }
+};
+
+// A program without any window, held by the test.
+struct Windowless {
+  QProcess process;
+  std::int32_t pid = 0;
+  Windowless() {
+    process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    if (process.waitForStarted()) pid = static_cast<std::int32_t>(process.processId());
+  }
+  ~Windowless() {
+    process.kill();
+    process.waitForFinished();
+  }
+};
+
+bool waitFor(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(20000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// The window says nothing of its process, so the server's record of who
+// made it tells; so it does for a sandboxed program, whose window names an
+// id no process has here. A window whose property names another process
+// than its maker's is that other one's. In a Wayland session nothing can be
+// told.
+TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const auto other = static_cast<std::uint32_t>(getpid()) + 100000;
+  ClientWindow named(c, other, {});
+  BareWindow bare;
+  Windowless windowless;
+  ASSERT_NE(bare.window, 0u);
+  BareWindow sandboxed(true);
+  if (sandboxed.window == 0) std::puts("No process namespace of its own for a program here: sandboxed case left out.");
+  std::vector<xcb_window_t> listed{named.window, bare.window};
+  std::set<std::int32_t> owners{bare.pid, static_cast<std::int32_t>(other)};
+  if (sandboxed.window != 0) {
+    listed.push_back(sandboxed.window);
+    owners.insert(sandboxed.pid);
+  }
+  listClients(c, listed);
+
+  EXPECT_EQ(X11Windows::owners(), owners);
+  LinuxQuitPlatform::Options options;
+  options.bus = QDBusConnection(QStringLiteral("none"));
+  PoliteAppCloser closer(std::make_shared<LinuxQuitPlatform>(options), {10, 500, false});
+  const RunningApp bareApp{QStringLiteral("bare"), {}, {bare.pid}};
+  const RunningApp windowlessApp{QStringLiteral("sleep"), {}, {windowless.pid}};
+  EXPECT_EQ(closer.reachable({bareApp, windowlessApp}), (std::vector<bool>{true, false}));
+  {
+    const testing::EnvVar wayland("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_FALSE(X11Windows::owners());
+    EXPECT_EQ(closer.reachable({bareApp, windowlessApp}), (std::vector<bool>{true, true}));
+  }
+
+  // Each leaves because its window was asked to close, not on a signal.
+  for (BareWindow* program : {&bare, &sandboxed}) {
+    if (program->window == 0) continue;
+    bool answered = false;
+    closer.quit({RunningApp{QStringLiteral("bare"), {}, {program->pid}}}, [&] { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_TRUE(waitFor([&] { return program->process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->process.exitCode(), 0);
+  }
+  EXPECT_EQ(windowless.process.state(), QProcess::Running);
+  xcb_disconnect(c);
+}
+
+// Game mode's list of applications to close, from the desktop's running
+// applications: the one with a window is closable, the windowless one is not.
+TEST(WindowClose, OnlyAnApplicationWithAWindowIsOfferedToClose) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  BareWindow bare;
+  Windowless windowless;
+  ASSERT_NE(bare.window, 0u);
+  listClients(c, {bare.window});
+
+  testing::FakeProc machine;
+  const uid_t me = ::getuid();
+  machine.entry(QStringLiteral("org.example.Bare.desktop"), "[Desktop Entry]\nType=Application\nName=Bare\nExec=bare\n");
+  machine.entry(QStringLiteral("org.example.Sleep.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Dormida\nExec=sleep\n");
+  machine.process(bare.pid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Bare-1.scope");
+  machine.process(windowless.pid, 1, me, "/user.slice/app.slice/app-gnome-org.example.Sleep-2.scope");
+  LinuxAppWorkspace::Options options = machine.options();
+  options.uid = me;
+  LinuxAppWorkspace workspace(options);
+  std::map<std::string, bool> closable;
+  for (const WorkspaceApp& app : workspace.runningApps()) closable[app.name.value_or(QString()).toStdString()] = app.closable;
+  EXPECT_EQ(closable, (std::map<std::string, bool>{{"Bare", true}, {"Dormida", false}}));
+  xcb_disconnect(c);
+}
+
 }  // namespace
 }  // namespace sorvel::kit
 
 namespace {
+
+// Run as `kit_x11_tests --bare-window`: a program with one window that
+// takes part in WM_DELETE_WINDOW and names no process (no _NET_WM_PID), as
+// xlogo, xmessage or Tk's wish; with `--names-itself` the window names the
+// id the program knows itself by. Once the server has it all, it writes the
+// window's id and its process id as /proc sees it here, on one line. It
+// leaves with status 0 when asked to close the window (3 when the server
+// goes away), and never outlives the test.
+int bareWindow(bool namesItself) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) return 2;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, 0, nullptr);
+  const xcb_atom_t protocols = sorvel::kit::atom(c, "WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = sorvel::kit::atom(c, "WM_DELETE_WINDOW");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, "bare");
+  if (namesItself) {
+    const auto inner = static_cast<std::uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, sorvel::kit::atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                        32, 1, &inner);
+  }
+  xcb_map_window(c, window);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  // /proc is this machine's, not the sandbox's: "self" there is the id here.
+  char here[32] = {};
+  if (readlink("/proc/self", here, sizeof here - 1) <= 0) return 4;
+  std::printf("%u %s\n", window, here);
+  std::fflush(stdout);
+  while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    const bool asked = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols &&
+                       message->data.data32[0] == deleteWindow;
+    free(event);
+    if (asked) {
+      xcb_disconnect(c);
+      return 0;
+    }
+  }
+  return 3;
+}
 
 // An Xvfb of this test's own. With -displayfd it takes the first free display
 // itself and writes its number once it accepts clients, so two runs at once
@@ -113,8 +307,11 @@ struct OwnServer {
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char xvfb[] = "Xvfb", displayfd[] = "-displayfd", three[] = "3", nolisten[] = "-nolisten", tcp[] = "tcp";
-    char* arguments[] = {xvfb, displayfd, three, nolisten, tcp, nullptr};
+    // -noreset: a server that resets when its last client leaves refuses
+    // the next test's connection while it does.
+    char xvfb[] = "Xvfb", displayfd[] = "-displayfd", three[] = "3", nolisten[] = "-nolisten", tcp[] = "tcp",
+         noreset[] = "-noreset";
+    char* arguments[] = {xvfb, displayfd, three, nolisten, tcp, noreset, nullptr};
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
@@ -136,6 +333,12 @@ struct OwnServer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0)
+    return bareWindow(argc > 2 && std::strcmp(argv[2], "--names-itself") == 0);
+  // A home of the test's own, no session bus, no Wayland session.
+  QTemporaryDir home;
+  sorvel::kit::testing::useOwnHome(home.path());
+  for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) unsetenv(name);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   OwnServer server;
