@@ -10,12 +10,13 @@
 
 namespace sorvel::design::testing {
 
-// Shows `widget` as a window of `size` and makes it the active window.
+// Shows `widget` as a window of `size`, makes it the active window and
+// lets it settle (children shown and layouts done a pass at a time).
 inline void showActive(QWidget& widget, QSize size) {
   widget.resize(size);
   widget.show();
   QApplication::setActiveWindow(&widget);
-  QCoreApplication::processEvents();
+  for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
 }
 
 // Turns the wheel over `area` by `notches` (positive: down the list).
