@@ -117,7 +117,7 @@ void BackupsView::rebuildPoints() {
   }
   points_->addRow(design::pillRow(create_, {createSpinner_}, 8, points_), design::PillButton::room());
   create_->show();
-  if (points_->hasFocus()) create_->setFocus(Qt::OtherFocusReason);
+  if (points_->window()->focusWidget() == points_) create_->setFocus(Qt::OtherFocusReason);
   points_->addRow(textLabel(pointsNote, KitType::meta, Ink::textTertiary, points_, true));
   followWork();
 }

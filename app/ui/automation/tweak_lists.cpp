@@ -135,10 +135,13 @@ QWidget* categoryHeader(const Words::TweakGroup& group, QWidget* parent) {
 
 namespace {
 
-// Every built row of a column brought up to the session.
+// Every built row of a column brought up to the session (the rows as they
+// are now: bringing one up to date makes none, but the list is not to be
+// walked while it could change).
 void refreshBuilt(const LazyColumn& column) {
-  for (QWidget* built : column.builtRows())
-    if (auto* row = qobject_cast<TweakRow*>(built)) row->refresh();
+  const std::vector<QWidget*> built = column.builtRows();
+  for (QWidget* each : built)
+    if (auto* row = qobject_cast<TweakRow*>(each)) row->refresh();
 }
 
 }  // namespace
