@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release build
-# with all tests, and the engine's and the app kit's tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# with all tests, and the engine's and the app kit's tests and the widget
+# tests marked for it (ui_sanitized_tests) again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh

@@ -91,17 +91,30 @@ endfunction()
 # Its main (app/ui/tests/grab) runs every case inside a QApplication on the
 # offscreen platform, with a home of its own, motion on and a manual clock.
 #
-# sorvel_ui_tests(SOURCE… [DEFINITIONS name=value…] [DEPENDS target…]): the
-# SOURCEs (relative to the current source folder) join ui_tests, compiled
-# with the DEFINITIONS, and the program's tests start the DEPENDS targets
-# (see sorvel_test_starts).
+# sorvel_ui_tests(SOURCE… [SANITIZED] [LIBRARIES target…]
+#                 [DEFINITIONS name=value…] [DEPENDS target…]): the SOURCEs
+# (relative to the current source folder) join ui_tests, compiled with the
+# DEFINITIONS, and the program's tests start the DEPENDS targets (see
+# sorvel_test_starts).
 # A definition given twice must have the same value each time.
+#
+# SANITIZED: the SOURCEs also run under the sanitizers. The sanitizer build
+# makes no widgets but for its own widget test program, ui_sanitized_tests:
+# the SANITIZED sources with the widget tests' main, linked with the
+# LIBRARIES they test (and what those link), so that it compiles only those
+# libraries, not the whole application.
 function(sorvel_ui_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "DEFINITIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "SANITIZED" "" "DEFINITIONS;DEPENDS;LIBRARIES")
   foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     set_property(GLOBAL APPEND PROPERTY SORVEL_UI_TEST_SOURCES ${path})
+    if(arg_SANITIZED)
+      set_property(GLOBAL APPEND PROPERTY SORVEL_UI_SANITIZED_SOURCES ${path})
+    endif()
   endforeach()
+  if(arg_SANITIZED)
+    set_property(GLOBAL APPEND PROPERTY SORVEL_UI_SANITIZED_LIBRARIES ${arg_LIBRARIES})
+  endif()
   foreach(definition IN LISTS arg_DEFINITIONS)
     string(REGEX REPLACE "=.*" "" name "${definition}")
     get_property(known GLOBAL PROPERTY SORVEL_UI_TEST_DEFINITION_${name})

@@ -3,7 +3,8 @@
 # (afterwards Ninja re-runs CMake by itself when a CMake file changes):
 #   release  everything, or only the TARGETs given (./run.sh asks for the two programs);
 #   asan     the engine, the app's kit and their tests under AddressSanitizer and
-#            UndefinedBehaviorSanitizer (no widgets);
+#            UndefinedBehaviorSanitizer, and of the widgets only ui_sanitized_tests
+#            with the widget libraries it tests;
 #   fuzz     the engine's core and its fuzz targets, with clang's libFuzzer and the sanitizers.
 # Usage: build.sh release|asan|fuzz [TARGET…]; JOBS=n limits the parallel jobs.
 set -euo pipefail

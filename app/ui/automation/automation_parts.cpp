@@ -14,6 +14,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
@@ -162,10 +163,16 @@ void TitledCard::addRow(QWidget* row, QMargins bleed) {
   }
   row->show();
   rows_.push_back(row);
+  if (static_cast<int>(rows_.size()) - 1 == focusedRow_) {
+    focusedRow_ = -1;
+    design::handFocus(this, design::focusPlace(row));
+  }
 }
 
 void TitledCard::clearRows() {
-  for (QWidget* row : rows_) design::retire(row);
+  const auto focused = std::find_if(rows_.begin(), rows_.end(), [](QWidget* row) { return design::holdsFocus(row); });
+  focusedRow_ = focused == rows_.end() ? -1 : static_cast<int>(focused - rows_.begin());
+  for (QWidget* row : rows_) design::retire(row, this);
   rows_.clear();
 }
 
@@ -193,13 +200,26 @@ LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
   design::setClearWidget(this, content_);
 }
 
-void LazyColumn::setRows(std::vector<MakeRow> rows) {
-  for (QWidget* row : built_) design::retire(row);
+void LazyColumn::setRows(std::vector<Row> rows) {
+  QString focusedKey;
+  for (std::size_t i = 0; i < built_.size(); ++i)
+    if (design::holdsFocus(built_[i])) focusedKey = rows_[i].key;
+  // The focus waits on the column itself, which stays; nothing scrolls.
+  design::handFocus(content_, this);
+  work_ = Work::replacing;
+  for (QWidget* row : built_) design::retire(row, this);
   built_.clear();
   builtHeight_ = 0;
-  makers_ = std::move(rows);
-  verticalScrollBar()->setValue(0);
+  rows_ = std::move(rows);
+  work_ = Work::idle;
+  // Made down to where the column stands: it stays scrolled there.
   buildInView();
+  if (focusedKey.isEmpty()) return;
+  for (std::size_t i = 0; i < built_.size(); ++i) {
+    if (rows_[i].key != focusedKey) continue;
+    design::handFocus(this, design::focusPlace(built_[i]));
+    break;
+  }
 }
 
 QWidget* LazyColumn::builtRow(int index) const {
@@ -213,21 +233,21 @@ int LazyColumn::rowHeight(QWidget* row, int width) const {
 }
 
 void LazyColumn::buildInView() {
-  if (building_) return;
+  if (work_ != Work::idle) return;
   const int width = viewport()->width();
   const int height = viewport()->height();
   if (width <= 0 || height <= 0) return;
-  building_ = true;
-  // Everything down to a screenful below the bottom edge.
-  const int reach = verticalScrollBar()->value() + 2 * height;
-  while (builtCount() < rowCount() && builtHeight_ < reach) {
-    QWidget* row = makers_[built_.size()](content_);
+  work_ = Work::building;
+  // Everything down to a screenful below the bottom edge, where the column
+  // stands as each row is made.
+  while (builtCount() < rowCount() && builtHeight_ < verticalScrollBar()->value() + 2 * height) {
+    QWidget* row = rows_[built_.size()].make(content_);
     layout_->insertWidget(builtCount(), row);
     built_.push_back(row);
     builtHeight_ += rowHeight(row, width) + (builtCount() > 1 ? spacing_ : 0);
     row->show();
   }
-  building_ = false;
+  work_ = Work::idle;
 }
 
 void LazyColumn::resizeEvent(QResizeEvent* event) {
@@ -238,6 +258,10 @@ void LazyColumn::resizeEvent(QResizeEvent* event) {
 void LazyColumn::scrollContentsBy(int dx, int dy) {
   QScrollArea::scrollContentsBy(dx, dy);
   buildInView();
+}
+
+bool LazyColumn::focusNextPrevChild(bool next) {
+  return design::keepFocusInList(this) || QScrollArea::focusNextPrevChild(next);
 }
 
 }  // namespace sorvel::automation

@@ -114,7 +114,10 @@ class EmptyNote : public QWidget {
 
 // A card with a heading (a 28-px tile, the title and an optional trailing
 // text at the far end) and rows under it, all 12 apart, padded 16, on the
-// card surface of radius 18.
+// card surface of radius 18. Its rows are made anew on each answer of the
+// session: a row holding the keyboard focus hands it to the card as the
+// rows go, and the card to the row made in its place (the next one, where
+// that row is gone).
 class TitledCard : public design::SurfaceFrame {
   Q_OBJECT
  public:
@@ -137,6 +140,7 @@ class TitledCard : public design::SurfaceFrame {
   QVBoxLayout* column_;
   QLabel* trailing_ = nullptr;
   std::vector<QWidget*> rows_;
+  int focusedRow_ = -1;  // the row that held the focus when the rows were cleared
 };
 
 // A round check box without a visible label that tells assistive
@@ -158,15 +162,25 @@ class NamedCheckbox : public design::RoundCheckbox {
 // costs until the user scrolls. Scroll bars are hidden; the wheel and the
 // keys scroll. Rows take the column's width, `spacing` apart, with
 // `bottomPadding` under the last.
+//
+// Rows are known by their keys. The column replaces its rows in one step,
+// making none while it takes the old ones away, and stays scrolled where it
+// was. A row holding the keyboard focus hands it to the column first, and
+// the column to the new row of the same key once it is made
+// (leaving_focus.h).
 class LazyColumn : public QScrollArea {
   Q_OBJECT
  public:
   using MakeRow = std::function<QWidget*(QWidget* parent)>;
+  struct Row {
+    QString key;
+    MakeRow make;
+  };
   LazyColumn(int spacing, int bottomPadding, QWidget* parent = nullptr);
 
   // Replaces every row.
-  void setRows(std::vector<MakeRow> rows);
-  int rowCount() const { return static_cast<int>(makers_.size()); }
+  void setRows(std::vector<Row> rows);
+  int rowCount() const { return static_cast<int>(rows_.size()); }
   int builtCount() const { return static_cast<int>(built_.size()); }
   // Row `index` once it is made, else null.
   QWidget* builtRow(int index) const;
@@ -176,18 +190,23 @@ class LazyColumn : public QScrollArea {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  // What the column is doing with its rows: making rows waits while it
+  // makes or replaces them (a scroll their changes cause comes back here).
+  enum class Work { idle, building, replacing };
+
   void buildInView();
   int rowHeight(QWidget* row, int width) const;
 
   int spacing_;
   QWidget* content_;
   QVBoxLayout* layout_;
-  std::vector<MakeRow> makers_;
+  std::vector<Row> rows_;
   std::vector<QWidget*> built_;
   int builtHeight_ = 0;  // the made rows' height with their spacing
-  bool building_ = false;
+  Work work_ = Work::idle;
 };
 
 }  // namespace sorvel::automation

@@ -18,6 +18,7 @@
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
 #include "ui/design/give_way.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/motion.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/segmented_pills.h"
@@ -234,13 +235,16 @@ QWidget* AutomationResults::makeTab(kit::AutomationTab tab) {
 void AutomationResults::followTab() {
   if (session_.tab() == shown_) return;
   shown_ = session_.tab();
-  if (QWidget* old = view_) {
+  QWidget* old = view_;
+  view_ = makeTab(shown_);
+  if (old) {
+    // A keyboard user goes on in the new tab, not in the one fading away.
+    design::handFocus(old, design::focusPlace(view_));
     area_->leave(old);
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     LookMove::cancelOn(old);
     new LookMove(old, {}, {tabTravel, 0, 0}, tabSpring, [old] { old->deleteLater(); });
   }
-  view_ = makeTab(shown_);
   new LookMove(view_, {tabTravel, 0, 0}, {}, tabSpring, {});
   if (pills_) pills_->setSelection(shown_);
 }

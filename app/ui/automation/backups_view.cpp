@@ -7,6 +7,7 @@
 #include "kit/core/wall_clock.h"
 #include "ui/design/controls.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
 
@@ -90,7 +91,9 @@ void BackupsView::rebuildJournal() {
 }
 
 void BackupsView::rebuildPoints() {
-  // The button and spinner outlive the row that holds them.
+  // The button and spinner outlive the row that holds them; the card keeps
+  // the button's focus meanwhile.
+  design::handFocus(create_, points_);
   create_->setParent(this);
   createSpinner_->setParent(this);
   create_->hide();
@@ -114,6 +117,7 @@ void BackupsView::rebuildPoints() {
   }
   points_->addRow(design::pillRow(create_, {createSpinner_}, 8, points_), design::PillButton::room());
   create_->show();
+  if (points_->window()->focusWidget() == points_) create_->setFocus(Qt::OtherFocusReason);
   points_->addRow(textLabel(pointsNote, KitType::meta, Ink::textTertiary, points_, true));
   followWork();
 }

@@ -9,6 +9,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/surface.h"
 #include "ui/design/tokens.h"
@@ -81,6 +82,8 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
 void TweakRow::refresh() {
   if (checkbox_) checkbox_->setOn(session_.selection().contains(tweak_.id));
   const Words::TweakTrailing end = Words::trailing(tweak_, session_.working());
+  // The row keeps the focus while its spinner stands in for "Deshacer".
+  if (end != Words::TweakTrailing::undo) design::handFocus(undo_, this);
   spinner_->setVisible(end == Words::TweakTrailing::spinner);
   undo_->setVisible(end == Words::TweakTrailing::undo);
   word_->setVisible(end == Words::TweakTrailing::word);
@@ -132,10 +135,13 @@ QWidget* categoryHeader(const Words::TweakGroup& group, QWidget* parent) {
 
 namespace {
 
-// Every built row of a column brought up to the session.
+// Every built row of a column brought up to the session (the rows as they
+// are now: bringing one up to date makes none, but the list is not to be
+// walked while it could change).
 void refreshBuilt(const LazyColumn& column) {
-  for (QWidget* built : column.builtRows())
-    if (auto* row = qobject_cast<TweakRow*>(built)) row->refresh();
+  const std::vector<QWidget*> built = column.builtRows();
+  for (QWidget* each : built)
+    if (auto* row = qobject_cast<TweakRow*>(each)) row->refresh();
 }
 
 }  // namespace
@@ -172,13 +178,13 @@ bool RecommendedList::showsEmptyNote() const {
 void RecommendedList::rebuild() {
   const std::vector<kit::TweakStatus> suggested = session_.suggested();
   static_cast<QStackedLayout*>(layout())->setCurrentWidget(suggested.empty() ? static_cast<QWidget*>(empty_) : list_);
-  std::vector<LazyColumn::MakeRow> rows;
+  std::vector<LazyColumn::Row> rows;
   for (std::size_t p = 0; p < suggested.size(); ++p)
-    rows.push_back([this, tweak = suggested[p], p](QWidget* parent) -> QWidget* {
-      auto* row = new TweakRow(session_, tweak, parent);
-      design::staggerIn(row, Words::recommendedEntrance(static_cast<int>(p)));
-      return row;
-    });
+    rows.push_back({suggested[p].id, [this, tweak = suggested[p], p](QWidget* parent) -> QWidget* {
+                      auto* row = new TweakRow(session_, tweak, parent);
+                      design::staggerIn(row, Words::recommendedEntrance(static_cast<int>(p)));
+                      return row;
+                    }});
   column_->setRows(std::move(rows));
 }
 
@@ -196,11 +202,13 @@ SettingsList::SettingsList(kit::AutomationSession& session, QWidget* parent)
 }
 
 void SettingsList::rebuild() {
-  std::vector<LazyColumn::MakeRow> rows;
+  std::vector<LazyColumn::Row> rows;
   for (const Words::TweakGroup& group : Words::groups(session_.listing())) {
-    rows.push_back([group](QWidget* parent) { return categoryHeader(group, parent); });
+    rows.push_back({QStringLiteral("category:") + Words::categoryTitle(group.category),
+                    [group](QWidget* parent) { return categoryHeader(group, parent); }});
     for (const kit::TweakStatus& tweak : group.tweaks)
-      rows.push_back([this, tweak](QWidget* parent) -> QWidget* { return new TweakRow(session_, tweak, parent); });
+      rows.push_back(
+          {tweak.id, [this, tweak](QWidget* parent) -> QWidget* { return new TweakRow(session_, tweak, parent); }});
   }
   column_->setRows(std::move(rows));
 }

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "ui/design/controls.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/small_spinner.h"
 
 namespace sorvel::design {
@@ -18,8 +19,11 @@ BusyLink::BusyLink(const QString& label, QWidget* parent)
 }
 
 void BusyLink::setBusy(bool busy) {
+  // The place keeps the focus while the spinner stands in it.
+  if (busy) handFocus(link_, this);
   link_->setVisible(!busy);
   spinner_->setVisible(busy);
+  if (!busy) handFocus(this, link_);
 }
 
 bool BusyLink::busy() const { return !spinner_->isHidden(); }

@@ -3,7 +3,9 @@
 // while the work runs, the kit's spinner stands in the link's place and
 // says "En curso". The place keeps the link's size either way, so what
 // stands beside it keeps its width: a text beside it does not wrap anew
-// when the link turns into the spinner and back.
+// when the link turns into the spinner and back. The place holds the
+// keyboard focus while the spinner stands in it, and gives it back to the
+// link.
 #include <QWidget>
 
 namespace sorvel::design {

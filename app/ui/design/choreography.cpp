@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/design/drawing.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
 
 namespace sorvel::design {
@@ -80,8 +81,12 @@ void stepIn(QWidget* content, std::optional<double> direction, const Animation& 
                     stepLook(StepPhase::identity, direction, reduce), animation, false, {});
 }
 
+// Content that goes out hands the focus to what holds it first.
+void giveUpFocus(QWidget* content) { handFocus(content, content->parentWidget()); }
+
 void stepOut(QWidget* content, std::optional<double> direction, const Animation& animation,
              std::function<void()> removed) {
+  giveUpFocus(content);
   LookAnimation::cancelOn(content);
   const bool reduce = LiveClock::reduceMotion();
   new LookAnimation(content, stepLook(StepPhase::identity, direction, reduce),
@@ -364,6 +369,7 @@ void swapIn(QWidget* content, QPointF travel, const Animation& animation) {
 }
 
 void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed) {
+  giveUpFocus(content);
   LookAnimation::cancelOn(content);
   const StepLook away = awayBy(travel);
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
@@ -376,6 +382,7 @@ void slideIn(QWidget* content, const Animation& animation) {
 }
 
 void slideOut(QWidget* content, const Animation& animation, std::function<void()> removed) {
+  giveUpFocus(content);
   LookAnimation::cancelOn(content);
   const StepLook away{0, 0, 0, LiveClock::reduceMotion() ? 0 : -double(content->width())};
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));
@@ -393,7 +400,8 @@ void staggerIn(QWidget* element, int index) {
   new StaggerIn(element, index);
 }
 
-void retire(QWidget* widget) {
+void retire(QWidget* widget, QWidget* stays) {
+  handFocus(widget, stays ? stays : widget->parentWidget());
   widget->hide();
   widget->setParent(nullptr);
   widget->deleteLater();

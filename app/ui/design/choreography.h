@@ -161,6 +161,11 @@ void staggerIn(QWidget* element, int index);
 // (a kept row of a list that started again).
 void staggerAgain(QWidget* element, int index);
 
+// Content that goes out (`pageOut`, `phaseOut`, `swapOut`, `slideOut`)
+// first hands the keyboard focus, when it holds it, to the widget that
+// holds it (leaving_focus.h): a keyboard user stays on the page, not on
+// what is fading away.
+
 // Content that replaces other content in place (a list for another tab, a
 // pane for another item): the new one comes `travel` px into place while
 // fading in, the old one moves `travel` px away while fading out, then
@@ -182,7 +187,9 @@ void glideFrom(QWidget* content, QPointF from, const Animation& animation);
 // Takes content that is replaced off the screen and out of its parent's
 // layout at once, and deletes it on the next turn of the event loop (it may
 // be the button whose click is being handled). Content only deleted later
-// would go on being drawn beside what replaced it until then.
-void retire(QWidget* widget);
+// would go on being drawn beside what replaced it until then. When it holds
+// the keyboard focus it hands it first to `stays` (the next row that stays,
+// the list), by default to the widget that holds it; nothing scrolls.
+void retire(QWidget* widget, QWidget* stays = nullptr);
 
 }  // namespace sorvel::design

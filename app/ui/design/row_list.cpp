@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ui/design/choreography.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/notice_line.h"
 
@@ -121,6 +122,8 @@ void RowList::follow(const QStringList& keys, const std::function<QWidget*(int)>
     for (auto& going : after[key]) ordered.push_back(std::move(going));
   }
   entries_ = std::move(ordered);
+  for (auto& e : entries_)
+    if (!isListed(*e)) handFocusOn(*e);
   if (!animate) {
     // Nothing to see go: what goes out is gone at once.
     for (auto& e : entries_) {
@@ -151,6 +154,7 @@ void RowList::stepped(Entry* entry) {
   if (entry->step == Step::arriving && !entry->presence.running()) entry->step = Step::resting;
   if (entry->step == Step::leaving && entry->presence.value() < outOfSight) {
     entry->step = Step::closing;
+    handFocusOn(*entry);
     entry->widget->hide();
   }
   lookAt(*entry);
@@ -179,15 +183,33 @@ void RowList::renew(const QString& key, QWidget* widget) {
     if (e->key != key || !(e->step == Step::arriving || e->step == Step::resting)) continue;
     widget->setObjectName(key);
     widget->setParent(this);
-    retire(e->widget);
-    e->widget = widget;
     widget->show();
+    retire(e->widget, focusPlace(widget));
+    e->widget = widget;
     lookAt(*e);
     updateGeometry();
     place();
     return;
   }
   retire(widget);
+}
+
+bool RowList::isListed(const Entry& entry) { return entry.step == Step::arriving || entry.step == Step::resting; }
+
+void RowList::handFocusOn(const Entry& entry) {
+  if (!holdsFocus(entry.widget)) return;
+  // The next listed row, else the one before it, else the list.
+  QWidget* stays = this;
+  const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.get() == &entry; });
+  const auto after = std::find_if(at, entries_.end(), [](const auto& e) { return isListed(*e); });
+  if (after != entries_.end()) {
+    stays = focusPlace((*after)->widget);
+  } else {
+    const auto before = std::find_if(std::make_reverse_iterator(at), entries_.rend(),
+                                      [](const auto& e) { return isListed(*e); });
+    if (before != entries_.rend()) stays = focusPlace((*before)->widget);
+  }
+  handFocus(entry.widget, stays);
 }
 
 RowList::Entry* RowList::entryOf(const QWidget* row) const {

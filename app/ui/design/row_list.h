@@ -12,6 +12,9 @@
 //   close.
 // - A row whose key stays is kept as it is: its owner updates it in place
 //   (`row(key)`), so a row never flashes back to an older look.
+// - A row that goes out (or is made again) while it holds the keyboard
+//   focus hands it first to the next row that stays, else to the one
+//   before it, else to the list (leaving_focus.h).
 // - The empty line (an all-clear line) takes the place the last row leaves:
 //   the list's height eases from the row's to the line's as the row goes,
 //   and once the row is out of sight the line fades in.
@@ -122,6 +125,8 @@ class RowList : public QWidget {
   enum class NoticeStep { steady, waiting, fadingIn };
 
   Entry* entryOf(const QWidget* row) const;
+  static bool isListed(const Entry& entry);
+  void handFocusOn(const Entry& entry);
   void start(Entry& entry, double to, bool animate);
   void stepped(Entry* entry);
   // The rows' share of the height (the empty line's room included) at `width`.

@@ -104,8 +104,8 @@ namespace {
 // whenever its layout changes or another content is set.
 class ContentWidth : public QObject {
  public:
-  explicit ContentWidth(QScrollArea* area) : QObject(area), area_(area) {
-    area->viewport()->installEventFilter(this);
+  explicit ContentWidth(QScrollArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+    viewport_->installEventFilter(this);
     if (QWidget* content = area->widget()) {
       content->installEventFilter(this);
       follow();
@@ -113,14 +113,17 @@ class ContentWidth : public QObject {
   }
 
  protected:
+  // The type first: while the area is destroyed its viewport and content
+  // still send events (children removed), and the area, half gone, is not
+  // to be asked anything then.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == area_->viewport() && event->type() == QEvent::ChildAdded) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ChildAdded && watched == viewport_) {
       if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
         child->installEventFilter(this);
         QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
       }
-    } else if (watched == area_->widget() &&
-               (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
+    } else if ((type == QEvent::LayoutRequest || type == QEvent::Show) && watched == area_->widget()) {
       follow();
     }
     return false;
@@ -141,6 +144,7 @@ class ContentWidth : public QObject {
   }
 
   QScrollArea* area_;
+  QWidget* viewport_;  // the area's, for its whole life
 };
 
 void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical) {

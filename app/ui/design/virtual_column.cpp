@@ -48,6 +48,10 @@ void VirtualColumn::resizeEvent(QResizeEvent* event) {
 
 void VirtualColumn::scrollContentsBy(int, int) { layoutRows(false); }
 
+bool VirtualColumn::focusNextPrevChild(bool next) {
+  return keepFocusInList(this) || QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void VirtualColumn::updateRange() {
   QScrollBar* bar = verticalScrollBar();
   const int height = viewport()->height();
@@ -57,6 +61,24 @@ void VirtualColumn::updateRange() {
 }
 
 void VirtualColumn::layoutRows(bool rebindAll) {
+  if (laying_ != Laying::idle) {
+    if (rebindAll || laying_ == Laying::againRebinding)
+      laying_ = Laying::againRebinding;
+    else
+      laying_ = Laying::again;
+    return;
+  }
+  laying_ = Laying::laying;
+  layOutOnce(rebindAll);
+  while (laying_ != Laying::laying) {
+    const bool rebind = laying_ == Laying::againRebinding;
+    laying_ = Laying::laying;
+    layOutOnce(rebind);
+  }
+  laying_ = Laying::idle;
+}
+
+void VirtualColumn::layOutOnce(bool rebindAll) {
   const int offset = verticalScrollBar()->value();
   const int height = viewport()->height();
   // The row holding a y of the content: the last whose top is at or above it.
@@ -73,6 +95,7 @@ void VirtualColumn::layoutRows(bool rebindAll) {
   // Rows that left the view are kept for later.
   for (auto it = inView_.begin(); it != inView_.end();) {
     if (it->first < first || it->first > last) {
+      handFocus(it->second, this);
       it->second->hide();
       spare_.push_back(it->second);
       it = inView_.erase(it);

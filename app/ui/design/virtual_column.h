@@ -8,11 +8,17 @@
 // Rows sit `spacing` apart with `bottomPadding` under the last one, each
 // as wide as the column. Rows are `rowHeight` high unless the page gives
 // each row its own height (`setRowHeights`, read again by `setCount`).
+//
+// A row that holds the keyboard focus hands it to the column before it
+// leaves the view, or before it shows a row of another list; the column
+// never lays out its rows inside a laying out of them (leaving_focus.h).
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "ui/design/leaving_focus.h"
 
 namespace sorvel::design {
 
@@ -46,6 +52,8 @@ class VirtualColumn : public QAbstractScrollArea {
       rebind();
       return;
     }
+    // The rows will show other items: the focus is not left on one.
+    handFocus(viewport(), this);
     held = std::move(fresh);
     verticalScrollBar()->setValue(0);
     setCount(static_cast<int>(held.size()));
@@ -59,10 +67,16 @@ class VirtualColumn : public QAbstractScrollArea {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  // Where the rows are in being laid out: a laying out asked for meanwhile
+  // (a scroll its own changes caused) runs once the one under way is done.
+  enum class Laying { idle, laying, again, againRebinding };
+
   void updateRange();
   void layoutRows(bool rebindAll);
+  void layOutOnce(bool rebindAll);
   int rowHeight(int index) const { return tops_[std::size_t(index) + 1] - tops_[std::size_t(index)] - spacing_; }
 
   int rowHeight_;
@@ -77,6 +91,7 @@ class VirtualColumn : public QAbstractScrollArea {
   std::vector<QWidget*> spare_;
   int entranceLast_ = -1;       // no entrance
   std::vector<bool> entered_;  // per row of the current list
+  Laying laying_ = Laying::idle;
 };
 
 }  // namespace sorvel::design

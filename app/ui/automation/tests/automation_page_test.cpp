@@ -384,14 +384,14 @@ TEST_F(AutomationPage, AGameModeSessionMarksItsPillOnly) {
 
 TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
   LazyColumn column(8, 16);
-  std::vector<LazyColumn::MakeRow> rows;
+  std::vector<LazyColumn::Row> rows;
   for (int i = 0; i < 200; ++i)
-    rows.push_back([i](QWidget* parent) -> QWidget* {
-      auto* row = new QWidget(parent);
-      row->setFixedHeight(40);
-      row->setObjectName(QString::number(i));
-      return row;
-    });
+    rows.push_back({QString::number(i), [i](QWidget* parent) -> QWidget* {
+                      auto* row = new QWidget(parent);
+                      row->setFixedHeight(40);
+                      row->setObjectName(QString::number(i));
+                      return row;
+                    }});
   column.setRows(std::move(rows));
   grabShown(column, {400, 300});
   const int first = column.builtCount();

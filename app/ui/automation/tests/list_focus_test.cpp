@@ -1,0 +1,298 @@
+// The automation page's lists rebuilt by the session's answer while the
+// keyboard focus is on one of their rows, in the room they have in a window
+// of 980 × 640 (the tweak lists scrolled down with the wheel): a list never
+// makes rows while it replaces them, the focus stays in the list on the row
+// made in the place of the one that held it (the next one where that row is
+// gone), and the list stays where it was.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "fake_engine.h"
+#include "kit/core/feedback.h"
+#include "kit/core/settings.h"
+#include "kit/core/write_queue.h"
+#include "ui/automation/backups_view.h"
+#include "ui/automation/lighten_tab.h"
+#include "ui/automation/login_switch.h"
+#include "ui/automation/tweak_lists.h"
+#include "ui/design/controls.h"
+#include "ui/design/tests/focus_checks.h"
+
+namespace sorvel::automation {
+namespace {
+
+using design::testing::focusInside;
+
+// The room of a tab's list in a window of 980 × 640.
+constexpr QSize tabRoom{684, 292};
+constexpr int tweakCount = 16;
+
+// The engine's listing of `tweakCount` recommended tweaks, half about
+// privacy, half about the interface: those in `applied` applied and
+// undoable, the others not applied.
+QByteArray listingLine(const QSet<int>& applied) {
+  kit::Json line = kit::Json::parse(kit::testing::resultLine(QStringLiteral("tweaks")).toStdString());
+  const kit::Json model = line["tweaks"][0];
+  kit::Json tweaks = kit::Json::array();
+  for (int i = 0; i < tweakCount; ++i) {
+    kit::Json tweak = model;
+    const std::string title = "Ajuste " + std::to_string(i);
+    tweak["id"] = "t" + std::to_string(i);
+    tweak["category"] = i < tweakCount / 2 ? "privacy" : "interface";
+    tweak["title"] = {{"es", title}, {"en", title}};
+    tweak["state"] = applied.contains(i) ? "applied" : "not_applied";
+    tweak["undoable"] = applied.contains(i);
+    tweaks.push_back(tweak);
+  }
+  line["tweaks"] = tweaks;
+  return kit::testing::jsonLine(line);
+}
+
+QSet<int> everyTweak() {
+  QSet<int> every;
+  for (int i = 0; i < tweakCount; ++i) every.insert(i);
+  return every;
+}
+
+// The journal of the tweaks `ids`, in that order.
+QByteArray journalLine(const QList<int>& ids) {
+  kit::Json entries = kit::Json::array();
+  for (int id : ids)
+    entries.push_back({{"applied_at", 1700000000 + id}, {"changes", kit::Json::array()}, {"tweak_id", "t" + std::to_string(id)}});
+  return kit::testing::jsonLine({{"event", "journal"}, {"journal", {{"entries", entries}, {"version", 1}}}});
+}
+
+constexpr int loginItemCount = 6;
+
+// `loginItemCount` login items that can be switched, "Agente 0" … "Agente
+// 5", all on but those in `off`.
+QByteArray startupLine(const QSet<int>& off) {
+  kit::Json line = kit::Json::parse(kit::testing::resultLine(QStringLiteral("startup_report")).toStdString());
+  const kit::Json model = line["report"]["items"][0];
+  kit::Json items = kit::Json::array();
+  for (int i = 0; i < loginItemCount; ++i) {
+    kit::Json item = model;
+    item["id"] = "user_autostart:agent-" + std::to_string(i) + ".desktop";
+    item["name"] = "Agente " + std::to_string(i);
+    item["enabled"] = !off.contains(i);
+    items.push_back(item);
+  }
+  line["report"]["items"] = items;
+  return kit::testing::jsonLine(line);
+}
+
+class AutomationListFocus : public ::testing::Test {
+ protected:
+  AutomationListFocus()
+      : settings(dir.filePath(QStringLiteral("settings.json"))),
+        feedback(settings, std::make_shared<kit::SoundLog>()),
+        session(fake.client(), queue, feedback) {
+    // The other listings of a refresh, as the engine answers them.
+    for (const char* result : {"restore_points", "preinstalled"})
+      fake.setStdout(QString::fromLatin1(result).replace('_', '-'), kit::testing::resultLine(QString::fromLatin1(result)));
+    answer(everyTweak());
+  }
+
+  // From now on the engine answers with these records.
+  void answer(const QSet<int>& applied, const QList<int>& journal = {}, const QSet<int>& loginItemsOff = {}) {
+    fake.setStdout(QStringLiteral("tweaks"), listingLine(applied));
+    fake.setStdout(QStringLiteral("journal"), journalLine(journal));
+    fake.setStdout(QStringLiteral("startup"), startupLine(loginItemsOff));
+  }
+  // Loads what the engine answers (again: the session's records are
+  // replaced by the answer).
+  void load() {
+    session.load();
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return session.phase().is(kit::AutomationPhaseKind::ready); }));
+  }
+
+  QTemporaryDir dir;
+  kit::testing::FakeEngine fake;
+  kit::Settings settings;
+  kit::Feedback feedback;
+  kit::WriteQueue queue;
+  kit::AutomationSession session;
+};
+
+// The built row of `column` showing tweak `id`.
+TweakRow* builtRowOf(const LazyColumn& column, const QString& id) {
+  for (QWidget* built : column.builtRows())
+    if (auto* row = qobject_cast<TweakRow*>(built); row && row->tweak().id == id) return row;
+  return nullptr;
+}
+
+// The first row whose top is in view, below the column's top edge.
+TweakRow* firstRowInView(const LazyColumn& column) {
+  const int top = column.verticalScrollBar()->value();
+  for (QWidget* built : column.builtRows())
+    if (auto* row = qobject_cast<TweakRow*>(built); row && row->y() > top + 8) return row;
+  return nullptr;
+}
+
+// The built rows stand one under the other, none over another.
+void expectRowsLaidOut(const LazyColumn& column) {
+  int bottom = -1;
+  for (QWidget* built : column.builtRows()) {
+    EXPECT_TRUE(built->isVisibleTo(column.widget()));
+    EXPECT_GT(built->y(), bottom);
+    bottom = built->geometry().bottom();
+  }
+}
+
+// "Deshacer" pressed with the keyboard on a row of the settings list
+// scrolled down with the wheel: its spinner takes the link's place, and the
+// session's answer replaces every row. The focus stays in the list, on the
+// same tweak's new row once it stands, and the list stays where it was.
+TEST_F(AutomationListFocus, AnUndoFromTheKeyboardInAScrolledSettingsList) {
+  load();
+  SettingsList list(session);
+  design::testing::showActive(list, tabRoom);
+  LazyColumn& column = *list.column();
+  design::testing::turnWheel(column, 3);
+  const int scrolled = column.verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  TweakRow* row = firstRowInView(column);
+  ASSERT_TRUE(row && row->undoLink()->isVisible());
+  const QString id = row->tweak().id;
+  row->undoLink()->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), row->undoLink());
+
+  QSet<int> applied = everyTweak();
+  applied.remove(id.mid(1).toInt());
+  answer(applied);
+  QTest::keyClick(row->undoLink(), Qt::Key_Space);
+  ASSERT_TRUE(session.working().contains(id));
+  EXPECT_TRUE(focusInside(list));
+  EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
+
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }));
+  TweakRow* renewed = builtRowOf(column, id);
+  ASSERT_TRUE(renewed);
+  EXPECT_EQ(renewed->tweak().state, kit::TweakState::notApplied);
+  EXPECT_EQ(focusInside(list), renewed->checkbox());
+  EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
+  expectRowsLaidOut(column);
+}
+
+// Each list, scrolled down, the focus on a row's check box, rebuilt by an
+// answer of the session: the focus goes on in the list, on the same
+// tweak's new row, and the list stays where it was.
+TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
+  const std::vector<std::pair<const char*, std::function<QWidget*(kit::AutomationSession&)>>> lists = {
+      {"recommended", [](kit::AutomationSession& s) { return new RecommendedList(s); }},
+      {"settings", [](kit::AutomationSession& s) { return new SettingsList(s); }},
+  };
+  for (const auto& [name, make] : lists) {
+    SCOPED_TRACE(name);
+    answer({});
+    load();
+    std::unique_ptr<QWidget> list(make(session));
+    design::testing::showActive(*list, tabRoom);
+    LazyColumn& column = *list->findChild<LazyColumn*>();
+    design::testing::turnWheel(column, 3);
+    const int scrolled = column.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    TweakRow* row = firstRowInView(column);
+    ASSERT_TRUE(row && row->checkbox());
+    const QString id = row->tweak().id;
+    row->checkbox()->setFocus(Qt::TabFocusReason);
+    const QPointer<TweakRow> old = row;
+
+    answer({0});
+    load();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(old);
+    TweakRow* renewed = builtRowOf(column, id);
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(focusInside(*list), renewed->checkbox());
+    EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
+    expectRowsLaidOut(column);
+  }
+}
+
+// The shown controls of type `Control` under `widget` saying `text` (all
+// with no text given), top to bottom.
+template <class Control>
+std::vector<Control*> shownControls(QWidget& widget, const QString& text = {}) {
+  std::vector<Control*> out;
+  for (Control* control : widget.findChildren<Control*>())
+    if (control->isVisible() && (text.isEmpty() || control->text() == text)) out.push_back(control);
+  std::sort(out.begin(), out.end(), [&](Control* a, Control* b) {
+    return a->mapTo(&widget, QPoint()).y() < b->mapTo(&widget, QPoint()).y();
+  });
+  return out;
+}
+
+// "Deshacer" pressed with the keyboard on a journal entry of the backups
+// tab: the row made with its spinner keeps the focus, and once the
+// session's answer has taken the entry away the next entry's "Deshacer"
+// has it.
+TEST_F(AutomationListFocus, AnUndoFromTheJournalGoesOnToTheNextEntry) {
+  answer(everyTweak(), {3, 4, 5});
+  load();
+  BackupsView backups(session);
+  design::testing::showActive(backups, tabRoom);
+  std::vector<design::LinkButton*> links = shownControls<design::LinkButton>(backups, QStringLiteral("Deshacer"));
+  ASSERT_EQ(links.size(), 3u);
+  links[1]->setFocus(Qt::TabFocusReason);
+
+  answer(everyTweak() - QSet<int>{4}, {3, 5});
+  QTest::keyClick(links[1], Qt::Key_Space);
+  ASSERT_TRUE(session.working().contains(QStringLiteral("t4")));
+  EXPECT_TRUE(focusInside(backups));
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }));
+  links = shownControls<design::LinkButton>(backups, QStringLiteral("Deshacer"));
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(focusInside(backups), links[1]);
+  const auto* title = links[1]->parentWidget()->findChild<design::LineText*>();
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), QStringLiteral("Ajuste 5"));
+}
+
+// A login item switched off with the keyboard in the lightening tab,
+// scrolled down with the wheel: its row made with the spinner keeps the
+// focus, then the switch of the same item does, and the tab stays where
+// it was.
+TEST_F(AutomationListFocus, ALoginSwitchKeepsTheFocusThroughItsAnswer) {
+  load();
+  LightenTab lighten(session, nullptr);
+  design::testing::showActive(lighten, tabRoom);
+  design::testing::turnWheel(lighten, 1);
+  const int scrolled = lighten.verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  std::vector<LoginSwitch*> switches = shownControls<LoginSwitch>(lighten);
+  const auto inView = std::find_if(switches.begin(), switches.end(), [&](LoginSwitch* s) {
+    return s->mapTo(lighten.viewport(), QPoint()).y() > 0;
+  });
+  ASSERT_NE(inView, switches.end());
+  LoginSwitch* chosen = *inView;
+  const QString name = chosen->accessibleText();
+  chosen->setFocus(Qt::TabFocusReason);
+
+  fake.setStdout(QStringLiteral("startup-toggle"),
+                 kit::testing::jsonLine({{"event", "tweak_report"},
+                                         {"report", {{"outcomes", {{{"id", "x"}, {"status", "applied"}}}},
+                                                     {"reboot", "none"}, {"restore_point", nullptr}}}}));
+  answer(everyTweak(), {}, {name.section(QLatin1Char(' '), 1).toInt()});
+  QTest::keyClick(chosen, Qt::Key_Space);
+  ASSERT_FALSE(session.working().isEmpty());
+  EXPECT_TRUE(focusInside(lighten));
+  EXPECT_EQ(lighten.verticalScrollBar()->value(), scrolled);
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }));
+  auto* focused = qobject_cast<LoginSwitch*>(focusInside(lighten));
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->accessibleText(), name);
+  EXPECT_EQ(focused->knob(), 0);
+  EXPECT_EQ(lighten.verticalScrollBar()->value(), scrolled);
+}
+
+}  // namespace
+}  // namespace sorvel::automation

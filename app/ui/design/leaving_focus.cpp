@@ -1,0 +1,46 @@
+#include "ui/design/leaving_focus.h"
+
+#include <QApplication>
+
+namespace sorvel::design {
+
+namespace {
+
+bool standsShown(const QWidget* widget) { return widget->isVisible() && widget->isEnabled(); }
+
+// `from` or the nearest widget around it that is shown; none when none is.
+QWidget* nearestShown(QWidget* from) {
+  while (from && !standsShown(from)) from = from->isWindow() ? nullptr : from->parentWidget();
+  return from;
+}
+
+}  // namespace
+
+bool holdsFocus(const QWidget* widget) {
+  if (!widget) return false;
+  const QWidget* focused = widget->window()->focusWidget();
+  return focused && (focused == widget || widget->isAncestorOf(focused));
+}
+
+void handFocus(QWidget* leaving, QWidget* stays) {
+  if (!holdsFocus(leaving)) return;
+  QWidget* place = stays && standsShown(stays) ? stays : nearestShown(leaving->parentWidget());
+  if (place && place != leaving) place->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* focusPlace(QWidget* row) {
+  for (QWidget* inside : row->findChildren<QWidget*>())
+    if ((inside->focusPolicy() & Qt::TabFocus) && standsShown(inside)) return inside;
+  return row;
+}
+
+bool keepFocusInList(QWidget* list) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !list->isAncestorOf(focused) || standsShown(focused)) return false;
+  QWidget* place = focused->parentWidget();
+  while (place != list && !standsShown(place)) place = place->parentWidget();
+  place->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+}  // namespace sorvel::design

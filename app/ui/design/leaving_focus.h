@@ -1,0 +1,45 @@
+#pragma once
+// Where the keyboard focus goes when what holds it leaves.
+//
+// Qt moves the focus on by itself when the widget holding it is hidden,
+// disabled or taken from its parent: to the next widget that takes Tab,
+// and every scroll area on the way scrolls to it. A list that is replacing
+// its rows would then be scrolled half-way through the change, and a list
+// that makes its rows as they come into view would build rows into a
+// layout it is emptying; anywhere else the page jumps under the user, and
+// a widget that is deleted takes the focus with it.
+//
+// So what leaves hands the focus first to a place that stays (the next
+// row that stays, else the list), set directly: nothing scrolls to it, and
+// Tab goes on from there. Every list of the kit does this for its rows
+// (retire, the row list's leaving rows, the scrolling columns, the
+// transitions that take content away); a page calls it only for a control
+// it hides or moves itself while its row stays.
+//
+// Main thread only.
+#include <QWidget>
+
+namespace sorvel::design {
+
+// Whether `widget`, or a widget inside it, holds its window's keyboard
+// focus (the window need not be active).
+bool holdsFocus(const QWidget* widget);
+
+// When `leaving` (or a widget inside it) holds the focus, gives it to
+// `stays`; without `stays`, or with one that is not shown, to the nearest
+// shown widget around `leaving`. Call it before `leaving` is hidden,
+// disabled, reparented or deleted.
+void handFocus(QWidget* leaving, QWidget* stays);
+
+// Where a row takes the focus: its first shown control that takes Tab, in
+// the order of its children, else the row itself.
+QWidget* focusPlace(QWidget* row);
+
+// For a scrolling list's `focusNextPrevChild`: when Qt is moving the focus
+// on because the widget holding it inside `list` is being hidden or
+// disabled, the focus goes to the nearest shown widget around it inside the
+// list (its row, else the list), nothing scrolls, and this answers true. A
+// real Tab or Backtab answers false and the list moves on as usual.
+bool keepFocusInList(QWidget* list);
+
+}  // namespace sorvel::design

@@ -1,0 +1,199 @@
+// What leaves a list while it holds the keyboard focus hands the focus to a
+// place that stays, and nothing scrolls: rows taken away, rows of the row
+// list going out or made again, rows of the scrolling column leaving the
+// view or showing another list, a busy link's spinner, content swapped out.
+#include "ui/design/leaving_focus.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+
+#include "ui/design/busy_link.h"
+#include "ui/design/choreography.h"
+#include "ui/design/controls.h"
+#include "ui/design/row_list.h"
+#include "ui/design/scrolling.h"
+#include "ui/design/tests/focus_checks.h"
+#include "ui/design/tests/widget_grab.h"
+#include "ui/design/tokens.h"
+#include "ui/design/virtual_column.h"
+
+namespace sorvel::design {
+namespace {
+
+using testing::focusInside;
+using testing::showActive;
+
+// A row 40 px high holding one link, named after the row.
+QWidget* linkRow(const QString& name, QWidget* parent = nullptr) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(name);
+  row->setFixedHeight(40);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new LinkButton(name, row));
+  layout->addStretch(1);
+  return row;
+}
+
+LinkButton* linkOf(QWidget* row) { return row ? row->findChild<LinkButton*>() : nullptr; }
+
+// A window with a clear column of cards, 400 × 300, scrolled down 200 px:
+// the rows of 40 px, 8 apart, from 0 to 9 in view, 10 half-way out.
+struct ScrolledCards {
+  explicit ScrolledCards(int count) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    area = cardColumn(&window, 8, cards);
+    layout->addWidget(area);
+    for (int i = 0; i < count; ++i) {
+      rows.push_back(linkRow(QString::number(i)));
+      cards->insertWidget(i, rows.back());
+    }
+    showActive(window, {400, 300});
+    area->verticalScrollBar()->setValue(200);
+  }
+  int scrolled() const { return area->verticalScrollBar()->value(); }
+
+  QWidget window;
+  QScrollArea* area = nullptr;
+  QVBoxLayout* cards = nullptr;
+  std::vector<QWidget*> rows;
+};
+
+// A row taken away while its link holds the focus, the next link below the
+// fold (where Qt would scroll to): the focus goes where it is told, by
+// default to what held the row, and the column stays where it was.
+TEST(LeavingFocus, ARetiredRowHandsTheFocusOnWithoutScrolling) {
+  for (const bool toNext : {false, true}) {
+    SCOPED_TRACE(toNext ? "to the next row" : "to the column");
+    ScrolledCards column(30);
+    QWidget* row = column.rows[9];
+    linkOf(row)->setFocus(Qt::TabFocusReason);
+    QWidget* next = linkOf(column.rows[10]);
+    retire(row, toNext ? next : nullptr);
+    EXPECT_EQ(focusInside(column.window), toNext ? next : column.area->widget());
+    EXPECT_EQ(column.scrolled(), 200);
+  }
+}
+
+// Rows of the row list going out (on the spring or at once) or made again
+// while they hold the focus: the focus goes to the next row that stays,
+// else the one before it, else the list, at once; nothing scrolls.
+TEST(LeavingFocus, ARowListHandsTheFocusToTheRowThatStays) {
+  const QStringList keys{"a", "b", "c", "d"};
+  struct Case {
+    const char* name;
+    QString focused;
+    QStringList after;  // the keys listed next; none: "c" made again
+    QString expected;   // the row whose link takes the focus; empty: the list
+  };
+  const Case cases[] = {
+      {"a row in the middle goes", "b", {"a", "c", "d"}, "c"},
+      {"the last row goes", "d", {"a", "b", "c"}, "c"},
+      {"two rows go together", "b", {"a", "d"}, "d"},
+      {"every row goes", "c", {}, ""},
+      {"a row is made again", "c", {"a", "b", "c", "d"}, "c"},
+  };
+  for (const Case& c : cases) {
+    for (const bool animate : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (animate ? ", on the spring" : ", at once"));
+      ScrolledCards column(12);
+      auto* list = new RowList(8, Motion::rearrange);
+      column.cards->insertWidget(6, list);
+      list->follow(keys, [&](int i) { return linkRow(keys[i]); }, false);
+      QCoreApplication::processEvents();
+      column.area->verticalScrollBar()->setValue(200);
+      linkOf(list->row(c.focused))->setFocus(Qt::TabFocusReason);
+      const QPointer<QWidget> old = list->row(c.focused);
+      if (c.after == keys)
+        list->renew(c.focused, linkRow(c.focused));
+      else
+        list->follow(c.after, [&](int i) { return linkRow(c.after[i]); }, animate);
+      QWidget* expected = c.expected.isEmpty() ? static_cast<QWidget*>(list) : linkOf(list->row(c.expected));
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(focusInside(column.window), expected);
+      EXPECT_EQ(column.scrolled(), 200);
+      testing::advance(2);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(focusInside(column.window), expected);
+      EXPECT_TRUE(!old || !old->isVisible());
+    }
+  }
+}
+
+// The scrolling column's rows are kept for other rows: a row leaving the
+// view, or showing another list, leaves the focus on the column, not on a
+// row that now shows something else; a link hidden in a row that stays
+// leaves it on its row.
+TEST(LeavingFocus, AScrollingColumnKeepsTheFocusOffRowsThatShowOthers) {
+  std::vector<QString> items;
+  for (int i = 0; i < 100; ++i) items.push_back(QStringLiteral("item ") + QString::number(i));
+  std::vector<QString> held;
+  VirtualColumn column(
+      40, 8, 16, [](QWidget* parent) { return linkRow(QString(), parent); },
+      [&](QWidget* row, int index) { linkOf(row)->setText(held[std::size_t(index)]); });
+  column.follow(held, items);
+  showActive(column, {400, 300});
+  const auto rowShowing = [&](const QString& item) -> QWidget* {
+    for (const auto& [index, row] : column.rowsInView())
+      if (held[std::size_t(index)] == item) return row;
+    return nullptr;
+  };
+
+  linkOf(rowShowing(QStringLiteral("item 2")))->setFocus(Qt::TabFocusReason);
+  testing::turnWheel(column, 5);
+  EXPECT_EQ(focusInside(column), &column);
+
+  QWidget* row = rowShowing(QStringLiteral("item 6"));
+  ASSERT_TRUE(row);
+  linkOf(row)->setFocus(Qt::TabFocusReason);
+  std::vector<QString> other(items.rbegin(), items.rend());
+  column.follow(held, other);
+  EXPECT_EQ(focusInside(column), &column);
+
+  row = column.rowsInView().front().second;
+  linkOf(row)->setFocus(Qt::TabFocusReason);
+  linkOf(row)->hide();
+  EXPECT_EQ(focusInside(column), row);
+}
+
+// While its spinner stands in the link's place, the place keeps the focus
+// (nothing scrolls); the link has it back afterwards.
+TEST(LeavingFocus, ABusyLinkKeepsTheFocusInItsPlace) {
+  ScrolledCards column(30);
+  auto* busy = new BusyLink(QStringLiteral("Quitar"), column.rows[9]);
+  column.rows[9]->layout()->addWidget(busy);
+  busy->show();
+  busy->link()->setFocus(Qt::TabFocusReason);
+  busy->setBusy(true);
+  EXPECT_EQ(focusInside(column.window), busy);
+  EXPECT_EQ(column.scrolled(), 200);
+  busy->setBusy(false);
+  EXPECT_EQ(focusInside(column.window), busy->link());
+}
+
+// Content swapped out (a pane for another item) gives the focus to what
+// holds it as it starts to go: a keyboard user is not left on what fades,
+// nor without a focus once it is deleted.
+TEST(LeavingFocus, ContentSwappedOutGivesTheFocusToWhatHoldsIt) {
+  QWidget window;
+  auto* pane = linkRow(QStringLiteral("pane"), &window);
+  showActive(window, {400, 300});
+  linkOf(pane)->setFocus(Qt::TabFocusReason);
+  const QPointer<QWidget> gone = pane;
+  swapOut(pane, {12, 0}, Motion::rearrange, [pane] { pane->deleteLater(); });
+  EXPECT_EQ(focusInside(window), &window);
+  testing::advance(2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(focusInside(window), &window);
+}
+
+}  // namespace
+}  // namespace sorvel::design
