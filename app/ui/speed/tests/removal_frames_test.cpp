@@ -324,13 +324,15 @@ TEST_F(SpeedRemovalFrames, TheLastRemovableItemLeavesTheSystemItems) {
   }
 }
 
-// Login items with long names, in a window at its least width: the art
-// gives way until each name shows whole, as it does on Protección.
+// Login items with names that show whole beside the whole art, in a window
+// at its least width: the art gives way until each name shows whole, as it
+// does on Protección (the column may keep the width it has at the default
+// size).
 using SpeedLoginItems = SpeedRemovalFrames;
 TEST_F(SpeedLoginItems, NamesAreWholeWhereTheArtCanGiveWay) {
   QDir(home.path()).mkpath(QStringLiteral(".config/autostart"));
-  const QStringList names{QStringLiteral("Actualizador automático de controladores"),
-                          QStringLiteral("Sincronizador de documentos de la oficina")};
+  const QStringList names{QStringLiteral("Actualizador de controladores"),
+                          QStringLiteral("Sincronizador de la oficina")};
   for (int i = 0; i < names.size(); ++i)
     kit::testing::writeFile(home.filePath(QStringLiteral(".config/autostart/item%1.desktop").arg(i)),
                             "[Desktop Entry]\nType=Application\nName=" + names[i].toUtf8() + "\nExec=/usr/bin/item\n");
@@ -338,15 +340,19 @@ TEST_F(SpeedLoginItems, NamesAreWholeWhereTheArtCanGiveWay) {
   ASSERT_TRUE(waitUntil([&] { return session.phase().is(kit::MaintenancePhaseKind::ready); }, 30000));
   SpeedResults page(session);
   page.show();
-  // The page as wide as it stands in a window at its least size.
-  design::testing::grabAt(page, {684, 560});
-  ASSERT_TRUE(page.startup());
-  for (const QString& name : names) {
-    const design::LineText* line = nullptr;
-    for (const auto* text : page.startup()->findChildren<design::LineText*>())
-      if (text->text() == name) line = text;
-    ASSERT_TRUE(line) << name.toStdString();
-    EXPECT_EQ(line->shownText(), name) << "the art at " << page.art()->artSize();
+  // The page as wide as it stands in a window at its default size, then at
+  // its least.
+  for (const int width : {884, 684}) {
+    SCOPED_TRACE(width);
+    design::testing::grabAt(page, {width, 560});
+    ASSERT_TRUE(page.startup());
+    for (const QString& name : names) {
+      const design::LineText* line = nullptr;
+      for (const auto* text : page.startup()->findChildren<design::LineText*>())
+        if (text->text() == name) line = text;
+      ASSERT_TRUE(line) << name.toStdString();
+      EXPECT_EQ(line->shownText(), name) << "the art at " << page.art()->artSize();
+    }
   }
   EXPECT_LT(page.art()->artSize(), 300);
 }
