@@ -17,7 +17,6 @@
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
-#include "ui/design/give_way.h"
 #include "ui/design/leaving_focus.h"
 #include "ui/design/motion.h"
 #include "ui/design/notice_line.h"
@@ -75,12 +74,11 @@ class LookMove : public QObject {
   design::AnimatedValue progress_;
 };
 
-// The first row: the machine card, then the tab pills, on one line: the
-// card takes what the pills leave past the row's spacing either side of a
-// spacer of at least 16 px, and cuts its lines where they do not fit. Below
-// the window's default size only (give_way.h), where the card's words would
-// be cut there, the pills give way: they go on a line of their own under
-// it, at its leading edge, and the card has the whole width.
+// The first row: the machine card, then the tab pills, on one line at every
+// width: the card takes what the pills leave past the row's spacing either
+// side of a spacer of at least 16 px, and cuts its lines where they do not
+// fit. (The pills never move under the card: at the width where they would,
+// the tab below would jump by a line and the pills across the row.)
 class FirstRowLayout : public QLayout {
  public:
   explicit FirstRowLayout(QWidget* parent) : QLayout(parent) {
@@ -103,23 +101,13 @@ class FirstRowLayout : public QLayout {
     return item;
   }
   Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    if (!card()) return 0;
-    const int cardHeight = card()->sizeHint().height();
-    if (!pills()) return cardHeight;
-    const int pillsHeight = pills()->sizeHint().height();
-    return wraps(width) ? cardHeight + spacing() + pillsHeight : std::max(cardHeight, pillsHeight);
-  }
   QSize sizeHint() const override {
     if (!card()) return {};
-    const int width = card()->sizeHint().width() + (pills() ? gap() + pills()->sizeHint().width() : 0);
-    return {width, heightForWidth(width)};
+    return {card()->sizeHint().width() + (pills() ? gap() + pills()->sizeHint().width() : 0), height()};
   }
   QSize minimumSize() const override {
     if (!card()) return {};
-    const int width = std::max(card()->minimumSize().width(), pills() ? pills()->minimumSize().width() : 0);
-    return {width, heightForWidth(width)};
+    return {card()->minimumSize().width() + (pills() ? gap() + pills()->minimumSize().width() : 0), height()};
   }
   void setGeometry(const QRect& rect) override {
     QLayout::setGeometry(rect);
@@ -130,11 +118,6 @@ class FirstRowLayout : public QLayout {
       return;
     }
     const QSize pillsSize = pills()->sizeHint();
-    if (wraps(rect.width())) {
-      card()->setGeometry({rect.topLeft(), QSize(rect.width(), cardHeight)});
-      pills()->setGeometry({rect.topLeft() + QPoint(0, cardHeight + spacing()), pillsSize});
-      return;
-    }
     const int height = std::max(cardHeight, pillsSize.height());
     card()->setGeometry({QPoint(rect.x(), rect.y() + (height - cardHeight) / 2),
                          QSize(rect.width() - gap() - pillsSize.width(), cardHeight)});
@@ -146,9 +129,9 @@ class FirstRowLayout : public QLayout {
   QLayoutItem* card() const { return itemAt(0); }
   QLayoutItem* pills() const { return itemAt(1); }
   int gap() const { return 2 * spacing() + 16; }
-  bool wraps(int width) const {
-    return pills() && design::giveWay(*parentWidget()) > 0 &&
-           card()->sizeHint().width() + gap() + pills()->sizeHint().width() > width;
+  int height() const {
+    const int cardHeight = card()->sizeHint().height();
+    return pills() ? std::max(cardHeight, pills()->sizeHint().height()) : cardHeight;
   }
 
   std::vector<QLayoutItem*> items_;

@@ -1,8 +1,6 @@
 #pragma once
 // The automation module's results: the machine card beside the five tab
-// pills (below the window's default size, the pills under it where its
-// words would not fit beside them), the
-// chosen tab below them, and under it the notice of the last small action.
+// pills, the chosen tab below them, and under it the notice of the last small action.
 // Choosing a pill only sets the session's tab; a tab change asks the engine
 // for nothing. Each change of tab replaces the tab's view:
 // the new one fades in rising 8 px while the old one fades out sinking 8 px.

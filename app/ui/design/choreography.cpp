@@ -10,6 +10,7 @@
 #include "ui/design/drawing.h"
 #include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/travel_layer.h"
 
 namespace sorvel::design {
 
@@ -238,10 +239,46 @@ bool ReachingEffect::eventFilter(QObject* watched, QEvent* event) {
 
 StepEffect::StepEffect(QObject* parent) : ReachingEffect(parent) {}
 
+StepEffect::~StepEffect() {
+  if (layer_) layer_->forget(*this);
+}
+
 void StepEffect::setLook(const StepLook& look) {
   if (look == look_) return;
   look_ = look;
   lookChanged();
+  if (travels_ && layer_) layer_->follow(*this);
+}
+
+void StepEffect::setTravels(bool travels) {
+  if (travels == travels_) return;
+  if (travels) {
+    layer_ = TravelLayer::of(qobject_cast<QWidget*>(parent()));
+    if (!layer_) return;  // not in a window yet: drawn in place
+    travels_ = true;
+    layer_->follow(*this);
+  } else {
+    travels_ = false;
+    if (layer_) layer_->forget(*this);
+    layer_ = nullptr;
+  }
+  // What it drew in place, or now draws there again.
+  lookChanged();
+}
+
+QImage StepEffect::pictureAsItIs() {
+  auto* w = qobject_cast<QWidget*>(parent());
+  if (!w || w->size().isEmpty()) return {};
+  const double ratio = w->devicePixelRatioF();
+  QImage picture(QSize(static_cast<int>(std::ceil(w->width() * ratio)), static_cast<int>(std::ceil(w->height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  // Rendered through this effect, which then draws it as it is.
+  takingPicture_ = true;
+  w->render(&picture, QPoint(), QRegion(w->rect()), QWidget::DrawChildren);
+  takingPicture_ = false;
+  return picture;
 }
 
 QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
@@ -251,7 +288,13 @@ QRectF StepEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void StepEffect::draw(QPainter* painter) {
+  if (takingPicture_) {
+    drawAsItIs(painter);
+    return;
+  }
   drawing();
+  // Its travel area's top layer draws it.
+  if (travels_) return;
   if (look_.opacity <= 0) return;
   if (look_ == StepLook{}) {
     drawAsItIs(painter);

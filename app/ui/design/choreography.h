@@ -31,6 +31,8 @@
 
 namespace sorvel::design {
 
+class TravelLayer;
+
 // Where content is in a step transition.
 enum class StepPhase { willAppear, identity, didDisappear };
 
@@ -93,15 +95,27 @@ class StepEffect : public ReachingEffect {
   Q_OBJECT
  public:
   explicit StepEffect(QObject* parent = nullptr);
+  ~StepEffect() override;
   void setLook(const StepLook& look);
   const StepLook& look() const { return look_; }
   QRectF boundingRectFor(const QRectF& rect) const override;
+
+  // The widget travels: it is drawn with its look in the top layer of the
+  // area it travels in (travel_layer.h) instead of in place, where nothing
+  // between clips it. Its blur is left out there.
+  void setTravels(bool travels);
+  bool travels() const { return travels_; }
+  // The widget as it is, without its look, at the pixel ratio of its window.
+  QImage pictureAsItIs();
 
  protected:
   void draw(QPainter* painter) override;
 
  private:
   StepLook look_;
+  bool travels_ = false;
+  QPointer<TravelLayer> layer_;  // while it travels
+  bool takingPicture_ = false;
 };
 
 // A widget drawn scaled about its centre (a card growing under the

@@ -5,11 +5,14 @@
 // edge.
 //
 // At the window's default size and larger the slot is always 420 wide
-// (give_way.h). Below it the slot may narrow, in proportion to how far
-// the window has come toward its minimum width, down to `leastSlot` there,
-// and only as far as the column claims; the art shrinks with it, keeping
-// its share of the slot. The column claims the least it needs (its minimum size), and
-// the width at which each of its one-line texts that must stay whole
+// (give_way.h). Below it the slot may narrow by as much as the window has
+// narrowed, down to `leastSlot` at the window's minimum width, and only as
+// far as the column claims; the art shrinks with it, keeping its share of
+// the slot. The slot never narrows faster than the window, so neither the
+// art nor the column beside it moves by more than the window's own step of
+// a resize: the column may keep the width it has at the default size.
+// The column claims the least it needs (its minimum size), and the width
+// at which each of its one-line texts that must stay whole
 // (`LineText::keepWhole`) shows whole, up to all the room the slot may
 // give: the art gives way before any such line is cut. A line cut at its
 // end that all that room cannot show whole takes all of it, showing as
@@ -21,6 +24,8 @@
 #include <QLayout>
 #include <QWidgetItem>
 #include <vector>
+
+#include "ui/design/window_size.h"
 
 namespace sorvel::design {
 
@@ -40,7 +45,9 @@ class HeroRow : public QLayout {
 
   static constexpr int slot = 420;
   static constexpr int gap = 48;
-  static constexpr int leastSlot = 140;
+  // As much narrower than the whole slot as the least window is narrower
+  // than the default one.
+  static constexpr int leastSlot = slot - (defaultWindowSize.width() - minimumWindowSize.width());
 
   // Where a row in `rect` puts its parts, beside `column` (at most
   // `columnMax` wide, placed in the row's height by `columnAlignment`): the

@@ -181,15 +181,17 @@ void Animator::tick() {
   const std::vector<AnimatedValue*> values = running_;
   for (AnimatedValue* v : values)
     if (std::find(running_.begin(), running_.end(), v) != running_.end()) v->step(now);
-  if (!settleLayouts_) return;
-  settleLayouts_ = false;
-  // A part's new height asks its layout for another size, which asks the
-  // one around it in turn, each on a later pass of the event loop; the
-  // window would paint in between, with the parts above moved and those
-  // below not yet. Each pass here answers the requests of the one before (a
-  // pass leaves those posted meanwhile for the next), as deep as layouts
-  // nest in a page.
-  for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (settleLayouts_) {
+    settleLayouts_ = false;
+    // A part's new height asks its layout for another size, which asks the
+    // one around it in turn, each on a later pass of the event loop; the
+    // window would paint in between, with the parts above moved and those
+    // below not yet. Each pass here answers the requests of the one before
+    // (a pass leaves those posted meanwhile for the next), as deep as
+    // layouts nest in a page.
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  emit ticked();
 }
 
 void Animator::settleLayouts() { settleLayouts_ = true; }

@@ -110,6 +110,10 @@ class Animator : public QObject {
   // The last running value came to rest (connect queued: it is told from
   // inside the value's own step).
   void rested();
+  // A tick has stepped every running value and settled the layouts around
+  // them: what is drawn elsewhere from where widgets stand now takes its
+  // place before the window paints the frame.
+  void ticked();
 
  private:
   friend class AnimatedValue;

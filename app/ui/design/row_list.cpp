@@ -1,11 +1,13 @@
 #include "ui/design/row_list.h"
 
 #include <QEvent>
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "ui/design/choreography.h"
 #include "ui/design/leaving_focus.h"
@@ -22,8 +24,10 @@ int heightAt(const QWidget* widget, int width) {
 }
 
 // Draws `widget` at `strength` (and `offsetX` px along), or as it is at full
-// strength in place unless `moving` (a row on its way keeps its effect).
-void drawAt(QWidget* widget, double strength, double offsetX = 0, bool moving = false) {
+// strength in place unless `moving` (a row on its way keeps its effect); a
+// row that `travels` is drawn over everything between it and its page
+// (travel_layer.h).
+void drawAt(QWidget* widget, double strength, double offsetX = 0, bool moving = false, bool travels = false) {
   auto* effect = qobject_cast<StepEffect*>(widget->graphicsEffect());
   if (strength >= 1 && offsetX == 0 && !moving) {
     if (effect) widget->setGraphicsEffect(nullptr);
@@ -33,6 +37,7 @@ void drawAt(QWidget* widget, double strength, double offsetX = 0, bool moving = 
     effect = new StepEffect(widget);
     widget->setGraphicsEffect(effect);
   }
+  effect->setTravels(travels);
   effect->setLook({0, 0, std::clamp(strength, 0.0, 1.0), offsetX});
 }
 
@@ -58,6 +63,7 @@ RowList::RowList(int spacing, const Animation& animation, QWidget* parent)
                    [this] {
                      updateGeometry();
                      Animator::instance().settleLayouts();
+                     followView();
                      place();
                    }),
       noticeIn_(1, [this] {
@@ -74,6 +80,7 @@ RowList::~RowList() = default;
 
 void RowList::follow(const QStringList& keys, const std::function<QWidget*(int)>& make, bool animate) {
   std::erase_if(entries_, [](const auto& e) { return e->step == Step::gone; });
+  const int before = heightForWidth(width());
   const QSet<QString> listed(keys.begin(), keys.end());
   for (const auto& e : entries_) {
     const bool stays = listed.contains(e->key);
@@ -136,6 +143,7 @@ void RowList::follow(const QStringList& keys, const std::function<QWidget*(int)>
     std::erase_if(entries_, [](const auto& e) { return e->step == Step::gone; });
   }
   for (auto& e : entries_) lookAt(*e);
+  if (animate) holdView(before);
   updateGeometry();
   place();
   followEmptyLine(animate);
@@ -160,6 +168,7 @@ void RowList::stepped(Entry* entry) {
   lookAt(*entry);
   updateGeometry();
   Animator::instance().settleLayouts();
+  followView();
   place();
   if (entry->step == Step::closing && !entry->presence.running()) {
     // Gone: its widget goes at once; the entry, whose value is stepping
@@ -267,10 +276,12 @@ void RowList::setNotice(NoticeLine* line, int gap) {
 
 void RowList::showNotice(const std::optional<QString>& text, bool animate) {
   if (!notice_ || text == noticeWanted_) return;
+  const int before = heightForWidth(width());
   // Its room eases from what it is now to the new text's.
   noticeFrom_ = static_cast<int>(std::lround(noticeRoom(width())));
   noticeWanted_ = text;
   if (animate) {
+    holdView(before);
     noticePlace_.jumpTo(0);
     noticePlace_.animateTo(1, animation_);
     // The text waits for the rows going out, if any.
@@ -348,14 +359,18 @@ void RowList::lookAt(Entry& entry) {
     return;
   }
   const double p = std::clamp(entry.presence.value(), 0.0, 1.0);
-  drawAt(entry.widget, p, slides_ && !LiveClock::reduceMotion() ? -(1 - p) * width() : 0, true);
+  // On its way a row is drawn whole, fading, wherever it goes: its list
+  // (whose end closes over it), its card and its scrolled view cut nothing
+  // of it sideways.
+  drawAt(entry.widget, p, slides_ && !LiveClock::reduceMotion() ? -(1 - p) * width() : 0, true, true);
 }
 
-double RowList::rowsHeight(int width) const {
+double RowList::rowsHeight(int width, bool resting) const {
   double rows = 0, weight = 0;
   for (const auto& e : entries_) {
     if (e->step == Step::gone) continue;
-    const double p = std::clamp(e->presence.value(), 0.0, 1.0);
+    const bool stays = e->step == Step::arriving || e->step == Step::resting;
+    const double p = resting ? (stays ? 1.0 : 0.0) : std::clamp(e->presence.value(), 0.0, 1.0);
     rows += p * heightAt(e->widget, width);
     weight += p;
   }
@@ -374,6 +389,62 @@ double RowList::noticeRoom(int width) const {
   const int to = noticeRoomFor(noticeWanted_, width);
   if (!noticePlace_.running()) return to;
   return noticeFrom_ + (to - noticeFrom_) * noticePlace_.value();
+}
+
+int RowList::restingHeight(int width) const {
+  return static_cast<int>(std::lround(rowsHeight(width, true)) + noticeRoomFor(noticeWanted_, width));
+}
+
+void RowList::holdView(int before) {
+  // A hold under way ends here, or starts again from where the view stands
+  // now, its content keeping the room it has meanwhile.
+  std::optional<ViewHold> under = std::exchange(hold_, std::nullopt);
+  const auto release = [&] {
+    if (under && under->view && under->view->widget()) under->view->widget()->setMinimumHeight(under->contentLeast);
+  };
+  const int after = restingHeight(width());
+  // The scrolled view whose content holds the list.
+  QScrollArea* view = nullptr;
+  for (QWidget* w = parentWidget(); w && !view; w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w->parentWidget());
+    if (area && area->viewport() == w) view = area;
+  }
+  if (after >= before || !view || !view->widget()) {
+    release();
+    return;
+  }
+  const QScrollBar* bar = view->verticalScrollBar();
+  const int from = bar->value();
+  const int to = std::clamp(bar->maximum() - (before - after), 0, from);
+  // Where the view need not move, its content shortens under it as it will.
+  if (to == from) {
+    release();
+    return;
+  }
+  const int least = under && under->view == view ? under->contentLeast : view->widget()->minimumHeight();
+  if (under && under->view != view) release();
+  hold_ = ViewHold{view, from, to, before, after, least};
+}
+
+void RowList::followView() {
+  if (!hold_) return;
+  QScrollArea* view = hold_->view;
+  const bool moving = noticePlace_.running() || std::any_of(entries_.begin(), entries_.end(), [](const auto& e) {
+                        return e->step != Step::gone && e->step != Step::resting && e->presence.running();
+                      });
+  if (!view || !view->widget() || !moving) {
+    if (view && view->widget()) view->widget()->setMinimumHeight(hold_->contentLeast);
+    hold_.reset();
+    return;
+  }
+  // How far the list has come on its way, and the view with it.
+  const double way = std::clamp(static_cast<double>(hold_->heightFrom - heightForWidth(width())) /
+                                    (hold_->heightFrom - hold_->heightTo),
+                                0.0, 1.0);
+  const int at = static_cast<int>(std::lround(hold_->from + (hold_->to - hold_->from) * way));
+  view->widget()->setMinimumHeight(std::max(hold_->contentLeast, view->viewport()->height() + at));
+  Animator::instance().settleLayouts();
+  view->verticalScrollBar()->setValue(at);
 }
 
 int RowList::heightForWidth(int width) const {

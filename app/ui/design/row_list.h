@@ -5,7 +5,10 @@
 //
 // - A row whose key is new comes in from the leading edge, fading in, while
 //   its place opens; a row whose key went goes out to the leading edge,
-//   fading out, where it stood, while its place closes. The rows below glide
+//   fading out, where it stood, while its place closes. On its way a row is
+//   drawn whole over whatever stands between it and its page, spinner and
+//   all (travel_layer.h): neither the list's end closing over it, nor its
+//   card, nor the scrolled view it is in (but across its height) cut it. The rows below glide
 //   with its place, and the list's height with them, on the same spring from
 //   the first frame to the last. Under reduced motion (or where the list's
 //   rows do not slide) the rows only fade; their places still open and
@@ -23,12 +26,19 @@
 //   to the new text's height from the moment it changes, on the same spring,
 //   so that what lies below moves one way.
 //
+// - In a scrolled view, while the list grows shorter, the view keeps on the
+//   same spring too: where it must scroll back (it showed the content's end,
+//   which comes up), it goes from where it stood to where it will rest over
+//   the whole way, the content keeping the room it needs meanwhile, instead
+//   of being dragged back at the pace of the list's end.
+//
 // The list places its rows by hand, across its whole width, one under the
 // other `spacing` apart, each as tall as its height for that width, and the
 // notice the given gap under them. Its height follows its width.
 //
 // Main thread only.
 #include <QPointer>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 
@@ -129,8 +139,15 @@ class RowList : public QWidget {
   void handFocusOn(const Entry& entry);
   void start(Entry& entry, double to, bool animate);
   void stepped(Entry* entry);
-  // The rows' share of the height (the empty line's room included) at `width`.
-  double rowsHeight(int width) const;
+  // The rows' share of the height (the empty line's room included) at
+  // `width`, as they stand or, with `resting`, once they rest.
+  double rowsHeight(int width, bool resting = false) const;
+  // The height the list heads for at `width`, once everything rests.
+  int restingHeight(int width) const;
+  // The scrolled view it is in keeps on the spring as it shrinks (see the
+  // top of this file): from the list's height `before` a change.
+  void holdView(int before);
+  void followView();
   double noticeRoom(int width) const;
   int noticeRoomFor(const std::optional<QString>& text, int width) const;
   // The strongest leaving row, as drawn (0 when none is in sight).
@@ -152,6 +169,17 @@ class RowList : public QWidget {
   QPointer<QWidget> empty_;
   std::function<void(double)> drawEmpty_;
   AnimatedValue emptyIn_;  // the empty line's strength as it fades in
+
+  // The scrolled view while it follows the list: where it stood and where it
+  // will rest, the list's height then and once it rests, and the least
+  // height its content had of its own.
+  struct ViewHold {
+    QPointer<QScrollArea> view;
+    int from = 0, to = 0;
+    int heightFrom = 0, heightTo = 0;
+    int contentLeast = 0;
+  };
+  std::optional<ViewHold> hold_;
 
   QPointer<NoticeLine> notice_;
   int noticeGap_ = 0;

@@ -14,6 +14,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/still_layer.h"
+#include "ui/design/travel_layer.h"
 #include "ui/design/world_canvas.h"
 #include "ui/settings/onboarding_overlay.h"
 #include "ui/shell/commands.h"
@@ -134,6 +135,8 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   sidebar_ = new Sidebar(still_);
   pageArea_ = new QWidget(still_);
   pageArea_->setAttribute(Qt::WA_TranslucentBackground);
+  // A row on its way out may pass anywhere over the page, not over the sidebar.
+  design::setTravelArea(pageArea_);
   page_ = new ModulePage(model_, model_.module(), pageArea_);
   orb_ = new ModuleOrb(model_, this);
   orb_->setModule(model_.module());

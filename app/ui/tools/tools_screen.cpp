@@ -178,7 +178,12 @@ void ToolCard::leaveEvent(QEvent* event) {
 
 // ---- Grid ---------------------------------------------------------------------------
 
-ToolsGrid::ToolsGrid(QWidget* parent) : QWidget(parent), regroup_(1, [this] { place(); }) {
+ToolsGrid::ToolsGrid(QWidget* parent)
+    : QWidget(parent), regroup_(1, [this] {
+        // The grid's height follows the cards.
+        updateGeometry();
+        place();
+      }) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -198,17 +203,23 @@ int ToolsGrid::columns(int width) { return std::max(1, (width + spacing) / (mini
 
 std::vector<QRect> ToolsGrid::frames(int width) const {
   const int n = columns(width);
-  const int column = std::max(minimumColumn, (width - spacing * (n - 1)) / n);
+  // The columns share the width to the pixel, each edge rounded where it
+  // falls: the last column ends at the grid's edge, and a resize moves no
+  // edge by more than it changes the width.
+  const double pitch = std::max<double>(minimumColumn + spacing, static_cast<double>(width + spacing) / n);
+  const auto edge = [pitch](int i) { return static_cast<int>(std::lround(i * pitch)); };
   std::vector<QRect> out;
   int y = 0;
   for (std::size_t first = 0; first < order_.size(); first += static_cast<std::size_t>(n)) {
     const std::size_t last = std::min(order_.size(), first + static_cast<std::size_t>(n));
     int rowHeight = ToolCard::minimumHeight;
     for (std::size_t i = first; i < last; ++i) {
-      rowHeight = std::max(rowHeight, cards_.at(order_[i])->heightForWidth(column));
+      const int column = static_cast<int>(i - first);
+      rowHeight = std::max(rowHeight, cards_.at(order_[i])->heightForWidth(edge(column + 1) - spacing - edge(column)));
     }
     for (std::size_t i = first; i < last; ++i) {
-      out.emplace_back(static_cast<int>(i - first) * (column + spacing), y, column, rowHeight);
+      const int column = static_cast<int>(i - first);
+      out.emplace_back(edge(column), y, edge(column + 1) - spacing - edge(column), rowHeight);
     }
     y += rowHeight + spacing;
   }
@@ -217,7 +228,9 @@ std::vector<QRect> ToolsGrid::frames(int width) const {
 
 int ToolsGrid::heightForWidth(int width) const {
   const std::vector<QRect> all = frames(width);
-  return all.empty() ? bottom : all.back().bottom() + 1 + bottom;
+  const int height = all.empty() ? bottom : all.back().bottom() + 1 + bottom;
+  if (!regroup_.running()) return height;
+  return static_cast<int>(std::lround(fromHeight_ + (height - fromHeight_) * regroup_.value()));
 }
 
 QSize ToolsGrid::sizeHint() const { return {minimumColumn, heightForWidth(minimumColumn)}; }
@@ -236,6 +249,7 @@ void ToolsGrid::arrange(const std::vector<Tool>& order, bool animate) {
   }
   updateGeometry();
   if (animate && !from_.empty()) {
+    fromHeight_ = height();
     regroup_.jumpTo(0);
     // The cards regroup when the favourites change.
     regroup_.animateTo(1, design::Motion::rearrange);
@@ -262,7 +276,16 @@ void ToolsGrid::place() {
 
 void ToolsGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  regroup_.jumpTo(1);
+  if (event->oldSize().width() > 0 && columns(event->oldSize().width()) != columns(width()) && isVisible()) {
+    // The cards change rows with the columns: they regroup on the spring
+    // from where they stand now, as they do when the favourites change.
+    from_.clear();
+    for (Tool tool : order_) from_[tool] = cards_.at(tool)->geometry();
+    // The height the new width asked for eases from the one the grid had.
+    fromHeight_ = event->oldSize().height();
+    regroup_.jumpTo(0);
+    design::animateOrJump(regroup_, 1, design::Motion::rearrange);
+  }
   place();
 }
 

@@ -94,7 +94,10 @@ class ToolCard : public design::SurfaceFrame {
 };
 
 // The cards in adaptive columns: as many columns of at least 260 as fit,
-// 16 apart, rows 16 apart and as tall as their tallest card, 24 below.
+// 16 apart, rows 16 apart and as tall as their tallest card, 24 below. A
+// resize that changes the number of columns regroups the cards on the
+// spring from where they stood (at once under reduced motion). While the
+// cards regroup, the grid's height eases with them.
 class ToolsGrid : public QWidget {
   Q_OBJECT
  public:
@@ -129,6 +132,7 @@ class ToolsGrid : public QWidget {
   std::map<kit::Tool, ToolCard*> cards_;
   std::vector<kit::Tool> order_;
   std::map<kit::Tool, QRect> from_;  // where each card was when the regroup began
+  int fromHeight_ = 0;               // and the grid's height
   design::AnimatedValue regroup_;    // 0 → 1 while the cards move
 };
 

@@ -32,12 +32,12 @@ QString lineOf(int width) {
 // A window that is a hero row: 300 px art beside a column of one line of
 // text, which must stay whole or not. The window's width is the row's.
 struct OneLineRow {
-  OneLineRow(const QString& text, bool keepWhole) {
+  OneLineRow(const QString& text, bool keepWhole, Qt::TextElideMode mode = Qt::ElideRight) {
     art = new HeroArt(Art::module(kit::Module::tuneup), WorldPalette::tuneup, HeroArt::Mode::idle, 300, &window);
     auto* column = new QWidget(&window);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    line = new LineText(text, KitType::meta, Ink::textTertiary, Qt::ElideRight, column);
+    line = new LineText(text, KitType::meta, Ink::textTertiary, mode, column);
     line->keepWhole(keepWhole);
     layout->addWidget(line);
     row = new HeroRow(&window, art, column);
@@ -104,20 +104,45 @@ TEST(HeroRow, TheArtGivesWayForAWholeLineOnlyBelowTheDefaultWidthAndOnlyAsFarAsT
   }
 }
 
-// A resize across the default width narrows the slot pixel by pixel for a
-// line that must stay whole, nothing jumping, and the line stays whole.
-TEST(HeroRow, TheSlotNarrowsSteadilyAsTheWindowNarrowsPastTheDefault) {
-  const QString text = lineOf(defaultWindowSize.width() - HeroRow::slot - HeroRow::gap - 10);
-  OneLineRow row(text, true);
-  int before = row.slotAt(defaultWindowSize.width() + 10);
-  EXPECT_EQ(before, HeroRow::slot);
-  for (int width = defaultWindowSize.width() + 9; width >= minimumWindowSize.width(); --width) {
-    const int slot = row.slotAt(width);
-    ASSERT_LE(std::abs(slot - before), 1) << "at " << width;
-    ASSERT_EQ(row.line->shownText(), text) << "at " << width;
-    before = slot;
+// A window resized from past its default width to its least, 10 px at a
+// time, beside a line that must stay whole: one that fits all along, one
+// cut at its end even beside the least slot, a path cut in its middle that
+// the least slot would show whole, and one that need not stay whole.
+// Neither the slot nor the art changes by more than the window's step, so
+// the column's lead moves no further; a line that fits stays whole.
+TEST(HeroRow, NothingMovesFartherThanTheWindowsStep) {
+  const int column = defaultWindowSize.width() - HeroRow::slot - HeroRow::gap;
+  const struct {
+    const char* name;
+    QString text;
+    Qt::TextElideMode mode;
+    bool keepWhole;
+    bool fits;  // shows whole all along
+  } cases[] = {
+      {"a line that fits", lineOf(column - 10), Qt::ElideRight, true, true},
+      {"a line cut at its end", lineOf(column + 120), Qt::ElideRight, true, false},
+      {"a path", lineOf(column + 40), Qt::ElideMiddle, true, false},
+      {"a line that need not stay whole", lineOf(column + 40), Qt::ElideRight, false, false},
+  };
+  constexpr int step = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneLineRow row(c.text, c.keepWhole, c.mode);
+    int slot = row.slotAt(defaultWindowSize.width() + step);
+    double art = row.art->artSize();
+    EXPECT_EQ(slot, HeroRow::slot);
+    for (int width = defaultWindowSize.width(); width >= minimumWindowSize.width(); width -= step) {
+      const int before = slot;
+      const double artBefore = art;
+      slot = row.slotAt(width);
+      art = row.art->artSize();
+      EXPECT_LE(std::abs(slot - before), step) << "at " << width;
+      EXPECT_LE(std::abs(art - artBefore), step) << "at " << width;
+      if (c.fits) {
+        EXPECT_EQ(row.line->shownText(), c.text) << "at " << width;
+      }
+    }
   }
-  EXPECT_LT(before, HeroRow::slot - 150);
 }
 
 // A column as the protection page's: cards scrolled under a header, a card

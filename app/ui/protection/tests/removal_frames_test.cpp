@@ -26,7 +26,6 @@ namespace {
 using design::testing::FrameRecorder;
 using design::testing::letPaint;
 using design::testing::movesOnSpring;
-using design::testing::naturalHeight;
 using design::testing::quitarOf;
 using design::testing::stepFrame;
 using design::testing::strength;
@@ -117,9 +116,11 @@ class ProtectionRemovalFrames : public ::testing::Test {
   }
 
   // Removes `id` through the engine on the page and records every repaint
-  // from just before the click until everything rests.
+  // from just before the click until everything rests. The row's pictures
+  // are read too, wherever the row is in sight away from the art; `read`
+  // counts those of its mark and of its spinner.
   static std::vector<Look> removeAndRecord(ProtectionResults& page, kit::ProtectionSession& session,
-                                           const QString& id) {
+                                           const QString& id, std::pair<int, int>* read = nullptr) {
     StartupCard& card = *page.startup();
     bool answered = false;
     FrameRecorder<Look> frames(page, [&] {
@@ -151,16 +152,30 @@ class ProtectionRemovalFrames : public ::testing::Test {
     });
     page.update();
     letPaint();
-    QAbstractButton* quitar = quitarOf(rowOf(card, id));
+    QWidget* removed = rowOf(card, id);
+    const QWidget* mark = removed ? removed->findChild<StateMark*>() : nullptr;
+    // Left of the mark is the card's inset, where the row draws nothing.
+    design::testing::RowPictures pictures(page, removed, mark, QRect(-6, 4, 4, 12), page.art());
+    int picture = 0;
+    const auto drawnAsFaded = [&] { pictures.read("picture " + std::to_string(++picture)); };
+    drawnAsFaded();
+    QAbstractButton* quitar = quitarOf(removed);
     EXPECT_TRUE(quitar);
     if (!quitar) return {};
     quitar->click();
     letPaint();
+    drawnAsFaded();
     EXPECT_TRUE(waitUntil([&] { return session.removing().isEmpty(); }, 30000));
     answered = true;
-    for (int frame = 0; frame < 120 && !design::Animator::instance().idle(); ++frame) stepFrame();
+    letPaint();
+    drawnAsFaded();
+    for (int frame = 0; frame < 120 && !design::Animator::instance().idle(); ++frame) {
+      stepFrame();
+      drawnAsFaded();
+    }
     page.update();
     letPaint();
+    if (read) *read = {pictures.leadsRead(), pictures.spinnersRead()};
     return frames.frames();
   }
 
@@ -175,8 +190,9 @@ class ProtectionRemovalFrames : public ::testing::Test {
 // only one (the all-clear line then takes its place), with the cards at
 // the top of their scroll area or scrolled to its end, with and without an
 // earlier removal's notice showing: between two repaints no card, row or
-// line moves more than the removal's spring moves it in a frame, and the
-// rows' risk texts keep their height.
+// line moves more than the removal's spring moves it in a frame over its
+// way, and the rows' risk texts keep their height; the removed row is
+// drawn, spinner and all, as strongly as it fades, wherever it goes.
 TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
   enum class Which { first, middle, last, only };
   const struct {
@@ -186,6 +202,7 @@ TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
   } cases[] = {{Which::first, false, false}, {Which::first, true, true},  {Which::middle, false, true},
                {Which::middle, true, false}, {Which::last, false, false}, {Which::last, true, true},
                {Which::only, false, true},   {Which::only, true, false}};
+  int seenGoing = 0;
   for (const auto& [which, scrolled, earlier] : cases) {
     SCOPED_TRACE(::testing::Message() << "row " << int(which) << (scrolled ? ", scrolled to the end" : "")
                                       << (earlier ? ", an earlier notice" : ""));
@@ -211,10 +228,14 @@ TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
       bar->setValue(bar->maximum());
       letPaint();
     }
-    const int contentBefore = naturalHeight(*page.scroller()->widget());
-    const std::vector<Look> frames = removeAndRecord(page, *session, id);
-    // How far the removal moves the cards' column.
-    const int driven = std::abs(naturalHeight(*page.scroller()->widget()) - contentBefore);
+    std::pair<int, int> read;
+    const std::vector<Look> frames = removeAndRecord(page, *session, id, &read);
+    // Where the row was in sight when it was clicked, it is seen going.
+    if (read.first > 0) {
+      ++seenGoing;
+      EXPECT_GE(read.first, 3) << "the row's pictures";
+      EXPECT_GE(read.second, 3) << "its spinner's pictures";
+    }
     ASSERT_GT(frames.size(), 10u);
     EXPECT_TRUE(
         std::none_of(session->risky().begin(), session->risky().end(), [&](const auto& r) { return r.item.id == id; }));
@@ -229,14 +250,13 @@ TEST_F(ProtectionRemovalFrames, RowsAndCardsMoveOnTheRemovalSpring) {
         }
       }
     }
+    // Each moves on the spring over its own way.
     for (const auto& [name, positions] : tops) {
       const Travel travel = travelOf(positions);
-      // Moved by the column's content, which may stop short where the view
-      // is scrolled to its top.
-      EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, std::max(travel.distance, driven)))
-          << name.toStdString();
+      EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, travel.distance)) << name.toStdString();
     }
   }
+  EXPECT_GE(seenGoing, 4);
 }
 
 // Once the engine has answered, no repaint shows the removed item's row

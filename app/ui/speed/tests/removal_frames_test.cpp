@@ -32,7 +32,6 @@ namespace {
 using design::testing::FrameRecorder;
 using design::testing::letPaint;
 using design::testing::movesOnSpring;
-using design::testing::naturalHeight;
 using design::testing::quitarOf;
 using design::testing::stepFrame;
 using design::testing::strength;
@@ -54,50 +53,6 @@ QWidget* rowOf(StartupSection& section, const QString& id) {
   for (QWidget* row : section.rows())
     if (row->objectName() == id) return row;
   return nullptr;
-}
-
-// How the removed row is drawn in the window's last picture: how strongly
-// it should show (its own fade and its section's), and how far its tile's
-// pixels stand from the card behind it. None while the tile is not wholly
-// in sight (slid out of its list, scrolled away).
-struct Drawn {
-  double expected = 0;
-  double ink = 0;
-};
-std::optional<Drawn> drawnOf(QWidget& page, const QWidget* row) {
-  const auto* tile = row ? row->findChild<design::IconTile*>() : nullptr;
-  if (!tile || !row->isVisible()) return std::nullopt;
-  Drawn drawn{1, 0};
-  double dx = 0;
-  for (const QWidget* w = row; w && w != &page; w = w->parentWidget()) {
-    if (const auto* effect = qobject_cast<const design::StepEffect*>(w->graphicsEffect())) {
-      drawn.expected *= effect->look().opacity;
-      dx += effect->look().offsetX;
-    }
-  }
-  const int shift = static_cast<int>(std::lround(dx));
-  const QRect at = QRect(tile->mapTo(&page, QPoint()), tile->size()).translated(shift, 0);
-  // The room left of the tile is the row's own margin: the card shows there.
-  const QRect card = QRect(at.left() - 6, at.top() + 4, 4, at.height() - 8);
-  QRect seen = QRect(row->parentWidget()->mapTo(&page, QPoint()), row->parentWidget()->size());
-  if (const auto* view = page.findChild<QScrollArea*>())
-    seen &= QRect(view->viewport()->mapTo(&page, QPoint()), view->viewport()->size());
-  if (!seen.contains(at) || !seen.contains(card)) return std::nullopt;
-  const QImage picture = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const auto mean = [&](const QRect& r) {
-    double sum[3] = {0, 0, 0};
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) {
-        const QRgb p = picture.pixel(x, y);
-        sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
-      }
-    const double n = static_cast<double>(r.width()) * r.height();
-    return std::array<double, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
-  };
-  const auto inside = mean(at.adjusted(at.width() / 4, at.height() / 4, -at.width() / 4, -at.height() / 4));
-  const auto behind = mean(card);
-  drawn.ink = std::abs(inside[0] - behind[0]) + std::abs(inside[1] - behind[1]) + std::abs(inside[2] - behind[2]);
-  return drawn;
 }
 
 design::NoticeLine* noticeOf(StartupSection& section) {
@@ -126,12 +81,18 @@ class SpeedRemovalFrames : public ::testing::Test {
   kit::MaintenanceSession session;
 };
 
+// How many of the window's pictures showed the removed row's tile, and
+// its spinner, where they were read (see RowPictures).
+struct Read {
+  int tiles = 0;
+  int spinners = 0;
+};
+
 // Removes `id` through the engine on the page and records every repaint
-// from the click until everything rests.
-// Where the row is in sight, its pictures are read too; `checked` counts
-// those read.
+// from the click until everything rests. The row's pictures are read too,
+// wherever the row is in sight away from the art; `read` counts them.
 std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& session, const QString& id,
-                                  int* checked = nullptr) {
+                                  Read* read = nullptr) {
   // The section, also while it leaves with its last item.
   const QPointer<StartupSection> section = page.startup();
   bool answered = false;
@@ -168,20 +129,13 @@ std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& s
   letPaint();
   // The row as drawn before the click: the measure of every later picture.
   const QPointer<QWidget> removed = rowOf(*section, id);
-  const std::optional<Drawn> before = drawnOf(page, removed);
+  // The room left of the tile is the row's own margin, where it draws nothing.
+  const QWidget* tile = removed ? removed->findChild<design::IconTile*>() : nullptr;
+  design::testing::RowPictures pictures(page, removed, tile, tile ? QRect(-6, 4, 4, tile->height() - 8) : QRect(),
+                                        page.art());
   int picture = 0;
-  // In each picture until the row has left, the row is drawn as strongly
-  // as its fades say: never gone for a while, to come back.
-  const auto drawnAsFaded = [&] {
-    ++picture;
-    if (!before || !removed) return;
-    const std::optional<Drawn> now = drawnOf(page, removed);
-    if (!now || now->expected < 0.2) return;
-    if (checked) ++*checked;
-    EXPECT_GE(now->ink, 0.5 * now->expected * before->ink)
-        << "picture " << picture << ": the row drawn at " << now->ink / before->ink << " of its look, not "
-        << now->expected;
-  };
+  const auto drawnAsFaded = [&] { pictures.read("picture " + std::to_string(++picture)); };
+  drawnAsFaded();
   QAbstractButton* quitar = quitarOf(removed);
   EXPECT_TRUE(quitar);
   if (!quitar) return {};
@@ -198,6 +152,7 @@ std::vector<Look> removeAndRecord(SpeedResults& page, kit::MaintenanceSession& s
   }
   page.update();
   letPaint();
+  if (read) *read = {pictures.leadsRead(), pictures.spinnersRead()};
   return frames.frames();
 }
 
@@ -226,6 +181,7 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
   ASSERT_TRUE(page.startup());
 
   enum class Which { first, middle, last, only };
+  int seenGoing = 0;
   const struct {
     Which which;
     bool scrolled;
@@ -247,15 +203,14 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
     }
     letPaint();
     const std::optional<QString> before = session.startupNotice();
-    QWidget& content = *page.findChild<QScrollArea*>()->widget();
-    const int contentBefore = naturalHeight(content);
-    int checked = 0;
-    const std::vector<Look> frames = removeAndRecord(page, session, id, &checked);
-    if (removal.which == Which::only) {
-      EXPECT_GE(checked, 3) << "the section's pictures";
+    Read read;
+    const std::vector<Look> frames = removeAndRecord(page, session, id, &read);
+    // Where the row was in sight when it was clicked, it is seen going.
+    if (read.tiles > 0) {
+      ++seenGoing;
+      EXPECT_GE(read.tiles, 3) << "the row's pictures";
+      EXPECT_GE(read.spinners, 3) << "its spinner's pictures";
     }
-    // How far the removal moves the list's column.
-    const int driven = std::abs(naturalHeight(content) - contentBefore);
     ASSERT_GT(frames.size(), 10u);
     EXPECT_EQ(static_cast<int>(session.startup().size()), order.size() - 1);
 
@@ -269,14 +224,14 @@ TEST_F(SpeedRemovalFrames, NothingJumpsOrFlashes) {
         EXPECT_LT(frames[i].noticeStrength, 0.98) << "repaint " << i;
       }
     }
+    // Each moves on the spring over its own way, also where the view
+    // scrolled to its end comes back to its top as the list shortens.
     for (const auto& [name, positions] : tops) {
       const Travel travel = travelOf(positions);
-      // Moved by the column's content, which may stop short where the view
-      // is scrolled to its top.
-      EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, std::max(travel.distance, driven)))
-          << name.toStdString();
+      EXPECT_TRUE(movesOnSpring(travel, design::Motion::rearrange, travel.distance)) << name.toStdString();
     }
   }
+  EXPECT_GE(seenGoing, 4);
 }
 
 // The last removable item, with items of the system listed below it: the
@@ -305,11 +260,12 @@ TEST_F(SpeedRemovalFrames, TheLastRemovableItemLeavesTheSystemItems) {
   letPaint();
   ASSERT_TRUE(page.startup());
   const QString id = page.startup()->rows().front()->objectName();
-  int checked = 0;
-  const std::vector<Look> frames = removeAndRecord(page, session, id, &checked);
-  // The row slides out to the leading edge: its tile is read until it goes
-  // past the card's edge.
-  EXPECT_GE(checked, 2) << "the row's pictures";
+  Read read;
+  const std::vector<Look> frames = removeAndRecord(page, session, id, &read);
+  // The row slides out to the leading edge, fading: its tile and its
+  // spinner are read until they are too faint or reach the art.
+  EXPECT_GE(read.tiles, 3) << "the row's pictures";
+  EXPECT_GE(read.spinners, 3) << "its spinner's pictures";
   ASSERT_GT(frames.size(), 10u);
   ASSERT_TRUE(page.startup());
   EXPECT_EQ(page.startup()->counts(), QStringLiteral("2 elementos · 0 los puedes quitar"));
@@ -324,13 +280,15 @@ TEST_F(SpeedRemovalFrames, TheLastRemovableItemLeavesTheSystemItems) {
   }
 }
 
-// Login items with long names, in a window at its least width: the art
-// gives way until each name shows whole, as it does on Protección.
+// Login items with names that show whole beside the whole art, in a window
+// at its least width: the art gives way until each name shows whole, as it
+// does on Protección (the column may keep the width it has at the default
+// size).
 using SpeedLoginItems = SpeedRemovalFrames;
 TEST_F(SpeedLoginItems, NamesAreWholeWhereTheArtCanGiveWay) {
   QDir(home.path()).mkpath(QStringLiteral(".config/autostart"));
-  const QStringList names{QStringLiteral("Actualizador automático de controladores"),
-                          QStringLiteral("Sincronizador de documentos de la oficina")};
+  const QStringList names{QStringLiteral("Actualizador de controladores"),
+                          QStringLiteral("Sincronizador de la oficina")};
   for (int i = 0; i < names.size(); ++i)
     kit::testing::writeFile(home.filePath(QStringLiteral(".config/autostart/item%1.desktop").arg(i)),
                             "[Desktop Entry]\nType=Application\nName=" + names[i].toUtf8() + "\nExec=/usr/bin/item\n");
@@ -338,15 +296,19 @@ TEST_F(SpeedLoginItems, NamesAreWholeWhereTheArtCanGiveWay) {
   ASSERT_TRUE(waitUntil([&] { return session.phase().is(kit::MaintenancePhaseKind::ready); }, 30000));
   SpeedResults page(session);
   page.show();
-  // The page as wide as it stands in a window at its least size.
-  design::testing::grabAt(page, {684, 560});
-  ASSERT_TRUE(page.startup());
-  for (const QString& name : names) {
-    const design::LineText* line = nullptr;
-    for (const auto* text : page.startup()->findChildren<design::LineText*>())
-      if (text->text() == name) line = text;
-    ASSERT_TRUE(line) << name.toStdString();
-    EXPECT_EQ(line->shownText(), name) << "the art at " << page.art()->artSize();
+  // The page as wide as it stands in a window at its default size, then at
+  // its least.
+  for (const int width : {884, 684}) {
+    SCOPED_TRACE(width);
+    design::testing::grabAt(page, {width, 560});
+    ASSERT_TRUE(page.startup());
+    for (const QString& name : names) {
+      const design::LineText* line = nullptr;
+      for (const auto* text : page.startup()->findChildren<design::LineText*>())
+        if (text->text() == name) line = text;
+      ASSERT_TRUE(line) << name.toStdString();
+      EXPECT_EQ(line->shownText(), name) << "the art at " << page.art()->artSize();
+    }
   }
   EXPECT_LT(page.art()->artSize(), 300);
 }

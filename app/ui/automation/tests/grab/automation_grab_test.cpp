@@ -123,12 +123,12 @@ TEST_F(AutomationGrab, EachTabOfTheSamplesAndTheOrbOnlyWhereItApplies) {
   }
 }
 
-// At the window's least size the machine card shows its words whole
-// wherever they fit (the pills then go under it), for the sample's machine,
-// a Linux box as this kind of machine reports itself and a long one, on
-// every tab; at a wide window it stands beside the pills. Nothing in the
-// first row is cut or overlaps.
-TEST_F(AutomationGrab, TheMachineCardIsWholeWhereItsWordsFit) {
+// The machine card stands beside the pills at every size, for the sample's
+// machine, a Linux box as this kind of machine reports itself and a long
+// one, on every tab: at a wide window its words show whole; at the least
+// size it has what the pills leave it and cuts its lines at their ends.
+// Nothing in the first row overlaps or is cut otherwise.
+TEST_F(AutomationGrab, TheMachineCardStandsBesideThePillsAndIsWholeWhereItsWordsFit) {
   QFile canned(QStringLiteral(SORVEL_RESULTS "/tweaks.json"));
   ASSERT_TRUE(canned.open(QIODevice::ReadOnly));
   const QJsonObject listing = QJsonDocument::fromJson(canned.readAll()).object();
@@ -185,15 +185,15 @@ TEST_F(AutomationGrab, TheMachineCardIsWholeWhereItsWordsFit) {
         session().setTab(tab);
         settle();
         automation::MachineCard* card = results()->machineCard();
-        for (automation::ElidedLine* line : {card->title(), card->detail()})
-          EXPECT_EQ(line->shownText(), line->text());
+        if (size.width() == 1600) {
+          for (automation::ElidedLine* line : {card->title(), card->detail()})
+            EXPECT_EQ(line->shownText(), line->text());
+        }
         EXPECT_EQ(firstRowFaults(card->parentWidget()), QStringList());
         const QRect cardBox(card->mapTo(&window(), QPoint()), card->size());
         const QRect pillsBox(results()->pills()->mapTo(&window(), QPoint()), results()->pills()->size());
-        EXPECT_FALSE(cardBox.intersects(pillsBox));
-        if (size.width() == 1600) {
-          EXPECT_EQ(pillsBox.center().y(), cardBox.center().y());
-        }
+        EXPECT_GE(pillsBox.left(), cardBox.right() + 1 + 16);
+        EXPECT_EQ(pillsBox.center().y(), cardBox.center().y());
       }
     }
   }
