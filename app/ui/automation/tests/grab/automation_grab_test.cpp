@@ -52,6 +52,16 @@ class AutomationGrab : public ::testing::Test {
   automation::AutomationResults* results() {
     return qobject_cast<automation::AutomationResults*>(window().page()->content());
   }
+  // What the engine was asked so far, once the window's own start-up
+  // requests (health and games) have started: they are asked at start but
+  // their processes may start later than a click, under load.
+  QStringList startedAfterStartup() {
+    EXPECT_TRUE(waitFor([&] {
+      const QStringList started = setup.started();
+      return started.contains(QStringLiteral("system")) && started.contains(QStringLiteral("games"));
+    }));
+    return setup.started();
+  }
   // Waits until the window says `text` (the page may hold its busy words a moment).
   bool shows(const QString& text) {
     return waitFor([&] {
@@ -231,7 +241,7 @@ TEST_F(AutomationGrab, ALeavingTabKeepsItsSize) {
 
 TEST_F(AutomationGrab, ATabChangeAsksTheEngineForNothing) {
   showSample(AutomationTab::recommended);
-  const QStringList before = setup.started();
+  const QStringList before = startedAfterStartup();
   ASSERT_TRUE(clickText(window(), QStringLiteral("Copias")));
   settle();
   EXPECT_EQ(session().tab(), AutomationTab::backups);
@@ -274,7 +284,7 @@ TEST_F(AutomationGrab, TheRemovalConfirmationOpensFromTheFooterAndEscapeCancelsI
   for (QAbstractButton* b : box->buttons()) buttons << b->text();
   EXPECT_TRUE(buttons.contains(QStringLiteral("Mover a la Papelera")));
   EXPECT_TRUE(buttons.contains(QStringLiteral("Cancelar")));
-  const QStringList before = setup.started();
+  const QStringList before = startedAfterStartup();
   pressKey(*box, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(session().confirmingRemoval());
