@@ -35,6 +35,12 @@ QFont::Weight fontWeight(int numericWeight) {
 
 QString kitFamily() { return QStringLiteral("Inter"); }
 
+QFont applicationFont() {
+  QFont font(kitFamily());
+  font.setPixelSize(13);
+  return font;
+}
+
 QFont kitFont(KitType type) {
   const TypeStyle& s = typeStyle(type);
   QFont font(kitFamily());

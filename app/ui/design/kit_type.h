@@ -41,6 +41,10 @@ QFont::Weight fontWeight(int numericWeight);
 // The typeface every style uses.
 QString kitFamily();
 
+// The application's font, what a widget draws with when it is given none:
+// the kit's typeface at 13 pixels.
+QFont applicationFont();
+
 // The font of a style, tracking included.
 QFont kitFont(KitType type);
 

@@ -153,9 +153,7 @@ void SorvelApp::prepareApplication() {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/sorvel.svg")));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QFont font(design::kitFamily());
-  font.setPixelSize(13);
-  QApplication::setFont(font);
+  QApplication::setFont(design::applicationFont());
   QApplication::setPalette(startPalette());
 }
 

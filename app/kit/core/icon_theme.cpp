@@ -1,0 +1,152 @@
+#include "kit/core/icon_theme.h"
+
+#include <QDir>
+
+#include <climits>
+#include <utility>
+
+#include "kit/core/regular_file.h"
+#include "kit/core/tool_runner.h"
+
+namespace sorvel::kit {
+namespace {
+
+const char* const extensions[] = {".png", ".svg", ".xpm"};
+
+// The groups of an index.theme, each a map of its keys (comments, blank lines
+// and lines outside a group ignored).
+QHash<QString, QHash<QString, QString>> indexGroups(const QString& text) {
+  QHash<QString, QHash<QString, QString>> groups;
+  QHash<QString, QString>* group = nullptr;
+  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      group = &groups[line.mid(1, line.size() - 2).toString()];
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (group == nullptr || eq < 0) continue;
+    group->insert(line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString());
+  }
+  return groups;
+}
+
+QStringList listValue(const QString& value) {
+  QStringList items;
+  for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (const QString trimmed = item.trimmed(); !trimmed.isEmpty()) items.append(trimmed);
+  return items;
+}
+
+int number(const QHash<QString, QString>& group, const char* key, int otherwise) {
+  bool ok = false;
+  const int value = group.value(QLatin1String(key)).toInt(&ok);
+  return ok ? value : otherwise;
+}
+
+}  // namespace
+
+IconThemeFiles::IconThemeFiles(QString theme, QStringList searchPaths, QStringList fallbackPaths)
+    : userTheme_(std::move(theme)), searchPaths_(std::move(searchPaths)), fallbackPaths_(std::move(fallbackPaths)) {}
+
+bool IconThemeFiles::Folder::matches(int pixels) const {
+  if (scale != 1) return false;
+  switch (type) {
+    case Type::fixed: return pixels == size;
+    case Type::scalable: return minSize <= pixels && pixels <= maxSize;
+    case Type::threshold: return size - threshold <= pixels && pixels <= size + threshold;
+  }
+  return false;
+}
+
+int IconThemeFiles::Folder::distance(int pixels) const {
+  int low = size * scale;
+  int high = low;
+  if (type == Type::scalable) {
+    low = minSize * scale;
+    high = maxSize * scale;
+  } else if (type == Type::threshold) {
+    low = (size - threshold) * scale;
+    high = (size + threshold) * scale;
+  }
+  if (pixels < low) return low - pixels;
+  if (pixels > high) return pixels - high;
+  return 0;
+}
+
+const IconThemeFiles::Theme& IconThemeFiles::theme(const QString& name) {
+  if (const auto found = themes_.find(name); found != themes_.end()) return found->second;
+  Theme& theme = themes_[name];
+  QHash<QString, QHash<QString, QString>> groups;
+  for (const QString& root : searchPaths_) {
+    const auto index = RegularFile::read(root + QLatin1Char('/') + name + QLatin1String("/index.theme"), 4 << 20);
+    if (!index) continue;
+    groups = indexGroups(ToolRunner::strictUtf8(*index));
+    break;
+  }
+  const QHash<QString, QString> head = groups.value(QStringLiteral("Icon Theme"));
+  theme.parents = listValue(head.value(QStringLiteral("Inherits")));
+  for (const QString& path :
+       listValue(head.value(QStringLiteral("Directories"))) + listValue(head.value(QStringLiteral("ScaledDirectories")))) {
+    const QHash<QString, QString> group = groups.value(path);
+    Folder folder;
+    folder.size = number(group, "Size", 0);
+    if (folder.size <= 0) continue;
+    const QString type = group.value(QStringLiteral("Type"));
+    if (type == QLatin1String("Fixed")) folder.type = Folder::Type::fixed;
+    else if (type == QLatin1String("Scalable")) folder.type = Folder::Type::scalable;
+    folder.minSize = number(group, "MinSize", folder.size);
+    folder.maxSize = number(group, "MaxSize", folder.size);
+    folder.threshold = number(group, "Threshold", 2);
+    folder.scale = number(group, "Scale", 1);
+    for (const QString& root : searchPaths_) {
+      const QDir dir(root + QLatin1Char('/') + name + QLatin1Char('/') + path);
+      // Files only: a FIFO or a device under a picture's name is never listed.
+      for (const QString& file : dir.entryList(QDir::Files))
+        if (!folder.files.contains(file)) folder.files.insert(file, dir.filePath(file));
+    }
+    if (!folder.files.isEmpty()) theme.folders.push_back(std::move(folder));
+  }
+  return theme;
+}
+
+QString IconThemeFiles::findIn(const QString& themeName, const QString& name, int size, QStringList& visited) {
+  visited.append(themeName);
+  const Theme& found = theme(themeName);
+  QString closest;
+  int closestDistance = INT_MAX;
+  for (const Folder& folder : found.folders) {
+    for (const char* extension : extensions) {
+      const auto file = folder.files.constFind(name + QLatin1String(extension));
+      if (file == folder.files.constEnd()) continue;
+      if (folder.matches(size)) return *file;
+      if (const int distance = folder.distance(size); distance < closestDistance) {
+        closest = *file;
+        closestDistance = distance;
+      }
+    }
+  }
+  if (!closest.isEmpty()) return closest;
+  for (const QString& parent : found.parents) {
+    if (visited.contains(parent)) continue;
+    if (QString file = findIn(parent, name, size, visited); !file.isEmpty()) return file;
+  }
+  return {};
+}
+
+QString IconThemeFiles::find(const QString& name, int size) {
+  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  QStringList visited;
+  if (!userTheme_.isEmpty())
+    if (QString file = findIn(userTheme_, name, size, visited); !file.isEmpty()) return file;
+  if (!visited.contains(QLatin1String("hicolor")))
+    if (QString file = findIn(QStringLiteral("hicolor"), name, size, visited); !file.isEmpty()) return file;
+  for (const QString& root : fallbackPaths_)
+    for (const char* extension : extensions)
+      if (const QString file = root + QLatin1Char('/') + name + QLatin1String(extension); RegularFile::isRegular(file))
+        return file;
+  return {};
+}
+
+}  // namespace sorvel::kit
