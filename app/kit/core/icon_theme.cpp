@@ -1,7 +1,10 @@
 #include "kit/core/icon_theme.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -75,6 +78,13 @@ int IconThemeFiles::Folder::distance(int pixels) const {
   return 0;
 }
 
+QString IconThemeFiles::Folder::file(const QString& name) const {
+  for (const auto& [dir, files] : listings)
+    for (const char* extension : extensions)
+      if (const QString file = name + QLatin1String(extension); files.contains(file)) return dir + QLatin1Char('/') + file;
+  return {};
+}
+
 const IconThemeFiles::Theme& IconThemeFiles::theme(const QString& name) {
   if (const auto found = themes_.find(name); found != themes_.end()) return found->second;
   Theme& theme = themes_[name];
@@ -99,14 +109,15 @@ const IconThemeFiles::Theme& IconThemeFiles::theme(const QString& name) {
     folder.minSize = number(group, "MinSize", folder.size);
     folder.maxSize = number(group, "MaxSize", folder.size);
     folder.threshold = number(group, "Threshold", 2);
-    folder.scale = number(group, "Scale", 1);
+    folder.scale = std::max(1, number(group, "Scale", 1));
     for (const QString& root : searchPaths_) {
-      const QDir dir(root + QLatin1Char('/') + name + QLatin1Char('/') + path);
+      const QString dir = root + QLatin1Char('/') + name + QLatin1Char('/') + path;
       // Files only: a FIFO or a device under a picture's name is never listed.
-      for (const QString& file : dir.entryList(QDir::Files))
-        if (!folder.files.contains(file)) folder.files.insert(file, dir.filePath(file));
+      QSet<QString> files;
+      for (QDirIterator it(dir, QDir::Files); it.hasNext();) files.insert(it.nextFileInfo().fileName());
+      if (!files.isEmpty()) folder.listings.emplace_back(dir, std::move(files));
     }
-    if (!folder.files.isEmpty()) theme.folders.push_back(std::move(folder));
+    if (!folder.listings.empty()) theme.folders.push_back(std::move(folder));
   }
   return theme;
 }
@@ -117,14 +128,12 @@ QString IconThemeFiles::findIn(const QString& themeName, const QString& name, in
   QString closest;
   int closestDistance = INT_MAX;
   for (const Folder& folder : found.folders) {
-    for (const char* extension : extensions) {
-      const auto file = folder.files.constFind(name + QLatin1String(extension));
-      if (file == folder.files.constEnd()) continue;
-      if (folder.matches(size)) return *file;
-      if (const int distance = folder.distance(size); distance < closestDistance) {
-        closest = *file;
-        closestDistance = distance;
-      }
+    QString file = folder.file(name);
+    if (file.isEmpty()) continue;
+    if (folder.matches(size)) return file;
+    if (const int distance = folder.distance(size); distance < closestDistance) {
+      closest = std::move(file);
+      closestDistance = distance;
     }
   }
   if (!closest.isEmpty()) return closest;

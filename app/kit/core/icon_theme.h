@@ -5,11 +5,12 @@
 // for the life of the object; the folders' listings are what later lookups
 // read, so a picture installed afterwards is found by a new object only.
 // One thread at a time.
-#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace sorvel::kit {
@@ -24,7 +25,8 @@ class IconThemeFiles {
   // The picture of `name` for `size` pixels: from the user's theme, else
   // the themes it inherits, else "hicolor", the first theme that has the
   // name at all; in it, from a folder made for that size, else from the
-  // folder whose size is closest; a PNG before an SVG before an XPM. Else a
+  // folder whose size is closest; in a folder, the first search path's
+  // first, and a PNG before an SVG before an XPM. Else a
   // picture of that name in the fallback paths. Empty when none has it.
   QString find(const QString& name, int size);
 
@@ -37,9 +39,10 @@ class IconThemeFiles {
     int maxSize = 0;
     int threshold = 2;
     int scale = 1;
-    QHash<QString, QString> files;  // paths by file name, the first search path's first
+    std::vector<std::pair<QString, QSet<QString>>> listings;  // each search path's folder and its files
     bool matches(int pixels) const;
     int distance(int pixels) const;
+    QString file(const QString& name) const;
   };
   struct Theme {
     std::vector<Folder> folders;
