@@ -48,6 +48,7 @@ bool isSvg(const QString& file) {
 // has none: the text came out blank. The painter gets that font in points at
 // the picture's resolution, the same size, as later QtSvg versions do.
 QPixmap svgPicture(const QString& file, const QSize& size) {
+  if (!kit::RegularFile::isRegular(file)) return {};
   QSvgRenderer renderer(file);
   if (!renderer.isValid()) return {};
   QSize side = renderer.defaultSize();
@@ -102,8 +103,8 @@ class NamedIconEngine final : public QIconEngine {
   std::map<std::pair<int, int>, QPixmap> drawn_;  // by size; null: `qtIcon_` draws it
 };
 
-// Where the icon themes keep their pictures, read again when the theme or the
-// folders themes are looked for in change.
+// Where the icon themes keep their pictures (main thread), read again when
+// the theme or the folders themes are looked for in change.
 kit::IconThemeFiles& themeFiles() {
   static std::optional<kit::IconThemeFiles> files;
   static QStringList readFor;

@@ -64,7 +64,10 @@ class ThemeAppIcons : public AppIcons {
 
 // The icon a desktop entry's "Icon" names: a theme name, or a picture's
 // absolute path, opened only when a regular file is there (a FIFO or a
-// device in its place would hang the reader); null when none.
+// device in its place would hang the reader); null when none. Its SVG
+// pictures, the theme's as the icon theme rule picks them, are drawn here so
+// that a text in them is drawn whatever font the application has; any other
+// picture is Qt's.
 QIcon namedIcon(const QString& name);
 
 // Paints the kit's document glyph as a file icon.
