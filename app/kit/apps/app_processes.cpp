@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+
 #include "kit/core/desktop_entry.h"
 #include "kit/core/linux/proc_files.h"
 
@@ -91,6 +94,17 @@ std::vector<RunningApp> find(const AppInfo& app, const Options& options) {
   if (running.pids.empty()) return {};
   std::sort(running.pids.begin(), running.pids.end());
   return {running};
+}
+
+std::vector<RunningApp> toQuit(const AppInfo& app, AppCloser& closer, const Options& options) {
+  std::vector<RunningApp> apps = closer.find(app.name);
+  std::set<std::int32_t> known;
+  for (const RunningApp& found : apps) known.insert(found.pids.begin(), found.pids.end());
+  for (RunningApp found : find(app, options)) {
+    std::erase_if(found.pids, [&](std::int32_t pid) { return known.contains(pid); });
+    if (!found.pids.empty()) apps.push_back(std::move(found));
+  }
+  return apps;
 }
 
 }  // namespace sorvel::kit::AppProcesses

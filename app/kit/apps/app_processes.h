@@ -39,4 +39,10 @@ std::optional<QString> program(const AppInfo& app, const Options& options = {});
 // when nothing of it runs).
 std::vector<RunningApp> find(const AppInfo& app, const Options& options = {});
 
+// What a request to quit the application asks `closer` to quit: the
+// closer's own matches by name, then the processes `find` adds (those
+// started from the application's program under another name), each process
+// once.
+std::vector<RunningApp> toQuit(const AppInfo& app, AppCloser& closer, const Options& options = {});
+
 }  // namespace sorvel::kit::AppProcesses

@@ -2,9 +2,11 @@
 
 #include <unicode/unistr.h>
 
+#include "kit/core/app_closer.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/path_order.h"
+#include "kit/core/worker_task.h"
 #include "kit/core/write_queue.h"
 #include "kit/samples/samples.h"
 
@@ -29,7 +31,15 @@ bool appStayed(const AppInfo& app, const UninstallReport& report) {
 }  // namespace
 
 AppsSession::AppsSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent)
-    : ModuleSession(parent), engine_(std::move(engine)), writes_(&writes), feedback_(&feedback) {}
+    : AppsSession(std::move(engine), writes, feedback, AppProcesses::Options{}, parent) {}
+
+AppsSession::AppsSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback,
+                         AppProcesses::Options processes, QObject* parent)
+    : ModuleSession(parent),
+      engine_(std::move(engine)),
+      writes_(&writes),
+      feedback_(&feedback),
+      processes_(std::move(processes)) {}
 
 // ---- Reading ------------------------------------------------------------------
 
@@ -68,6 +78,8 @@ std::uint64_t AppsSession::selectedBytes() const {
 }
 
 bool AppsSession::pickable(const AppInfo& app) { return app.removable && !app.isRunning && !app.isSystem; }
+
+bool AppsSession::closable(const AppInfo& app) const { return app.isRunning && !unreachable_.contains(app.id); }
 
 std::optional<QString> AppsSession::progressText(const EngineEvent::Progress& progress) {
   if (progress.detail) return QStringLiteral("Midiendo ") + *progress.detail;
@@ -110,22 +122,55 @@ void AppsSession::scan() {
                                            : AppsPhase::failed(result.error->description()));
       return;
     }
-    const AppsReport& report = *result.value;
-    std::optional<QString> focus;
-    for (const AppInfo& app : report.apps) {
-      if (pickable(app)) {
-        focus = app.id;
-        break;
-      }
-    }
-    if (!focus && !report.apps.empty()) focus = report.apps.front().id;
-    setReport(report);
-    setLeftovers(certainLeftovers(report));
-    setSelected({});
-    setFocusedId(focus);
-    setPhase(AppsPhaseKind::ready);
-    feedback_->success();
+    std::vector<AppInfo> running;
+    for (const AppInfo& app : result.value->apps)
+      if (app.isRunning) running.push_back(app);
+    if (running.empty()) return showReport(*result.value, {});
+    // One look at what the closer reaches, off the main thread; the scan
+    // can still be stopped meanwhile.
+    scan_ = id;
+    cancelTask_ = [this, id]() {
+      if (id != scan_) return;
+      scan_ = 0;
+      setPhase(AppsPhaseKind::idle);
+    };
+    AppCloser* closer = &AppCloser::shared();
+    runOnWorkerThen(
+        this,
+        [closer, running, processes = processes_]() {
+          std::vector<std::vector<RunningApp>> asked;
+          for (const AppInfo& app : running) asked.push_back(AppProcesses::toQuit(app, *closer, processes));
+          return closer->reachesAny(asked);
+        },
+        [this, id, running, report = *result.value](const std::vector<bool>& reached) {
+          if (id != scan_) return;  // stopped, or another inventory began
+          scan_ = 0;
+          cancelTask_ = nullptr;
+          QSet<QString> unreachable;
+          for (std::size_t i = 0; i < running.size(); ++i)
+            if (i >= reached.size() || !reached[i]) unreachable.insert(running[i].id);
+          showReport(report, std::move(unreachable));
+        });
   });
+}
+
+void AppsSession::showReport(const AppsReport& report, QSet<QString> unreachable) {
+  std::optional<QString> focus;
+  for (const AppInfo& app : report.apps) {
+    if (pickable(app)) {
+      focus = app.id;
+      break;
+    }
+  }
+  if (!focus && !report.apps.empty()) focus = report.apps.front().id;
+  // Before the report, so that a pane made for it knows what it may close.
+  setUnreachable(std::move(unreachable));
+  setReport(report);
+  setLeftovers(certainLeftovers(report));
+  setSelected({});
+  setFocusedId(focus);
+  setPhase(AppsPhaseKind::ready);
+  feedback_->success();
 }
 
 void AppsSession::toggle(const AppInfo& app) {
@@ -203,6 +248,7 @@ void AppsSession::show(AppsPhase phase) {
   AppsReport report = SampleModules::apps();
   const QString spotify = QStringLiteral("/Applications/Spotify.app");
   const QSet<QString> picked{spotify, QStringLiteral("/Applications/Zoom.app")};
+  setUnreachable({});
   setLeftovers(certainLeftovers(report));
   setSelected(picked);
   setFocusedId(spotify);

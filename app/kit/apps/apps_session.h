@@ -12,6 +12,11 @@
 // Only the inventory can be stopped (`cancel()`). Progress of an inventory
 // that has ended never changes `status` again, and events that carry nothing
 // to show (no detail, no total, nothing done) leave it as it is.
+//
+// A running application is offered to close only where the app closer's
+// request would reach it: an inventory that names running applications
+// asks the closer once, off the main thread, before its report is shown,
+// so the report and what may be closed arrive together.
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -19,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/apps/app_processes.h"
 #include "kit/core/disk_phases.h"
 #include "kit/core/engine_client.h"
 #include "kit/core/module_models.h"
@@ -46,6 +52,10 @@ class AppsSession : public ModuleSession {
   };
 
   AppsSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent = nullptr);
+  // `processes`: where an application's processes are looked for (this
+  // user's, in /proc, by default).
+  AppsSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, AppProcesses::Options processes,
+              QObject* parent = nullptr);
 
   const EngineClient& engine() const { return engine_; }
   const AppsPhase& phase() const { return phase_; }
@@ -60,6 +70,10 @@ class AppsSession : public ModuleSession {
   // Per application id, the paths of the leftovers chosen to go with it.
   const QHash<QString, QSet<QString>>& leftovers() const { return leftovers_; }
   const QString& query() const { return query_; }
+  // Ids of the report's running applications that a request to quit would
+  // not reach (no window of theirs to ask, none of their processes is this
+  // user's), as the closer told after the inventory.
+  const QSet<QString>& unreachable() const { return unreachable_; }
 
   // The applications the list shows, in report order: all for an empty
   // query, else those whose name holds the query as typed, compared by
@@ -74,6 +88,9 @@ class AppsSession : public ModuleSession {
   // Whether a tick may pick the application: removable, neither running
   // nor a system application.
   static bool pickable(const AppInfo& app);
+  // Whether the detail pane offers to close the application ("Cerrar"): it
+  // runs, and the closer's request reaches it or the closer cannot tell.
+  bool closable(const AppInfo& app) const;
 
   void setPhase(AppsPhase p) { writePhase(phase_, std::move(p)); }
   void setReport(std::optional<AppsReport> v) { write(report_, std::move(v)); }
@@ -83,11 +100,13 @@ class AppsSession : public ModuleSession {
   void setSelected(QSet<QString> v) { write(selected_, std::move(v)); }
   void setLeftovers(QHash<QString, QSet<QString>> v) { write(leftovers_, std::move(v)); }
   void setQuery(QString v) { write(query_, std::move(v)); }
+  void setUnreachable(QSet<QString> v) { write(unreachable_, std::move(v)); }
 
   // Measures the applications; ignored while scanning or removing. The old
   // report, picks and focus stay until the new report arrives, which picks
   // nothing, chooses the certain leftovers of every application and
-  // focuses the first pickable application (else the first).
+  // focuses the first pickable application (else the first); when it names
+  // running applications, once the closer has told which it reaches.
   void scan();
   // Picks or unpicks a pickable application; others are left alone.
   void toggle(const AppInfo& app);
@@ -101,7 +120,8 @@ class AppsSession : public ModuleSession {
   // removing. Picks, chosen leftovers, focus, query and status stay.
   void reset();
   // The preview preset: the sample report, Spotify and Zoom picked and
-  // Spotify focused; for `done` one removed outcome per picked application.
+  // Spotify focused, every running application one to close; for `done`
+  // one removed outcome per picked application.
   void show(AppsPhase phase);
 
   // The status line of one inventory progress event; none when the event
@@ -111,6 +131,9 @@ class AppsSession : public ModuleSession {
   static QHash<QString, QSet<QString>> certainLeftovers(const AppsReport& report);
 
  private:
+  // Shows an inventory's report with the running applications the closer
+  // does not reach.
+  void showReport(const AppsReport& report, QSet<QString> unreachable);
   void uninstallNext(std::vector<AppInfo> queue, ModelContextProvider* history);
   void finishRun(ModelContextProvider* history);
 
@@ -126,7 +149,9 @@ class AppsSession : public ModuleSession {
   QSet<QString> selected_;
   QHash<QString, QSet<QString>> leftovers_;
   QString query_;
+  QSet<QString> unreachable_;
 
+  AppProcesses::Options processes_;
   std::uint64_t scans_ = 0;
   std::uint64_t scan_ = 0;  // the running inventory, 0 when none
 };

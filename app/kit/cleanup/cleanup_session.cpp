@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "kit/core/app_closer.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
+#include "kit/core/worker_task.h"
 #include "kit/core/write_queue.h"
 
 namespace sorvel::kit {
@@ -75,12 +77,19 @@ void CleanupSession::setSystem(std::optional<SystemInfo> system) {
 void CleanupSession::setHealth(std::optional<Health> health) {
   if (assign(health_, std::move(health))) emit healthChanged();
 }
+void CleanupSession::setUnreachableApps(QSet<QString> apps) {
+  if (assign(unreachableApps_, std::move(apps))) emit unreachableAppsChanged();
+}
 
 std::uint64_t CleanupSession::selectedBytes() const { return report_ ? selection_.bytes(*report_) : 0; }
 
 const RuleReport* CleanupSession::focusedRule() const {
   if (!report_ || !focusedRuleID_) return nullptr;
   return report_->rule(*focusedRuleID_);
+}
+
+bool CleanupSession::offersClose(const RuleReport& rule) const {
+  return !rule.runningApps.empty() && !unreachableApps_.contains(rule.runningApps.front());
 }
 
 std::uint64_t CleanupSession::beginCall(std::function<void()> cancel) {
@@ -133,16 +142,47 @@ void CleanupSession::runScan(std::uint64_t id) {
       setPhase(result.error->isCancelled() ? CleanupPhase::idle() : CleanupPhase::failed(result.error->description()));
       return;
     }
-    const ScanReport& report = *result.value;
-    setReport(report);
-    setSelection(CleanupSelection(report));
-    const auto visible = report.visibleRules();
-    setFocusedRuleID(visible.empty() ? std::nullopt : std::optional<QString>(visible.front().ruleId));
-    setProgress(1);
-    setPhase(CleanupPhase::results());
-    feedback_->success();
-    refreshHealth();
+    // The application each held-back rule would offer to close.
+    QStringList named;
+    for (const RuleReport& rule : result.value->rules)
+      if (!rule.runningApps.empty() && !named.contains(rule.runningApps.front())) named << rule.runningApps.front();
+    if (named.isEmpty()) return showReport(*result.value, {});
+    // One look at what the closer reaches, off the main thread; the scan
+    // can still be cancelled meanwhile.
+    cancelCall_ = [this, id]() {
+      if (id != call_) return;
+      ++call_;
+      setPhase(CleanupPhase::idle());
+    };
+    AppCloser* closer = &AppCloser::shared();
+    runOnWorkerThen(
+        this,
+        [closer, named]() {
+          std::vector<std::vector<RunningApp>> asked;
+          for (const QString& name : named) asked.push_back(closer->find(name));
+          return closer->reachesAny(asked);
+        },
+        [this, id, named, report = *result.value](const std::vector<bool>& reached) {
+          if (id != call_) return;  // cancelled, or another call began
+          QSet<QString> unreachable;
+          for (qsizetype i = 0; i < named.size(); ++i)
+            if (std::size_t(i) >= reached.size() || !reached[std::size_t(i)]) unreachable.insert(named[i]);
+          showReport(report, std::move(unreachable));
+        });
   });
+}
+
+void CleanupSession::showReport(const ScanReport& report, QSet<QString> unreachable) {
+  // Before the report, so that details made for it know what they may close.
+  setUnreachableApps(std::move(unreachable));
+  setReport(report);
+  setSelection(CleanupSelection(report));
+  const auto visible = report.visibleRules();
+  setFocusedRuleID(visible.empty() ? std::nullopt : std::optional<QString>(visible.front().ruleId));
+  setProgress(1);
+  setPhase(CleanupPhase::results());
+  feedback_->success();
+  refreshHealth();
 }
 
 // ---- Progress -----------------------------------------------------------------

@@ -10,8 +10,15 @@
 // late event of a call that was cancelled or replaced changes nothing. The
 // clean waits its turn in the app's write queue; scans and health requests
 // do not.
+//
+// A rule held back by a running application offers to close it only where
+// the app closer's request would reach it: a scan whose report names
+// running applications asks the closer once, off the main thread, before
+// its report is shown, so the report and what may be closed arrive
+// together.
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -65,11 +72,19 @@ class CleanupSession : public QObject {
   const std::optional<SystemInfo>& system() const { return system_; }
   const std::optional<Health>& health() const { return health_; }
   const EngineClient& engine() const { return engine_; }
+  // The running applications named by the report's rules that a request to
+  // quit would not reach (no window of theirs to ask, none of this user's
+  // processes has their name), as the closer told after the scan.
+  const QSet<QString>& unreachableApps() const { return unreachableApps_; }
 
   // The selection's bytes over the report; 0 without a report.
   std::uint64_t selectedBytes() const;
   // The report's rule named by focusedRuleID, or none.
   const RuleReport* focusedRule() const;
+  // Whether the rule's details offer to close the first application that
+  // holds it back ("Cerrar <app>"): one does, and the closer's request
+  // reaches it or the closer cannot tell. Its notice shows either way.
+  bool offersClose(const RuleReport& rule) const;
 
   // Every observable value can be set from outside (result screens, the
   // snapshot run, the app model's reset); setting an equal value signals
@@ -84,6 +99,7 @@ class CleanupSession : public QObject {
   void setFoundBytes(std::uint64_t bytes);
   void setSystem(std::optional<SystemInfo> system);
   void setHealth(std::optional<Health> health);
+  void setUnreachableApps(QSet<QString> apps);
 
   // Starts a scan, unless a scan or a clean runs. The rule titles are asked
   // for first, once per run of the application.
@@ -111,9 +127,13 @@ class CleanupSession : public QObject {
   void foundBytesChanged();
   void systemChanged();
   void healthChanged();
+  void unreachableAppsChanged();
 
  private:
   void runScan(std::uint64_t call);
+  // Shows a scan's report with the running applications the closer does
+  // not reach.
+  void showReport(const ScanReport& report, QSet<QString> unreachable);
   void handle(const EngineEvent& event);
   void finishClean(const EngineResult<CleanReport>& result, HistoryStore* history, const QStringList& ids);
   // A new current call; events and ends of earlier ones are then stale.
@@ -133,6 +153,7 @@ class CleanupSession : public QObject {
   std::uint64_t foundBytes_ = 0;
   std::optional<SystemInfo> system_;
   std::optional<Health> health_;
+  QSet<QString> unreachableApps_;
 
   std::uint64_t call_ = 0;            // the current scan or clean call
   std::function<void()> cancelCall_;  // cancels it

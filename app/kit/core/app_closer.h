@@ -29,7 +29,7 @@ class AppCloser {
 
   // The current user's running applications called `name`: processes whose
   // name or executable's file name, lower-cased, equals `name` lower-cased,
-  // one per application. None where the closer cannot look.
+  // one per application. None where the closer cannot look. Any thread.
   virtual std::vector<RunningApp> find(const QString& name) {
     (void)name;
     return {};
@@ -41,6 +41,11 @@ class AppCloser {
   virtual std::vector<bool> reachable(const std::vector<RunningApp>& apps) {
     return std::vector<bool>(apps.size(), true);
   }
+  // For each group of applications (what one request to quit would ask),
+  // whether that request would reach one of them now: one `reachable` look
+  // for all the groups. A group of none is reached by nothing: the request
+  // would ask no one. Any thread.
+  std::vector<bool> reachesAny(const std::vector<std::vector<RunningApp>>& groups);
   // Quits what `find` gives; `then` runs once, later, also when nothing matched.
   void quitNamed(const QString& name, std::function<void()> then) { quit(find(name), std::move(then)); }
 

@@ -66,6 +66,7 @@ void setCleanup(AppModel& model, CleanupPreset preset) {
       break;
   }
   s.setPhase(phase);
+  s.setUnreachableApps({});  // the sample's closer reaches its applications
   s.setReport(std::move(report));
   s.setSelection(std::move(selection));
   s.setFocusedRuleID(std::move(focused));

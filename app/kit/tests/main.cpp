@@ -2,8 +2,9 @@
 // their events through the event loop) on a desktop of their own: a home
 // and data folders made for the run, no data folder of the machine's (so no
 // desktop entry of its applications), no way to reach the user's session bus
-// (its notification server, tray or portals) or display, no desktop named. A
-// test that needs one of these makes its own.
+// (its notification server, tray or portals) or display, no desktop named,
+// and an app closer that leaves the machine's processes alone. A test that
+// needs one of these makes its own.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/engine_client.h"
+#include "test_closer.h"
 #include "test_env.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_DIRS", (home.path() + "/share").toUtf8());
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"}) qunsetenv(name);
   QCoreApplication app(argc, argv);
+  sorvel::kit::testing::TestCloser closer;
+  sorvel::kit::AppCloser::install(&closer);
   ::testing::InitGoogleTest(&argc, argv);
   const int status = RUN_ALL_TESTS();
   // A test may end while a request it set off (a health refresh after a

@@ -6,7 +6,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <set>
 
 #include "kit/apps/app_processes.h"
 #include "kit/core/app_closer.h"
@@ -97,16 +96,7 @@ QPixmap appIcon(const kit::AppInfo& app, int size, qreal ratio) {
 AppsActions AppsActions::of(kit::AppModel&) {
   return {[](const kit::AppInfo& app, std::function<void()> then) {
     kit::AppCloser& closer = kit::AppCloser::shared();
-    // The closer's own matches by name, and the processes started from the
-    // application's program under another name.
-    std::vector<kit::RunningApp> apps = closer.find(app.name);
-    std::set<std::int32_t> known;
-    for (const kit::RunningApp& found : apps) known.insert(found.pids.begin(), found.pids.end());
-    for (kit::RunningApp found : kit::AppProcesses::find(app)) {
-      std::erase_if(found.pids, [&](std::int32_t pid) { return known.count(pid) != 0; });
-      if (!found.pids.empty()) apps.push_back(std::move(found));
-    }
-    closer.quit(apps, std::move(then));
+    closer.quit(kit::AppProcesses::toQuit(app, closer), std::move(then));
   }};
 }
 
@@ -239,6 +229,8 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       if (quit) quit(running, [s] { s->scan(); });
     });
     header->addWidget(close_, 1, Qt::AlignVCenter);
+    // Shown while the session says the closer reaches the application.
+    close_->setVisible(session_.closable(app_));
   }
   column->addLayout(header);
 
@@ -314,7 +306,10 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   refresh();
 }
 
+design::LinkButton* AppDetail::closeButton() const { return close_ && !close_->isHidden() ? close_ : nullptr; }
+
 void AppDetail::refresh() {
+  if (close_) close_->setVisible(session_.closable(app_));
   const QSet<QString> chosen = session_.leftovers().value(app_.id);
   for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked(chosen.contains(app_.leftovers[i].path));
   const double freed = double(session_.bytesOf(app_));

@@ -34,8 +34,8 @@ struct AppsActions {
   // main thread when it has gone or the wait is over.
   std::function<void(const kit::AppInfo& app, std::function<void()> then)> quit;
 
-  // The application's: its processes found by name (the app closer's own
-  // matching) or by program, asked to quit by the app closer.
+  // The application's: what the app closer is asked to quit for it (its
+  // own matches by name, the processes of the application's program).
   static AppsActions of(kit::AppModel& model);
 };
 
@@ -74,14 +74,16 @@ class AppRow : public QWidget, public design::KitAccessible {
   design::RoundCheckbox* checkbox_;
 };
 
-// The focused application: its header (with "Cerrar <name>" while it
-// runs), its three sizes, and its leftovers to tick.
+// The focused application: its header (with "Cerrar <name>" while it runs
+// and the session says the app closer reaches it), its three sizes, and its
+// leftovers to tick.
 class AppDetail : public QWidget {
   Q_OBJECT
  public:
   AppDetail(kit::AppsSession& session, const AppsActions& actions, const kit::AppInfo& app, QWidget* parent = nullptr);
   const kit::AppInfo& app() const { return app_; }
-  design::LinkButton* closeButton() const { return close_; }
+  // "Cerrar <name>", while the pane offers it.
+  design::LinkButton* closeButton() const;
   // The figures "App", "Restos" and "Se libera".
   const std::vector<design::CountingBytes*>& stats() const { return stats_; }
   const std::vector<design::RoundCheckbox*>& leftoverBoxes() const { return boxes_; }

@@ -136,8 +136,10 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
       noticeRow->addWidget(access_, 0, Qt::AlignVCenter);
     }
     if (!rule_.runningApps.empty()) {
+      // Shown while the session says the closer reaches the application.
       const QString app = rule_.runningApps.front();
       close_ = new design::LinkButton(kit::CleanupTexts::closeTitle(app), surface);
+      close_->setVisible(model_.session().offersClose(rule_));
       // The continuation outlives this panel: it holds only the session.
       connect(close_, &QAbstractButton::clicked, this, [this, app] {
         QPointer<kit::CleanupSession> session = &model_.session();
@@ -184,8 +186,13 @@ RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWi
     column->addWidget(scroller, 1);
   }
   connect(&model_.session(), &kit::CleanupSession::selectionChanged, this, &RuleDetailPanel::refresh);
+  connect(&model_.session(), &kit::CleanupSession::unreachableAppsChanged, this, [this] {
+    if (close_) close_->setVisible(model_.session().offersClose(rule_));
+  });
   refresh();
 }
+
+design::LinkButton* RuleDetailPanel::closeButton() const { return close_ && !close_->isHidden() ? close_ : nullptr; }
 
 void RuleDetailPanel::refresh() {
   selected_->setText(kit::ByteFormat::string(model_.session().selection().bytes(rule_)));

@@ -4,10 +4,12 @@
 // unblock it, where its files go) over the list of its items, each with its
 // own box, so single files or folders can be left out of the clean.
 //
-// "Dar acceso" shows the disk-access card alone; "Cerrar <app>" asks the
-// application to quit through the app closer and scans again once it has
-// gone (or the wait has ended). A row's menu shows the item in the file
-// manager; the item itself is never opened.
+// "Dar acceso" shows the disk-access card alone; "Cerrar <app>", shown
+// where the session says the app closer reaches the application, asks it
+// to quit through the closer and scans again once it has gone (or the wait
+// has ended); without it the notice still says what holds the rule back.
+// A row's menu shows the item in the file manager; the item itself is never
+// opened.
 #include <QWidget>
 #include <vector>
 
@@ -64,7 +66,8 @@ class RuleDetailPanel : public QWidget {
   const std::vector<ItemRow*>& rows() const { return rows_; }
   QString selectedText() const;
   design::LinkButton* accessButton() const { return access_; }
-  design::LinkButton* closeButton() const { return close_; }
+  // "Cerrar <app>", while the panel offers it.
+  design::LinkButton* closeButton() const;
   // The line under a cut list, or empty.
   QString remainder() const;
 

@@ -5,16 +5,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <future>
+#include <map>
+
 #include "fake_engine.h"
+#include "fake_proc.h"
 #include "record_log.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
+#include "test_closer.h"
 
 namespace sorvel::kit {
 namespace {
 
+using testing::DesktopCloser;
+using testing::FakeProc;
 using testing::waitUntil;
 using testing::writeFile;
 using Kind = AppsPhaseKind;
@@ -79,7 +86,7 @@ class AppsSessionTest : public ::testing::Test {
       : engine(home.filePath(QStringLiteral("engine.sh"))),
         settings(home.filePath(QStringLiteral("settings.json"))),
         feedback(settings, sounds),
-        session(EngineClient(engine, home.path()), queue, feedback) {
+        session(EngineClient(engine, home.path()), queue, feedback, processes()) {
     writeFile(engine, stubEngine);
     QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setApps(appsLine({app("one", "Zoom Meetings", 100, "", {leftover("/h/z2", 5, "bundle_id"), leftover("/h/z1", 7, "app_id")}),
@@ -101,7 +108,17 @@ class AppsSessionTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::ready); }));
   }
   const AppInfo& get(const char* id) const { return *session.app(QLatin1String(id)); }
+  // The processes of a hand-made /proc, none of them this test's.
+  AppProcesses::Options processes() const {
+    AppProcesses::Options o;
+    o.procRoot = proc.proc();
+    o.uid = FakeProc::me;
+    o.ownPid = 1;
+    o.searchPath = QString();
+    return o;
+  }
 
+  FakeProc proc;
   QTemporaryDir home;
   QString engine;
   Settings settings;
@@ -311,9 +328,75 @@ TEST_F(AppsSessionTest, AnAppThatStayedIsNotCountedRemovedButItsBytesAre) {
   EXPECT_EQ(log.entries, (std::vector<RecordLog::Entry>{{205, 1, {"apps"}}}));
 }
 
+// A running application is one to close where the closer's request reaches
+// one of its processes (found by its name, or started from its program
+// under another name); one with no process of this user's never is; where
+// the closer cannot tell, every one with a process is. One look after each
+// inventory that names running applications, none after one that does not.
+TEST_F(AppsSessionTest, RunningAppsAreClosableWhereTheClosersRequestReachesThem) {
+  const QString program = home.filePath(QStringLiteral("Visor.AppImage"));
+  writeFile(program, "#!/bin/sh\n");
+  proc.process(13, 1, FakeProc::me, "/user.slice", program);
+  setApps(appsLine({app("notas", "Notas", 1, "r"), app("reloj", "Reloj", 1, "r"),
+                    app("visor", "Visor de fotos", 1, "r").replace("/apps/visor", program.toUtf8()),
+                    app("ajena", "Ajena", 1, "r"), app("libre", "Libre", 1, "")}));
+  DesktopCloser closer;
+  closer.processes = {{QStringLiteral("Notas"), {11}}, {QStringLiteral("Reloj"), {12}}};
+  const testing::ClosingWith closing(closer);
+  struct Case {
+    const char* name;
+    std::optional<std::set<std::int32_t>> windows;
+    QSet<QString> unreachable;
+  } cases[] = {
+      {"windows of Notas and of Visor's program", std::set<std::int32_t>{11, 13}, {"reloj", "ajena"}},
+      {"no window", std::set<std::int32_t>{}, {"notas", "reloj", "visor", "ajena"}},
+      {"the closer cannot tell", std::nullopt, {"ajena"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    closer.windows = c.windows;
+    scanToReady();
+    EXPECT_EQ(session.unreachable(), c.unreachable);
+    for (const AppInfo& app : session.report()->apps)
+      EXPECT_EQ(session.closable(app), app.isRunning && !c.unreachable.contains(app.id)) << app.name.toStdString();
+  }
+  EXPECT_EQ(closer.looks, 3);
+
+  setApps(appsLine({app("libre", "Libre", 1, "")}));
+  scanToReady();
+  EXPECT_EQ(closer.looks, 3);
+  EXPECT_TRUE(session.unreachable().isEmpty());
+}
+
+// An inventory stopped while the closer looks ends idle, and its report is
+// never shown, whenever the look ends.
+TEST_F(AppsSessionTest, AnInventoryStoppedWhileTheCloserLooksEndsIdle) {
+  setApps(appsLine({app("notas", "Notas", 1, "r")}));
+  DesktopCloser closer;
+  closer.processes = {{QStringLiteral("Notas"), {11}}};
+  closer.windows = std::set<std::int32_t>{};
+  std::promise<void> open;
+  closer.gate = open.get_future().share();
+  const testing::ClosingWith closing(closer);
+  session.scan();
+  ASSERT_TRUE(waitUntil([&] { return closer.looks == 1; }));
+  EXPECT_TRUE(phaseIs(Kind::scanning));
+  session.cancel();
+  EXPECT_TRUE(phaseIs(Kind::idle));
+  open.set_value();
+  testing::spin(100);
+  EXPECT_TRUE(phaseIs(Kind::idle));
+  EXPECT_FALSE(session.report().has_value());
+  scanToReady();
+  EXPECT_EQ(session.unreachable(), QSet<QString>{QStringLiteral("notas")});
+}
+
 TEST_F(AppsSessionTest, ThePresetsShowTheSampleApps) {
+  session.setUnreachable({QStringLiteral("/Applications/Microsoft Excel.app")});
   session.show(Kind::done);
   EXPECT_TRUE(phaseIs(Kind::done));
+  // The sample's closer reaches its running applications.
+  EXPECT_TRUE(session.unreachable().isEmpty());
   EXPECT_EQ(session.focusedId(), QStringLiteral("/Applications/Spotify.app"));
   ASSERT_EQ(session.outcomes().size(), 2u);
   for (const auto& o : session.outcomes()) {

@@ -24,6 +24,7 @@
 #include "kit/core/linux/polite_app_closer.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
+#include "test_closer.h"
 
 namespace sorvel::kit {
 namespace {
@@ -253,7 +254,7 @@ TEST_F(GameWatcherOnTheDesktop, OnlyTheAppsThatLeftAreCountedAndOnlyThoseNotRunn
                  "[Desktop Entry]\nType=Application\nName=Correo\nExec=" + bin.toUtf8() + "mail-app\n");
   settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Sync"), QStringLiteral("org.app.Mail")});
   PoliteAppCloser closer(std::make_shared<Windows>(machine_, std::set<std::int32_t>{mail}), {5, 20, false});
-  AppCloser::install(&closer);
+  const testing::ClosingWith closing(closer);
 
   for (const bool mailBack : {false, true}) {
     SCOPED_TRACE(mailBack ? "Mail opened again by its user before the end" : "Mail still closed at the end");
@@ -285,7 +286,6 @@ TEST_F(GameWatcherOnTheDesktop, OnlyTheAppsThatLeftAreCountedAndOnlyThoseNotRunn
     machine_.stop(sync);
     machine_.stop(mail);
   }
-  AppCloser::install(nullptr);
 }
 
 // The steps: game mode closes Mail for Xgame, the application is
@@ -302,7 +302,7 @@ TEST_F(GameWatcherOnTheDesktop, TheAppsClosedComeBackWhenTheGameEndsAfterARestar
   const QString url = machine_.apps() + QStringLiteral("/org.app.Mail.desktop");
   settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Mail")});
   PoliteAppCloser closer(std::make_shared<Windows>(machine_, std::set<std::int32_t>{mail}), {5, 20, false});
-  AppCloser::install(&closer);
+  const testing::ClosingWith closing(closer);
   machine_.start(mail, program);
   {
     auto watcher = playing();
@@ -328,7 +328,6 @@ TEST_F(GameWatcherOnTheDesktop, TheAppsClosedComeBackWhenTheGameEndsAfterARestar
   EXPECT_TRUE(again.closed().empty());
   EXPECT_TRUE(settings_->value(SettingsKey::gamemodeClosed).isUndefined());
   again.setAuto(false);
-  AppCloser::install(nullptr);
 }
 
 // An application installed while the application runs: its entry lands in
@@ -343,7 +342,7 @@ TEST_F(GameWatcherOnTheDesktop, AnApplicationInstalledAfterTheStartIsFollowed) {
   workspace_ = std::make_shared<LinuxAppWorkspace>(options);
   settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
   PoliteAppCloser closer(std::make_shared<Windows>(machine_, std::set<std::int32_t>{chat}), {5, 20, false});
-  AppCloser::install(&closer);
+  const testing::ClosingWith closing(closer);
   machine_.start(xgame1, QStringLiteral("Xgame/xgame"));
   GameWatcher watcher(machine_.engine(), writes_, *settings_, workspace_, notes_);
   watcher.setAuto(true);
@@ -369,7 +368,6 @@ TEST_F(GameWatcherOnTheDesktop, AnApplicationInstalledAfterTheStartIsFollowed) {
   watcher.setAuto(false);
   watcher.end();
   settle(watcher);
-  AppCloser::install(nullptr);
 }
 
 }  // namespace

@@ -5,15 +5,20 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <future>
+#include <map>
+
 #include "fake_engine.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
+#include "test_closer.h"
 
 namespace sorvel::kit {
 namespace {
 
+using testing::DesktopCloser;
 using testing::FakeEngine;
 using testing::resultLine;
 using testing::waitUntil;
@@ -75,7 +80,7 @@ class CleanupSessionTest : public ::testing::Test {
   }
   void scanToResults() {
     session.scan();
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(CleanupPhase::Kind::results); }));
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(CleanupPhase::Kind::results); })) << session.phase().failure.toStdString();
   }
   // Waits until every engine started so far has written its output, and a
   // little longer for its end to be handled.
@@ -325,6 +330,68 @@ TEST_F(CleanupSessionTest, TheNewestHealthRequestWins) {
   session.refreshHealth();
   drain();
   EXPECT_EQ(session.health()->score, 62);  // a failure changes nothing
+}
+
+// The canned scan with more rules held back: two by Google Chrome first
+// (one also by chrome), one by firefox, one by Slack.
+QByteArray heldBackScan() {
+  QByteArray line = resultLine(QStringLiteral("scan_report"));
+  const QByteArray chrome = R"({"blocked":null,"bytes":10,"category":"browser","default_selected":true,)"
+                            R"("description":{"en":"d","es":"d"},"disposal":"delete","files":1,"item_count":0,)"
+                            R"("items":[],"items_truncated":false,"rule_id":"%1","running_apps":[%2],)"
+                            R"("safety":"safe","title":{"en":"t","es":"t"}},)";
+  const auto held = [&](const char* id, const char* apps) {
+    return QString::fromUtf8(chrome).arg(QLatin1String(id), QLatin1String(apps)).toUtf8();
+  };
+  line.replace("\"rules\":[", "\"rules\":[" + held("chrome_code", R"("Google Chrome","chrome")") +
+                                  held("firefox_cache", R"("firefox")") + held("slack_cache", R"("Slack")"));
+  return line;
+}
+
+// A rule held back by a running application offers to close it where the
+// closer's request reaches the application: Google Chrome has a window,
+// firefox none, Slack no process of this user's. The closer looks once per
+// scan, before the report is shown, and a scan cancelled meanwhile ends
+// idle with nothing of its report shown.
+TEST_F(CleanupSessionTest, HeldBackRulesOfferToCloseOnlyWhatTheCloserReaches) {
+  fake.setStdout(QStringLiteral("scan"), heldBackScan());
+  DesktopCloser closer;
+  closer.processes = {{QStringLiteral("Google Chrome"), {21}}, {QStringLiteral("firefox"), {22}}};
+  closer.windows = {21};
+  const testing::ClosingWith closing(closer);
+  QSignalSpy reports(&session, &CleanupSession::reportChanged);
+  scanToResults();
+  EXPECT_EQ(closer.looks, 1);
+  EXPECT_EQ(session.unreachableApps(), (QSet<QString>{QStringLiteral("firefox"), QStringLiteral("Slack")}));
+  std::map<QString, bool> offered;
+  for (const RuleReport& rule : session.report()->rules) offered[rule.ruleId] = session.offersClose(rule);
+  const std::map<QString, bool> expected{{QStringLiteral("thumbnails"), false},
+                                         {QStringLiteral("chrome_cache"), true},
+                                         {QStringLiteral("chrome_code"), true},
+                                         {QStringLiteral("firefox_cache"), false},
+                                         {QStringLiteral("slack_cache"), false}};
+  EXPECT_EQ(offered, expected);
+
+  std::promise<void> open;
+  closer.gate = open.get_future().share();
+  closer.windows = {21, 22};
+  session.scan();
+  ASSERT_TRUE(waitUntil([&] { return closer.looks == 2; }));
+  EXPECT_TRUE(phaseIs(CleanupPhase::Kind::scanning));
+  const qsizetype shown = reports.count();
+  session.cancel();
+  EXPECT_TRUE(phaseIs(CleanupPhase::Kind::idle));
+  open.set_value();
+  testing::spin(100);
+  EXPECT_TRUE(phaseIs(CleanupPhase::Kind::idle));
+  EXPECT_EQ(reports.count(), shown);
+  EXPECT_EQ(session.unreachableApps(), (QSet<QString>{QStringLiteral("firefox"), QStringLiteral("Slack")}));
+
+  // Without a running application named, no look.
+  fake.setStdout(QStringLiteral("scan"), resultLine(QStringLiteral("scan_report")).replace("\"Google Chrome\"", ""));
+  scanToResults();
+  EXPECT_EQ(closer.looks, 2);
+  EXPECT_TRUE(session.unreachableApps().isEmpty());
 }
 
 }  // namespace

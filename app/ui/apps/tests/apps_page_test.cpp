@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -15,6 +19,7 @@
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
+#include "test_closer.h"
 
 namespace sorvel::apps {
 namespace {
@@ -412,6 +417,86 @@ TEST(AppsPage, DoneLinesSayWhatHappenedInTheirColours) {
   EXPECT_EQ(page.lines()[0].second->palette().color(QPalette::WindowText), design::Palette::healthGood);
   EXPECT_EQ(page.lines()[1].second->palette().color(QPalette::WindowText), design::Ink::warning);
   EXPECT_EQ(page.lines()[2].second->palette().color(QPalette::WindowText), design::Ink::warning);
+}
+
+QJsonObject installed(const char* id, const char* name, bool running) {
+  return QJsonObject{{"id", QLatin1String(id)},         {"name", QString::fromUtf8(name)},
+                     {"bundle_id", QJsonValue()},       {"version", "1.0"},
+                     {"publisher", QJsonValue()},       {"path", QStringLiteral("/apps/") + QLatin1String(id)},
+                     {"bytes", 5000000},                {"is_running", running},
+                     {"is_system", false},              {"removable", !running},
+                     {"leftovers", QJsonArray()},       {"leftovers_bytes", 0},
+                     {"source", "desktop"},             {"uninstall_command", QJsonValue()}};
+}
+
+// After an inventory, a running application the closer reaches offers
+// "Cerrar" in its pane; one it does not reach (no window to ask) does not,
+// and its row still says it must be closed first.
+TEST(AppsPage, OnlyARunningAppTheCloserReachesOffersToClose) {
+  Fixture f;
+  const QString answer = f.dir.filePath(QStringLiteral("apps.json"));
+  const QJsonObject report{{"apps", QJsonArray{installed("lector", "Lector de PDF", true),
+                                                installed("reloj", "Reloj de arena", true),
+                                                installed("notas", "Notas", false)}},
+                           {"total_bytes", 15000000},
+                           {"duration_ms", 3},
+                           {"cancelled", false}};
+  QFile file(answer);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QJsonDocument(QJsonObject{{"event", "apps_report"}, {"report", report}}).toJson(QJsonDocument::Compact) +
+             '\n');
+  file.close();
+  const QString engine = f.dir.filePath(QStringLiteral("engine.sh"));
+  QFile script(engine);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  kit::AppProcesses::Options processes;
+  processes.procRoot = f.dir.filePath(QStringLiteral("no-proc"));  // none by program
+  kit::AppsSession session(kit::EngineClient(engine), f.queue, f.feedback, processes);
+  // "Lector de PDF" has a window to ask, "Reloj de arena" none.
+  kit::testing::DesktopCloser desktop;
+  desktop.processes = {{QStringLiteral("Lector de PDF"), {11}}, {QStringLiteral("Reloj de arena"), {12}}};
+  desktop.windows = std::set<std::int32_t>{11};
+  const kit::testing::ClosingWith closing(desktop);
+  session.scan();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session.phase().is(kit::AppsPhaseKind::ready); }, 10000))
+      << session.phase().failure.toStdString();
+
+  AppsResults page(session, f.actions);
+  page.setAttribute(Qt::WA_TranslucentBackground);
+  page.show();
+  grabAt(page, {1000, 700});
+  struct Case {
+    const char* id;
+    const char* name;
+    bool offered;
+  } cases[] = {{"lector", "Lector de PDF", true}, {"reloj", "Reloj de arena", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.setFocusedId(QLatin1String(c.id));
+    grabAt(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the pane that left
+    AppRow* row = rowOf(page, QString::fromUtf8(c.name));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(AppRow::badge(row->app()), QStringLiteral("Abierta: ciérrala para desinstalar"));
+    EXPECT_GT(badgeWarmth(page, row), 60);
+    ASSERT_TRUE(page.detail());
+    QStringList painted;
+    for (QWidget* w : page.detail()->findChildren<QWidget*>())
+      if (w->isVisibleTo(&page))
+        for (const devtools::PaintedText& text : devtools::paintedTexts(*w)) painted << text.text;
+    const QString link = QStringLiteral("Cerrar ") + QString::fromUtf8(c.name);
+    EXPECT_EQ(painted.contains(link), c.offered) << painted.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(page.detail()->closeButton() != nullptr, c.offered);
+    if (c.offered) {
+      QTest::mouseClick(page.detail()->closeButton(), Qt::LeftButton);
+      EXPECT_EQ(f.quits, std::vector<QString>{QString::fromUtf8(c.name)});
+      // It measures again, and looks again.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return session.phase().is(kit::AppsPhaseKind::ready); }, 10000));
+    }
+  }
 }
 
 }  // namespace

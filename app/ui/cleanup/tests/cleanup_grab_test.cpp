@@ -24,6 +24,7 @@
 #include "ui/design/notice_line.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
+#include "test_closer.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
@@ -76,14 +77,16 @@ kit::ScanReport report() {
   return s;
 }
 
+// Finds each application it is asked for (on any thread) and keeps the
+// requests to quit, each with its answer, for the test to give.
 struct RecordingCloser : kit::AppCloser {
   QStringList asked;
   std::vector<std::function<void()>> pending;
-  void quit(const std::vector<kit::RunningApp>&, std::function<void()> then) override { pending.push_back(then); }
-  std::vector<kit::RunningApp> find(const QString& name) override {
-    asked << name;
-    return {};
+  void quit(const std::vector<kit::RunningApp>& apps, std::function<void()> then) override {
+    for (const kit::RunningApp& app : apps) asked << app.name;
+    pending.push_back(then);
   }
+  std::vector<kit::RunningApp> find(const QString& name) override { return {{name, QString(), {}}}; }
 };
 
 struct RecordingRevealer : kit::FileRevealer {
@@ -94,7 +97,6 @@ struct RecordingRevealer : kit::FileRevealer {
 class CleanupGrab : public ::testing::Test {
  protected:
   CleanupGrab() {
-    kit::AppCloser::install(&closer);
     kit::FileRevealer::install(&revealer);
     // The window asks for the system's health when it opens: let that answer
     // land before the test sets its own.
@@ -113,7 +115,6 @@ class CleanupGrab : public ::testing::Test {
     s.setPhase(kit::CleanupPhase::results());
   }
   ~CleanupGrab() override {
-    kit::AppCloser::install(nullptr);
     kit::FileRevealer::install(nullptr);
   }
   shell::MainWindow& window() { return *rig.mainWindow(); }
@@ -128,6 +129,7 @@ class CleanupGrab : public ::testing::Test {
   GrabSetup setup;
   ShellRig rig{setup};
   RecordingCloser closer;
+  kit::testing::ClosingWith closing{closer};
   RecordingRevealer revealer;
 };
 
@@ -547,6 +549,56 @@ TEST_F(CleanupGrab, BlockedRulesOfferAccessOrClosingTheirApp) {
   closer.pending.front()();
   EXPECT_TRUE(session().phase().is(kit::CleanupPhase::Kind::scanning));
   session().cancel();
+}
+
+// A scan whose report names a running application: the rule's card and
+// details say what holds it back either way; the details offer to close the
+// application only where the closer reaches it.
+TEST_F(CleanupGrab, TheCloseLinkFollowsWhatTheCloserReaches) {
+  for (const bool reaches : {false, true}) {
+    SCOPED_TRACE(reaches);
+    kit::testing::DesktopCloser desktop;
+    desktop.processes = {{QStringLiteral("Google Chrome"), {4242}}};
+    desktop.windows = reaches ? std::set<std::int32_t>{4242} : std::set<std::int32_t>{};
+    const kit::testing::ClosingWith closing(desktop);
+    session().scan();
+    ASSERT_TRUE(waitFor([&] { return session().phase().is(kit::CleanupPhase::Kind::results); }))
+        << session().phase().failure.toStdString();
+    session().setFocusedRuleID(QStringLiteral("chrome_cache"));
+    rig.model().setModule(kit::Module::cleanup);
+    // The results of this scan, once the busy stage has gone (a page of an
+    // earlier one leaves untouchable).
+    const auto current = [&]() -> CleanupResults* {
+      for (CleanupResults* page : window().findChildren<CleanupResults*>())
+        if (!page->testAttribute(Qt::WA_TransparentForMouseEvents)) return page;
+      return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return current() != nullptr; }));
+    grab(window(), QStringLiteral("cleanup-close-link"));
+    auto* page = current();
+    ASSERT_TRUE(page && page->panel());
+    ASSERT_EQ(page->panel()->rule().ruleId, QStringLiteral("chrome_cache"));
+    const QString notice = QStringLiteral("Cierra Google Chrome para limpiar esto");
+    QStringList notices;
+    for (const design::NoticeLine* line : page->panel()->findChildren<design::NoticeLine*>())
+      if (line->isVisibleTo(page->panel())) notices << line->text();
+    EXPECT_EQ(notices, QStringList{notice});
+    for (const cleanup::RuleCard* card : page->cards()) {
+      if (card->rule().ruleId != QStringLiteral("chrome_cache")) continue;
+      EXPECT_EQ(card->secondLine(), notice);
+    }
+    EXPECT_TRUE(page->panel()->accessButton());
+    design::LinkButton* close = page->panel()->closeButton();
+    EXPECT_EQ(close != nullptr, reaches);
+    const QStringList texts = textsOf(window());
+    EXPECT_TRUE(texts.contains(notice));
+    EXPECT_EQ(texts.contains(QStringLiteral("Cerrar Google Chrome")), reaches);
+    if (close) {
+      // Beside the notice and "Dar acceso", inside the panel.
+      EXPECT_TRUE(page->panel()->rect().contains(QRect(close->mapTo(page->panel(), QPoint()), close->size())));
+      EXPECT_GT(close->mapTo(page->panel(), QPoint()).x(), page->panel()->accessButton()->mapTo(page->panel(), QPoint()).x());
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Runs the widget tests inside a QApplication on the offscreen platform at
 // pixel ratio 1, with motion on, a fixed kit clock, a home of their own, no
-// way to reach the user's session bus, and no snapshot or grid run.
+// way to reach the user's session bus, an app closer that leaves the
+// desktop alone, and no snapshot or grid run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include "kit/core/motion_preference.h"
+#include "test_closer.h"
 #include "test_env.h"
 #include "ui/design/motion.h"
 
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
   sorvel::kit::MotionPreference::install(&motion);
   sorvel::design::ManualKitClock clock(800000000.0, 1000.0);
   sorvel::design::setKitClock(&clock);
+  sorvel::kit::testing::TestCloser closer;
+  sorvel::kit::AppCloser::install(&closer);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
