@@ -70,41 +70,75 @@ std::optional<QString> program(const AppInfo& app, const Options& options) {
   return std::nullopt;
 }
 
-std::vector<RunningApp> find(const AppInfo& app, const Options& options) {
+std::vector<RunningApp> find(const AppInfo& app, const Options& options) { return findEach({app}, options).front(); }
+
+std::vector<std::vector<RunningApp>> findEach(const std::vector<AppInfo>& apps, const Options& options) {
   const uid_t uid = options.uid.value_or(::getuid());
   const qint64 own = options.ownPid.value_or(QCoreApplication::applicationPid());
-  const std::optional<QString> wanted = program(app, options);
-  const QString wantedReal = wanted ? QFileInfo(*wanted).canonicalFilePath() : QString();
-  const QString name = app.name.toLower();
-  RunningApp running{app.name, app.id, {}};
+  // What each application's processes are known by: its name, lower-cased,
+  // and its program's real path.
+  std::vector<QString> names;
+  std::vector<QString> programs;
+  std::vector<RunningApp> running;
+  for (const AppInfo& app : apps) {
+    const std::optional<QString> wanted = program(app, options);
+    names.push_back(app.name.toLower());
+    programs.push_back(wanted ? QFileInfo(*wanted).canonicalFilePath() : QString());
+    running.push_back({app.name, app.id, {}});
+  }
   const QDir proc(options.procRoot);
-  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QString& entry : apps.empty() ? QStringList() : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     bool ok = false;
     const qint64 pid = entry.toLongLong(&ok);
     if (!ok || pid <= 0 || pid == own || pid > INT32_MAX) continue;
     const QString dir = proc.filePath(entry);
     const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
     if (!status || status->uid != uid || status->ended()) continue;
-    const QString comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm")).trimmed());
+    const QString comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm")).trimmed()).toLower();
     const QString exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
-    const bool byName = !name.isEmpty() && (comm.toLower() == name || QFileInfo(exe).fileName().toLower() == name);
-    const bool byProgram = !wantedReal.isEmpty() && !exe.isEmpty() && QFileInfo(exe).canonicalFilePath() == wantedReal;
-    if (byName || byProgram) running.pids.push_back(std::int32_t(pid));
+    const QString exeName = QFileInfo(exe).fileName().toLower();
+    std::optional<QString> exeReal;  // read when an application has a program
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+      bool matches = !names[i].isEmpty() && (comm == names[i] || exeName == names[i]);
+      if (!matches && !programs[i].isEmpty() && !exe.isEmpty()) {
+        if (!exeReal) exeReal = QFileInfo(exe).canonicalFilePath();
+        matches = *exeReal == programs[i];
+      }
+      if (matches) running[i].pids.push_back(std::int32_t(pid));
+    }
   }
-  if (running.pids.empty()) return {};
-  std::sort(running.pids.begin(), running.pids.end());
-  return {running};
+  std::vector<std::vector<RunningApp>> out;
+  for (RunningApp& app : running) {
+    if (app.pids.empty()) {
+      out.emplace_back();
+      continue;
+    }
+    std::sort(app.pids.begin(), app.pids.end());
+    out.push_back({std::move(app)});
+  }
+  return out;
 }
 
 std::vector<RunningApp> toQuit(const AppInfo& app, AppCloser& closer, const Options& options) {
-  std::vector<RunningApp> apps = closer.find(app.name);
-  std::set<std::int32_t> known;
-  for (const RunningApp& found : apps) known.insert(found.pids.begin(), found.pids.end());
-  for (RunningApp found : find(app, options)) {
-    std::erase_if(found.pids, [&](std::int32_t pid) { return known.contains(pid); });
-    if (!found.pids.empty()) apps.push_back(std::move(found));
+  return toQuitEach({app}, closer, options).front();
+}
+
+std::vector<std::vector<RunningApp>> toQuitEach(const std::vector<AppInfo>& apps, AppCloser& closer,
+                                                const Options& options) {
+  std::vector<QString> names;
+  for (const AppInfo& app : apps) names.push_back(app.name);
+  std::vector<std::vector<RunningApp>> out = closer.findEach(names);
+  out.resize(apps.size());
+  const std::vector<std::vector<RunningApp>> byProgram = findEach(apps, options);
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    std::set<std::int32_t> known;
+    for (const RunningApp& found : out[i]) known.insert(found.pids.begin(), found.pids.end());
+    for (RunningApp found : byProgram[i]) {
+      std::erase_if(found.pids, [&](std::int32_t pid) { return known.contains(pid); });
+      if (!found.pids.empty()) out[i].push_back(std::move(found));
+    }
   }
-  return apps;
+  return out;
 }
 
 }  // namespace sorvel::kit::AppProcesses

@@ -38,11 +38,17 @@ std::optional<QString> program(const AppInfo& app, const Options& options = {});
 // The application's running processes, as one application to quit (none
 // when nothing of it runs).
 std::vector<RunningApp> find(const AppInfo& app, const Options& options = {});
+// `find` for each of `apps`, in order, from one reading of the processes.
+std::vector<std::vector<RunningApp>> findEach(const std::vector<AppInfo>& apps, const Options& options = {});
 
 // What a request to quit the application asks `closer` to quit: the
 // closer's own matches by name, then the processes `find` adds (those
 // started from the application's program under another name), each process
 // once.
 std::vector<RunningApp> toQuit(const AppInfo& app, AppCloser& closer, const Options& options = {});
+// `toQuit` for each of `apps`, in order, from one look at the processes of
+// the closer's and one of this reader's.
+std::vector<std::vector<RunningApp>> toQuitEach(const std::vector<AppInfo>& apps, AppCloser& closer,
+                                                const Options& options = {});
 
 }  // namespace sorvel::kit::AppProcesses

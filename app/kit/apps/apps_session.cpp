@@ -138,9 +138,7 @@ void AppsSession::scan() {
     runOnWorkerThen(
         this,
         [closer, running, processes = processes_]() {
-          std::vector<std::vector<RunningApp>> asked;
-          for (const AppInfo& app : running) asked.push_back(AppProcesses::toQuit(app, *closer, processes));
-          return closer->reachesAny(asked);
+          return closer->reachesAny(AppProcesses::toQuitEach(running, *closer, processes));
         },
         [this, id, running, report = *result.value](const std::vector<bool>& reached) {
           if (id != scan_) return;  // stopped, or another inventory began

@@ -143,10 +143,13 @@ void CleanupSession::runScan(std::uint64_t id) {
       return;
     }
     // The application each held-back rule would offer to close.
-    QStringList named;
-    for (const RuleReport& rule : result.value->rules)
-      if (!rule.runningApps.empty() && !named.contains(rule.runningApps.front())) named << rule.runningApps.front();
-    if (named.isEmpty()) return showReport(*result.value, {});
+    std::vector<QString> named;
+    for (const RuleReport& rule : result.value->rules) {
+      if (rule.runningApps.empty()) continue;
+      if (std::find(named.begin(), named.end(), rule.runningApps.front()) == named.end())
+        named.push_back(rule.runningApps.front());
+    }
+    if (named.empty()) return showReport(*result.value, {});
     // One look at what the closer reaches, off the main thread; the scan
     // can still be cancelled meanwhile.
     cancelCall_ = [this, id]() {
@@ -157,16 +160,12 @@ void CleanupSession::runScan(std::uint64_t id) {
     AppCloser* closer = &AppCloser::shared();
     runOnWorkerThen(
         this,
-        [closer, named]() {
-          std::vector<std::vector<RunningApp>> asked;
-          for (const QString& name : named) asked.push_back(closer->find(name));
-          return closer->reachesAny(asked);
-        },
+        [closer, named]() { return closer->reachesAny(closer->findEach(named)); },
         [this, id, named, report = *result.value](const std::vector<bool>& reached) {
           if (id != call_) return;  // cancelled, or another call began
           QSet<QString> unreachable;
-          for (qsizetype i = 0; i < named.size(); ++i)
-            if (std::size_t(i) >= reached.size() || !reached[std::size_t(i)]) unreachable.insert(named[i]);
+          for (std::size_t i = 0; i < named.size(); ++i)
+            if (i >= reached.size() || !reached[i]) unreachable.insert(named[i]);
           showReport(report, std::move(unreachable));
         });
   });

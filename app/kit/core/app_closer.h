@@ -34,6 +34,13 @@ class AppCloser {
     (void)name;
     return {};
   }
+  // `find` for each of `names`, in order, from one look at the processes
+  // where the closer can. Any thread.
+  virtual std::vector<std::vector<RunningApp>> findEach(const std::vector<QString>& names) {
+    std::vector<std::vector<RunningApp>> out;
+    for (const QString& name : names) out.push_back(find(name));
+    return out;
+  }
   // Whether a request to quit would reach each of `apps` now, one answer
   // each in order: an application it cannot reach (no window of it to ask,
   // say) stays running whatever it is asked, so it is not offered as one to

@@ -192,6 +192,14 @@ std::vector<RunningApp> PoliteAppCloser::find(const QString& name) {
   return matching(platform_->ownProcesses(), name);
 }
 
+std::vector<std::vector<RunningApp>> PoliteAppCloser::findEach(const std::vector<QString>& names) {
+  std::vector<std::vector<RunningApp>> out;
+  if (names.empty()) return out;
+  const std::vector<OwnProcess> processes = platform_->ownProcesses();
+  for (const QString& name : names) out.push_back(matching(processes, name));
+  return out;
+}
+
 std::vector<bool> PoliteAppCloser::reachable(const std::vector<RunningApp>& apps) {
   std::vector<bool> reached(apps.size(), true);
   if (options_.force || apps.empty()) return reached;

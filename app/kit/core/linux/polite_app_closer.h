@@ -100,6 +100,7 @@ class PoliteAppCloser : public AppCloser {
   PoliteAppCloser(std::shared_ptr<QuitPlatform> platform, Options options);
 
   std::vector<RunningApp> find(const QString& name) override;
+  std::vector<std::vector<RunningApp>> findEach(const std::vector<QString>& names) override;
   void quit(const std::vector<RunningApp>& apps, std::function<void()> then) override;
   // An application is reached when one of its processes has a window the
   // close requests reach, or where the desktop cannot tell which do; with

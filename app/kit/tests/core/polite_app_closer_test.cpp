@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "private_bus.h"
@@ -51,7 +52,9 @@ class FakePlatform : public QuitPlatform {
   };
   std::map<std::int32_t, Proc> procs;
   std::set<std::int32_t> windowless;  // no window to ask
+  std::optional<std::set<std::int32_t>> owners;  // with a window; none: cannot tell
   std::vector<std::vector<std::int32_t>> windowsAsked, busAsked;
+  int reads = 0;  // of the processes
 
   class Watch : public ProcessWatch {
    public:
@@ -67,6 +70,7 @@ class FakePlatform : public QuitPlatform {
   };
 
   std::vector<OwnProcess> ownProcesses() override {
+    ++reads;
     std::vector<OwnProcess> out;
     for (const auto& [pid, p] : procs) out.push_back({pid, 1, QStringLiteral("editor"), QStringLiteral("editor")});
     return out;
@@ -87,7 +91,38 @@ class FakePlatform : public QuitPlatform {
     busAsked.push_back(pids);
     return {};
   }
+  std::optional<std::set<std::int32_t>> windowOwners() override { return owners; }
 };
+
+// Several names are looked for in one reading of the processes; the request
+// for each reaches it where one of its processes has a window (every one
+// that runs where the desktop cannot tell), and one of a name nothing has
+// is reached by nothing.
+TEST(PoliteAppCloser, EachNameFromOneLookReachedWhereAWindowIs) {
+  auto platform = std::make_shared<FakePlatform>();
+  platform->procs[40];
+  platform->procs[41];
+  PoliteAppCloser closer(platform, {5, 20, false});
+  const auto found = closer.findEach({QStringLiteral("Editor"), QStringLiteral("nadie"), QStringLiteral("editor")});
+  EXPECT_EQ(platform->reads, 1);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0], closer.find(QStringLiteral("editor")));
+  EXPECT_EQ(found[0].size(), 2u);
+  EXPECT_TRUE(found[1].empty());
+  EXPECT_EQ(found[2], found[0]);
+  struct Case {
+    std::optional<std::set<std::int32_t>> owners;
+    std::vector<bool> reached;
+  } cases[] = {
+      {std::set<std::int32_t>{41}, {true, false, true}},
+      {std::set<std::int32_t>{}, {false, false, false}},
+      {std::nullopt, {true, false, true}},
+  };
+  for (const Case& c : cases) {
+    platform->owners = c.owners;
+    EXPECT_EQ(closer.reachesAny(found), c.reached);
+  }
+}
 
 TEST(PoliteAppCloser, AsksPolitelyAndCallsBackOnceItHasGone) {
   auto platform = std::make_shared<FakePlatform>();
