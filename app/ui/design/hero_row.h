@@ -22,6 +22,7 @@
 // A text's width is carried out to the column through the layouts between
 // them, each of its neighbours at its size hint.
 #include <QLayout>
+#include <QWidget>
 #include <QWidgetItem>
 #include <vector>
 

@@ -23,14 +23,13 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "kit/devtools/snapshot_pages.h"
 #include "kit/monitor/widget_model.h"
-
-class QWidget;
 
 namespace sorvel::shell {
 class SorvelApp;

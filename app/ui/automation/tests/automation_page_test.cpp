@@ -23,6 +23,7 @@
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tests/widget_grab.h"

@@ -18,6 +18,7 @@
 #include "ui/cleanup/result_parts.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/cleanup/tuneup_results.h"
+#include "ui/design/figures.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/line_text.h"

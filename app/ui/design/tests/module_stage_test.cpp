@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ui/design/choreography.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/stage_words.h"
 #include "ui/design/tests/art.h"
 #include "ui/design/tests/frames.h"

@@ -14,6 +14,7 @@
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_row.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/protection/protection_results.h"

@@ -17,6 +17,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "ui/design/choreography.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/tests/frames.h"
 #include "ui/protection/protection_results.h"
 

@@ -23,6 +23,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/module_stage.h"
 #include "ui/design/tokens.h"
+#include "ui/design/world_canvas.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/confirmations.h"
 #include "ui/shell/layout_probes.h"

@@ -8,6 +8,8 @@
 #include "ui/protection/protection_results.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_page.h"
+#include "ui/spacemap/breadcrumbs.h"
+#include "ui/spacemap/node_list.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/spacemap/sunburst.h"
 #include "ui/speed/speed_results.h"

@@ -14,6 +14,7 @@
 #include "ui/automation/automation_results.h"
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/machine_card.h"
+#include "ui/design/segmented_pills.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_orb.h"
