@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release build
-# with all tests, and the engine's and the app kit's tests and the widget
-# tests marked for it (ui_sanitized_tests) again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# with all tests and the header check, and the engine's and the app kit's
+# tests and the widget tests marked for it (ui_sanitized_tests) again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 jobs=$(nproc)
 
-./scripts/build.sh release
+# The Release build with the check that every header compiles on its own
+# (cmake/header_check.cmake), in one run so that its units fill the build's
+# idle moments.
+./scripts/build.sh release all header_check
 ./scripts/build.sh asan
 
 # The two suites run at once: each test program spends part of its time
