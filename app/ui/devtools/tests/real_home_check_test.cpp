@@ -43,6 +43,7 @@
 #include "kit/shell/page_stage.h"
 #include "kit/speed/maintenance_session.h"
 #include "ui/apps/apps_results.h"
+#include "ui/automation/automation_parts.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/game_mode_tab.h"
 #include "ui/automation/machine_card.h"
