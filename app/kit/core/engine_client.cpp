@@ -1,6 +1,7 @@
 #include "kit/core/engine_client.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <unistd.h>
 
 namespace sorvel::kit {
@@ -33,18 +36,68 @@ QString EngineError::description() const {
 
 namespace {
 std::atomic<int> liveRequests{0};
+
+// Every request not yet deleted, for the quit to look through.
+struct LiveRequests {
+  std::mutex mutex;
+  std::vector<EngineRequest*> requests;
+};
+
+LiveRequests& liveList() {
+  static LiveRequests live;
+  return live;
+}
 }  // namespace
 
 EngineRequest::EngineRequest(Spec spec) : spec_(std::move(spec)), outcome_(std::make_shared<Outcome>()) {
   ++liveRequests;
+  {
+    LiveRequests& live = liveList();
+    const std::lock_guard lock(live.mutex);
+    live.requests.push_back(this);
+  }
   // Started from the event loop, so that the caller can connect first and
   // can still cancel before anything runs.
   QMetaObject::invokeMethod(this, &EngineRequest::start, Qt::QueuedConnection);
 }
 
-EngineRequest::~EngineRequest() { --liveRequests; }
+EngineRequest::~EngineRequest() {
+  --liveRequests;
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  std::erase(live.requests, this);
+}
 
 int EngineRequest::live() { return liveRequests; }
+
+int EngineRequest::stopLooking() {
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  int stopped = 0;
+  for (EngineRequest* request : live.requests) {
+    QProcess* process = request->process_;
+    if (request->spec_.keepsRecordOnFailure || process == nullptr || process->state() == QProcess::NotRunning) continue;
+    // Nothing it prints or its end calls back into the application now
+    // closing down: its callers' windows are gone.
+    process->blockSignals(true);
+    request->cancelled_ = true;
+    request->stoppedByQuit_ = true;
+    process->terminate();
+    ++stopped;
+  }
+  return stopped;
+}
+
+bool EngineRequest::waitForLooks(int boundMs) {
+  const QDeadlineTimer deadline(boundMs);
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  for (EngineRequest* request : live.requests) {
+    if (!request->stoppedByQuit_ || request->process_->state() == QProcess::NotRunning) continue;
+    if (!request->process_->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)))) return false;
+  }
+  return true;
+}
 
 void EngineRequest::start() {
   if (cancelled_) {

@@ -107,6 +107,18 @@ class EngineRequest : public QObject {
   // ended and waits for the event loop to delete it.
   static int live();
 
+  // The application quitting, once its event loop has returned: every
+  // engine still running a job that only looks (one that changes nothing on
+  // the machine: a scan, a listing, a search) is asked to stop (SIGTERM),
+  // as a cancel asks, and completes nothing any more. A job that changes
+  // the machine (a clean, an uninstall, a tweak) is left to finish on its
+  // own, since stopping it half-way would leave its change half made; the
+  // quit does not wait for it. Returns how many were asked to stop.
+  static int stopLooking();
+  // Waits until every engine `stopLooking` asked to stop has ended, at most
+  // `boundMs`; false when one was still running then.
+  static bool waitForLooks(int boundMs);
+
   const QString& executable() const { return spec_.executable; }
   const QStringList& arguments() const { return spec_.arguments; }
   void cancel();
@@ -133,6 +145,7 @@ class EngineRequest : public QObject {
   std::shared_ptr<Outcome> outcome_;
   QProcess* process_ = nullptr;
   bool cancelled_ = false;
+  bool stoppedByQuit_ = false;  // stopLooking asked this engine to stop
   bool reading_ = false;        // inside readOutput (a handler may spin an event loop)
   bool endPending_ = false;     // the process ended while reading_
   int pendingExitCode_ = 0;

@@ -69,10 +69,11 @@ int main(int argc, char** argv) {
   // Gone from the screen at once, and within seconds from the machine,
   // leaving behind no tool of its own.
   app.closeDown();
-  // Quitting leaves an engine run in progress to finish: deleting the app
-  // model would delete its live requests, and with them their processes.
-  // Settings and history are written as they change, so nothing is lost;
-  // nothing here waits for a worker thread either.
+  // An engine run that changes the machine, still going, is left to finish
+  // (closeDown stopped those that only look): deleting the app model would
+  // delete its live requests, and with them their processes. Settings and
+  // history are written as they change, so nothing is lost; nothing here
+  // waits for a worker thread either.
   std::fflush(nullptr);
   std::_Exit(status);
 }

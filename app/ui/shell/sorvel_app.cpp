@@ -1,13 +1,16 @@
 #include "ui/shell/sorvel_app.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QTimer>
+#include <algorithm>
 
 #include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/app_closer.h"
+#include "kit/core/engine_client.h"
 #include "kit/core/settings.h"
 #include "kit/shell/app_commands.h"
 #include "ui/design/kit_type.h"
@@ -98,6 +101,9 @@ void SorvelApp::openSettings() {
   if (!settings_) {
     auto* window = new settings::SettingsWindow(*model_);
     new NoInitialFocus(window);
+    // The application's own commands work from its settings window too:
+    // Ctrl+Q there quits, as it does from the main window.
+    window->addActions({main_->commands()->settings(), main_->commands()->quit()});
     settings_ = window;
   }
   settings_->show();
@@ -122,7 +128,12 @@ void SorvelApp::closeDown() {
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
   tray_->hide();
   model_->container().save();
-  closing_->waitForTools();
+  // Engines that only look are stopped with the tools, and both are waited
+  // for within one bound; one that changes the machine finishes on its own.
+  kit::EngineRequest::stopLooking();
+  const QDeadlineTimer deadline(kit::ToolRunner::Closing::waitBoundMs);
+  closing_->waitForTools(int(std::max<qint64>(deadline.remainingTime(), 0)));
+  kit::EngineRequest::waitForLooks(int(std::max<qint64>(deadline.remainingTime(), 0)));
 }
 
 bool SorvelApp::quitsWhenMainWindowCloses() const {

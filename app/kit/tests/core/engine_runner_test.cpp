@@ -5,11 +5,13 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "fake_engine.h"
 #include "kit/core/engine_client.h"
+#include "kit/core/linux/proc_files.h"
 
 namespace sorvel::kit {
 namespace {
@@ -17,6 +19,8 @@ namespace {
 using testing::FakeEngine;
 using testing::finish;
 using testing::resultLine;
+using testing::spin;
+using testing::waitUntil;
 
 const QByteArray lensProgressLine = R"({"event":"progress","task":"lens","done":1,"total":null,"detail":"/h"})"
                                 "\n";
@@ -179,6 +183,43 @@ TEST(EngineRunner, CancellingARunningEngineTerminatesIt) {
   EXPECT_EQ(got.error, EngineError::cancelled());
   EXPECT_FALSE(got.value);
   EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// The command lines of the processes below this one that are still running.
+QStringList runningBelowUs() {
+  QStringList out;
+  for (std::int32_t pid : ProcFiles::descendants(std::int32_t(::getpid()))) {
+    QByteArray line = ProcFiles::read(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    line.replace('\0', ' ');
+    out << QString::fromUtf8(line.trimmed());
+  }
+  return out;
+}
+
+TEST(EngineRunner, QuittingStopsTheEnginesThatOnlyLookAndLeavesAChangeToFinish) {
+  FakeEngine fake;
+  fake.setSleep(QStringLiteral("duplicates"), 30);
+  fake.setHold(QStringLiteral("clean"), 1.5);
+  fake.setStdout(QStringLiteral("clean"), resultLine("clean_report"));
+  const auto looking = fake.client().duplicates(1);
+  const auto changing = fake.client().clean({"thumbnails"}, {}, false);
+  ASSERT_TRUE(waitUntil([&] {
+    return fake.runs().contains(QStringLiteral("ready duplicates")) && fake.runs().contains(QStringLiteral("ready clean"));
+  }));
+
+  EXPECT_EQ(EngineRequest::stopLooking(), 1);
+  EXPECT_TRUE(EngineRequest::waitForLooks(3000));
+  const QStringList running = runningBelowUs();
+  EXPECT_FALSE(running.contains(QStringLiteral("sleep 30"))) << running.join(QStringLiteral(", ")).toStdString();
+  // The clean's engine still runs, and its end is still heard.
+  EXPECT_FALSE(changing.isFinished());
+  const auto cleaned = finish(changing);
+  ASSERT_TRUE(cleaned.ok());
+  EXPECT_TRUE(fake.runs().contains(QStringLiteral("end clean")));
+  // The stopped look completes nothing: the application is closing down.
+  spin(100);
+  EXPECT_FALSE(looking.isFinished());
+  delete looking.request();
 }
 
 TEST(EngineRunner, AHandlerThatRunsAnEventLoopKeepsTheOrder) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -15,6 +16,8 @@
 #include "kit/core/settings.h"
 #include "ui/settings/form_ink.h"
 #include "ui/settings/switch_row.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/tests/grab/grab.h"
 
@@ -295,6 +298,26 @@ TEST_F(SettingsGrab, FocusIsClearedWhenTheWindowComesBackNotWhenItIsOnlySwitched
   settle();
   activate();
   EXPECT_EQ(window.focusWidget(), nullptr);
+}
+
+TEST_F(SettingsGrab, TheApplicationsCommandsWorkFromItsWindowToo) {
+  SettingsWindow& window = open();
+  QApplication::setActiveWindow(&window);
+  settle();
+  ASSERT_EQ(QApplication::activeWindow(), &window);
+  // What quitting does is the application's own; here only that Ctrl+Q and
+  // Ctrl+, reach their commands from this window.
+  shell::ShellCommands* commands = rig.mainWindow()->commands();
+  int quits = 0;
+  int settingsOpened = 0;
+  QObject::disconnect(commands->quit(), &QAction::triggered, nullptr, nullptr);
+  QObject::disconnect(commands->settings(), &QAction::triggered, nullptr, nullptr);
+  QObject::connect(commands->quit(), &QAction::triggered, [&] { ++quits; });
+  QObject::connect(commands->settings(), &QAction::triggered, [&] { ++settingsOpened; });
+  pressKey(window, Qt::Key_Q, Qt::ControlModifier);
+  pressKey(window, Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(settingsOpened, 1);
 }
 
 }  // namespace

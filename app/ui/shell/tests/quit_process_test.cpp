@@ -3,7 +3,8 @@
 // Each ends it as its own quit does: the process is gone within seconds,
 // and so is every tool it started, whatever the tool waits on. A tool it
 // may not signal (one running as another user) is left to finish on its
-// own and does not hold the quit.
+// own and does not hold the quit. An engine run that only looks (a listing
+// the window asked for) is stopped with it.
 //
 // The application runs as a process, offscreen, in a throwaway home, on its
 // self-test, whose defence check runs "mokutil": a stub first on PATH that
@@ -125,12 +126,26 @@ class AppQuit : public ::testing::Test {
   bool start(const QByteArray& waits, bool killsDenied = false) {
     QDir root(dir.path());
     QFile::remove(tools());
-    QFile stub(root.filePath("bin/mokutil"));
-    EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write("#!/bin/sh\necho $$ >> \"$HOME/tools\"\n" + waits + " &\necho $! >> \"$HOME/tools\"\nwait\n");
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeScript(root.filePath("bin/mokutil"),
+                "#!/bin/sh\necho $$ >> \"$HOME/tools\"\n" + waits + " &\necho $! >> \"$HOME/tools\"\nwait\n");
+    launch({QStringLiteral("--selftest")}, QStringLiteral(SORVEL_ENGINE_PATH), killsDenied);
+    // The self-test comes to its defence check within seconds; this only
+    // guards against a run that never does.
+    return until([this] { return recorded().size() == 2 || app.state() == QProcess::NotRunning; }, 120000) &&
+           recorded().size() == 2;
+  }
 
+  static void writeScript(const QString& path, const QByteArray& text) {
+    QFile script(path);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(text);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  // Starts the application with `arguments` and the engine `engine`.
+  void launch(const QStringList& arguments, const QString& engine, bool killsDenied = false) {
+    QDir root(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"APP_HOME", "APP_SNAPSHOT", "APP_SNAPSHOT_PAGES", "APP_GRID", "DISPLAY",
                              "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
@@ -146,7 +161,7 @@ class AppQuit : public ::testing::Test {
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus"));
     env.insert("PATH", root.filePath("bin") + ":" + env.value("PATH"));
     env.insert("APP_STORE", root.filePath("s.store"));
-    env.insert("SORVEL_ENGINE", QStringLiteral(SORVEL_ENGINE_PATH));
+    env.insert("SORVEL_ENGINE", engine);
     app.setProcessEnvironment(env);
     app.setStandardOutputFile(QProcess::nullDevice());
     app.setStandardErrorFile(QProcess::nullDevice());
@@ -158,17 +173,15 @@ class AppQuit : public ::testing::Test {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       if (killsDenied) refuseKills();
     });
-    app.start(QStringLiteral(SORVEL_APP_PATH), {QStringLiteral("--selftest")});
-    // The self-test comes to its defence check within seconds; this only
-    // guards against a run that never does.
-    return until([this] { return recorded().size() == 2 || app.state() == QProcess::NotRunning; }, 120000) &&
-           recorded().size() == 2;
+    app.start(QStringLiteral(SORVEL_APP_PATH), arguments);
+    EXPECT_TRUE(app.waitForStarted());
   }
 
   QString tools() const { return dir.filePath(QStringLiteral("home/tools")); }
   // The stub and what it started.
-  std::vector<std::int32_t> recorded() const {
-    QFile f(tools());
+  std::vector<std::int32_t> recorded() const { return pidsIn(tools()); }
+  std::vector<std::int32_t> pidsIn(const QString& path) const {
+    QFile f(path);
     std::vector<std::int32_t> pids;
     if (!f.open(QIODevice::ReadOnly)) return pids;
     for (const QByteArray& line : f.readAll().split('\n')) {
@@ -221,6 +234,27 @@ TEST_F(AppQuit, EverySignalEndsItWithEveryToolItStarted) {
       app.waitForFinished();
     }
   }
+}
+
+// The application's engine runs that only look (a listing, a search) are
+// stopped with it; one that changes the machine finishes on its own, as the
+// engine runner's tests show.
+TEST_F(AppQuit, AnEngineStillLookingIsStoppedWithIt) {
+  // Every listing the window asks for as it opens hangs, as a search of a
+  // large home goes on for minutes.
+  const QString engines = dir.filePath(QStringLiteral("home/engines"));
+  writeScript(dir.filePath(QStringLiteral("bin/engine")),
+              "#!/bin/sh\ncase \"$1\" in\n  apps|games|startup|system|tweaks|rules|preinstalled)\n"
+              "    echo $$ >> \"$HOME/engines\"\n    exec /bin/sleep 600 ;;\nesac\nexec \"" SORVEL_ENGINE_PATH "\" \"$@\"\n");
+  launch({}, dir.filePath(QStringLiteral("bin/engine")));
+  ASSERT_TRUE(until([&] { return !pidsIn(engines).empty() || app.state() == QProcess::NotRunning; }, 120000))
+      << "the window asked for no listing";
+  ASSERT_EQ(app.state(), QProcess::Running);
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << "the application runs on";
+  for (const std::int32_t pid : pidsIn(engines))
+    EXPECT_TRUE(until([pid] { return !running(pid); }, 2000)) << "engine " << pid << " runs on";
+  EXPECT_TRUE(until([this] { return left().empty(); }, 2000));
 }
 
 TEST_F(AppQuit, AToolItMayNotStopDoesNotHoldTheQuit) {
