@@ -61,4 +61,12 @@ QString iconName(const QString& client) {
   return {};
 }
 
+QString ofFinding(const QString& path, const QString& name) {
+  if (path.endsWith(QStringLiteral(".desktop"))) {
+    const auto entryName = DesktopEntry::fileValue(path, QStringLiteral("Name"));
+    if (entryName && !entryName->trimmed().isEmpty()) return entryName->trimmed();
+  }
+  return name;
+}
+
 }  // namespace sorvel::kit::AppName

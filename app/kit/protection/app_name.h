@@ -25,4 +25,9 @@ QString fromIdentifier(const QString& client);
 // The entry's theme icon name; empty for the generic application icon.
 QString iconName(const QString& client);
 
+// What an application found by the audit is called where the user sees it:
+// the "Name" of a desktop entry at `path` (its file name is an id such as
+// "org.example.Editor"), else `name`, the finding's own.
+QString ofFinding(const QString& path, const QString& name);
+
 }  // namespace sorvel::kit::AppName

@@ -226,7 +226,8 @@ void AppsCard::refresh() {
                       }, 28, row),
                       0, Qt::AlignVCenter);
     const QColor tint = finding.issue == kit::AppFinding::Issue::unsignedCode ? Ink::warning : Ink::textTertiary;
-    layout->addWidget(textColumn(row, {wholeLine(finding.name(), KitType::label, Ink::textPrimary, Qt::ElideRight),
+    layout->addWidget(textColumn(row, {wholeLine(kit::AppName::ofFinding(finding.path, finding.name()), KitType::label,
+                                                 Ink::textPrimary, Qt::ElideRight),
                                        kitLabel(finding.text(), KitType::meta, tint, true)}),
                       1, Qt::AlignVCenter);
     if (actions_.reveal) {

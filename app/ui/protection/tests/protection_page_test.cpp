@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "fake_permissions.h"
 #include "own_machine.h"
@@ -514,6 +516,24 @@ TEST_F(ProtectionPageTest, AppsCardListsFindingsThenTheHint) {
   grabAt(bare, {520, 300});
   EXPECT_TRUE(accessibleTexts(bare).contains(QStringLiteral("casera")));
   EXPECT_TRUE(buttons(bare, QStringLiteral("Mostrar")).isEmpty());
+
+  // An entry that is there is called by its name, as Aplicaciones calls it,
+  // not by its file's id; one without a name keeps the id.
+  QTemporaryDir folder;
+  const QString named = folder.filePath(QStringLiteral("org.abuela.Recetas.desktop"));
+  const QString nameless = folder.filePath(QStringLiteral("org.club.Calendario.desktop"));
+  for (const auto& [path, text] : {std::pair{named, QByteArray("[Desktop Entry]\nName= Recetas de la abuela \n")},
+                                   std::pair{nameless, QByteArray("[Desktop Entry]\nName=\nExec=cal\n")}}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  session.setApps({{named, kit::AppFinding::Issue::unidentified}, {nameless, kit::AppFinding::Issue::unidentified}});
+  grabAt(card, {520, 300});
+  const QStringList shown = accessibleTexts(card);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Recetas de la abuela"))) << shown.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("org.abuela.Recetas")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("org.club.Calendario")));
 }
 
 TEST_F(ProtectionPageTest, PermissionsCardStates) {
