@@ -194,28 +194,35 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
   column->setSpacing(spacing);
 
   // The header: the icon, the name over its version line, and the close
-  // link of a running application at the far end. The lines and the link
-  // share the room beside the icon evenly, each taking no more than its
-  // whole width; where that is less, each is cut at its end.
-  auto* header = new QHBoxLayout();
-  header->setSpacing(16);
+  // link of a running application at the far end while the row holds them
+  // all whole (`fitTo`); where it does not, the link goes under the version
+  // line and the name takes the room beside the icon. What is still too
+  // long is cut at its end.
+  header_ = new QHBoxLayout();
+  header_->setSpacing(16);
   icon_ = new ShadowedPicture(appIcon(app_, iconSize, devicePixelRatioF()), iconSize, this);
-  header->addWidget(icon_);
-  auto* names = new QWidget(this);
-  // The name and its line, 4 apart, stand together beside the middle of the icon.
-  auto* lines = new QVBoxLayout(names);
-  lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(4);
-  lines->addStretch(1);
-  name_ = new design::LineText(app_.name, KitType::title, Ink::textPrimary, Qt::ElideRight, names);
-  lines->addWidget(name_);
-  subtitle_ = new design::LineText(subtitleText(app_), KitType::meta, Ink::textTertiary, Qt::ElideRight, names);
-  lines->addWidget(subtitle_);
-  lines->addStretch(1);
-  names->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  names->setMaximumWidth(std::max(name_->wholeWidth(), subtitle_->wholeWidth()));
-  header->addWidget(names, 1);
-  header->addStretch(0);
+  header_->addWidget(icon_);
+  names_ = new QWidget(this);
+  // The name and its line, 4 apart, stand together beside the middle of the
+  // icon, and the link under them when it is there. Each keeps no more than
+  // its whole width, from the leading edge.
+  lines_ = new QVBoxLayout(names_);
+  lines_->setContentsMargins(0, 0, 0, 0);
+  lines_->setSpacing(4);
+  lines_->addStretch(1);
+  name_ = new design::LineText(app_.name, KitType::title, Ink::textPrimary, Qt::ElideRight, names_);
+  name_->setMaximumWidth(name_->wholeWidth());
+  lines_->addWidget(name_, 0, Qt::AlignLeft);
+  subtitle_ = new design::LineText(subtitleText(app_), KitType::meta, Ink::textTertiary, Qt::ElideRight, names_);
+  subtitle_->setMaximumWidth(subtitle_->wholeWidth());
+  lines_->addWidget(subtitle_, 0, Qt::AlignLeft);
+  linkGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  lines_->addItem(linkGap_);
+  lines_->addStretch(1);
+  names_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  names_->setMaximumWidth(std::max(name_->wholeWidth(), subtitle_->wholeWidth()));
+  header_->addWidget(names_, 1);
+  header_->addStretch(0);
   if (app_.isRunning) {
     close_ = new design::LinkButton(QStringLiteral("Cerrar ") + app_.name, this);
     close_->setCuttable();
@@ -228,11 +235,11 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     connect(close_, &QAbstractButton::clicked, this, [quit, s, running] {
       if (quit) quit(running, [s] { s->scan(); });
     });
-    header->addWidget(close_, 1, Qt::AlignVCenter);
+    header_->addWidget(close_, 1, Qt::AlignVCenter);
     // Shown while the session says the closer reaches the application.
     close_->setVisible(session_.closable(app_));
   }
-  column->addLayout(header);
+  column->addLayout(header_);
 
   // The figures, on one line, or on as many as the pane needs.
   figures_ = new QVBoxLayout();
@@ -331,11 +338,44 @@ QHBoxLayout* AppDetail::figureLine(std::size_t index) {
   return figureLines_[index];
 }
 
+bool AppDetail::placeLink(int inner) {
+  if (!close_) return false;
+  // The row holds the lines and the link when both show whole beside the
+  // icon; the decision reads whole widths only, so a link under the name
+  // comes back at the width it left at.
+  const int spacing = header_->spacing();
+  const int lines = std::max(name_->wholeWidth(), subtitle_->wholeWidth());
+  const bool under = icon_->width() + spacing + lines + spacing + close_->sizeHint().width() > inner;
+  if (under == linkUnder_) return false;
+  linkUnder_ = under;
+  // A new parent takes the keyboard focus from it; it keeps it here.
+  const bool focused = close_->hasFocus();
+  if (under) {
+    header_->removeWidget(close_);
+    close_->setParent(names_);
+    // 8 under the version line, with the lines' own spacing.
+    linkGap_->changeSize(0, 8 - lines_->spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    lines_->insertWidget(lines_->indexOf(linkGap_) + 1, close_, 0, Qt::AlignLeft);
+    names_->setMaximumWidth(std::max(lines, close_->sizeHint().width()));
+  } else {
+    lines_->removeWidget(close_);
+    close_->setParent(this);
+    linkGap_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    lines_->invalidate();
+    header_->addWidget(close_, 1, Qt::AlignVCenter);
+    names_->setMaximumWidth(lines);
+  }
+  // Shown again where it was shown (a new parent hides it).
+  close_->setVisible(session_.closable(app_));
+  if (focused) close_->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void AppDetail::fitTo(int width) {
   const int inner = width - 2 * padding;
+  bool moved = placeLink(inner);
   // As many figures on a line as it holds with each at its least (a figure
   // shown whole), the rest on the next.
-  bool moved = false;
   std::size_t line = 0;
   int used = 0;
   for (std::size_t i = 0; i < statBoxes_.size(); ++i) {

@@ -94,8 +94,10 @@ class AppDetail : public QWidget {
   // "Versión <v> · <bundle id>", the parts present.
   static QString subtitleText(const kit::AppInfo& app);
 
-  // Arranges the pane for `width`, what the page leaves it: the figures on
-  // one line while it holds them, else on as many as they need.
+  // Arranges the pane for `width`, what the page leaves it: the close link
+  // beside the name while the header's row holds both whole, else under
+  // the name's version line; the figures on one line while it holds them,
+  // else on as many as they need.
   void fitTo(int width);
 
   static constexpr int padding = 24, spacing = 16, radius = 28, iconSize = 72;
@@ -105,12 +107,20 @@ class AppDetail : public QWidget {
 
  private:
   void refresh();
+  // Puts the close link where the header's row holds it for an `inner`
+  // width; true when it moved.
+  bool placeLink(int inner);
   // The figures' line `index`, made when it is not there yet.
   QHBoxLayout* figureLine(std::size_t index);
 
   kit::AppsSession& session_;
   kit::AppInfo app_;
   QWidget* icon_;
+  QHBoxLayout* header_;
+  QWidget* names_;           // the name, its version line, and the link under them
+  QVBoxLayout* lines_;
+  QSpacerItem* linkGap_;     // over the link when it is under the name
+  bool linkUnder_ = false;
   QVBoxLayout* figures_;
   std::vector<QHBoxLayout*> figureLines_;
   std::vector<QWidget*> statBoxes_;      // each figure with its label

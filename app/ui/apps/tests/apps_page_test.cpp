@@ -16,6 +16,7 @@
 #include "kit/core/write_queue.h"
 #include "ui/apps/apps_results.h"
 #include "ui/design/line_text.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
@@ -222,6 +223,169 @@ TEST(AppsPage, TheListIs380WideAndThePaneIsWholeInWhatIsLeft) {
     for (const devtools::PaintedText& text : devtools::paintedTexts(*row)) painted << text.text;
     EXPECT_TRUE(painted.contains(longName)) << painted.join(QStringLiteral(" | ")).toStdString();
   }
+}
+
+// The header of a running application whose name and close link cannot
+// both stand whole beside its icon: the link goes under the name and its
+// version line, from the name's leading edge, and the name takes the room
+// beside the icon. In the window at its least size (a page 684 wide) and
+// at its default (884 wide): the name shows at least its first word, the
+// link "Cerrar" and a part of the name, none of the header's parts covers
+// another, all stand inside the pane, and the figures keep their place. A
+// short name keeps its link on its row, at the far end.
+TEST(AppsPage, ALongNamedRunningAppsLinkGoesUnderItsName) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  kit::AppsReport report = *f.session.report();
+  auto running = [](const char* id, const char* name, const char* version, const char* bundle) {
+    kit::AppInfo app;
+    app.id = QStringLiteral("/home/ana/.local/share/applications/%1.desktop").arg(QLatin1String(id));
+    app.name = QString::fromUtf8(name);
+    app.version = QLatin1String(version);
+    app.bundleId = QLatin1String(bundle);
+    app.path = QStringLiteral("/home/ana/Aplicaciones/%1.AppImage").arg(QLatin1String(id));
+    app.bytes = 5'000'000;
+    app.isRunning = true;
+    return app;
+  };
+  const kit::AppInfo bills =
+      running("facturas", "Administrador de facturas y gastos domésticos", "2024.1", "org.casa.Facturas");
+  const kit::AppInfo notes = running("notas", "Notas", "1.0", "org.notas");
+  report.apps.insert(report.apps.begin(), {bills, notes});
+  f.session.setReport(report);
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  AppsResults page(f.session, f.actions, &host);
+  host.show();
+
+  // Each part's box in the pane.
+  auto box = [](const QWidget* part, const QWidget* pane) { return QRect(part->mapTo(pane, QPoint()), part->size()); };
+  struct Case {
+    QSize page;
+    const kit::AppInfo* app;
+    bool linkOnRow;
+    int nameShows;  // at least these first letters of the name, whole
+  } cases[] = {
+      {{684, 404}, &bills, false, 6},  // "Admini"
+      {{884, 524}, &bills, false, 13},  // "Administrador"
+      {{884, 524}, &notes, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.width());
+    SCOPED_TRACE(c.app->name.toStdString());
+    host.resize(c.page);
+    page.setGeometry(QRect(QPoint(0, 0), c.page));
+    f.session.setFocusedId(c.app->id);
+    grabAt(host);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the pane that left
+    AppDetail* pane = page.detail();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->app().id, c.app->id);
+    design::LinkButton* link = pane->closeButton();
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isVisibleTo(pane));
+    const QString name = pane->name()->shownText();
+    EXPECT_TRUE(name.startsWith(c.app->name.left(c.nameShows))) << name.toStdString();
+    const QString closing = QStringLiteral("Cerrar ") + c.app->name;
+    const QString said = link->shownText();
+    EXPECT_TRUE(said == closing || (said.endsWith(QChar(0x2026)) && said.size() >= 11 &&
+                                    closing.startsWith(said.chopped(1))))
+        << said.toStdString();
+    EXPECT_LE(QFontMetricsF(link->font()).horizontalAdvance(said), link->width() - 2 * design::LinkButton::padding + 1);
+
+    const QRect icon = box(pane->icon(), pane), title = box(pane->name(), pane),
+                line = box(pane->subtitle(), pane), capsule = box(link, pane);
+    const QRect inside = pane->rect().marginsRemoved(QMargins(AppDetail::padding, AppDetail::padding,
+                                                              AppDetail::padding, AppDetail::padding));
+    const std::pair<const char*, QRect> parts[] = {{"icon", icon}, {"name", title}, {"line", line}, {"link", capsule}};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+      EXPECT_TRUE(inside.contains(parts[i].second)) << parts[i].first;
+      for (std::size_t j = i + 1; j < std::size(parts); ++j)
+        EXPECT_FALSE(parts[i].second.intersects(parts[j].second)) << parts[i].first << " over " << parts[j].first;
+    }
+    if (c.linkOnRow) {
+      // Beside the name, at the far end, across the icon's middle.
+      EXPECT_EQ(link->text(), said);
+      EXPECT_GT(capsule.left(), std::max(title.right(), line.right()));
+      EXPECT_EQ(capsule.right(), inside.right());
+      EXPECT_LE(std::abs(capsule.center().y() - icon.center().y()), 1);
+    } else {
+      // Under the version line, from the name's leading edge; the name has
+      // the room beside the icon up to the pane's inner edge.
+      EXPECT_GT(capsule.top(), line.bottom());
+      EXPECT_EQ(capsule.left(), title.left());
+      EXPECT_EQ(title.right(), inside.right());
+    }
+    // The figures stand under the header, where they stand for any app.
+    const QRect figures = box(pane->stats()[0]->parentWidget(), pane);
+    EXPECT_GT(figures.top(), std::max({icon.bottom(), capsule.bottom(), line.bottom()}));
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(host))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+  }
+}
+
+// The link goes under the name at one width as the window narrows, and
+// nothing else in the pane jumps: from the page at the window's default
+// width to the least, 10 px at a time, no part of the header or the
+// figures moves or changes size by more than the step, but for the link
+// changing line, which takes the name and its version line up with it. The
+// link keeps the keyboard focus on its way.
+TEST(AppsPage, TheLinkChangesLineAtOneWidthAndNothingElseJumps) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  kit::AppsReport report = *f.session.report();
+  kit::AppInfo app;
+  app.id = QStringLiteral("/home/ana/.local/share/applications/notas.desktop");
+  app.name = QStringLiteral("Notas");
+  app.version = QStringLiteral("4.2");
+  app.bundleId = QStringLiteral("org.notas");
+  app.path = QStringLiteral("/home/ana/Aplicaciones/notas.AppImage");
+  app.isRunning = true;
+  report.apps.insert(report.apps.begin(), app);
+  f.session.setReport(report);
+  f.session.setFocusedId(app.id);
+  QWidget host;
+  host.setAttribute(Qt::WA_TranslucentBackground);
+  AppsResults page(f.session, f.actions, &host);
+  page.setGeometry(0, 0, 884, 524);
+  design::testing::showActive(host, {884, 524});
+  ASSERT_TRUE(page.detail() && page.detail()->closeButton());
+  page.detail()->closeButton()->setFocus(Qt::TabFocusReason);
+  auto boxes = [&page] {
+    AppDetail* pane = page.detail();
+    std::vector<std::pair<const char*, QRect>> out;
+    const std::pair<const char*, QWidget*> parts[] = {
+        {"icon", pane->icon()},          {"name", pane->name()},           {"line", pane->subtitle()},
+        {"link", pane->closeButton()},   {"App", pane->stats()[0]},        {"Restos", pane->stats()[1]},
+        {"Se libera", pane->stats()[2]}, {"pane", pane}};
+    for (const auto& [what, part] : parts) out.emplace_back(what, QRect(part->mapTo(&page, QPoint()), part->size()));
+    return out;
+  };
+  int changes = 0;
+  std::vector<std::pair<const char*, QRect>> before;
+  for (int width = 884; width >= 684; width -= 10) {
+    SCOPED_TRACE(width);
+    host.resize(width, 524);
+    page.setGeometry(0, 0, width, 524);
+    grabAt(host);
+    ASSERT_TRUE(page.detail() && page.detail()->closeButton());
+    EXPECT_EQ(design::testing::focusInside(host), page.detail()->closeButton());
+    const auto now = boxes();
+    if (!before.empty()) {
+      const bool changed = std::abs(now[3].second.center().y() - before[3].second.center().y()) > 10;
+      changes += changed;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        const QRect a = before[i].second, b = now[i].second;
+        const int across = std::max(std::abs(b.left() - a.left()), std::abs(b.right() - a.right()));
+        const int down = std::max(std::abs(b.top() - a.top()), std::abs(b.bottom() - a.bottom()));
+        const bool carried = changed && i <= 3 && i != 0;  // the link, the name and its line
+        EXPECT_LE(across, carried && i == 3 ? 10000 : 10) << now[i].first;
+        EXPECT_LE(down, carried ? 10000 : 0) << now[i].first;
+      }
+    }
+    before = now;
+  }
+  EXPECT_EQ(changes, 1);
 }
 
 // A tick that rolls what is freed to a wider figure, at any width between
