@@ -3,7 +3,9 @@
 // files that must lie outside the temporary folders.
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QtGlobal>
 
@@ -61,6 +63,52 @@ inline QString outsideTemporaryFolders() {
   const QFileInfo shm(QStringLiteral("/dev/shm"));
   if (shm.isDir() && shm.isWritable()) return shm.filePath();
   return {};
+}
+
+// Writes `text` to an executable file at `path`; false when it cannot.
+inline bool writeScript(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(text);
+  f.close();
+  return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A desktop of its own for the application run as a process, under `root`:
+// a home (with its applications folder), settings, data, cache, state and
+// runtime folders, data folders that hold only what the test puts there
+// ("share"), and "bin" for stub tools.
+inline void makeOwnDesktop(const QString& root) {
+  const QDir folder(root);
+  for (const char* sub : {"home/.local/share/applications", "config", "data", "share", "cache", "state", "runtime", "bin"})
+    folder.mkpath(QString::fromLatin1(sub));
+  // Private, or Qt says so on standard error.
+  QFile::setPermissions(folder.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The environment that runs the application on that desktop: offscreen, no
+// display, no desktop named and no session bus (no tray, no notification
+// server), no switch of the developer's own, "bin" first on PATH, its store
+// `store` and its engine `engine`.
+inline QProcessEnvironment ownDesktopEnvironment(const QString& root, const QString& store, const QString& engine) {
+  const QDir folder(root);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"APP_HOME", "APP_SNAPSHOT", "APP_SNAPSHOT_PAGES", "APP_GRID", "DISPLAY", "WAYLAND_DISPLAY",
+                           "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
+    env.remove(QString::fromLatin1(name));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", folder.filePath("home"));
+  env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
+  env.insert("XDG_DATA_HOME", folder.filePath("data"));
+  env.insert("XDG_DATA_DIRS", folder.filePath("share"));
+  env.insert("XDG_CACHE_HOME", folder.filePath("cache"));
+  env.insert("XDG_STATE_HOME", folder.filePath("state"));
+  env.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+  env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("no-bus"));
+  env.insert("PATH", folder.filePath("bin") + ":" + env.value("PATH"));
+  env.insert("APP_STORE", store);
+  env.insert("SORVEL_ENGINE", engine);
+  return env;
 }
 
 }  // namespace sorvel::kit::testing

@@ -22,13 +22,7 @@
 namespace sorvel::devtools {
 namespace {
 
-void writeScript(const QString& path, const QByteArray& text) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-  f.close();
-  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
+using kit::testing::writeScript;
 
 struct AppRun {
   int status = -1;
@@ -41,14 +35,11 @@ class AppProcess : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     QDir root(dir.path());
-    for (const char* sub :
-         {"home/.local/share/applications", "config", "data", "share", "cache", "state", "runtime", "bin"})
-      root.mkpath(QString::fromLatin1(sub));
-    // Private, or Qt says so on standard error.
-    QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeScript(root.filePath("bin/mokutil"), "#!/bin/sh\necho 'SecureBoot enabled'\n");
-    writeScript(root.filePath("engine"), "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + root.filePath("argv.log").toUtf8() +
-                                             "'\nexec '" SORVEL_ENGINE_PATH "' \"$@\"\n");
+    kit::testing::makeOwnDesktop(root.path());
+    ASSERT_TRUE(writeScript(root.filePath("bin/mokutil"), "#!/bin/sh\necho 'SecureBoot enabled'\n"));
+    ASSERT_TRUE(writeScript(root.filePath("engine"), "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" +
+                                                         root.filePath("argv.log").toUtf8() +
+                                                         "'\nexec '" SORVEL_ENGINE_PATH "' \"$@\"\n"));
     QFile entry(root.filePath("home/.local/share/applications/tool.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/true\n");
@@ -58,22 +49,7 @@ class AppProcess : public ::testing::Test {
   AppRun run(const QStringList& arguments, const QList<std::pair<QString, QString>>& extra = {},
              int limitMs = 280000) {
     QDir root(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"APP_HOME", "APP_SNAPSHOT_PAGES", "APP_GRID", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY",
-                             "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
-      env.remove(QString::fromLatin1(name));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", root.filePath("home"));
-    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    env.insert("XDG_DATA_HOME", root.filePath("data"));
-    env.insert("XDG_DATA_DIRS", root.filePath("share"));
-    env.insert("XDG_CACHE_HOME", root.filePath("cache"));
-    env.insert("XDG_STATE_HOME", root.filePath("state"));
-    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus"));
-    env.insert("PATH", root.filePath("bin") + ":" + env.value("PATH"));
-    env.insert("APP_STORE", store());
-    env.insert("SORVEL_ENGINE", root.filePath("engine"));
+    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(root.path(), store(), root.filePath("engine"));
     for (const auto& [name, value] : extra) env.insert(name, value);
     QProcess app;
     app.setProcessEnvironment(env);

@@ -37,11 +37,13 @@
 #include <vector>
 
 #include "kit/core/linux/proc_files.h"
+#include "test_env.h"
 
 namespace sorvel::shell {
 namespace {
 
 using kit::ProcFiles::descendants;
+using kit::testing::writeScript;
 
 // The longest a quit may take, far above what it takes: a tool left running
 // would hold it until the tool's own limit, 10 s.
@@ -102,10 +104,7 @@ class AppQuit : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     QDir root(dir.path());
-    for (const char* sub :
-         {"home/.local/share/applications", "config", "data", "share", "cache", "state", "runtime", "bin"})
-      root.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    kit::testing::makeOwnDesktop(root.path());
     ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath("home/.local/share/applications/held")).constData(), 0600), 0);
     const std::vector<std::int32_t> before = descendants(static_cast<std::int32_t>(::getpid()));
     earlier.insert(before.begin(), before.end());
@@ -126,8 +125,8 @@ class AppQuit : public ::testing::Test {
   bool start(const QByteArray& waits, bool killsDenied = false) {
     QDir root(dir.path());
     QFile::remove(tools());
-    writeScript(root.filePath("bin/mokutil"),
-                "#!/bin/sh\necho $$ >> \"$HOME/tools\"\n" + waits + " &\necho $! >> \"$HOME/tools\"\nwait\n");
+    EXPECT_TRUE(writeScript(root.filePath("bin/mokutil"),
+                            "#!/bin/sh\necho $$ >> \"$HOME/tools\"\n" + waits + " &\necho $! >> \"$HOME/tools\"\nwait\n"));
     launch({QStringLiteral("--selftest")}, QStringLiteral(SORVEL_ENGINE_PATH), killsDenied);
     // The self-test comes to its defence check within seconds; this only
     // guards against a run that never does.
@@ -135,33 +134,10 @@ class AppQuit : public ::testing::Test {
            recorded().size() == 2;
   }
 
-  static void writeScript(const QString& path, const QByteArray& text) {
-    QFile script(path);
-    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(text);
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-
   // Starts the application with `arguments` and the engine `engine`.
   void launch(const QStringList& arguments, const QString& engine, bool killsDenied = false) {
     QDir root(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"APP_HOME", "APP_SNAPSHOT", "APP_SNAPSHOT_PAGES", "APP_GRID", "DISPLAY",
-                             "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
-      env.remove(QString::fromLatin1(name));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", root.filePath("home"));
-    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    env.insert("XDG_DATA_HOME", root.filePath("data"));
-    env.insert("XDG_DATA_DIRS", root.filePath("share"));
-    env.insert("XDG_CACHE_HOME", root.filePath("cache"));
-    env.insert("XDG_STATE_HOME", root.filePath("state"));
-    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus"));
-    env.insert("PATH", root.filePath("bin") + ":" + env.value("PATH"));
-    env.insert("APP_STORE", root.filePath("s.store"));
-    env.insert("SORVEL_ENGINE", engine);
+    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(root.path(), root.filePath("s.store"), engine);
     app.setProcessEnvironment(env);
     app.setStandardOutputFile(QProcess::nullDevice());
     app.setStandardErrorFile(QProcess::nullDevice());
@@ -243,9 +219,9 @@ TEST_F(AppQuit, AnEngineStillLookingIsStoppedWithIt) {
   // Every listing the window asks for as it opens hangs, as a search of a
   // large home goes on for minutes.
   const QString engines = dir.filePath(QStringLiteral("home/engines"));
-  writeScript(dir.filePath(QStringLiteral("bin/engine")),
-              "#!/bin/sh\ncase \"$1\" in\n  apps|games|startup|system|tweaks|rules|preinstalled)\n"
-              "    echo $$ >> \"$HOME/engines\"\n    exec /bin/sleep 600 ;;\nesac\nexec \"" SORVEL_ENGINE_PATH "\" \"$@\"\n");
+  ASSERT_TRUE(writeScript(dir.filePath(QStringLiteral("bin/engine")),
+                          "#!/bin/sh\ncase \"$1\" in\n  apps|games|startup|system|tweaks|rules|preinstalled)\n"
+                          "    echo $$ >> \"$HOME/engines\"\n    exec /bin/sleep 600 ;;\nesac\nexec \"" SORVEL_ENGINE_PATH "\" \"$@\"\n"));
   launch({}, dir.filePath(QStringLiteral("bin/engine")));
   ASSERT_TRUE(until([&] { return !pidsIn(engines).empty() || app.state() == QProcess::NotRunning; }, 120000))
       << "the window asked for no listing";
