@@ -9,7 +9,6 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <vector>
 #include <unistd.h>
@@ -35,8 +34,6 @@ QString EngineError::description() const {
 // ---- EngineRequest -------------------------------------------------------------
 
 namespace {
-std::atomic<int> liveRequests{0};
-
 // Every request not yet deleted, for the quit to look through.
 struct LiveRequests {
   std::mutex mutex;
@@ -50,7 +47,6 @@ LiveRequests& liveList() {
 }  // namespace
 
 EngineRequest::EngineRequest(Spec spec) : spec_(std::move(spec)), outcome_(std::make_shared<Outcome>()) {
-  ++liveRequests;
   {
     LiveRequests& live = liveList();
     const std::lock_guard lock(live.mutex);
@@ -62,13 +58,16 @@ EngineRequest::EngineRequest(Spec spec) : spec_(std::move(spec)), outcome_(std::
 }
 
 EngineRequest::~EngineRequest() {
-  --liveRequests;
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
   std::erase(live.requests, this);
 }
 
-int EngineRequest::live() { return liveRequests; }
+int EngineRequest::live() {
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  return static_cast<int>(live.requests.size());
+}
 
 int EngineRequest::stopLooking() {
   LiveRequests& live = liveList();

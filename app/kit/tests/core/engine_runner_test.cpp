@@ -197,6 +197,12 @@ QStringList runningBelowUs() {
 }
 
 TEST(EngineRunner, QuittingStopsTheEnginesThatOnlyLookAndLeavesAChangeToFinish) {
+  // The quit looks through every request: those of earlier tests (one
+  // answered before its engine ended, say) are let go first.
+  ASSERT_TRUE(waitUntil([] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return EngineRequest::live() == 0;
+  }));
   FakeEngine fake;
   fake.setSleep(QStringLiteral("duplicates"), 30);
   fake.setHold(QStringLiteral("clean"), 1.5);
