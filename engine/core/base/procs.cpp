@@ -1,6 +1,7 @@
 #include "core/base/procs.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,15 +27,28 @@ std::string base_name(std::string_view p) {
   return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
 }
 
+// The executable of the process whose folder is `dir`, when its "exe" link
+// can be read. A program replaced or removed on disk while it runs (every
+// package upgrade of a running program) reads "<path> (deleted)": the path
+// it was started from is given, unless a file of the whole name is there.
+std::optional<fs::path> executable_of(const fs::path& dir) {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+  std::string exe(buf, static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  struct stat st {};
+  if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted) && ::lstat(exe.c_str(), &st) != 0) {
+    exe.resize(exe.size() - kDeleted.size());
+  }
+  return fs::path(std::move(exe));
+}
+
 // The full name of a process whose `comm` was cut: the executable's base
 // name, or the first argument's, when it continues `comm`.
 std::string full_name(const fs::path& dir, const std::string& comm) {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
-  if (n > 0) {
-    std::string exe = base_name(std::string_view(buf, static_cast<std::size_t>(n)));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+  if (const auto exe_path = executable_of(dir)) {
+    const std::string exe = base_name(exe_path->native());
     if (exe.size() > comm.size() && exe.starts_with(comm)) return exe;
   }
   const std::string cmdline = read_small(dir / "cmdline");
@@ -108,9 +122,7 @@ std::vector<std::string> names_from_proc(const fs::path& proc) {
 std::vector<fs::path> executables_from_proc(const fs::path& proc) {
   std::vector<fs::path> exes;
   for_each_live(proc, [&](const fs::path& dir, const std::string&) {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
-    if (n > 0) exes.emplace_back(std::string(buf, static_cast<std::size_t>(n)));
+    if (auto exe = executable_of(dir)) exes.push_back(std::move(*exe));
   });
   return exes;
 }
@@ -123,11 +135,7 @@ std::vector<Process> processes_from_proc(const fs::path& proc) {
     const unsigned long long id = std::stoull(pid);
     if (id > UINT32_MAX) return;
     if (comm.size() == kCommLimit) comm = full_name(dir, comm);
-    Process p{static_cast<std::uint32_t>(id), text::lossy(comm), std::nullopt};
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink((dir / "exe").c_str(), buf, sizeof buf);
-    if (n > 0) p.exe = fs::path(std::string(buf, static_cast<std::size_t>(n)));
-    out.push_back(std::move(p));
+    out.push_back(Process{static_cast<std::uint32_t>(id), text::lossy(comm), executable_of(dir)});
   });
   return out;
 }

@@ -14,11 +14,13 @@ namespace sorvel::procs {
 std::vector<std::string> running_names();
 
 // The executable paths of the running processes that have one, zombie and
-// dead processes left out, in the system's order.
+// dead processes left out, in the system's order. A program replaced or
+// removed on disk since it started (the system shows "<path> (deleted)")
+// is named by the path it was started from.
 std::vector<std::filesystem::path> running_executables();
 
 // One running process: its id, its name (as `names_from_proc` gives it) and
-// its executable when that can be read.
+// its executable when that can be read (as `running_executables` names it).
 struct Process {
   std::uint32_t pid = 0;
   std::string name;

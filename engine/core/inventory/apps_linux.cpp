@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <unordered_set>
 
 #include "core/base/file_reader.h"
 #include "core/inventory/folder_entries.h"
@@ -196,9 +197,24 @@ std::vector<PackageOwner> pacman_owners(const std::vector<std::string>& paths, c
   return owners;
 }
 
+// The running executables as comparison keys (`guard::key`), read once per
+// listing.
+using RunningKeys = std::unordered_set<std::string>;
+
+// Whether the program file runs: the system names a running executable by
+// its resolved path, so a program reached through a link (an alternative, a
+// versioned name, /bin on a merged /usr) is compared resolved as well.
+bool runs(const fs::path& program_file, const RunningKeys& running) {
+  if (running.empty()) return false;
+  if (running.contains(guard::key(program_file))) return true;
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(program_file, ec);
+  return !ec && running.contains(guard::key(resolved));
+}
+
 // One desktop entry as an application, or none when it is not listed.
 std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::path& file, bool user,
-                                   const std::vector<fs::path>& running) {
+                                   const RunningKeys& running) {
   const auto bytes = reader::read_file(file, reader::small_file_limit);
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   const Fields fields = desktop_fields(*bytes);
@@ -214,6 +230,11 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
   std::optional<std::string> program;
   if (const auto exec = field(fields, "Exec")) program = exec_program(*exec);
   const fs::path program_path = program ? fs::path(*program) : fs::path();
+  // The file the program names: an absolute one as written, a relative one
+  // where the search path finds it (not looked up under a test home).
+  std::optional<fs::path> program_file;
+  if (program && program->starts_with('/')) program_file = program_path;
+  else if (program && !env.sandboxed()) program_file = on_search_path(*program, host.search_path);
 
   bool appimage = false;
   if (user && program && text::equal_ignoring_ascii_case(program_path.extension().native(), ".appimage")) {
@@ -247,24 +268,15 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
     for (const auto& l : app.leftovers) app.leftovers_bytes += l.bytes;
   }
 
-  if (program && program->starts_with('/') && !running.empty()) {
-    app.is_running = std::any_of(running.begin(), running.end(),
-                                 [&](const fs::path& exe) { return guard::same_path(exe, program_path); });
-  }
+  app.is_running = program_file && runs(*program_file, running);
 
   // Removing a user entry moves its desktop file, and its AppImage when it
   // has one. Any other program that exists stays where it is, so the entry
   // is removable only when nothing of the application would be left behind:
   // no program, an AppImage, or a program that is no longer there (a
   // relative one cannot be looked up under a test home and counts as gone).
-  bool program_stays = false;
-  if (program && !appimage) {
-    if (program->starts_with('/')) {
-      program_stays = exists_as_itself(program_path);
-    } else {
-      program_stays = !env.sandboxed() && on_search_path(*program, host.search_path).has_value();
-    }
-  }
+  const bool program_stays =
+      program_file && !appimage && (!program->starts_with('/') || exists_as_itself(*program_file));
   app.removable = user && !program_stays && !app.is_running && !guard::is_protected(file, env);
   return app;
 }
@@ -384,7 +396,10 @@ Host Host::real() {
 std::vector<AppInfo> linux_apps(const Env& env) { return linux_apps(env, Host::real()); }
 
 std::vector<AppInfo> linux_apps(const Env& env, const Host& host) {
-  const std::vector<fs::path> running = env.sandboxed() ? std::vector<fs::path>{} : host.running();
+  RunningKeys running;
+  if (!env.sandboxed()) {
+    for (const fs::path& exe : host.running()) running.insert(guard::key(exe));
+  }
   std::vector<std::pair<fs::path, bool>> folders{
       {var_or(env, "XDG_DATA_HOME", env.home() / ".local/share") / "applications", true}};
   if (!env.sandboxed()) {

@@ -1,14 +1,22 @@
 // The application inventory: desktop entries and their Exec lines, macOS
-// bundles with their leftovers, the Linux inventory on a test home and with
-// stub package tools, and uninstall with its refusals.
+// bundles with their leftovers, the Linux inventory on a test home, with
+// stub package tools and with programs of its own running, the running
+// executables, and uninstall with its refusals.
 #include "core/inventory/apps.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <map>
 #include <set>
+#include <thread>
 
 #include "core/inventory/apps_linux.h"
 #include "core/base/desktop_entry.h"
+#include "core/base/procs.h"
 #include "core/cleanup/size.h"
 #include "core/tests/inventory/plist_fixture.h"
 #include "core/tests/stub_tools.h"
@@ -510,6 +518,139 @@ TEST(LinuxInventory, RealMachineAsksThePackageToolsWithArgumentVectors) {
   EXPECT_NE(log.find("flatpak|list|--app|--columns=application,name,version,size|"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(home / "pwned")) << log;
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+}
+
+// ---- Running applications ------------------------------------------------
+
+TEST(RunningExecutables, ProgramReplacedOnDiskIsNamedByItsPath) {
+  InventoryHome proc;
+  const std::string h = proc.path().string();
+  proc.write("kept (deleted)", "a file whose own name ends so");
+  struct Case {
+    std::string pid;
+    std::optional<std::string> link;
+    std::optional<std::string> exe;
+  };
+  const std::vector<Case> cases = {
+      {"10", "/usr/bin/xlogo", "/usr/bin/xlogo"},
+      {"11", "/usr/bin/xeyes (deleted)", "/usr/bin/xeyes"},
+      {"12", "/opt/My App/app (deleted) (deleted)", "/opt/My App/app (deleted)"},
+      {"13", h + "/kept (deleted)", h + "/kept (deleted)"},  // a file of the whole name is there
+      {"14", h + "/gone (deleted)", h + "/gone"},
+      {"15", std::nullopt, std::nullopt},
+  };
+  std::vector<fs::path> expected;
+  for (const Case& c : cases) {
+    proc.write(c.pid + "/stat", c.pid + " (app) S 1 " + c.pid);
+    if (c.link) fs::create_symlink(*c.link, proc / (c.pid + "/exe"));
+    if (c.exe) expected.emplace_back(*c.exe);
+  }
+  proc.write("16/stat", "16 (xclock) Z 1 16");
+  fs::create_symlink("/usr/bin/xclock (deleted)", proc / "16/exe");
+
+  EXPECT_EQ(sorvel::procs::executables_from_proc(proc.path()), expected);
+  // The processes (the games' view of them) name the same executables.
+  const auto processes = sorvel::procs::processes_from_proc(proc.path());
+  ASSERT_EQ(processes.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(processes[i].exe, cases[i].exe ? std::optional<fs::path>(*cases[i].exe) : std::nullopt) << cases[i].pid;
+  }
+}
+
+// A copy of a real program started from `file`, running until the object
+// goes, when it is ended and waited for whatever the test's outcome.
+class RunningCopy {
+ public:
+  explicit RunningCopy(const fs::path& file) : file_(file) {
+    fs::create_directories(file.parent_path());
+    fs::copy_file("/bin/sleep", file);
+    std::string program = file.string();
+    std::string seconds = "60";
+    char* argv[] = {program.data(), seconds.data(), nullptr};
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    // The system shows the program as the child's executable once it is
+    // started; the caller asserts `started`.
+    for (int i = 0; i < 500 && pid_ > 0 && exe() != file; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~RunningCopy() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+
+  bool started() const { return pid_ > 0 && exe() == file_; }
+  // The executable as the system shows it.
+  fs::path exe() const {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid_) + "/exe", ec);
+  }
+  // A new copy put in the program's place, as a package upgrade does.
+  void replace() const {
+    fs::copy_file("/bin/sleep", file_.string() + ".new");
+    fs::rename(file_.string() + ".new", file_);
+  }
+
+ private:
+  fs::path file_;
+  pid_t pid_ = -1;
+};
+
+// The user's entries on this machine, with `search` as the whole search
+// path (where no package tool is): the running executables are the real
+// ones, and no folder of the system is read.
+std::map<std::string, bool> running_by_name(const fs::path& home, const StubTools& search) {
+  apps::linux::Host host = apps::linux::Host::real();
+  EXPECT_EQ(host.search_path, search.folder().string());
+  host.system_folders = {};
+  host.shadowing_folder = home / "no-system-entries";
+  host.zypper = home / "no-zypper";
+  std::map<std::string, bool> running;
+  for (const AppInfo& app : apps::linux::linux_apps(Env::make(Platform::linux, home, {}), host)) {
+    running[app.name] = app.is_running;
+  }
+  return running;
+}
+
+TEST(LinuxInventory, RunningProgramNamedWithoutAFolderIsRunning) {
+  InventoryHome home;
+  const fs::path h = fs::canonical(home.path());
+  const StubTools search(h / "bin");
+  const RunningCopy xlogo(h / "bin/xlogo");
+  ASSERT_TRUE(xlogo.started());
+  fs::copy_file("/bin/sleep", h / "bin/xeyes");
+  fs::create_symlink("xlogo", h / "bin/logo");
+  home.write(".local/share/applications/xlogo.desktop", desktop("Logo", "xlogo %U"));
+  home.write(".local/share/applications/logo.desktop", desktop("Logo by its link", "logo"));
+  home.write(".local/share/applications/xeyes.desktop", desktop("Eyes", "xeyes"));
+  home.write(".local/share/applications/absent.desktop", desktop("Absent", "xabsent"));
+
+  const std::map<std::string, bool> expected = {
+      {"Logo", true}, {"Logo by its link", true}, {"Eyes", false}, {"Absent", false}};
+  EXPECT_EQ(running_by_name(h, search), expected);
+}
+
+TEST(LinuxInventory, ProgramReplacedOrRemovedWhileItRunsIsRunning) {
+  InventoryHome home;
+  const fs::path h = fs::canonical(home.path());
+  const StubTools search(h / "bin");
+  const RunningCopy upgraded(h / "opt/editor/editor");
+  const RunningCopy upgraded_on_path(h / "bin/viewer");
+  const RunningCopy removed(h / "opt/player");
+  ASSERT_TRUE(upgraded.started() && upgraded_on_path.started() && removed.started());
+  upgraded.replace();
+  upgraded_on_path.replace();
+  fs::remove(h / "opt/player");
+  ASSERT_EQ(upgraded.exe(), h / "opt/editor/editor (deleted)");
+  home.write(".local/share/applications/editor.desktop", desktop("Editor", (h / "opt/editor/editor").string()));
+  home.write(".local/share/applications/viewer.desktop", desktop("Viewer", "viewer"));
+  home.write(".local/share/applications/player.desktop", desktop("Player", (h / "opt/player").string() + " %f"));
+
+  EXPECT_EQ(running_by_name(h, search),
+            (std::map<std::string, bool>{{"Editor", true}, {"Viewer", true}, {"Player", true}}));
 }
 
 // ---- Uninstall --------------------------------------------------------------------
