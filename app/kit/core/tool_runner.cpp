@@ -1,6 +1,7 @@
 #include "kit/core/tool_runner.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -132,23 +133,27 @@ bool stillRuns(std::int32_t pid, std::uint64_t start) {
   return stat && !stat->ended() && stat->startTime == start;
 }
 
-// Stops the process `pid` and every process it started, at any depth: one
-// left behind, its parent gone, would run on with nothing to stop it (held
-// on a FIFO, for good). Returns once those it could signal are gone, not
-// only told (a second at most: one held inside the kernel dies when it
-// comes out). False when `pid` may not be signalled: it runs as another
-// user (a program handed to pkexec), as what it started does.
+// Stops the tool `pid` with every process it started: its process group
+// (each tool leads one of its own), at any depth, a process whose parent
+// has gone (detached, `( program & )`) among them, and what left the group
+// below it. One left behind would run on with nothing to stop it (held on a
+// FIFO, for good). Returns once those it could signal are gone, not only
+// told (a second at most: one held inside the kernel dies when it comes
+// out). False when `pid` may not be signalled: it runs as another user (a
+// program handed to pkexec), as what it started does.
 bool stopWithWhatItStarted(qint64 pid) {
   if (pid <= 0) return true;
-  std::vector<std::pair<std::int32_t, std::uint64_t>> below;
-  for (const std::int32_t process : ProcFiles::descendants(static_cast<std::int32_t>(pid))) {
+  std::vector<std::pair<std::int32_t, std::uint64_t>> family;
+  for (const std::int32_t process : ProcFiles::groupAndDescendants(static_cast<std::int32_t>(pid))) {
     if (const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/%1").arg(process)))
-      below.emplace_back(process, stat->startTime);
+      family.emplace_back(process, stat->startTime);
   }
+  // The tool is not reaped yet, so its group's id is still its own.
+  ::kill(-static_cast<pid_t>(pid), SIGKILL);
   const bool stopped = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || errno != EPERM;
-  std::erase_if(below, [](const auto& process) { return ::kill(process.first, SIGKILL) != 0; });
-  const auto running = [&below] {
-    return std::any_of(below.begin(), below.end(), [](const auto& p) { return stillRuns(p.first, p.second); });
+  std::erase_if(family, [](const auto& process) { return ::kill(process.first, SIGKILL) != 0; });
+  const auto running = [&family] {
+    return std::any_of(family.begin(), family.end(), [](const auto& p) { return stillRuns(p.first, p.second); });
   };
   const QDeadlineTimer deadline(1000);
   while (running() && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -170,6 +175,9 @@ Running start(const ToolRun& tool) {
   r.process = std::make_unique<QProcess>();
   r.process->setProcessChannelMode(tool.mergedStreams ? QProcess::MergedChannels : QProcess::SeparateChannels);
   r.process->setInputChannelMode(QProcess::ManagedInputChannel);
+  // A process group of its own, which whatever it starts joins: its stop
+  // reaches them all, those that detach from it too.
+  r.process->setChildProcessModifier([] { ::setpgid(0, 0); });
   r.deadline = QDeadlineTimer(tool.limitMs);
   r.process->start(tool.program, tool.arguments, QIODevice::ReadOnly);
   return r;

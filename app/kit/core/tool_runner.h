@@ -7,7 +7,9 @@
 // Every call blocks until its tools have ended, so callers run it on a
 // worker thread, never on the main thread. Any thread may call it.
 //
-// The runner is what makes every tool end: its limits and its watch for
+// Each tool runs in a process group of its own, which what it starts joins
+// (a process it detaches, `( program & )`, too), so its stop reaches them
+// all. The runner is what makes every tool end: its limits and its watch for
 // FIFO waits live in this process. So the application, quitting, stops
 // every tool it still runs, as at the tool's limit, instead of leaving it
 // behind with nothing to stop it (`Closing`).

@@ -67,12 +67,13 @@ std::optional<ProcStat> parseStat(std::string_view text, std::string_view* name)
     rest.remove_prefix(field.size());
   }
   const auto parent = number<std::int32_t>(fields[1]);
+  const auto group = number<std::int32_t>(fields[2]);
   const auto user = number<std::uint64_t>(fields[11]);
   const auto system = number<std::uint64_t>(fields[12]);
   const auto start = number<std::uint64_t>(fields[19]);
-  if (fields[0].size() != 1 || !parent || !user || !system || !start) return std::nullopt;
+  if (fields[0].size() != 1 || !parent || !group || !user || !system || !start) return std::nullopt;
   if (name) *name = text.substr(open + 1, close - open - 1);
-  return ProcStat{fields[0].front(), *parent, *user + *system, *start};
+  return ProcStat{fields[0].front(), *parent, *user + *system, *start, *group};
 }
 
 std::optional<ProcStat> stat(const QString& pidDir) {
@@ -80,18 +81,27 @@ std::optional<ProcStat> stat(const QString& pidDir) {
   return parseStat(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
-std::vector<std::int32_t> descendants(std::int32_t pid) {
+namespace {
+
+// The processes below `pid` that have not ended and, with `group`, those of
+// the process group `pid` leads as well.
+std::vector<std::int32_t> below(std::int32_t pid, bool group) {
   std::unordered_multimap<std::int32_t, std::int32_t> children;
+  std::vector<std::int32_t> out;
   const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& entry : entries) {
     bool number = false;
     const std::int32_t child = entry.toInt(&number);
     if (!number) continue;
     const std::optional<ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/") + entry);
-    if (stat && !stat->ended() && stat->parent > 0) children.emplace(stat->parent, child);
+    if (!stat || stat->ended()) continue;
+    if (group && stat->group == pid && child != pid)
+      out.push_back(child);
+    else if (stat->parent > 0)
+      children.emplace(stat->parent, child);
   }
-  std::vector<std::int32_t> out;
   std::vector<std::int32_t> next{pid};
+  next.insert(next.end(), out.begin(), out.end());
   while (!next.empty()) {
     const std::int32_t parent = next.back();
     next.pop_back();
@@ -103,6 +113,12 @@ std::vector<std::int32_t> descendants(std::int32_t pid) {
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<std::int32_t> descendants(std::int32_t pid) { return below(pid, false); }
+
+std::vector<std::int32_t> groupAndDescendants(std::int32_t pid) { return below(pid, true); }
 
 bool waitsForFifoPartner(std::int32_t pid) {
   // The kernel function a FIFO's opener sleeps in until the other end opens.

@@ -47,6 +47,7 @@ struct ProcStat {
   std::int32_t parent = 0;      // 0: none (the kernel's own, or init)
   std::uint64_t cpuTicks = 0;   // user and system time, in clock ticks
   std::uint64_t startTime = 0;  // when it started, in clock ticks after boot
+  std::int32_t group = 0;       // its process group
 
   bool ended() const { return hasEnded(state); }
 };
@@ -64,6 +65,13 @@ std::optional<ProcStat> stat(const QString& pidDir);
 // Every process below `pid` that has not ended: its children, theirs and so
 // on. A process that ends meanwhile may be missing.
 std::vector<std::int32_t> descendants(std::int32_t pid);
+
+// Every process that has not ended in the process group whose leader is
+// `pid`, and every one below `pid` (one below it may have left the group
+// for one of its own), `pid` itself aside: what stopping a program with
+// all it started must reach, a detached process (its parent gone, so no
+// longer below it) among them.
+std::vector<std::int32_t> groupAndDescendants(std::int32_t pid);
 
 // Whether the process is held opening a FIFO until something opens its
 // other end: with nothing to open it, it stays there for good. False when

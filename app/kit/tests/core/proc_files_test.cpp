@@ -25,11 +25,11 @@ using ProcFiles::ProcStat;
 
 // "pid (name) STATE" and the fields after it, as the kernel writes them.
 std::string statText(const std::string& name, const std::string& state, const std::string& nice = "0") {
-  return "4242 (" + name + ") " + state + " 17 4242 4242 0 -1 4194304 120 0 0 0 30 12 0 0 20 " + nice +
+  return "4242 (" + name + ") " + state + " 17 4240 4242 0 -1 4194304 120 0 0 0 30 12 0 0 20 " + nice +
          " 1 0 987654 1000 200 18446744073709551615\n";
 }
 
-TEST(ProcFiles, AStatTextGivesItsStateParentTimesAndStart) {
+TEST(ProcFiles, AStatTextGivesItsStateParentGroupTimesAndStart) {
   struct Case {
     const char* what;
     std::string text;
@@ -55,6 +55,7 @@ TEST(ProcFiles, AStatTextGivesItsStateParentTimesAndStart) {
     if (!stat) continue;
     EXPECT_EQ(stat->state, *c.state);
     EXPECT_EQ(stat->parent, 17);
+    EXPECT_EQ(stat->group, 4240);
     EXPECT_EQ(stat->cpuTicks, 42u);
     EXPECT_EQ(stat->startTime, 987654u);
     EXPECT_EQ(name, c.name);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <thread>
 
 #include "fake_engine.h"
@@ -168,6 +171,39 @@ TEST(ToolRunner, QuittingStopsEveryToolWithWhatItStartedAndStartsNothing) {
     EXPECT_TRUE(out.text().isEmpty());
   }
   EXPECT_EQ(ToolRunner::run({"quick", {}}).output, "ok");
+}
+
+// A process a tool detaches (`( program & )`, as a daemon starts) has no
+// parent left below the tool, but it stays in the tool's process group: the
+// tool's stop, at its limit or at the quit, reaches it there.
+TEST(ToolRunner, AToolsStopReachesWhatItDetached) {
+  StubTools stubs;
+  QTemporaryDir dir;
+  const QString pids = dir.filePath(QStringLiteral("pids"));
+  stubs.tool("detacher", "echo $$ >> \"$1\"; ( /bin/sleep 10001 & echo $! >> \"$1\" ); /bin/sleep 600 & wait");
+  // Whatever happens, nothing it started outlives the test.
+  const auto cleanUp = qScopeGuard([&] {
+    for (const std::int32_t pid : recorded(pids))
+      if (!gone(pid)) ::kill(pid, SIGKILL);
+  });
+  for (const bool atQuit : {false, true}) {
+    const char* what = atQuit ? "at the quit" : "at its limit";
+    std::optional<ToolRunner::Closing> closing;
+    ToolOutput out;
+    const std::size_t before = recorded(pids).size();
+    std::thread worker([&] { out = ToolRunner::run({"detacher", {pids}, true, atQuit ? 600000 : 1500}); });
+    const bool reached = testing::waitUntil([&] { return recorded(pids).size() == before + 2; }, 20000);
+    if (atQuit) {
+      closing.emplace();
+      EXPECT_TRUE(closing->waitForTools(30000)) << what;
+    }
+    worker.join();
+    closing.reset();
+    ASSERT_TRUE(reached) << what;
+    EXPECT_TRUE(out.timedOut) << what;
+    for (const std::int32_t pid : recorded(pids))
+      EXPECT_TRUE(testing::waitUntil([pid] { return gone(pid); })) << what << ": " << pid << " runs on";
+  }
 }
 
 }  // namespace

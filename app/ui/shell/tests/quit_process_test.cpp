@@ -1,10 +1,10 @@
 // The application asked by the system to quit: the SIGTERM of a logout or
 // `kill`, the SIGHUP of a session or terminal gone, the SIGINT of Ctrl+C.
 // Each ends it as its own quit does: the process is gone within seconds,
-// and so is every tool it started, whatever the tool waits on. A tool it
-// may not signal (one running as another user) is left to finish on its
-// own and does not hold the quit. An engine run that only looks (a listing
-// the window asked for) is stopped with it.
+// and so is every tool it started, whatever the tool waits on, and what the
+// tool detached. A tool it may not signal (one running as another user) is
+// left to finish on its own and does not hold the quit. An engine run that
+// only looks (a listing the window asked for) is stopped with it.
 //
 // The application runs as a process, offscreen, in a throwaway home, on its
 // self-test, whose defence check runs "mokutil": a stub first on PATH that
@@ -52,6 +52,9 @@ constexpr int quitBoundMs = 8000;
 // What "mokutil" waits on.
 const QByteArray onFifo = "/bin/cat \"$HOME/.local/share/applications/held\" >/dev/null";
 const QByteArray onNothing = "/bin/sleep 600";
+// A program it detached (its parent gone at once, so no longer below the
+// tool), recorded too, beside one that hangs.
+const QByteArray detachedOne = "{ ( /bin/sleep 600 & echo $! >> \"$HOME/tools\" ); exec /bin/sleep 600; }";
 
 bool until(const std::function<bool()>& done, int limitMs) {
   QDeadlineTimer deadline(limitMs);
@@ -121,8 +124,8 @@ class AppQuit : public ::testing::Test {
   }
 
   // Starts the application with "mokutil" waiting on `waits`; true once the
-  // stub and what it started run.
-  bool start(const QByteArray& waits, bool killsDenied = false) {
+  // stub and what it started run, `count` processes in all.
+  bool start(const QByteArray& waits, bool killsDenied = false, std::size_t count = 2) {
     QDir root(dir.path());
     QFile::remove(tools());
     EXPECT_TRUE(writeScript(root.filePath("bin/mokutil"),
@@ -130,8 +133,8 @@ class AppQuit : public ::testing::Test {
     launch({QStringLiteral("--selftest")}, QStringLiteral(SORVEL_ENGINE_PATH), killsDenied);
     // The self-test comes to its defence check within seconds; this only
     // guards against a run that never does.
-    return until([this] { return recorded().size() == 2 || app.state() == QProcess::NotRunning; }, 120000) &&
-           recorded().size() == 2;
+    return until([&] { return recorded().size() == count || app.state() == QProcess::NotRunning; }, 120000) &&
+           recorded().size() == count;
   }
 
   // Starts the application with `arguments` and the engine `engine`.
@@ -188,15 +191,17 @@ TEST_F(AppQuit, EverySignalEndsItWithEveryToolItStarted) {
     const char* name;
     int signal;
     QByteArray waits;
+    std::size_t count = 2;  // the stub and what it started
   } cases[] = {
       {"SIGTERM, a shell over a program held on a FIFO", SIGTERM, onFifo},
       {"SIGTERM, a shell over a program that hangs", SIGTERM, onNothing},
+      {"SIGTERM, a shell that detached a program", SIGTERM, detachedOne, 3},
       {"SIGHUP, a shell over a program held on a FIFO", SIGHUP, onFifo},
       {"SIGHUP, a shell over a program that hangs", SIGHUP, onNothing},
       {"SIGINT, a shell over a program that hangs", SIGINT, onNothing},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(start(c.waits)) << c.name << ": the defence check did not start";
+    ASSERT_TRUE(start(c.waits, false, c.count)) << c.name << ": the defence check did not start";
     const std::vector<std::int32_t> tools = recorded();
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), c.signal), 0);
     EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << c.name << ": the application runs on";
@@ -213,8 +218,8 @@ TEST_F(AppQuit, EverySignalEndsItWithEveryToolItStarted) {
 }
 
 // The application's engine runs that only look (a listing, a search) are
-// stopped with it; one that changes the machine finishes on its own, as the
-// engine runner's tests show.
+// stopped with it; how one that changes the machine ends, and is recorded,
+// the app model's tests and the quit's record test show.
 TEST_F(AppQuit, AnEngineStillLookingIsStoppedWithIt) {
   // Every listing the window asks for as it opens hangs, as a search of a
   // large home goes on for minutes.
