@@ -197,11 +197,10 @@ void CleanupSession::handle(const EngineEvent& event) {
     setFoundBytes(foundBytes_ + e->bytes);
     setProgress(std::max(progress_, fraction(e->index + 1, e->total)));
   } else if (const auto* e = std::get_if<EngineEvent::ItemRemoved>(&event.value)) {
-    cleaned_ += e->bytes;
-    ++removedCount_;
+    cleaned_.add(event);
     setStatus(lastComponent(e->path));
     if (cleanTarget_ > 0) {
-      setProgress(std::min(1.0, static_cast<double>(cleaned_) / static_cast<double>(cleanTarget_)));
+      setProgress(std::min(1.0, static_cast<double>(cleaned_.bytes) / static_cast<double>(cleanTarget_)));
     }
   }
 }
@@ -218,8 +217,7 @@ void CleanupSession::clean(HistoryStore* history) {
   setProgress(0);
   setStatus(preparing);
   cleanTarget_ = selectedBytes();
-  cleaned_ = 0;
-  removedCount_ = 0;
+  cleaned_ = {};
 
   const EngineClient engine = engine_;
   const auto call =
@@ -239,8 +237,8 @@ void CleanupSession::finishClean(const EngineResult<CleanReport>& result, Histor
                                  const QStringList& ids) {
   // What was removed: the engine's report when it was read (also beside a
   // failure), else the removals the engine announced.
-  const std::uint64_t freed = result.value ? result.value->freedBytes : cleaned_;
-  const std::int64_t removed = result.value ? result.value->removed : removedCount_;
+  const std::uint64_t freed = result.value ? result.value->freedBytes : cleaned_.bytes;
+  const std::int64_t removed = result.value ? result.value->removed : cleaned_.items;
   const auto record = [&]() {
     if (history == nullptr) return;
     history->insert(CleanupRecord::make(freed, removed, ids));

@@ -159,8 +159,7 @@ class CleanupSession : public QObject {
   std::function<void()> cancelCall_;  // cancels it
   QHash<QString, QString> titles_;
   std::uint64_t cleanTarget_ = 0;
-  std::uint64_t cleaned_ = 0;
-  std::int64_t removedCount_ = 0;  // item_removed events of the running clean
+  RemovalTally cleaned_;  // what the running clean told it removed
   std::uint64_t healthAsked_ = 0;
   std::uint64_t healthShown_ = 0;
 };

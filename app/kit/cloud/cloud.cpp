@@ -113,9 +113,10 @@ CloudReport scan(CloudFs& fs, const std::vector<CloudProvider>& providers, std::
   return report;
 }
 
-CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files) {
+CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files, const CancelProbe& isStopped) {
   CloudEvictResult result;
   for (const CloudFile& file : files) {
+    if (isStopped && isStopped()) break;
     if (fs.evict(file.path)) {
       result.freedBytes += file.bytes;
       result.freed.push_back(file.path);

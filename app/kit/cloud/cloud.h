@@ -99,8 +99,10 @@ CloudReport scan(CloudFs& fs, const std::vector<CloudProvider>& providers, std::
                  const CancelProbe& isCancelled = {}, const Progress& progress = {});
 
 // Tries every file once, in order; a refusal only lands in `failures`.
-// Freed bytes are the scanned sizes, not measured again.
-CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files);
+// Freed bytes are the scanned sizes, not measured again. Once `isStopped`
+// answers true (asked before each file) the files left are not tried and
+// count nowhere.
+CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files, const CancelProbe& isStopped = {});
 
 }  // namespace CloudScanner
 

@@ -138,8 +138,12 @@ void CloudSession::freeSelected(ModelContextProvider& recorder) {
   write(status_, taken.size() == 1 ? QStringLiteral("Liberando 1 copia local…")
                                    : QStringLiteral("Liberando %1 copias locales…").arg(taken.size()));
   ModelContextProvider* history = &recorder;
+  stopFreeing_ = std::make_shared<std::atomic_bool>(false);
   runOnWorkerThen(
-      this, [fs = fs_, taken = std::move(taken)] { return CloudScanner::evict(*fs, taken); },
+      this,
+      [fs = fs_, taken = std::move(taken), stop = stopFreeing_] {
+        return CloudScanner::evict(*fs, taken, [&stop] { return stop->load(); });
+      },
       [this, history](CloudEvictResult result) {
         history->record(result.freedBytes, static_cast<std::int64_t>(result.freed.size()), historyIDs());
         write(result_, std::optional<CloudEvictResult>(std::move(result)));
@@ -148,6 +152,8 @@ void CloudSession::freeSelected(ModelContextProvider& recorder) {
         feedback_->cleanFinished();
       });
 }
+
+void CloudSession::stopFreeing() { stopFreeing_->store(true); }
 
 void CloudSession::reset() {
   if (busy()) return;

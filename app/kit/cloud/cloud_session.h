@@ -10,8 +10,10 @@
 // worker thread; each progress count hops back to the main thread on its
 // own, and counts only while its scan is the one running: a late count of
 // a scan that has ended changes nothing. A stop request ends the walk at
-// its next entry. A freeing run cannot be stopped. Destroying the session
-// stops a running walk; the page can no longer show it.
+// its next entry. The page cannot stop a freeing run; the quit does, after
+// the file it is at, and the run's end records what it freed by then.
+// Destroying the session stops a running walk; the page can no longer show
+// it.
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,9 @@ class CloudSession : public ModuleSession {
   // Frees the selected local copies of every provider, largest first;
   // nothing happens without a selected file of the report, or while busy.
   void freeSelected(ModelContextProvider& recorder);
+  // For the quit: a freeing run stops after the file it is at, and ends
+  // as a whole run does, with its record. Nothing else changes.
+  void stopFreeing();
   // The orb's "Hecho": unless busy, back to idle without report or result;
   // the selection, the filter and the status stay.
   void reset();
@@ -109,6 +114,7 @@ class CloudSession : public ModuleSession {
   std::uint64_t runs_ = 0;                  // scans started
   std::uint64_t liveRun_ = 0;               // the scan whose end has not arrived yet; 0 for none
   std::shared_ptr<std::atomic_bool> stop_;  // the last scan's stop request
+  std::shared_ptr<std::atomic_bool> stopFreeing_ = std::make_shared<std::atomic_bool>(false);
 };
 
 }  // namespace sorvel::kit

@@ -141,9 +141,14 @@ void ClutterSession::trashSelected(ModelContextProvider& history) {
 
   const EngineClient engine = engine_;
   const auto call = writes_->enqueue<TrashReport>([engine, paths]() { return engine.trashFiles(paths); });
+  moved_ = {};
+  call.onEvent(this, [this](const EngineEvent& event) { moved_.add(event); });
   ModelContextProvider* provider = &history;
   call.onFinished(this, [this, provider](const EngineResult<TrashReport>& result) {
     if (!result.ok()) {
+      const std::uint64_t freed = result.value ? result.value->freedBytes : moved_.bytes;
+      const std::int64_t removed = result.value ? static_cast<std::int64_t>(result.value->removed.size()) : moved_.items;
+      if (removed > 0) provider->record(freed, removed, {historyId});
       setPhase(ClutterPhase::failed(result.error->description()));
       return;
     }

@@ -82,8 +82,10 @@ class ClutterSession : public ModuleSession {
   void toggle(const QString& path);
   // Moves the ticked paths (sorted by their UTF-8 bytes) to the Trash and
   // records every run that got a report, also one that freed nothing.
-  // Ignored without ticks or while scanning or moving. A run that fails as
-  // a whole ends in `failed`, records nothing and keeps the ticks.
+  // Ignored without ticks or while scanning or moving. A run that fails
+  // ends in `failed` and keeps the ticks; what it moved before (its report
+  // when it was read, else the moves the engine told of, as when the quit
+  // stops it) is recorded when it moved anything.
   void trashSelected(ModelContextProvider& history);
   // Back to idle without reports or ticks; ignored while scanning or moving.
   void reset();
@@ -114,6 +116,7 @@ class ClutterSession : public ModuleSession {
   std::optional<LargeFile::Kind> kindFilter_;
   bool onlyOld_ = false;
 
+  RemovalTally moved_;  // what the running move told it moved
   std::uint64_t scans_ = 0;
   std::uint64_t scan_ = 0;  // the running scan, 0 when none
   std::optional<LargeFilesReport> pendingLarge_;

@@ -69,25 +69,51 @@ int EngineRequest::live() {
   return static_cast<int>(live.requests.size());
 }
 
-int EngineRequest::stopLooking() {
+namespace {
+// Quitting objects alive (main thread only).
+int quittings = 0;
+}  // namespace
+
+EngineRequest::Quitting::Quitting() {
+  ++quittings;
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
-  int stopped = 0;
   for (EngineRequest* request : live.requests) {
     QProcess* process = request->process_;
-    if (request->spec_.keepsRecordOnFailure || process == nullptr || process->state() == QProcess::NotRunning) continue;
-    // Nothing it prints or its end calls back into the application now
-    // closing down: its callers' windows are gone.
-    process->blockSignals(true);
-    request->cancelled_ = true;
-    request->stoppedByQuit_ = true;
-    process->terminate();
-    ++stopped;
+    if (request->outcome_->finished || process == nullptr || process->state() == QProcess::NotRunning) continue;
+    if (request->spec_.stopsBetweenItems) {
+      request->cancel();
+    } else if (!request->spec_.keepsRecordOnFailure && !request->stoppedByQuit_) {
+      // Nothing it prints or its end calls back into the application now
+      // closing down.
+      process->blockSignals(true);
+      request->cancelled_ = true;
+      request->stoppedByQuit_ = true;
+      process->terminate();
+    }
   }
-  return stopped;
 }
 
-bool EngineRequest::waitForLooks(int boundMs) {
+EngineRequest::Quitting::~Quitting() { --quittings; }
+
+int EngineRequest::Quitting::unheard() {
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  return static_cast<int>(std::count_if(live.requests.begin(), live.requests.end(), [](const EngineRequest* r) {
+    return !r->outcome_->finished && !r->stoppedByQuit_;
+  }));
+}
+
+int EngineRequest::Quitting::runningOn() {
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  return static_cast<int>(std::count_if(live.requests.begin(), live.requests.end(), [](const EngineRequest* r) {
+    return !r->outcome_->finished && r->spec_.keepsRecordOnFailure && !r->spec_.stopsBetweenItems &&
+           r->process_ != nullptr && r->process_->state() != QProcess::NotRunning;
+  }));
+}
+
+bool EngineRequest::Quitting::waitForLooks(int boundMs) {
   const QDeadlineTimer deadline(boundMs);
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
@@ -106,6 +132,12 @@ void EngineRequest::start() {
   }
   if (spec_.answerWithoutEngine) {
     complete(std::nullopt, *spec_.answerWithoutEngine);
+    deleteLater();
+    return;
+  }
+  if (quittings > 0) {
+    cancelled_ = true;
+    complete(EngineError::cancelled());
     deleteLater();
     return;
   }
@@ -215,7 +247,8 @@ void EngineRequest::handleLine(const char* data, qsizetype size) {
     }
     return;
   }
-  if (cancelled_ || !spec_.passesEvents) return;
+  // What a job that changes the machine tells after a cancel, it did.
+  if (!spec_.passesEvents || (cancelled_ && !spec_.keepsRecordOnFailure)) return;
   if (auto e = EngineEvent::fromLine(event, line)) emit this->event(*e);
 }
 
@@ -332,10 +365,11 @@ std::function<T(const Json&)> wholeLine() {
   };
 }
 
-constexpr EngineClient::RunOptions quiet{false, false};
-constexpr EngineClient::RunOptions withProgress{true, false};
-constexpr EngineClient::RunOptions changes{false, true};
-constexpr EngineClient::RunOptions changesWithProgress{true, true};
+constexpr EngineClient::RunOptions quiet{false, false, false};
+constexpr EngineClient::RunOptions withProgress{true, false, false};
+constexpr EngineClient::RunOptions changes{false, true, false};
+constexpr EngineClient::RunOptions changesWithProgress{true, true, false};
+constexpr EngineClient::RunOptions removesItems{true, true, true};
 
 QStringList repeated(const QString& subcommand, const QString& option, const QStringList& values) {
   QStringList args{subcommand};
@@ -368,6 +402,7 @@ EngineRequest::Spec EngineClient::specFor(QStringList arguments, std::string res
   spec.resultEvent = std::move(resultEvent);
   spec.passesEvents = options.passesEvents;
   spec.keepsRecordOnFailure = options.keepsRecordOnFailure;
+  spec.stopsBetweenItems = options.stopsBetweenItems;
   return spec;
 }
 
@@ -386,7 +421,7 @@ EngineCall<CleanReport> EngineClient::clean(const QStringList& ruleIds, const QS
   addText(args, QStringLiteral("--rules"), ruleIds.join(QLatin1Char(',')));
   for (const auto& path : exclude) addText(args, QStringLiteral("--exclude"), path);
   if (dryRun) args << QStringLiteral("--dry-run");
-  return run<CleanReport>(args, "clean_report", changesWithProgress, member<CleanReport>("report"));
+  return run<CleanReport>(args, "clean_report", removesItems, member<CleanReport>("report"));
 }
 
 EngineCall<std::pair<SystemInfo, Health>> EngineClient::system(std::optional<std::uint64_t> junkBytes) const {
@@ -424,7 +459,7 @@ EngineCall<DuplicatesReport> EngineClient::duplicates(std::int64_t minKb) const 
 
 EngineCall<TrashReport> EngineClient::trashFiles(const QStringList& paths) const {
   return run<TrashReport>(repeated(QStringLiteral("trash-files"), QStringLiteral("--path"), paths), "trash_report",
-                          changesWithProgress, member<TrashReport>("report"));
+                          removesItems, member<TrashReport>("report"));
 }
 
 EngineCall<AppsReport> EngineClient::apps() const {

@@ -8,7 +8,9 @@
 // one completion arrive on the thread that made the call (it needs a running
 // event loop: the main thread), in the order the engine printed them.
 // Cancelling asks a running engine to stop (SIGTERM); a request cancelled
-// before its engine has started starts nothing.
+// before its engine has started starts nothing. A look cancelled passes on
+// no more progress; a job that changes the machine passes on what it tells
+// up to its end, since that is what it did.
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -89,6 +91,10 @@ class EngineRequest : public QObject {
     std::function<std::any(const Json&)> decode;  // the result line to the record; throws JsonDecodeError
     bool passesEvents = false;                    // progress lines reach `event`
     bool keepsRecordOnFailure = false;            // the call changes the system
+    // The job removes items one at a time and tells of each (`item_removed`),
+    // so it may be stopped at any time, as a cancel stops it: what it did by
+    // then is what it told of.
+    bool stopsBetweenItems = false;
     std::optional<std::any> answerWithoutEngine;  // completes with this record, starting nothing
   };
   struct Outcome {
@@ -107,17 +113,39 @@ class EngineRequest : public QObject {
   // ended and waits for the event loop to delete it.
   static int live();
 
-  // The application quitting, once its event loop has returned: every
-  // engine still running a job that only looks (one that changes nothing on
-  // the machine: a scan, a listing, a search) is asked to stop (SIGTERM),
-  // as a cancel asks, and completes nothing any more. A job that changes
-  // the machine (a clean, an uninstall, a tweak) is left to finish on its
-  // own, since stopping it half-way would leave its change half made; the
-  // quit does not wait for it. Returns how many were asked to stop.
-  static int stopLooking();
-  // Waits until every engine `stopLooking` asked to stop has ended, at most
-  // `boundMs`; false when one was still running then.
-  static bool waitForLooks(int boundMs);
+  // The application quitting, for as long as one lives, made once its
+  // event loop has returned. From then on no engine starts: a request not
+  // started yet ends as cancelled, starting nothing. Of the engines running:
+  //  - one running a job that only looks (a listing, a scan, a search) is
+  //    asked to stop (SIGTERM), as a cancel asks, and completes nothing any
+  //    more: its caller's windows are gone (`waitForLooks`);
+  //  - one running a job that removes items one at a time
+  //    (`stopsBetweenItems`: a clean, a move to the Trash) is asked to stop
+  //    as a cancel asks; its caller still hears of every item it removed
+  //    and of its end, so it records them;
+  //  - any other job that changes the machine (an uninstall, a tweak, a
+  //    login item switched) cannot stop half-way: it runs on to its end,
+  //    which its caller hears.
+  // Callers hear through the event loop, which the quit runs until none is
+  // left to hear (`unheard`).
+  class Quitting {
+   public:
+    Quitting();
+    ~Quitting();
+    Quitting(const Quitting&) = delete;
+    Quitting& operator=(const Quitting&) = delete;
+
+    // Requests whose end their callers have not heard yet, the looks
+    // stopped at the quit aside: jobs still running, ends on their way, and
+    // requests not started, which end as cancelled at the next turn of the
+    // event loop.
+    static int unheard();
+    // Of those, the engines running a job that runs on to its end.
+    static int runningOn();
+    // Waits until every look stopped at the quit has ended, at most
+    // `boundMs`; false when one still ran then.
+    static bool waitForLooks(int boundMs);
+  };
 
   const QString& executable() const { return spec_.executable; }
   const QStringList& arguments() const { return spec_.arguments; }
@@ -145,7 +173,7 @@ class EngineRequest : public QObject {
   std::shared_ptr<Outcome> outcome_;
   QProcess* process_ = nullptr;
   bool cancelled_ = false;
-  bool stoppedByQuit_ = false;  // stopLooking asked this engine to stop
+  bool stoppedByQuit_ = false;  // a look the quit stopped: it completes nothing
   bool reading_ = false;        // inside readOutput (a handler may spin an event loop)
   bool endPending_ = false;     // the process ended while reading_
   int pendingExitCode_ = 0;
@@ -290,6 +318,7 @@ class EngineClient {
   struct RunOptions {
     bool passesEvents = false;          // hand progress lines to the caller
     bool keepsRecordOnFailure = false;  // the job changes the system
+    bool stopsBetweenItems = false;     // it removes items one at a time, telling of each
   };
 
   // Starts the engine with `arguments` (subcommand first) and decodes the

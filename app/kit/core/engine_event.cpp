@@ -73,4 +73,11 @@ std::optional<EngineEvent> EngineEvent::fromLine(std::string_view name, std::str
   return fromLine(name, line);
 }
 
+void RemovalTally::add(const EngineEvent& event) {
+  if (const auto* removed = std::get_if<EngineEvent::ItemRemoved>(&event.value)) {
+    bytes += removed->bytes;
+    ++items;
+  }
+}
+
 }  // namespace sorvel::kit

@@ -57,6 +57,17 @@ struct EngineEvent {
   static std::optional<EngineEvent> fromLine(std::string_view name, std::string_view bytes);
 };
 
+// What a job that removes items one at a time (a clean, a move to the
+// Trash) told it removed, one `item_removed` event each: what its record
+// counts when it ends without its report, stopped or failed half-way.
+struct RemovalTally {
+  std::uint64_t bytes = 0;
+  std::int64_t items = 0;
+
+  // Counts `event` when it tells of a removed item.
+  void add(const EngineEvent& event);
+};
+
 }  // namespace sorvel::kit
 
 Q_DECLARE_METATYPE(sorvel::kit::EngineEvent)

@@ -37,9 +37,8 @@ void QueuedRequest::begin() {
     return;
   }
   const std::shared_ptr<const EngineRequest::Outcome> outcome = request_->outcome();
-  connect(request_.data(), &EngineRequest::event, this, [this](const EngineEvent& e) {
-    if (!cancelled_) emit event(e);
-  });
+  // The engine call decides what passes after a cancel.
+  connect(request_.data(), &EngineRequest::event, this, &QueuedRequest::event);
   connect(request_.data(), &EngineRequest::finished, this, [this, outcome]() { complete(*outcome); });
 }
 

@@ -1,6 +1,9 @@
 #include "kit/shell/app_model.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTimer>
 #include <algorithm>
 
 #include "kit/automation/linux/desktop_notifier.h"
@@ -179,6 +182,35 @@ void AppModel::review(RuleCategory category) {
 void AppModel::record(std::uint64_t freedBytes, std::int64_t removed, const QStringList& ids) {
   container_->insert(CleanupRecord::make(freedBytes, removed, ids));
   container_->save();  // a failure keeps the record pending for the next save
+}
+
+bool AppModel::finishJobsForQuit(int stopBoundMs, int runOnBoundMs) {
+  if (!quitting_) quitting_ = std::make_unique<EngineRequest::Quitting>();
+  cloud_->stopFreeing();
+  QDeadlineTimer stopBy(stopBoundMs);
+  const QDeadlineTimer runOnBy(runOnBoundMs);
+  const auto unheard = [this] {
+    return EngineRequest::Quitting::unheard() > 0 || cloud_->phase().is(CloudPhaseKind::freeing);
+  };
+  // The application's event loop has returned, and a quit asked meanwhile
+  // would end any other at once: the events are handled here, the clock
+  // looked at every 20 ms at least.
+  QTimer look;
+  look.start(20);
+  while (unheard()) {
+    if (EngineRequest::Quitting::runningOn() > 0) {
+      if (runOnBy.hasExpired()) break;
+      // What its end sets off (the next job refused, the record) gets the
+      // whole bound after it.
+      stopBy.setRemainingTime(stopBoundMs);
+    } else if (stopBy.hasExpired()) {
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  container_->save();  // a record a failed save kept gets its last try
+  return !unheard();
 }
 
 }  // namespace sorvel::kit

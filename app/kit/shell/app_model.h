@@ -8,8 +8,8 @@
 // records of every destructive session but the cleanup session, which
 // writes its own.
 //
-// Main thread only; every operation returns at once. Nothing here starts an
-// engine process at creation.
+// Main thread only; every operation but the quit's returns at once. Nothing
+// here starts an engine process at creation.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kit/automation/app_workspace.h"
+#include "kit/core/engine_client.h"
 #include "kit/core/history.h"
 #include "kit/core/module.h"
 #include "kit/core/permission_center.h"
@@ -128,6 +129,26 @@ class AppModel : public QObject, public ModelContextProvider {
   // Writes one history record; a failed save stays pending for the next.
   void record(std::uint64_t freedBytes, std::int64_t removed, const QStringList& ids) override;
 
+  // How long the quit waits at most for a job that cannot stop half-way:
+  // the engine stops each outside program it runs after two minutes, so a
+  // job still running after this waits on something that will not come.
+  static constexpr int runOnBoundMs = 150000;
+
+  // The application quitting, once its event loop has returned. From now
+  // on no engine starts (EngineRequest::Quitting, for the model's life).
+  // The jobs that change the machine end as their kind allows: one that
+  // removes items one at a time (a clean, a move to the Trash, a cloud
+  // eviction) is stopped as its cancel stops it, a cloud eviction after
+  // the file it is at; one that cannot stop half-way (an uninstall, a tweak
+  // run, a lightening) runs on to its end. The event loop runs meanwhile,
+  // so each session hears its job's end and records what it did as it
+  // would have; then the history is saved. Waits `stopBoundMs` at most
+  // while only jobs asked to stop run (counted anew once a job that ran on
+  // has ended, for what its end sets off), and while one runs on, up to
+  // `runOnBoundMs` from this call. False when a job still ran then: it is
+  // left to finish on its own, unrecorded.
+  bool finishJobsForQuit(int stopBoundMs, int runOnBoundMs = AppModel::runOnBoundMs);
+
  signals:
   void moduleChanged();
   void confirmingCleanChanged();
@@ -149,6 +170,7 @@ class AppModel : public QObject, public ModelContextProvider {
   bool onboardingIsSingle_ = false;
   SettingsTab settingsTab_ = SettingsTab::general;
 
+  std::unique_ptr<EngineRequest::Quitting> quitting_;  // once the quit has begun
   std::unique_ptr<HistoryStore> container_;
   WriteQueue* writes_ = nullptr;
   PermissionCenter* permissions_ = nullptr;

@@ -163,11 +163,16 @@ void SpaceMapSession::trashSelected(ModelContextProvider& history) {
 
   const EngineClient engine = engine_;
   const auto call = writes_->enqueue<TrashReport>([engine, paths]() { return engine.trashFiles(paths); });
+  moved_ = {};
+  call.onEvent(this, [this](const EngineEvent& event) { moved_.add(event); });
   ModelContextProvider* provider = &history;
   call.onFinished(this, [this, provider](const EngineResult<TrashReport>& result) {
     setSelection({});
-    // A report read before a failure still tells what was moved.
+    // A report read before a failure still tells what was moved; without
+    // one (a run that failed or was stopped half-way, as the quit stops
+    // it), the moves the engine told of do.
     if (!result.value) {
+      if (moved_.bytes > 0) provider->record(moved_.bytes, moved_.items, {historyId});
       setLastTrash(std::nullopt);
       setPhase(SpaceMapPhase::failed(result.error->description()));
       return;

@@ -88,8 +88,9 @@ class SpaceMapSession : public ModuleSession {
   void toggle(const LensNode& node);
   // Moves the ticked paths to the Trash (sorted), records what was freed in
   // `history`, and measures again keeping the place. Ignored without ticks
-  // or while measuring or moving. A move that fails as a whole ends in
-  // `failed` with its reason and records nothing.
+  // or while measuring or moving. A move that fails ends in `failed` with
+  // its reason; what it freed before (the moves the engine told of, as
+  // when the quit stops it) is recorded when it freed anything.
   void trashSelected(ModelContextProvider& history);
   // Shows a given measurement at once with its fourth child ticked (page
   // previews); ticks nothing when there is no plain fourth child.
@@ -129,6 +130,7 @@ class SpaceMapSession : public ModuleSession {
   std::uint64_t measurement_ = 0;              // the running measurement, 0 when none
   std::uint64_t measurements_ = 0;
   std::uint64_t place_ = 0;  // counts every move elsewhere in the tree
+  RemovalTally moved_;       // what the running move to the Trash told it moved
   std::uint64_t loads_ = 0;  // the latest drill-down load
 };
 

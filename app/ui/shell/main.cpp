@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
   app.showMainWindow();
   qCDebug(lcTiming, "start: shown");
   const int status = app.exitStatus(application.exec());
-  // Gone from the screen at once, and within seconds from the machine,
-  // leaving behind no tool of its own.
+  // Gone from the screen at once, and from the machine once what it did is
+  // recorded: within seconds, unless a job that cannot stop half-way runs
+  // (closeDown waits for it), leaving behind no tool of its own.
   app.closeDown();
-  // An engine run that changes the machine, still going, is left to finish
-  // (closeDown stopped those that only look): deleting the app model would
-  // delete its live requests, and with them their processes. Settings and
-  // history are written as they change, so nothing is lost; nothing here
-  // waits for a worker thread either.
+  // Settings and history are on disk by now; a job closeDown gave up on
+  // waiting for, if any, is left to finish (deleting the app model would
+  // delete its request, and with it its engine), and nothing here waits for
+  // a worker thread either.
   std::fflush(nullptr);
   std::_Exit(status);
 }

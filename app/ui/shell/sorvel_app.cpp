@@ -127,13 +127,13 @@ void SorvelApp::closeDown() {
   // event loop, which would start requests asked for meanwhile.
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
   tray_->hide();
-  model_->container().save();
-  // Engines that only look are stopped with the tools, and both are waited
-  // for within one bound; one that changes the machine finishes on its own.
-  kit::EngineRequest::stopLooking();
+  // The tools, the engines that only look and the jobs stopped at the quit
+  // share one bound; a job that cannot stop half-way has its own.
   const QDeadlineTimer deadline(kit::ToolRunner::Closing::waitBoundMs);
-  closing_->waitForTools(int(std::max<qint64>(deadline.remainingTime(), 0)));
-  kit::EngineRequest::waitForLooks(int(std::max<qint64>(deadline.remainingTime(), 0)));
+  const auto left = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
+  model_->finishJobsForQuit(left());
+  closing_->waitForTools(left());
+  kit::EngineRequest::Quitting::waitForLooks(left());
 }
 
 bool SorvelApp::quitsWhenMainWindowCloses() const {

@@ -56,14 +56,17 @@ class SorvelApp : public QObject {
   // do it; the system's quit requests (a logout, `kill`) come here too.
   void quit();
   // Quitting, once the event loop has ended: the windows and the tray icon
-  // go at once, history records a failed save kept in memory get a last
-  // try, and this returns once every tool the application still ran is gone
-  // or left to itself, a few seconds at most (kit::ToolRunner::Closing):
-  // from the moment the user quit, no tool starts and every tool running is
-  // stopped with what it started, as at its limit, so the process leaves
-  // none behind. Engine runs go on and end by themselves, as the engine
-  // never waits on anything for good; requests not started by then never
-  // start.
+  // go at once. From the moment the user quit no tool starts, and every
+  // tool running is stopped with what it started, as at its limit, so the
+  // process leaves none behind (kit::ToolRunner::Closing). Then no engine
+  // starts: a request not started by then never starts, an engine that
+  // only looks is stopped, and the jobs that change the machine end as the
+  // app model's finishJobsForQuit says: one that removes items one at a
+  // time (a clean, a move to the Trash, a cloud eviction) is stopped as
+  // its cancel stops it, one that cannot stop half-way (an uninstall, a
+  // tweak run) is waited for with the window gone, and each is recorded in
+  // the history, which is saved. Returns within a few seconds, or once the
+  // job waited for has ended (kit::AppModel::runOnBoundMs at most).
   void closeDown();
   // Closing the main window now ends the application: unless the tray icon
   // shows, by which alone it can be reached again.

@@ -186,6 +186,27 @@ TEST_F(CloudSessionTest, FreeingCoversEverySelectedFileWhateverTheFilter) {
   EXPECT_EQ(sounds->played, (QStringList{"Glass", "Hero"}));
 }
 
+// The quit stops a freeing run after the file it is at: the files after
+// it are not tried, and the run ends as a whole one does, recording what it
+// freed.
+TEST_F(CloudSessionTest, TheQuitStopsAFreeingRunAfterItsFileAndItRecordsWhatItFreed) {
+  scanToReady();
+  fs->evictGate.close();
+  session.freeSelected(recorder);
+  ASSERT_TRUE(waitUntil([&] { return fs->evictGate.waiting() == 1; }));
+  session.stopFreeing();
+  fs->evictGate.open();
+  ASSERT_TRUE(waitUntil([&] { return phaseIs(CloudPhaseKind::done); }));
+  EXPECT_EQ(fs->tried(), (QStringList{dropbox + "/a.mov"}));
+  EXPECT_EQ(recorder.records, (std::vector<Record>{{9000000, 1, {"cloud"}}}));
+  EXPECT_EQ(session.result(), (CloudEvictResult{9000000, {dropbox + "/a.mov"}, {}}));
+
+  // A later run is whole again.
+  scanToReady();
+  freeToDone(recorder);
+  EXPECT_EQ(recorder.records.back(), (Record{15000000, 2, {"cloud"}}));
+}
+
 TEST_F(CloudSessionTest, EveryRefusalStillEndsDoneWithAnEmptyRecord) {
   scanToReady();
   fs->refused << dropbox + "/a.mov" << drive + "/e.iso";

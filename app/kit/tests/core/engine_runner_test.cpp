@@ -1,8 +1,11 @@
 // The engine runner against the scripted stand-in engine.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include "fake_engine.h"
 #include "kit/core/engine_client.h"
 #include "kit/core/linux/proc_files.h"
+#include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
@@ -196,7 +200,29 @@ QStringList runningBelowUs() {
   return out;
 }
 
-TEST(EngineRunner, QuittingStopsTheEnginesThatOnlyLookAndLeavesAChangeToFinish) {
+// Two removals as the engine's clean tells them (a run of
+// `sorvel-engine --home H clean --rules system.user_caches` on a throwaway
+// home).
+const QByteArray twoRemovals =
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/fontconfig","bytes":12288})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
+    "\n";
+
+// A stand-in engine whose output comes when the test says: once "go" is in
+// its home it prints "lines", marks "printed" and waits to be stopped.
+const QByteArray engineOnCue =
+    "#!/bin/sh\nhome=${1#--home=}\n: > \"$home/started\"\n"
+    "while [ ! -e \"$home/go\" ]; do /bin/sleep 0.02; done\n"
+    "/bin/cat \"$home/lines\"\n: > \"$home/printed\"\nexec /bin/sleep 30\n";
+
+// The quit ends each run as its kind allows: a look is stopped and
+// completes nothing; a clean, which removes items one at a time, is
+// stopped as a cancel stops it, and every removal it told of reaches its
+// caller, those read only after the stop too; a tweak run, which cannot
+// stop half-way, runs on to its end, which its caller hears; a request not
+// started yet, asked for before the quit or after, never starts.
+TEST(EngineRunner, QuittingEndsEachRunAsItsKindAllows) {
   // The quit looks through every request: those of earlier tests (one
   // answered before its engine ended, say) are let go first.
   ASSERT_TRUE(waitUntil([] {
@@ -205,26 +231,52 @@ TEST(EngineRunner, QuittingStopsTheEnginesThatOnlyLookAndLeavesAChangeToFinish) 
   }));
   FakeEngine fake;
   fake.setSleep(QStringLiteral("duplicates"), 30);
-  fake.setHold(QStringLiteral("clean"), 1.5);
-  fake.setStdout(QStringLiteral("clean"), resultLine("clean_report"));
+  fake.setHold(QStringLiteral("tweak-apply"), 1.5);
+  fake.setStdout(QStringLiteral("tweak-apply"), resultLine("tweak_report"));
+  QTemporaryDir cue;
+  const QDir cued(cue.path());
+  ASSERT_TRUE(testing::writeScript(cued.filePath("engine"), engineOnCue));
+  testing::writeFile(cued.filePath("lines"), twoRemovals);
+  QObject context;
   const auto looking = fake.client().duplicates(1);
-  const auto changing = fake.client().clean({"thumbnails"}, {}, false);
+  const auto cleaning = EngineClient(cued.filePath("engine"), cue.path()).clean({"system.user_caches"}, {}, false);
+  const auto tweaking = fake.client().applyTweaks({"a"}, false);
+  std::vector<EngineEvent> told;
+  cleaning.onEvent(&context, [&](const EngineEvent& e) { told.push_back(e); });
   ASSERT_TRUE(waitUntil([&] {
-    return fake.runs().contains(QStringLiteral("ready duplicates")) && fake.runs().contains(QStringLiteral("ready clean"));
+    return fake.runs().contains(QStringLiteral("ready duplicates")) &&
+           fake.runs().contains(QStringLiteral("ready tweak-apply")) && QFile::exists(cued.filePath("started"));
   }));
+  // The clean tells of its removals, and nothing reads them before the quit.
+  testing::writeFile(cued.filePath("go"), {});
+  QDeadlineTimer printed(10000);
+  while (!QFile::exists(cued.filePath("printed")) && !printed.hasExpired()) QThread::msleep(10);
+  const auto askedBefore = fake.client().games();
 
-  EXPECT_EQ(EngineRequest::stopLooking(), 1);
-  EXPECT_TRUE(EngineRequest::waitForLooks(3000));
-  const QStringList running = runningBelowUs();
-  EXPECT_FALSE(running.contains(QStringLiteral("sleep 30"))) << running.join(QStringLiteral(", ")).toStdString();
-  // The clean's engine still runs, and its end is still heard.
-  EXPECT_FALSE(changing.isFinished());
-  const auto cleaned = finish(changing);
-  ASSERT_TRUE(cleaned.ok());
-  EXPECT_TRUE(fake.runs().contains(QStringLiteral("end clean")));
-  // The stopped look completes nothing: the application is closing down.
-  spin(100);
-  EXPECT_FALSE(looking.isFinished());
+  {
+    EngineRequest::Quitting quitting;
+    const auto askedAfter = fake.client().startup();
+    EXPECT_EQ(EngineRequest::Quitting::runningOn(), 1);
+    const auto cleaned = finish(cleaning);
+    EXPECT_EQ(cleaned.error, EngineError::cancelled());
+    EXPECT_EQ(told, (std::vector<EngineEvent>{
+                        {EngineEvent::ItemRemoved{"system.user_caches", "/tmp/quit-h-m42B/.cache/fontconfig", 12288}},
+                        {EngineEvent::ItemRemoved{"system.user_caches", "/tmp/quit-h-m42B/.cache/thumbnails", 24576}}}));
+    const auto tweaked = finish(tweaking);
+    EXPECT_TRUE(tweaked.ok());
+    EXPECT_TRUE(fake.runs().contains(QStringLiteral("end tweak-apply")));
+    EXPECT_EQ(finish(askedBefore).error, EngineError::cancelled());
+    EXPECT_EQ(finish(askedAfter).error, EngineError::cancelled());
+    EXPECT_FALSE(fake.started().contains(QStringLiteral("games")));
+    EXPECT_FALSE(fake.started().contains(QStringLiteral("startup")));
+    EXPECT_TRUE(EngineRequest::Quitting::waitForLooks(3000));
+    const QStringList running = runningBelowUs();
+    EXPECT_FALSE(running.contains(QStringLiteral("sleep 30"))) << running.join(QStringLiteral(", ")).toStdString();
+    // The stopped look completes nothing: its caller's windows are gone.
+    spin(100);
+    EXPECT_FALSE(looking.isFinished());
+    EXPECT_EQ(EngineRequest::Quitting::unheard(), 0);
+  }
   delete looking.request();
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
@@ -276,6 +278,135 @@ TEST_F(AppModelTest, RecordWritesOneRow) {
   EXPECT_EQ(records[0].freedBytes, 9223372036854775807LL);
   EXPECT_EQ(records[0].removed, 4);
   EXPECT_EQ(records[0].ruleIDs, QStringList{"apps"});
+}
+
+// Lines of the engine's own, from runs on a throwaway home: two items its
+// clean removed and two files its trash-files moved.
+const QByteArray twoCleanRemovals =
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/fontconfig","bytes":12288})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
+    "\n";
+const QByteArray twoTrashMoves =
+    R"({"event":"item_removed","rule_id":"files","path":"/tmp/quit-h-m42B/Descargas/copia.iso","bytes":32768})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"files","path":"/tmp/quit-h-m42B/Descargas/video.mp4","bytes":73728})"
+    "\n";
+
+// A job that changes the machine, in flight when the application quits:
+// one that removes items one at a time is stopped (its engine would
+// otherwise run for 30 s more) and what it told it removed by then is
+// recorded; one that cannot stop half-way runs on to its end and is
+// recorded from its report, the rest of its run (a second application to
+// uninstall, a refresh) ending there. The records are on disk when the
+// quit returns; nothing is left to hear.
+TEST_F(AppModelTest, AJobInFlightAtTheQuitIsRecordedAsItsKindAllows) {
+  const QByteArray uninstalled =
+      R"({"event":"uninstall_report","report":{"app":null,"command":null,"failures":[],"freed_bytes":5000,)"
+      R"("reason":null,"removed":["/Applications/Spotify.app"],"status":"removed"}})"
+      "\n";
+  const QByteArray lightened =
+      R"({"event":"debloat_report","report":{"outcomes":[{"id":"com.apple.garageband10","status":"removed"}]}})"
+      "\n";
+  struct Case {
+    const char* what;
+    QString sub;           // its engine subcommand; empty: it runs in the application
+    QByteArray told;       // what the engine prints
+    bool stops;            // stopped at the quit, else waited for to its end
+    std::function<QStringList(AppModel&)> start;  // starts it; gives the record's ids
+    std::uint64_t freed;
+    std::int64_t removed;
+  };
+  const Case cases[] = {
+      {"a clean", "clean", twoCleanRemovals, true,
+       [this](AppModel& m) {
+         scanToResults(m);
+         const QStringList ids = m.session().selection().ruleIds(*m.session().report());
+         m.session().clean(&m.container());
+         return ids;
+       },
+       36864, 2},
+      {"a move to the Trash of large files and copies", "trash-files", twoTrashMoves, true,
+       [](AppModel& m) {
+         m.clutter().setSelection({QStringLiteral("/tmp/quit-h-m42B/Descargas/copia.iso"),
+                                   QStringLiteral("/tmp/quit-h-m42B/Descargas/video.mp4")});
+         m.clutter().trashSelected(m);
+         return QStringList{QStringLiteral("clutter")};
+       },
+       106496, 2},
+      {"a move to the Trash of the space map", "trash-files", twoTrashMoves, true,
+       [](AppModel& m) {
+         m.spaceMap().setSelection({QStringLiteral("/tmp/quit-h-m42B/Descargas")});
+         m.spaceMap().trashSelected(m);
+         return QStringList{QStringLiteral("spacemap")};
+       },
+       106496, 2},
+      {"an uninstall of two applications", "uninstall", uninstalled, false,
+       [](AppModel& m) {
+         m.apps().show(AppsPhaseKind::ready);
+         m.apps().uninstallSelected(m);
+         return QStringList{QStringLiteral("apps")};
+       },
+       5000, 1},
+      {"a tweak run", "tweak-apply", resultLine(QStringLiteral("tweak_report")), false,
+       [](AppModel& m) {
+         m.automation().show(AutomationPhaseKind::ready, AutomationTab::recommended);
+         m.automation().applySelected(&m);
+         return QStringList{QStringLiteral("automation")};
+       },
+       0, 1},
+      {"a lightening", "preinstalled-remove", lightened, false,
+       [](AppModel& m) {
+         m.automation().show(AutomationPhaseKind::ready, AutomationTab::lighten);
+         m.automation().removeApps(&m);
+         return QStringList{QStringLiteral("lighten")};
+       },
+       3120000000, 1},
+      {"a cloud eviction (of copies no longer there)", {}, {}, true,
+       [](AppModel& m) {
+         m.cloud().show(CloudPhaseKind::ready, false);
+         m.cloud().freeSelected(m);
+         return CloudSession::historyIDs();
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(dir.filePath(QStringLiteral("Sorvel.store")));
+    if (!c.sub.isEmpty()) {
+      fake.setStdout(c.sub, c.told);
+      if (c.stops)
+        fake.setSleep(c.sub, 30);
+      else
+        fake.setHold(c.sub, 1);
+    }
+    const auto count = [this](const QString& line) { return fake.runs().count(line); };
+    const QString ready = QStringLiteral("ready ") + c.sub;
+    const QString end = QStringLiteral("end ") + c.sub;
+    const qsizetype readyBefore = count(ready);
+    const qsizetype endBefore = count(end);
+    auto model = makeModel();
+    const QStringList ids = c.start(*model);
+    if (!c.sub.isEmpty()) {
+      ASSERT_TRUE(waitUntil([&] { return count(ready) > readyBefore; })) << c.what;
+    }
+    EXPECT_TRUE(model->finishJobsForQuit(10000)) << c.what;
+    EXPECT_EQ(EngineRequest::Quitting::unheard(), 0) << c.what;
+    if (!c.sub.isEmpty() && !c.stops) {
+      EXPECT_GT(count(end), endBefore) << c.what;
+    }
+    // As another reader of the file finds it.
+    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
+    ASSERT_TRUE(store) << c.what;
+    const auto records = store->records();
+    ASSERT_EQ(records.size(), 1u) << c.what;
+    EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(c.freed)) << c.what;
+    EXPECT_EQ(records[0].removed, c.removed) << c.what;
+    EXPECT_EQ(records[0].ruleIDs, ids) << c.what;
+    if (!c.sub.isEmpty()) {
+      fake.clearSleep(c.sub);
+      fake.clearHold(c.sub);
+    }
+  }
 }
 
 }  // namespace

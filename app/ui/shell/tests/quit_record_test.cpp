@@ -1,0 +1,92 @@
+// A clean the user confirmed, still running when the user quits: what it
+// removed by then is in the history when the quit is done, and Actividad
+// shows it at the next start.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMessageBox>
+
+#include "kit/core/byte_format.h"
+#include "kit/core/history.h"
+#include "ui/shell/confirmations.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sorvel_app.h"
+#include "ui/tests/grab/grab.h"
+
+namespace sorvel::grab {
+namespace {
+
+using kit::CleanupPhase;
+
+// Two removals as the engine's clean tells them (a run of
+// `sorvel-engine --home H clean --rules system.user_caches` on a throwaway
+// home); the stand-in engine prints them, then goes on for 30 s, as a clean
+// of a large cache does.
+const QByteArray twoRemovals =
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/fontconfig","bytes":12288})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
+    "\n";
+
+TEST(QuitRecord, ACleanTheQuitStopsIsInTheHistory) {
+  GrabSetup setup;
+  setup.answer(QStringLiteral("clean"), twoRemovals);
+  setup.stall(QStringLiteral("clean"), 30);
+  const auto cleanReady = [&setup] {
+    QFile runs(setup.engineHome() + QStringLiteral("/runs"));
+    return runs.open(QIODevice::ReadOnly) && runs.readAll().contains("ready clean\n");
+  };
+  QStringList sent;
+  {
+    ShellRig rig(setup);
+    shell::MainWindow& window = *rig.mainWindow();
+    kit::CleanupSession& session = rig.model().session();
+    grab(window, QStringLiteral("quit-record-start"));
+    rig.model().setModule(kit::Module::cleanup);
+    settle();
+    // Limpieza → Analizar → Limpiar → the confirmation's "Limpiar".
+    ASSERT_TRUE(clickText(window, QStringLiteral("Analizar")));
+    ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::results); }, 30000));
+    settle();
+    sent = session.selection().ruleIds(*session.report());
+    ASSERT_TRUE(clickText(window, QStringLiteral("Limpiar")));
+    QMessageBox* box = window.confirmations()->shown();
+    ASSERT_TRUE(box);
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == QLatin1String("Limpiar")) confirm = button;
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::cleaning) && cleanReady(); }));
+
+    pressKey(window, Qt::Key_Q, Qt::ControlModifier);
+    // What the application does once its event loop has ended.
+    rig.app().closeDown();
+    EXPECT_FALSE(window.isVisible());
+    // On disk, as another reader of the file finds it.
+    const auto store = kit::HistoryStore::open(setup.store());
+    ASSERT_TRUE(store);
+    const std::vector<kit::CleanupRecord> records = store->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].freedBytes, 36864);
+    EXPECT_EQ(records[0].removed, 2);
+    EXPECT_EQ(records[0].ruleIDs, sent);
+  }
+
+  // The next start.
+  ShellRig rig(setup);
+  rig.model().setModule(kit::Module::activity);
+  grab(*rig.mainWindow(), QStringLiteral("quit-record-activity"));
+  const QStringList texts = textsOf(*rig.mainWindow());
+  EXPECT_FALSE(texts.contains(QStringLiteral("Aún no has limpiado con Sorvel")));
+  // The total, and the clean among the last ones.
+  const QString freed = kit::ByteFormat::string(36864);
+  EXPECT_TRUE(texts.contains(freed + QStringLiteral(", liberados en total")))
+      << texts.join(QStringLiteral(" | ")).toStdString();
+  const qsizetype row = texts.indexOf(QStringLiteral("Últimas limpiezas"));
+  EXPECT_EQ(texts.mid(row + 1, 3), (QStringList{QStringLiteral("Ahora"), QStringLiteral("2 elementos"), freed}));
+}
+
+}  // namespace
+}  // namespace sorvel::grab
