@@ -60,6 +60,10 @@ inline QStringList walkWithTab(QAbstractScrollArea& list, bool next, int most,
     QWidget* now = QApplication::focusWidget();
     if (!now || !list.isAncestorOf(now)) break;
     reached << name(now);
+    if (!list.viewport()->isAncestorOf(now)) {
+      ADD_FAILURE() << reached.back().toStdString() << " is not in the list's view";
+      continue;
+    }
     const QRect at(now->mapTo(list.viewport(), QPoint(0, 0)), now->size());
     EXPECT_TRUE(list.viewport()->rect().contains(at)) << reached.back().toStdString();
   }
