@@ -23,6 +23,7 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "kit/core/stage.h"
@@ -193,7 +194,7 @@ void showAtOnce(QWidget* element);
 class ListEntrance : public QObject {
   Q_OBJECT
  public:
-  explicit ListEntrance(QWidget* list, int lastIndex = 1000);
+  explicit ListEntrance(QWidget* list, int lastIndex = std::numeric_limits<int>::max());
   // The list starts again: the rows it shows next enter.
   void restart();
   // Whether rows that come into the list now enter staggered.

@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "ui/design/leaving_focus.h"
+
 namespace sorvel::design {
 
 namespace {
@@ -17,15 +19,17 @@ QRect inViewport(const QWidget* widget, const QWidget* viewport) {
   return {widget->mapTo(viewport, QPoint(0, 0)), widget->size()};
 }
 
-}  // namespace
-
-std::vector<QWidget*> focusPlaces(QWidget* row) {
-  std::vector<QWidget*> places;
-  if (takesTab(row)) places.push_back(row);
-  for (QWidget* inside : row->findChildren<QWidget*>())
-    if (takesTab(inside)) places.push_back(inside);
-  return places;
+// Where Tab stops in `row`: the row itself where it takes Tab, then the
+// controls inside it.
+std::vector<QWidget*> stopsIn(QWidget* row) {
+  std::vector<QWidget*> stops;
+  if (takesTab(row)) stops.push_back(row);
+  const std::vector<QWidget*> inside = focusPlaces(row);
+  stops.insert(stops.end(), inside.begin(), inside.end());
+  return stops;
 }
+
+}  // namespace
 
 RowFocus::RowFocus(QAbstractScrollArea* list, QWidget* rowsParent, Rows rows)
     : list_(list), rowsParent_(rowsParent), rows_(std::move(rows)) {
@@ -53,11 +57,11 @@ bool RowFocus::moveOn(bool next) {
     std::vector<QWidget*> inView;
     for (QWidget* shown : rows_.shown())
       if (inViewport(shown, list_->viewport()).intersects(view)) inView.push_back(shown);
-    const bool anyPlace = std::any_of(inView.begin(), inView.end(), [](QWidget* r) { return !focusPlaces(r).empty(); });
+    const bool anyPlace = std::any_of(inView.begin(), inView.end(), [](QWidget* r) { return !stopsIn(r).empty(); });
     if (!anyPlace) return false;
     place = placeFrom(rows_.indexOf(next ? inView.front() : inView.back()), next);
   } else {
-    const std::vector<QWidget*> places = focusPlaces(row);
+    const std::vector<QWidget*> places = stopsIn(row);
     const auto at = std::find_if(places.begin(), places.end(),
                                  [&](QWidget* p) { return p == focused || p->isAncestorOf(focused); });
     if (at != places.end()) {
@@ -74,7 +78,7 @@ bool RowFocus::moveOn(bool next) {
       moving_ = true;
       if (stood && stood->isVisible() && rowOf(stood) == again) {
         stood->setFocus(Qt::OtherFocusReason);
-      } else if (const std::vector<QWidget*> back = focusPlaces(again); !back.empty()) {
+      } else if (const std::vector<QWidget*> back = stopsIn(again); !back.empty()) {
         (next ? back.back() : back.front())->setFocus(Qt::OtherFocusReason);
       }
       moving_ = false;
@@ -94,7 +98,7 @@ QWidget* RowFocus::placeFrom(int index, bool next) {
   for (int i = index; i >= 0 && i < count; i += next ? 1 : -1) {
     QWidget* row = rows_.bring(i);
     if (!row) return nullptr;
-    const std::vector<QWidget*> places = focusPlaces(row);
+    const std::vector<QWidget*> places = stopsIn(row);
     if (!places.empty()) return next ? places.front() : places.back();
   }
   return nullptr;

@@ -76,8 +76,5 @@ class RowFocus : public QObject {
 // or its top is at the view's top where it is taller than the view.
 void scrollIntoView(QAbstractScrollArea* list, const QWidget* widget);
 
-// Every shown and enabled control in `row` (the row first) that takes Tab,
-// in the order of its children.
-std::vector<QWidget*> focusPlaces(QWidget* row);
 
 }  // namespace sorvel::design

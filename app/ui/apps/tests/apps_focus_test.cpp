@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -58,6 +59,8 @@ TEST(AppsFocus, RowsAWheelBringsIntoViewAreWholeAtOnce) {
   ManyApps apps;
   AppsResults page(apps.session, apps.actions);
   design::testing::showActive(page, {684, 404});
+  // The pointer rests away from the list: no row lights up under it.
+  QTest::mouseMove(&page, QPoint(page.width() - 4, page.height() - 4));
   design::Animator::instance().finishAll();
   design::VirtualColumn& column = *page.column();
   QSet<int> before;

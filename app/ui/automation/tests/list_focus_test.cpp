@@ -226,10 +226,16 @@ TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
 TEST_F(AutomationListFocus, RowsMadeAfterTheListCameInShowAtOnce) {
   answer({});
   load();
-  RecommendedList list(session);
-  design::testing::showActive(list, tabRoom);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* list = new RecommendedList(session, &window);
+  layout->addWidget(list, 1);
+  layout->addSpacing(12);  // where the pointer rests: no row lights up under it
+  design::testing::showActive(window, tabRoom + QSize(0, 12));
+  QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() - 4));
   design::Animator::instance().finishAll();
-  LazyColumn& column = *list.column();
+  LazyColumn& column = *list->column();
   const int made = column.builtCount();
   ASSERT_LT(made, tweakCount);
   const auto enteringInView = [&] {
