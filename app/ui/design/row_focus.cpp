@@ -1,6 +1,7 @@
 #include "ui/design/row_focus.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 

@@ -26,7 +26,6 @@
 // Main thread only.
 #include <QAbstractScrollArea>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <vector>
 
