@@ -1,5 +1,6 @@
 #include "ui/automation/automation_parts.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -192,7 +193,18 @@ void NamedCheckbox::setOn(bool on) {
 // ---- LazyColumn -------------------------------------------------------------------
 
 LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
-    : QScrollArea(parent), spacing_(spacing), content_(new QWidget), layout_(new QVBoxLayout(content_)) {
+    : QScrollArea(parent),
+      spacing_(spacing),
+      content_(new QWidget),
+      layout_(new QVBoxLayout(content_)),
+      entrance_(new design::ListEntrance(this)),
+      focus_(this, content_,
+             {[this] { return rowCount(); },
+              [this](const QWidget* row) {
+                const auto at = std::find(built_.begin(), built_.end(), row);
+                return at == built_.end() ? -1 : static_cast<int>(at - built_.begin());
+              },
+              [this](int index) { return bringRow(index); }, [this] { return built_; }}) {
   design::makeClear(this);
   layout_->setContentsMargins(0, 0, 0, bottomPadding);
   layout_->setSpacing(spacing);
@@ -232,22 +244,37 @@ int LazyColumn::rowHeight(QWidget* row, int width) const {
   return std::max({height, row->minimumHeight(), 1});
 }
 
-void LazyColumn::buildInView() {
+QWidget* LazyColumn::bringRow(int index) {
+  if (index < 0 || index >= rowCount()) return nullptr;
+  buildInView(index);
+  if (index >= builtCount()) return nullptr;
+  // The rows just made take their places now, the content its height.
+  QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
+  QWidget* row = built_[static_cast<std::size_t>(index)];
+  design::scrollIntoView(this, row);
+  return row;
+}
+
+void LazyColumn::buildInView(int through) {
   if (work_ != Work::idle) return;
   const int width = viewport()->width();
   const int height = viewport()->height();
   if (width <= 0 || height <= 0) return;
   work_ = Work::building;
+  const int before = builtCount();
   // Everything down to a screenful below the bottom edge, where the column
   // stands as each row is made.
-  while (builtCount() < rowCount() && builtHeight_ < verticalScrollBar()->value() + 2 * height) {
+  while (builtCount() < rowCount() &&
+         (builtHeight_ < verticalScrollBar()->value() + 2 * height || builtCount() <= through)) {
     QWidget* row = rows_[built_.size()].make(content_);
     layout_->insertWidget(builtCount(), row);
     built_.push_back(row);
     builtHeight_ += rowHeight(row, width) + (builtCount() > 1 ? spacing_ : 0);
     row->show();
+    entrance_->admit(row);
   }
   work_ = Work::idle;
+  if (builtCount() != before) focus_.chain();
 }
 
 void LazyColumn::resizeEvent(QResizeEvent* event) {
@@ -261,7 +288,7 @@ void LazyColumn::scrollContentsBy(int dx, int dy) {
 }
 
 bool LazyColumn::focusNextPrevChild(bool next) {
-  return design::keepFocusInList(this) || QScrollArea::focusNextPrevChild(next);
+  return design::keepFocusInList(this) || focus_.moveOn(next) || QScrollArea::focusNextPrevChild(next);
 }
 
 }  // namespace sorvel::automation

@@ -14,9 +14,11 @@
 
 #include "kit/core/tweaks.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/line_text.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/surface.h"
 
 namespace sorvel::automation {
@@ -167,7 +169,13 @@ class NamedCheckbox : public design::RoundCheckbox {
 // making none while it takes the old ones away, and stays scrolled where it
 // was. A row holding the keyboard focus hands it to the column first, and
 // the column to the new row of the same key once it is made
-// (leaving_focus.h).
+// (leaving_focus.h). Tab and Shift+Tab walk every row in order, rows not
+// made yet included, each scrolled into view as it takes the focus
+// (row_focus.h).
+//
+// A row's own staggered entrance plays only with the rows the column first
+// shows; a row made later (scrolled to, or made again for the session's
+// answer) shows at once (choreography.h, ListEntrance).
 class LazyColumn : public QScrollArea {
   Q_OBJECT
  public:
@@ -186,6 +194,9 @@ class LazyColumn : public QScrollArea {
   QWidget* builtRow(int index) const;
   // The rows made so far, in order.
   const std::vector<QWidget*>& builtRows() const { return built_; }
+  // Row `index`, made if it is not yet, scrolled wholly into view (its top
+  // at the view's top when it is taller); none while the column has no room.
+  QWidget* bringRow(int index);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -197,7 +208,9 @@ class LazyColumn : public QScrollArea {
   // makes or replaces them (a scroll their changes cause comes back here).
   enum class Work { idle, building, replacing };
 
-  void buildInView();
+  // Makes the rows down to a screenful below the view, and at least
+  // through row `through`.
+  void buildInView(int through = -1);
   int rowHeight(QWidget* row, int width) const;
 
   int spacing_;
@@ -207,6 +220,8 @@ class LazyColumn : public QScrollArea {
   std::vector<QWidget*> built_;
   int builtHeight_ = 0;  // the made rows' height with their spacing
   Work work_ = Work::idle;
+  design::ListEntrance* entrance_;
+  design::RowFocus focus_;
 };
 
 }  // namespace sorvel::automation

@@ -95,6 +95,7 @@ void stepOut(QWidget* content, std::optional<double> direction, const Animation&
 }
 
 constexpr const char* enteredKey = "sorvelStaggerEntered";
+constexpr const char* entranceKey = "sorvelStaggerEntrance";  // on a LookAnimation that is one
 
 // Waits for an element's first showing, then plays its entrance once.
 class StaggerIn : public QObject {
@@ -117,8 +118,10 @@ class StaggerIn : public QObject {
     element_->setProperty(enteredKey, true);
     if (!LiveClock::reduceMotion()) {
       const StepLook hidden{staggerTravel, staggerBlur, 0};
-      new LookAnimation(element_, hidden, StepLook{},
-                        staggerSpring.delayed(staggerStart(entranceDelay(element_), index_)), false, {});
+      auto* entrance = new LookAnimation(element_, hidden, StepLook{},
+                                         staggerSpring.delayed(staggerStart(entranceDelay(element_), index_)),
+                                         false, {});
+      entrance->setProperty(entranceKey, true);
     }
     deleteLater();
   }
@@ -396,6 +399,69 @@ void staggerAgain(QWidget* element, int index) {
     delete waiting;
   element->setProperty(enteredKey, false);
   staggerIn(element, index);
+}
+
+void showAtOnce(QWidget* element) {
+  if (auto* waiting = element->findChild<QObject*>(QStringLiteral("sorvelStaggerIn"), Qt::FindDirectChildrenOnly))
+    delete waiting;
+  element->setProperty(enteredKey, true);
+  auto* running =
+      element->findChild<LookAnimation*>(QStringLiteral("sorvelLookAnimation"), Qt::FindDirectChildrenOnly);
+  if (!running || !running->property(entranceKey).toBool()) return;
+  delete running;
+  element->setGraphicsEffect(nullptr);
+}
+
+// ListEntrance
+
+ListEntrance::ListEntrance(QWidget* list, int lastIndex) : QObject(list), list_(list), lastIndex_(lastIndex) {
+  list->installEventFilter(this);
+}
+
+void ListEntrance::restart() {
+  ++generation_;
+  entering_ = true;
+  shown_ = false;
+  ending_ = false;
+  list_->installEventFilter(this);
+}
+
+void ListEntrance::enter(QWidget* row, int index) {
+  if (!entering_) {
+    showAtOnce(row);
+    return;
+  }
+  staggerAgain(row, std::min(index, lastIndex_));
+  shown_ = true;
+  endWhenSeen();
+}
+
+void ListEntrance::admit(QWidget* row) {
+  if (!entering_) {
+    showAtOnce(row);
+    return;
+  }
+  shown_ = true;
+  endWhenSeen();
+}
+
+bool ListEntrance::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::Show) endWhenSeen();
+  return false;
+}
+
+void ListEntrance::endWhenSeen() {
+  if (!entering_ || !shown_ || ending_ || !list_->isVisible()) return;
+  ending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation = generation_] {
+        if (generation != generation_) return;  // started again meanwhile: ends on its own turn
+        entering_ = false;
+        ending_ = false;
+        list_->removeEventFilter(this);
+      },
+      Qt::QueuedConnection);
 }
 
 namespace {

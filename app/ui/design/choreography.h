@@ -23,6 +23,7 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "kit/core/stage.h"
@@ -174,6 +175,51 @@ void staggerIn(QWidget* element, int index);
 // The same entrance once more, for a widget that now shows something else
 // (a kept row of a list that started again).
 void staggerAgain(QWidget* element, int index);
+// Ends the staggered entrance of `element`, waiting or under way: it shows
+// as it rests at once, and a later `staggerIn` does not replay it (a kept
+// row that now shows a row scrolled into view).
+void showAtOnce(QWidget* element);
+
+// The staggered entrance of a list's rows. It belongs to what appears with
+// a page or a phase: the rows a list first shows (and shows again when it
+// starts again with other items) enter one after another, row i at index
+// min(i, `lastIndex`). A row that comes later, scrolled into view or
+// joining a list already on screen, shows at once, as under reduced
+// motion: where the user looks, a row is never an empty place waiting for
+// its turn.
+//
+// The list's entrance lasts until it has shown rows on screen for one turn
+// of the event loop (its first rows, and those a layout settling at once
+// brings beside them). Main thread only.
+class ListEntrance : public QObject {
+  Q_OBJECT
+ public:
+  explicit ListEntrance(QWidget* list, int lastIndex = std::numeric_limits<int>::max());
+  // The list starts again: the rows it shows next enter.
+  void restart();
+  // Whether rows that come into the list now enter staggered.
+  bool entering() const { return entering_; }
+  // Row `index` comes into the list (made, or a kept row showing another
+  // item): it enters while the list does, else shows at once.
+  void enter(QWidget* row, int index);
+  // A row that its page gave its own staggered entrance comes into the
+  // list: it keeps it while the list enters, else shows at once.
+  void admit(QWidget* row);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Ends the entrance one turn after the list shows rows on screen.
+  void endWhenSeen();
+
+  QWidget* list_;
+  int lastIndex_;
+  bool entering_ = true;
+  bool shown_ = false;        // rows entered since the list started
+  bool ending_ = false;       // an end is on its way
+  unsigned generation_ = 0;  // of the list's start
+};
 
 // Content that goes out (`pageOut`, `phaseOut`, `swapOut`, `slideOut`)
 // first hands the keyboard focus, when it holds it, to the widget that

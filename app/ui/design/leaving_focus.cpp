@@ -28,10 +28,16 @@ void handFocus(QWidget* leaving, QWidget* stays) {
   if (place && place != leaving) place->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* focusPlace(QWidget* row) {
+std::vector<QWidget*> focusPlaces(QWidget* row) {
+  std::vector<QWidget*> places;
   for (QWidget* inside : row->findChildren<QWidget*>())
-    if ((inside->focusPolicy() & Qt::TabFocus) && standsShown(inside)) return inside;
-  return row;
+    if ((inside->focusPolicy() & Qt::TabFocus) && standsShown(inside)) places.push_back(inside);
+  return places;
+}
+
+QWidget* focusPlace(QWidget* row) {
+  const std::vector<QWidget*> places = focusPlaces(row);
+  return places.empty() ? row : places.front();
 }
 
 bool keepFocusInList(QWidget* list) {

@@ -18,6 +18,7 @@
 //
 // Main thread only.
 #include <QWidget>
+#include <vector>
 
 namespace sorvel::design {
 
@@ -31,8 +32,12 @@ bool holdsFocus(const QWidget* widget);
 // disabled, reparented or deleted.
 void handFocus(QWidget* leaving, QWidget* stays);
 
-// Where a row takes the focus: its first shown control that takes Tab, in
-// the order of its children, else the row itself.
+// Every shown and enabled control inside `row` that takes Tab, in the
+// order of its children.
+std::vector<QWidget*> focusPlaces(QWidget* row);
+
+// Where a row takes the focus: the first of its `focusPlaces`, else the row
+// itself.
 QWidget* focusPlace(QWidget* row);
 
 // For a scrolling list's `focusNextPrevChild`: when Qt is moving the focus

@@ -14,7 +14,20 @@ VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, Make
       spacing_(spacing),
       bottomPadding_(bottomPadding),
       make_(std::move(make)),
-      bind_(std::move(bind)) {
+      bind_(std::move(bind)),
+      focus_(this, viewport(),
+             {[this] { return count_; },
+              [this](const QWidget* row) {
+                for (const auto& [index, shown] : inView_)
+                  if (shown == row) return index;
+                return -1;
+              },
+              [this](int index) { return bringRow(index); },
+              [this] {
+                std::vector<QWidget*> rows;
+                for (const auto& [index, row] : inView_) rows.push_back(row);
+                return rows;
+              }}) {
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -27,9 +40,15 @@ int VirtualColumn::contentHeight() const {
   return tops_.back() - spacing_ + bottomPadding_;
 }
 
+void VirtualColumn::setEntrance(int lastIndex) {
+  delete entrance_;
+  entrance_ = new ListEntrance(this, lastIndex);
+}
+
 void VirtualColumn::setCount(int count) {
   count_ = std::max(0, count);
-  entered_.assign(std::size_t(count_), false);
+  if (entrance_) entrance_->restart();
+  startingAgain_ = true;
   tops_.assign(1, 0);
   for (int i = 0; i < count_; ++i) tops_.push_back(tops_.back() + (heightOf_ ? heightOf_(i) : rowHeight_) + spacing_);
   updateRange();
@@ -40,6 +59,20 @@ void VirtualColumn::rebind() { layoutRows(true); }
 
 std::vector<std::pair<int, QWidget*>> VirtualColumn::rowsInView() const { return {inView_.begin(), inView_.end()}; }
 
+QWidget* VirtualColumn::bringRow(int index) {
+  if (index < 0 || index >= count_) return nullptr;
+  const int top = tops_[std::size_t(index)];
+  const int bottom = top + rowHeight(index);
+  const int height = viewport()->height();
+  QScrollBar* bar = verticalScrollBar();
+  if (top < bar->value())
+    bar->setValue(top);
+  else if (bottom > bar->value() + height)
+    bar->setValue(std::min(top, bottom - height));
+  const auto found = inView_.find(index);
+  return found == inView_.end() ? nullptr : found->second;
+}
+
 void VirtualColumn::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   updateRange();
@@ -49,7 +82,7 @@ void VirtualColumn::resizeEvent(QResizeEvent* event) {
 void VirtualColumn::scrollContentsBy(int, int) { layoutRows(false); }
 
 bool VirtualColumn::focusNextPrevChild(bool next) {
-  return keepFocusInList(this) || QAbstractScrollArea::focusNextPrevChild(next);
+  return keepFocusInList(this) || focus_.moveOn(next) || QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void VirtualColumn::updateRange() {
@@ -76,6 +109,7 @@ void VirtualColumn::layoutRows(bool rebindAll) {
     layOutOnce(rebind);
   }
   laying_ = Laying::idle;
+  focus_.chain();
 }
 
 void VirtualColumn::layOutOnce(bool rebindAll) {
@@ -120,13 +154,12 @@ void VirtualColumn::layOutOnce(bool rebindAll) {
       fresh = true;
     }
     if (fresh || rebindAll) bind_(row, index);
-    if (entranceLast_ >= 0 && !entered_[std::size_t(index)]) {
-      entered_[std::size_t(index)] = true;
-      staggerAgain(row, std::min(index, entranceLast_));
-    }
     row->setGeometry(0, tops_[std::size_t(index)] - offset, viewport()->width(), rowHeight(index));
     row->show();
+    // A row of a list that starts, or a kept one now showing another row.
+    if (entrance_ && (fresh || startingAgain_)) entrance_->enter(row, index);
   }
+  if (last >= first) startingAgain_ = false;
 }
 
 }  // namespace sorvel::design

@@ -12,6 +12,8 @@
 // A row that holds the keyboard focus hands it to the column before it
 // leaves the view, or before it shows a row of another list; the column
 // never lays out its rows inside a laying out of them (leaving_focus.h).
+// Tab and Shift+Tab walk every row in order, rows out of view included,
+// each scrolled into view as it takes the focus (row_focus.h).
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <functional>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "ui/design/leaving_focus.h"
+#include "ui/design/choreography.h"
+#include "ui/design/row_focus.h"
 
 namespace sorvel::design {
 
@@ -34,10 +38,10 @@ class VirtualColumn : public QAbstractScrollArea {
 
   // Sets how many rows there are and shows them again from the same offset.
   void setCount(int count);
-  // Rows of a list enter with the staggered entrance the first time they
-  // come into view, row i at index min(i, `lastIndex`); a list that starts
-  // again (`setCount`) enters again.
-  void setEntrance(int lastIndex) { entranceLast_ = lastIndex; }
+  // The rows a list first shows enter staggered, row i at index min(i,
+  // `lastIndex`); a row scrolled into view later shows at once. A list that
+  // starts again (`setCount`) enters again (choreography.h, ListEntrance).
+  void setEntrance(int lastIndex);
   // Gives every row its own height; the next `setCount` reads them.
   void setRowHeights(RowHeight heightOf) { heightOf_ = std::move(heightOf); }
   int count() const { return count_; }
@@ -60,6 +64,9 @@ class VirtualColumn : public QAbstractScrollArea {
   }
   // The rows in view, top to bottom, with their indices.
   std::vector<std::pair<int, QWidget*>> rowsInView() const;
+  // Row `index`, scrolled wholly into view (its top at the view's top when
+  // it is taller than the view); none while the column has no room.
+  QWidget* bringRow(int index);
   // Widgets made so far (rows in view and kept ones).
   int rowsMade() const { return static_cast<int>(inView_.size() + spare_.size()); }
   int contentHeight() const;
@@ -89,9 +96,10 @@ class VirtualColumn : public QAbstractScrollArea {
   std::vector<int> tops_{0};  // the top of each row, then the end of the last plus spacing
   std::map<int, QWidget*> inView_;
   std::vector<QWidget*> spare_;
-  int entranceLast_ = -1;       // no entrance
-  std::vector<bool> entered_;  // per row of the current list
+  ListEntrance* entrance_ = nullptr;  // none: the rows show at once
+  bool startingAgain_ = false;        // the rows in view show a list that started again
   Laying laying_ = Laying::idle;
+  RowFocus focus_;
 };
 
 }  // namespace sorvel::design

@@ -2,10 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
+#include "ui/design/choreography.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::spacemap {
@@ -42,8 +45,13 @@ Breadcrumbs::Breadcrumbs(QWidget* parent) : QWidget(parent), row_(new QHBoxLayou
 QList<Crumb*> Breadcrumbs::crumbs() const { return findChildren<Crumb*>(Qt::FindDirectChildrenOnly); }
 
 void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
+  // A crumb holding the focus (the one just pressed) hands it to the row,
+  // which stays, and the row to the new crumb in its place.
+  const QList<Crumb*> before = crumbs();
+  const auto focused = std::find_if(before.begin(), before.end(), [](Crumb* c) { return design::holdsFocus(c); });
+  const qsizetype position = focused == before.end() ? -1 : focused - before.begin();
   while (QLayoutItem* item = row_->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* widget = item->widget()) design::retire(widget, this);
     delete item;
   }
   for (std::size_t i = 0; i < stack.size(); ++i) {
@@ -61,6 +69,8 @@ void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
     crumb->show();
   }
   row_->addStretch(1);
+  if (const QList<Crumb*> made = crumbs(); position >= 0 && !made.isEmpty())
+    design::handFocus(this, made.at(std::min(position, made.size() - 1)));
 }
 
 }  // namespace sorvel::spacemap

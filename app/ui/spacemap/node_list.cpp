@@ -12,6 +12,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
@@ -165,7 +166,11 @@ void NodeList::setNode(const kit::LensNode& node) {
   node_ = std::make_shared<const kit::LensNode>(node);
   header_->setText(QStringLiteral("%1 elementos · %2")
                        .arg(kit::ByteFormat::count(node_->children.size()), kit::ByteFormat::string(node_->bytes)));
-  for (NodeRow* row : rows()) delete row;
+  // The rows go in one step, the focus first to the list, which stays; a
+  // keyboard user goes on from the new node's first row.
+  const bool held = design::holdsFocus(rowsBox_);
+  design::handFocus(rowsBox_, scroll_);
+  for (NodeRow* row : rows()) design::retire(row, scroll_);
   for (std::size_t i = 0; i < node_->children.size(); ++i) {
     const kit::LensNode& child = node_->children[i];
     auto* row = new NodeRow(child, i, *node_, rowsBox_);
@@ -176,6 +181,8 @@ void NodeList::setNode(const kit::LensNode& node) {
     connect(row, &NodeRow::openRequested, this, [this, &child] { emit openRequested(child); });
     design::staggerIn(row, static_cast<int>(std::min<std::size_t>(i, lastStaggered)));
   }
+  if (const QList<NodeRow*> made = rows(); held && !made.isEmpty())
+    design::handFocus(scroll_, design::focusPlace(made.front()));
 }
 
 void NodeList::setSelection(const QSet<QString>& selection, std::uint64_t selectedBytes) {

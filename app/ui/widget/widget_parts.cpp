@@ -550,7 +550,11 @@ void ProcessRow::update(const kit::ProcessUsage& process, const WT::RowFigure& f
 // ProcessList
 
 ProcessList::ProcessList(kit::WidgetModel& widget, QColor tint, Measure measure, QWidget* parent)
-    : QWidget(parent), widget_(widget), tint_(std::move(tint)), measure_(std::move(measure)) {
+    : QWidget(parent),
+      widget_(widget),
+      tint_(std::move(tint)),
+      measure_(std::move(measure)),
+      entrance_(new design::ListEntrance(this)) {
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   waiting_ = measuringLine(this);
@@ -577,7 +581,7 @@ void ProcessList::setProcesses(const std::vector<kit::ProcessUsage>& processes) 
       [&](std::size_t i) {
         auto* row = new ProcessRow(processes[i], figure(i), tint_, widget_.offersQuit(processes[i]), card_);
         connect(row, &ProcessRow::quitClicked, this, [this](const kit::ProcessUsage& p) { widget_.quit(p); });
-        design::staggerIn(row, static_cast<int>(i) + 2);
+        entrance_->enter(row, static_cast<int>(i) + 2);
         return row;
       },
       [&](ProcessRow* row, std::size_t i) { row->update(processes[i], figure(i), widget_.offersQuit(processes[i])); },

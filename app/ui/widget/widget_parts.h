@@ -305,6 +305,8 @@ std::vector<Widget*> keepByIdentity(QBoxLayout* layout, std::vector<Widget*> sho
 
 // The busiest-process card: up to six rows, or the waiting line. A row
 // stays with its process from sample to sample, gliding to its new place.
+// The first rows the card shows enter one after another; a process that
+// joins the card later shows at once in its place.
 class ProcessList : public QWidget {
   Q_OBJECT
  public:
@@ -322,6 +324,7 @@ class ProcessList : public QWidget {
   QVBoxLayout* cardLayout_;
   QWidget* waiting_;
   std::vector<ProcessRow*> rows_;  // in the list's order
+  design::ListEntrance* entrance_;
 };
 
 }  // namespace sorvel::widget

@@ -25,6 +25,7 @@
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/controls.h"
 #include "ui/design/tests/focus_checks.h"
+#include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::automation {
 namespace {
@@ -216,6 +217,80 @@ TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
     EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
     expectRowsLaidOut(column);
   }
+}
+
+// The recommended list, its entrance over, scrolled down with the wheel:
+// the rows made for the view as it goes are drawn whole in the first
+// frame; then the session's answer makes every row again, and the new rows
+// stand whole at once instead of entering again.
+TEST_F(AutomationListFocus, RowsMadeAfterTheListCameInShowAtOnce) {
+  answer({});
+  load();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* list = new RecommendedList(session, &window);
+  layout->addWidget(list, 1);
+  layout->addSpacing(12);  // where the pointer rests: no row lights up under it
+  design::testing::showActive(window, tabRoom + QSize(0, 12));
+  QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() - 4));
+  design::Animator::instance().finishAll();
+  LazyColumn& column = *list->column();
+  const int made = column.builtCount();
+  ASSERT_LT(made, tweakCount);
+  const auto enteringInView = [&] {
+    QStringList out;
+    for (QWidget* row : column.builtRows()) {
+      const QRect at(row->mapTo(column.viewport(), QPoint(0, 0)), row->size());
+      if (at.intersects(column.viewport()->rect()) && row->graphicsEffect())
+        out << qobject_cast<TweakRow*>(row)->tweak().id;
+    }
+    return out;
+  };
+  design::testing::turnWheel(column, 12);
+  ASSERT_GT(column.builtCount(), made);
+  EXPECT_EQ(enteringInView(), QStringList());
+  const QImage first = design::testing::grabPartWay(column);
+  design::Animator::instance().finishAll();
+  EXPECT_EQ(first, design::testing::grabPartWay(column));
+
+  answer({0});
+  load();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(enteringInView(), QStringList());
+}
+
+// The settings list, its category headers between the rows, in a window
+// with a link under it: from the list Tab reaches every tweak's control in
+// the list's order, rows not made yet included, each scrolled wholly into
+// view, then the link; Shift+Tab comes back the same way.
+TEST_F(AutomationListFocus, TabWalksEveryTweakOfTheSettingsList) {
+  answer({1, 4, 9});  // three rows offer "Deshacer" instead of a box
+  load();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* list = new SettingsList(session, &window);
+  layout->addWidget(list, 1);
+  layout->addWidget(new design::LinkButton(QStringLiteral("después"), &window));
+  design::testing::showActive(window, tabRoom + QSize(0, 28));
+  LazyColumn& column = *list->column();
+  ASSERT_LT(column.builtCount(), column.rowCount());
+  QStringList tweaks;
+  for (const kit::AutomationWords::TweakGroup& group : kit::AutomationWords::groups(session.listing()))
+    for (const kit::TweakStatus& tweak : group.tweaks) tweaks << tweak.title.text();
+  ASSERT_EQ(tweaks.size(), tweakCount);
+  const auto name = [](QWidget* w) {
+    for (QWidget* up = w; up; up = up->parentWidget())
+      if (auto* row = qobject_cast<TweakRow*>(up)) return row->tweak().title.text();
+    return QStringLiteral("(%1)").arg(w->metaObject()->className());
+  };
+  column.setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(design::testing::walkWithTab(column, true, 100, name), tweaks);
+  auto* out = qobject_cast<design::LinkButton*>(QApplication::focusWidget());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->text(), QStringLiteral("después"));
+  EXPECT_EQ(design::testing::walkWithTab(column, false, 100, name), QStringList(tweaks.rbegin(), tweaks.rend()));
 }
 
 // The shown controls of type `Control` under `widget` saying `text` (all

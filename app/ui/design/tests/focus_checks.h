@@ -1,12 +1,17 @@
 #pragma once
 // Helpers of the tests of lists that change under the keyboard focus: a
 // widget shown as the active window (so that it holds a focus at all),
-// turns of the mouse wheel, and where the focus is.
+// turns of the mouse wheel, where the focus is, and a walk with Tab.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QStringList>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <functional>
 
 namespace sorvel::design::testing {
 
@@ -35,6 +40,34 @@ inline QWidget* focusInside(const QWidget& within) {
   QWidget* focused = QApplication::focusWidget();
   if (!focused || !focused->isVisible()) return nullptr;
   return focused == &within || within.isAncestorOf(focused) ? focused : nullptr;
+}
+
+// Presses Tab (`next`) or Shift+Tab where the keyboard focus is, again and
+// again while it lands inside `list` (at most `most` times), and answers
+// `name` of each control it landed on there, in order, checking that each
+// stood wholly inside the list's view as it took the focus. The focus is
+// left where the walk went out of the list.
+inline QStringList walkWithTab(QAbstractScrollArea& list, bool next, int most,
+                               const std::function<QString(QWidget*)>& name) {
+  QStringList reached;
+  for (int n = 0; n < most; ++n) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) break;
+    if (next)
+      QTest::keyClick(focused, Qt::Key_Tab);
+    else
+      QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* now = QApplication::focusWidget();
+    if (!now || !list.isAncestorOf(now)) break;
+    reached << name(now);
+    if (!list.viewport()->isAncestorOf(now)) {
+      ADD_FAILURE() << reached.back().toStdString() << " is not in the list's view";
+      continue;
+    }
+    const QRect at(now->mapTo(list.viewport(), QPoint(0, 0)), now->size());
+    EXPECT_TRUE(list.viewport()->rect().contains(at)) << reached.back().toStdString();
+  }
+  return reached;
 }
 
 }  // namespace sorvel::design::testing

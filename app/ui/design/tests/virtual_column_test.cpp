@@ -46,10 +46,11 @@ TEST(VirtualColumn, HoldsWidgetsOnlyForTheRowsInView) {
   EXPECT_TRUE(column.rowsInView().empty());
 }
 
-// Rows enter one after another the first time they come into view, the
-// delays capped at the given index; showing the same list again replays
-// nothing, a list that starts again enters again.
-TEST(VirtualColumn, RowsEnterStaggeredOncePerList) {
+// The rows a list first shows enter one after another, the delays capped
+// at the given index; a row that comes into view afterwards shows at once,
+// on a kept widget whose own entrance was still under way too. Showing the
+// same list again replays nothing; a list that starts again enters again.
+TEST(VirtualColumn, RowsEnterWithTheirListAndShowAtOnceWhenScrolledTo) {
   VirtualColumn column(
       56, 8, 16, [](QWidget* parent) { return new QLabel(parent); },
       [](QWidget* row, int index) { static_cast<QLabel*>(row)->setText(QString::number(index)); });
@@ -58,27 +59,34 @@ TEST(VirtualColumn, RowsEnterStaggeredOncePerList) {
   column.show();
   column.setCount(100);
   const auto entering = [&] {
-    int n = 0;
-    for (const auto& [index, row] : column.rowsInView()) n += row->graphicsEffect() != nullptr;
-    return n;
+    QList<int> out;
+    for (const auto& [index, row] : column.rowsInView())
+      if (row->graphicsEffect() != nullptr) out << index;
+    return out;
   };
-  EXPECT_EQ(entering(), 5);
+  EXPECT_EQ(entering(), (QList<int>{0, 1, 2, 3, 4}));
+  // A turn of the event loop later the list's entrance is over: rows 0 and
+  // 1 leave the view while they still enter, and their widgets show rows 5
+  // and 6 at once; rows 2 to 4 go on entering.
+  QCoreApplication::processEvents();
+  column.verticalScrollBar()->setValue(64 * 2);
+  EXPECT_EQ(entering(), (QList<int>{2, 3, 4}));
   Animator::instance().finishAll();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(entering(), 0);
+  EXPECT_EQ(entering(), QList<int>());
 
   column.rebind();
-  EXPECT_EQ(entering(), 0);
-  // Scrolled into view for the first time: those rows enter too.
+  EXPECT_EQ(entering(), QList<int>());
   column.verticalScrollBar()->setValue(64 * 10);
-  EXPECT_EQ(entering(), 5);
-  Animator::instance().finishAll();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(entering(), QList<int>());
   column.verticalScrollBar()->setValue(0);
-  EXPECT_EQ(entering(), 0);
+  EXPECT_EQ(entering(), QList<int>());
 
   column.setCount(50);
-  EXPECT_EQ(entering(), 5);
+  EXPECT_EQ(entering(), (QList<int>{0, 1, 2, 3, 4}));
+  QCoreApplication::processEvents();
+  column.verticalScrollBar()->setValue(64 * 20);
+  EXPECT_EQ(entering(), QList<int>());
 }
 
 TEST(VirtualColumn, RowsOfTheirOwnHeightsStackAndScroll) {

@@ -348,6 +348,36 @@ TEST_F(ResultsTest, TicksShowInTheListAndTheChart) {
   EXPECT_EQ(results.list()->selectedText(), QString());
 }
 
+// Space on a folder's row opens it, Space on "Tu carpeta" goes back up:
+// each time the old rows or crumbs go with the keyboard focus on one of
+// them, and the focus stays on the page (on the new node's first row, on
+// the new "Tu carpeta"), so the next Tab goes on from there instead of
+// starting over.
+TEST_F(ResultsTest, TheKeyboardFocusStaysThroughANavigation) {
+  QApplication::setActiveWindow(&results);
+  QCoreApplication::processEvents();
+  const auto focused = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QApplication::focusWidget();
+  };
+  row(0)->button()->setFocus(Qt::TabFocusReason);  // A
+  QTest::keyClick(row(0)->button(), Qt::Key_Space);
+  ASSERT_EQ(crumbs(), (QStringList{"Tu carpeta", "A"}));
+  EXPECT_EQ(focused(), row(0)->tick());  // A/A1's
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), row(0)->button());
+
+  Crumb* root = results.breadcrumbs()->crumbs().front();
+  root->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(root, Qt::Key_Space);
+  ASSERT_EQ(crumbs(), QStringList{"Tu carpeta"});
+  ASSERT_TRUE(focused());
+  EXPECT_EQ(focused(), results.breadcrumbs()->crumbs().front());
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_TRUE(focused());
+  EXPECT_TRUE(results.isAncestorOf(focused()));
+}
+
 TEST_F(ResultsTest, TheSpinnerWhileADeeperFolderLoads) {
   LensNode deep = leaf("deep", 10, true);
   deep.files = 2;  // below the measured depth: it has to load

@@ -408,8 +408,9 @@ TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
 
 // A new sample that reorders the busiest processes moves their rows: the
 // same widgets, "Salir" included, in the new order, without their entrance
-// again; only a process new to the list enters.
-TEST_F(PopoverTest, AProcessRowSurvivesAReorderAndOnlyANewProcessEnters) {
+// again; a process new to the list shows at once in its place, not after
+// the staggered wait of a row that comes with the page.
+TEST_F(PopoverTest, AProcessRowSurvivesAReorderAndANewProcessShowsAtOnce) {
   auto* page = showProcesses<CPUDetail>(kit::WidgetPage::cpu);
   ASSERT_NE(page, nullptr);
   const std::vector<ProcessRow*> before = page->list()->rows();
@@ -451,7 +452,7 @@ TEST_F(PopoverTest, AProcessRowSurvivesAReorderAndOnlyANewProcessEnters) {
   for (std::size_t i = 2; i < moved.size(); ++i) EXPECT_EQ(after[i]->graphicsEffect(), nullptr) << i;
   EXPECT_EQ(after[1]->quitButton(), quit.data());
   EXPECT_EQ(after[5]->process().id, QStringLiteral("pid:10"));
-  EXPECT_NE(after[5]->graphicsEffect(), nullptr);  // the newcomer enters
+  EXPECT_EQ(after[5]->graphicsEffect(), nullptr);  // the newcomer stands whole at once
   for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i]->y(), after[i - 1]->y()) << i;
   EXPECT_EQ(page->list()->findChildren<ProcessRow*>().size(), 6);  // process 6's row is gone
 }

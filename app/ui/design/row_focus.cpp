@@ -1,0 +1,154 @@
+#include "ui/design/row_focus.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "ui/design/leaving_focus.h"
+
+namespace sorvel::design {
+
+namespace {
+
+bool takesTab(const QWidget* widget) {
+  return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled();
+}
+
+// The widget's rectangle in `viewport`'s coordinates.
+QRect inViewport(const QWidget* widget, const QWidget* viewport) {
+  return {widget->mapTo(viewport, QPoint(0, 0)), widget->size()};
+}
+
+// Where Tab stops in `row`: the row itself where it takes Tab, then the
+// controls inside it.
+std::vector<QWidget*> stopsIn(QWidget* row) {
+  std::vector<QWidget*> stops;
+  if (takesTab(row)) stops.push_back(row);
+  const std::vector<QWidget*> inside = focusPlaces(row);
+  stops.insert(stops.end(), inside.begin(), inside.end());
+  return stops;
+}
+
+}  // namespace
+
+RowFocus::RowFocus(QAbstractScrollArea* list, QWidget* rowsParent, Rows rows)
+    : list_(list), rowsParent_(rowsParent), rows_(std::move(rows)) {
+  // A place for the focus to wait (leaving_focus.h), not a stop of Tab's.
+  list->setFocusPolicy(Qt::ClickFocus);
+  connect(qApp, &QApplication::focusChanged, this, &RowFocus::focusChanged);
+}
+
+QWidget* RowFocus::rowOf(QWidget* widget) const {
+  for (QWidget* w = widget; w && w != list_; w = w->parentWidget())
+    if (w->parentWidget() == rowsParent_) return w;
+  return nullptr;
+}
+
+bool RowFocus::moveOn(bool next) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !(focused == list_ || list_->isAncestorOf(focused))) return false;
+  QWidget* row = rowOf(focused);
+  const int index = row ? rows_.indexOf(row) : -1;
+  QWidget* place = nullptr;
+  if (index < 0) {
+    // From the list itself: into the rows in view, from the top going on
+    // and from the bottom going back.
+    const QRect view = list_->viewport()->rect();
+    std::vector<QWidget*> inView;
+    for (QWidget* shown : rows_.shown())
+      if (inViewport(shown, list_->viewport()).intersects(view)) inView.push_back(shown);
+    const bool anyPlace = std::any_of(inView.begin(), inView.end(), [](QWidget* r) { return !stopsIn(r).empty(); });
+    if (!anyPlace) return false;
+    place = placeFrom(rows_.indexOf(next ? inView.front() : inView.back()), next);
+  } else {
+    const std::vector<QWidget*> places = stopsIn(row);
+    const auto at = std::find_if(places.begin(), places.end(),
+                                 [&](QWidget* p) { return p == focused || p->isAncestorOf(focused); });
+    if (at != places.end()) {
+      if (next && at + 1 != places.end()) place = *(at + 1);
+      if (!next && at != places.begin()) place = *(at - 1);
+    }
+    if (!place) place = placeFrom(index + (next ? 1 : -1), next);
+    if (!place) {
+      // Nothing further in the list: its end row is brought back with the
+      // focus where it stood, and Qt moves the focus on out of the list.
+      const QPointer<QWidget> stood = focused;
+      QWidget* again = rows_.bring(index);
+      if (!again) return false;
+      moving_ = true;
+      if (stood && stood->isVisible() && rowOf(stood) == again) {
+        stood->setFocus(Qt::OtherFocusReason);
+      } else if (const std::vector<QWidget*> back = stopsIn(again); !back.empty()) {
+        (next ? back.back() : back.front())->setFocus(Qt::OtherFocusReason);
+      }
+      moving_ = false;
+      return false;
+    }
+  }
+  if (!place) return false;
+  scrollIntoView(list_, place);
+  moving_ = true;
+  place->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  moving_ = false;
+  return true;
+}
+
+QWidget* RowFocus::placeFrom(int index, bool next) {
+  const int count = rows_.count();
+  for (int i = index; i >= 0 && i < count; i += next ? 1 : -1) {
+    QWidget* row = rows_.bring(i);
+    if (!row) return nullptr;
+    const std::vector<QWidget*> places = stopsIn(row);
+    if (!places.empty()) return next ? places.front() : places.back();
+  }
+  return nullptr;
+}
+
+void scrollIntoView(QAbstractScrollArea* list, const QWidget* widget) {
+  const QWidget* viewport = list->viewport();
+  if (!viewport->isAncestorOf(widget)) return;
+  const QRect r = inViewport(widget, viewport);
+  const int height = viewport->height();
+  int by = 0;
+  if (r.top() < 0 || r.height() > height)
+    by = r.top();
+  else if (r.bottom() >= height)
+    by = r.bottom() + 1 - height;
+  if (by == 0) return;
+  QScrollBar* bar = list->verticalScrollBar();
+  bar->setValue(bar->value() + by);
+}
+
+void RowFocus::chain() {
+  QWidget* before = list_;
+  for (QWidget* row : rows_.shown()) {
+    // Qt orders only widgets that take the focus in some way.
+    if (row->focusPolicy() != Qt::NoFocus) {
+      QWidget::setTabOrder(before, row);
+      before = row;
+    }
+    for (QWidget* inside : row->findChildren<QWidget*>()) {
+      if (inside->focusPolicy() == Qt::NoFocus) continue;
+      QWidget::setTabOrder(before, inside);
+      before = inside;
+    }
+  }
+}
+
+void RowFocus::focusChanged(QWidget* old, QWidget* now) {
+  // Only focus that comes into the list from elsewhere: a row made again
+  // under the focus keeps the list where it stands.
+  if (moving_ || !now || (old && (old == list_ || list_->isAncestorOf(old)))) return;
+  if (QGuiApplication::mouseButtons() != Qt::NoButton || !rowOf(now)) return;
+  // A row just made under the focus takes its place first.
+  QCoreApplication::sendPostedEvents(rowsParent_, QEvent::LayoutRequest);
+  QWidget* row = rowOf(now);
+  if (!row || rows_.indexOf(row) < 0 || QApplication::focusWidget() != now) return;
+  scrollIntoView(list_, row);
+  scrollIntoView(list_, now);
+}
+
+}  // namespace sorvel::design
+
+#include "moc_row_focus.cpp"

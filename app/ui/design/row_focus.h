@@ -1,0 +1,79 @@
+#pragma once
+// The keyboard in a list that makes its rows as they come into view (a
+// scrolling column of rows, a column that makes them a screenful ahead):
+// Tab and Shift+Tab walk every control of every row in the order of the
+// rows, those not made yet included, and what takes the focus is scrolled
+// into view, as in a desktop's list.
+//
+// - Tab on a row's last control goes to the next row's first one, that row
+//   made and scrolled wholly into view (its top at the view's top where it
+//   is taller than the view, then as far as the control); Shift+Tab the
+//   other way. A row with no control that takes Tab is passed over. Past
+//   the list's last row, or before its first, the focus leaves the list as
+//   Qt moves it on.
+// - The rows the list shows (those in view, or every one made) stand in the
+//   window's focus chain in row order right after the list (`chain`),
+//   however their widgets were made or kept: Tab into the list from the
+//   widget before it reaches the first of them, Shift+Tab from the widget
+//   after it the last.
+// - Focus that comes into a row from outside the list otherwise than by a
+//   click (Tab into the list) has its row scrolled into view too; a click,
+//   or a row made again under the focus, leaves the list where it stands.
+// - The list itself takes the focus by a click, or when the row holding it
+//   leaves the view (leaving_focus.h), but is no stop of Tab: Tab from it
+//   goes to the first row in view, Shift+Tab to the last.
+//
+// Main thread only.
+#include <QAbstractScrollArea>
+#include <QObject>
+#include <functional>
+#include <vector>
+
+namespace sorvel::design {
+
+class RowFocus : public QObject {
+  Q_OBJECT
+ public:
+  // What the walk asks of the list.
+  struct Rows {
+    std::function<int()> count;
+    // The index of `row`, a widget of a row the list shows, else -1.
+    std::function<int(const QWidget* row)> indexOf;
+    // Row `index`, made if it is not, scrolled wholly into view (or its top
+    // at the view's top).
+    std::function<QWidget*(int index)> bring;
+    // The rows in view (or made), top to bottom.
+    std::function<std::vector<QWidget*>()> shown;
+  };
+
+  // The rows are children of `rowsParent`, inside `list`'s viewport.
+  RowFocus(QAbstractScrollArea* list, QWidget* rowsParent, Rows rows);
+
+  // For the list's `focusNextPrevChild`, after `keepFocusInList`: moves the
+  // focus as Tab (`next`) or Shift+Tab does inside the list and answers
+  // true, or answers false where Qt is to move it on (out of the list).
+  bool moveOn(bool next);
+  // Puts the shown rows in the focus chain in their order, after the list;
+  // the list calls it whenever it has placed its rows.
+  void chain();
+
+ private:
+  // The row of the list holding `widget`, or none.
+  QWidget* rowOf(QWidget* widget) const;
+  // The first control that takes Tab in rows from `index` on (`next`) or
+  // back, each brought into view on the way: its last control going back.
+  QWidget* placeFrom(int index, bool next);
+  void focusChanged(QWidget* old, QWidget* now);
+
+  QAbstractScrollArea* list_;
+  QWidget* rowsParent_;
+  Rows rows_;
+  bool moving_ = false;  // the walk itself is moving the focus
+};
+
+// Scrolls `list` so that `widget`, inside its viewport, is wholly in view,
+// or its top is at the view's top where it is taller than the view.
+void scrollIntoView(QAbstractScrollArea* list, const QWidget* widget);
+
+
+}  // namespace sorvel::design
