@@ -5,9 +5,13 @@
 // window to close as a window manager's close button does, and can stand in
 // for the desktop's system tray (which then records the icons that ask to be
 // docked in it). There is no window manager: a window is where its client
-// puts it, and a newly mapped or raised window is on top.
+// puts it, and a newly mapped or raised window is on top. A window the
+// toolkit closes is gone (Qt destroys its X window); shown again, it is
+// another X window.
 #include <xcb/xcb.h>
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRect>
 #include <QThread>
@@ -26,6 +30,7 @@ class XDisplay {
     xcb_window_t window;
     Kind kind;
     QRect geometry;  // made and configured
+    std::optional<std::uint32_t> pid = {};  // mapped: the process the window named then (_NET_WM_PID)
   };
 
   XDisplay() {
@@ -65,15 +70,17 @@ class XDisplay {
   // The icon windows that asked the stand-in tray to dock them, in order.
   const std::vector<xcb_window_t>& dockRequests() const { return docked_; }
 
-  // Reads until `done` holds or `limitMs` have passed; whether it holds.
-  // `limitMs` only guards against what never happens.
+  // Reads, with this process's event loop running (a process it started is
+  // seen to end there), until `done` holds or `limitMs` have passed; whether
+  // it holds. `limitMs` only guards against what never happens.
   bool until(const std::function<bool()>& done, int limitMs = 30000) {
     const QDeadlineTimer deadline(limitMs);
     for (;;) {
       poll();
       if (done()) return true;
       if (deadline.hasExpired()) return false;
-      QThread::msleep(20);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(10);
     }
   }
 
@@ -108,6 +115,15 @@ class XDisplay {
     std::free(answer);
     return value;
   }
+  // A window's text property, as its bytes; empty when it has none.
+  QByteArray text(xcb_window_t window, const char* name) const {
+    auto* answer = xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(name), XCB_ATOM_ANY, 0, 4096), nullptr);
+    QByteArray value;
+    if (answer && answer->format == 8)
+      value = QByteArray(static_cast<const char*>(xcb_get_property_value(answer)), xcb_get_property_value_length(answer));
+    std::free(answer);
+    return value;
+  }
   std::optional<std::uint32_t> pidOf(xcb_window_t window) const {
     return cardinal(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
   }
@@ -138,7 +154,7 @@ class XDisplay {
                       static_cast<std::uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       0, nullptr);
     xcb_map_window(c_, window);
-    sync();
+    poll();
     return window;
   }
 
@@ -184,7 +200,7 @@ class XDisplay {
       }
       case XCB_MAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (e->event == root_) changes_.push_back({e->window, Change::mapped, {}});
+        if (e->event == root_) changes_.push_back({e->window, Change::mapped, {}, pidOf(e->window)});
         break;
       }
       case XCB_UNMAP_NOTIFY: {
