@@ -17,7 +17,7 @@
 // The window follows the system appearance (the application's palette),
 // unlike the main window, which is dark by design.
 //
-// It is a window of its own, a window of `parent`'s when given (the main
+// It is a window of its own: a dialog of `parent`'s when given (the main
 // window's, which the window system then keeps it with). It takes its
 // content's size before it shows, whatever changed while it was hidden, so
 // that the window system places it at the size it will have. Ctrl+W and
