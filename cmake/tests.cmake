@@ -91,12 +91,16 @@ endfunction()
 # Its main (app/ui/tests/grab) runs every case inside a QApplication on the
 # offscreen platform, with a home of its own, motion on and a manual clock.
 #
-# sorvel_ui_tests(SOURCE… [SANITIZED] [LIBRARIES target…]
+# sorvel_ui_tests(SOURCE… [SANITIZED | X11] [LIBRARIES target…]
 #                 [DEFINITIONS name=value…] [DEPENDS target…]): the SOURCEs
 # (relative to the current source folder) join ui_tests, compiled with the
 # DEFINITIONS, and the program's tests start the DEPENDS targets (see
 # sorvel_test_starts).
 # A definition given twice must have the same value each time.
+#
+# X11: the SOURCEs join ui_x11_tests instead, whose main runs them on an X
+# server of the program's own (see app/ui/tests/x11), where windows are
+# placed, sized and mapped as a desktop does it.
 #
 # SANITIZED: the SOURCEs also run under the sanitizers. The sanitizer build
 # makes no widgets but for its own widget test program, ui_sanitized_tests:
@@ -104,9 +108,13 @@ endfunction()
 # LIBRARIES they test (and what those link), so that it compiles only those
 # libraries, not the whole application.
 function(sorvel_ui_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "SANITIZED" "" "DEFINITIONS;DEPENDS;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "SANITIZED;X11" "" "DEFINITIONS;DEPENDS;LIBRARIES")
   foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(arg_X11)
+      set_property(GLOBAL APPEND PROPERTY SORVEL_UI_X11_TEST_SOURCES ${path})
+      continue()
+    endif()
     set_property(GLOBAL APPEND PROPERTY SORVEL_UI_TEST_SOURCES ${path})
     if(arg_SANITIZED)
       set_property(GLOBAL APPEND PROPERTY SORVEL_UI_SANITIZED_SOURCES ${path})

@@ -46,6 +46,8 @@ class PrivateBus {
   PrivateBus& operator=(const PrivateBus&) = delete;
 
   bool ok() const { return !address_.isEmpty(); }
+  // Where another process connects to it (DBUS_SESSION_BUS_ADDRESS).
+  const QString& address() const { return address_; }
   // A connection named `name`, closed with the bus.
   QDBusConnection connect(const QString& name) {
     if (!names_.contains(name)) names_ << name;

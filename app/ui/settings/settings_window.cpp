@@ -1,9 +1,12 @@
 #include "ui/settings/settings_window.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -208,8 +211,14 @@ void SettingsWindow::showValue(QLabel* label, const kit::settings_page::Permissi
 
 // ---- Window --------------------------------------------------------------------
 
-SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent)
+    : QWidget(parent, Qt::Dialog), model_(model) {
   setObjectName(QStringLiteral("settings"));
+  auto* closeWindow = new QAction(this);
+  closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+  closeWindow->setShortcutContext(Qt::WindowShortcut);
+  connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+  addAction(closeWindow);
   // The background is the palette's window colour: the window follows the
   // system appearance (see form_ink.h).
   setAutoFillBackground(true);
@@ -360,8 +369,29 @@ void SettingsWindow::followAppearance() {
   update();
 }
 
-void SettingsWindow::showEvent(QShowEvent* event) {
+void SettingsWindow::fitToContent() {
   readTray();
+  // The fonts and margins the page is measured with are the polished ones.
+  ensurePolished();
+  // A row shown or hidden meanwhile reaches the page's own layout only
+  // through the layouts of the widgets between them, each of which does it
+  // when it is next laid out: done here, the innermost first.
+  for (FittingScrollArea* page : pages_) {
+    QList<QWidget*> inside = page->widget()->findChildren<QWidget*>();
+    inside.prepend(page->widget());
+    for (auto it = inside.crbegin(); it != inside.crend(); ++it)
+      if (QLayout* layout = (*it)->layout()) layout->activate();
+    page->remeasure();
+  }
+  fitWindow();
+}
+
+void SettingsWindow::setVisible(bool visible) {
+  if (visible && !isVisible()) fitToContent();
+  QWidget::setVisible(visible);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous() && model_.settingsTab() == SettingsTab::permissions) model_.permissions().refresh();
 }

@@ -17,7 +17,14 @@
 // The window follows the system appearance (the application's palette),
 // unlike the main window, which is dark by design.
 //
-// The application gives the window its no-initial-focus behaviour.
+// It is a window of its own: a dialog of `parent`'s when given (the main
+// window's, which the window system then keeps it with). It takes its
+// content's size before it shows, whatever changed while it was hidden, so
+// that the window system places it at the size it will have. Ctrl+W and
+// Escape close it, as they close a desktop's preferences window.
+//
+// The application gives the window its no-initial-focus behaviour and its
+// place.
 #include <QScrollArea>
 #include <QWidget>
 #include <array>
@@ -77,6 +84,12 @@ class SettingsWindow : public QWidget {
   static inline const QString loginSwitchKey = QStringLiteral("openAtLogin");
   // The line under the menu-bar switch; hidden while the desktop has a tray.
   QLabel* trayNote() const { return trayNote_; }
+
+  // Reads again what the page shows that may have changed while the window
+  // was hidden, and takes the page's size now (showing the window does it
+  // too).
+  void fitToContent();
+  void setVisible(bool visible) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,9 +3,11 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "kit/core/engine_client.h"
 #include "kit/core/history.h"
+#include "kit/core/linux/linux_app_instance.h"
 #include "kit/core/linux/signal_quit_requests.h"
 #include "kit/devtools/self_test.h"
 #include "kit/devtools/startup_task.h"
@@ -35,8 +37,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(*line));
     return 1;
   }
+  // The desktop's token of this start, read before the toolkit takes it out.
+  const sorvel::kit::LaunchToken launch = sorvel::kit::LinuxAppInstance::launchToken();
   QApplication application(argc, argv);
   qCDebug(lcTiming, "start: application");
+  // One copy per user data: a start on the store and settings of a running
+  // copy brings that copy's window forward and ends here, having opened
+  // nothing. A self-test or snapshot run is a job of its own and runs beside it.
+  std::unique_ptr<sorvel::kit::AppInstance> instance;
+  if (!StartupTask::unattended(arguments)) {
+    instance = std::make_unique<sorvel::kit::LinuxAppInstance>();
+    switch (instance->claim(launch)) {
+      case sorvel::kit::AppInstance::Claim::held: break;
+      case sorvel::kit::AppInstance::Claim::handedOver: return 0;
+      case sorvel::kit::AppInstance::Claim::unanswered:
+        std::fprintf(stderr, "Sorvel already runs on this store and these settings, and did not answer.\n");
+        return 1;
+    }
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance] { instance->release(); });
+  }
   SorvelApp::prepareApplication();
   qCDebug(lcTiming, "start: prepared");
 
@@ -63,6 +82,8 @@ int main(int argc, char** argv) {
   sorvel::devtools::installSelfTest(app.startup());
   sorvel::devtools::installSnapshot(app);
   sorvel::devtools::GridOverlay::install(app.mainWindow());
+  if (instance)
+    instance->onRequest([&app] { return quintptr(app.mainWindow()->winId()); }, [&app] { app.showMainWindow(); });
   app.showMainWindow();
   qCDebug(lcTiming, "start: shown");
   const int status = app.exitStatus(application.exec());

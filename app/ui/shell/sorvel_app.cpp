@@ -99,12 +99,18 @@ void SorvelApp::showMainWindow() {
 
 void SorvelApp::openSettings() {
   if (!settings_) {
-    auto* window = new settings::SettingsWindow(*model_);
+    auto* window = new settings::SettingsWindow(*model_, main_);
     new NoInitialFocus(window);
     // The application's own commands work from its settings window too:
     // Ctrl+Q there quits, as it does from the main window.
     window->addActions({main_->commands()->settings(), main_->commands()->quit()});
     settings_ = window;
+  }
+  // Placed at the size it shows at, each time it opens; one already open
+  // stays where the user has it.
+  if (!settings_->isVisible()) {
+    static_cast<settings::SettingsWindow*>(settings_.data())->fitToContent();
+    placeOver(settings_, main_);
   }
   settings_->show();
   settings_->raise();

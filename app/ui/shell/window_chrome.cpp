@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
@@ -296,6 +297,21 @@ bool NoInitialFocus::eventFilter(QObject* watched, QEvent* event) {
     default: break;
   }
   return false;
+}
+
+void placeOver(QWidget* window, const QWidget* owner) {
+  const QScreen* screen = owner->screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  const QRect over = owner->isVisible() || !room.isValid() ? owner->frameGeometry() : room;
+  // Its frame, as far as the window system has told it: none before the
+  // window first shows.
+  const QSize whole = window->frameGeometry().size();
+  QPoint at(over.x() + (over.width() - whole.width()) / 2, over.y() + (over.height() - whole.height()) / 2);
+  if (room.isValid()) {
+    at.setX(std::max(room.left(), std::min(at.x(), room.x() + room.width() - whole.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.y() + room.height() - whole.height())));
+  }
+  window->move(at);
 }
 
 }  // namespace sorvel::shell

@@ -139,4 +139,12 @@ class NoInitialFocus : public QObject {
   bool pending_ = true;  // until the window is first active after opening
 };
 
+// Where a window that belongs to `owner` opens (the settings window, the
+// main window's): centred over `owner` while that shows, else over the
+// middle of the screen `owner` is on, then moved as little as it takes to
+// lie whole inside that screen's room for windows (its panels left clear);
+// one larger than the room keeps its top-left corner in it. Done at the
+// window's size now, so after it is sized and before it shows.
+void placeOver(QWidget* window, const QWidget* owner);
+
 }  // namespace sorvel::shell

@@ -33,6 +33,7 @@
 #include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/linux/polite_app_closer.h"
 #include "kit/core/linux/x11_windows.h"
+#include "own_x_server.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
@@ -291,45 +292,6 @@ int bareWindow(bool namesItself) {
   return 3;
 }
 
-// An Xvfb of this test's own. With -displayfd it takes the first free display
-// itself and writes its number once it accepts clients, so two runs at once
-// never share a server (a shared one mixes their window lists).
-struct OwnServer {
-  pid_t pid = -1;
-
-  // The display's name (":N"), or empty when no server could be started.
-  std::string start() {
-    int ready[2];
-    if (pipe(ready) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // -noreset: a server that resets when its last client leaves refuses
-    // the next test's connection while it does.
-    char xvfb[] = "Xvfb", displayfd[] = "-displayfd", three[] = "3", nolisten[] = "-nolisten", tcp[] = "tcp",
-         noreset[] = "-noreset";
-    char* arguments[] = {xvfb, displayfd, three, nolisten, tcp, noreset, nullptr};
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    std::string number;
-    char c;
-    while (spawned == 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    if (spawned != 0) pid = -1;
-    return number.empty() ? std::string() : ":" + number;
-  }
-
-  ~OwnServer() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,7 +303,7 @@ int main(int argc, char** argv) {
   for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) unsetenv(name);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  OwnServer server;
+  sorvel::kit::testing::OwnXServer server;
   const std::string display = server.start();
   if (display.empty()) {
     std::puts("No Xvfb: skipped.");

@@ -29,6 +29,18 @@
 #include "ui/shell/tray.h"
 
 namespace sorvel::grab {
+
+// The desktop's tray as a test sets it.
+class FixedTray : public shell::TrayPlatform {
+ public:
+  explicit FixedTray(bool available) : available_(available) {}
+  bool available() const override { return available_; }
+  void set(bool available) { available_ = available; }
+
+ private:
+  bool available_;
+};
+
 namespace {
 
 QByteArray readAll(const QString& path) {
@@ -46,15 +58,6 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 // The canned good answer of every subcommand the shell's start-up asks.
 const std::vector<std::pair<const char*, const char*>> cannedAnswers{
     {"rules", "rules"}, {"scan", "scan_report"}, {"clean", "clean_report"}, {"system", "system"}, {"games", "games"}};
-
-class FixedTray : public shell::TrayPlatform {
- public:
-  explicit FixedTray(bool available) : available_(available) {}
-  bool available() const override { return available_; }
-
- private:
-  bool available_;
-};
 
 class FixedSource : public kit::SystemSource {
  public:
@@ -217,10 +220,11 @@ ShellRig::ShellRig(const GrabSetup& setup, const QByteArray& settingsJson, bool 
   settings_ = std::make_unique<kit::Settings>(setup.settingsPath());
   feedback_ = std::make_unique<kit::Feedback>(*settings_, std::make_shared<kit::SoundLog>());
   permissions_ = std::make_shared<kit::testing::FakePermissions>();
+  tray_ = std::make_shared<FixedTray>(trayAvailable);
   app_ = std::make_unique<shell::SorvelApp>(arguments, kit::HistoryStore::open(setup.store()),
                                             kit::EngineClient::bundled(kit::Store::testHome()),
                                             machine_.services(settings_.get(), feedback_.get(), permissions_),
-                                            std::make_shared<FixedTray>(trayAvailable), fixedWidget(setup.home()));
+                                            tray_, fixedWidget(setup.home()));
 }
 
 ShellRig::~ShellRig() {
@@ -229,6 +233,7 @@ ShellRig::~ShellRig() {
 }
 
 kit::AppModel& ShellRig::model() const { return app_->model(); }
+void ShellRig::setTrayAvailable(bool available) { tray_->set(available); }
 shell::MainWindow* ShellRig::mainWindow() const { return app_->mainWindow(); }
 
 // ---- Phases ------------------------------------------------------------------

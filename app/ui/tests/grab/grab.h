@@ -126,6 +126,8 @@ class StandInApplication {
   std::unique_ptr<QProcess> program_;
 };
 
+class FixedTray;
+
 // The real application objects on a setup: SorvelApp with its own settings
 // file (written from `settingsJson` first), sounds that play nothing,
 // permissions that ask nothing of the system, and a machine of its own (see
@@ -144,9 +146,12 @@ class ShellRig {
   kit::testing::FakePermissions& permissions() const { return *permissions_; }
   // The machine game mode sees: put processes and entries there.
   kit::testing::OwnMachine& machine() { return machine_; }
+  // Whether the desktop has a tray from now on (a panel that comes or goes).
+  void setTrayAvailable(bool available);
 
  private:
   kit::testing::OwnMachine machine_;
+  std::shared_ptr<FixedTray> tray_;
   std::unique_ptr<kit::Settings> settings_;
   std::shared_ptr<kit::testing::FakePermissions> permissions_;
   std::unique_ptr<kit::Feedback> feedback_;

@@ -1,0 +1,234 @@
+#pragma once
+// The tests' own look at the X server they run on: a connection of their own
+// that records what the server does with the top-level windows (made, moved
+// or resized, mapped, unmapped), reads what a window says of itself, asks a
+// window to close as a window manager's close button does, and can stand in
+// for the desktop's system tray (which then records the icons that ask to be
+// docked in it). There is no window manager: a window is where its client
+// puts it, and a newly mapped or raised window is on top. A window the
+// toolkit closes is gone (Qt destroys its X window); shown again, it is
+// another X window.
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRect>
+#include <QThread>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sorvel::testing {
+
+class XDisplay {
+ public:
+  struct Change {
+    enum Kind { made, configured, mapped, unmapped, destroyed };
+    xcb_window_t window;
+    Kind kind;
+    QRect geometry;  // made and configured
+    std::optional<std::uint32_t> pid = {};  // mapped: the process the window named then (_NET_WM_PID)
+  };
+
+  XDisplay() {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    sync();
+  }
+  ~XDisplay() {
+    if (c_) xcb_disconnect(c_);
+  }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  bool ok() const { return root_ != 0; }
+  xcb_window_t root() const { return root_; }
+
+  xcb_atom_t atom(const char* name) const {
+    auto* answer =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(answer);
+    return a;
+  }
+
+  // A round trip, then what the server has told since the last reading.
+  void poll() {
+    sync();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      take(event);
+      std::free(event);
+    }
+  }
+  const std::vector<Change>& changes() const { return changes_; }
+  // The icon windows that asked the stand-in tray to dock them, in order.
+  const std::vector<xcb_window_t>& dockRequests() const { return docked_; }
+
+  // Reads, with this process's event loop running (a process it started is
+  // seen to end there), until `done` holds or `limitMs` have passed; whether
+  // it holds. `limitMs` only guards against what never happens.
+  bool until(const std::function<bool()>& done, int limitMs = 30000) {
+    const QDeadlineTimer deadline(limitMs);
+    for (;;) {
+      poll();
+      if (done()) return true;
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(10);
+    }
+  }
+
+  // The top-level windows, bottom to top.
+  std::vector<xcb_window_t> stacking() const {
+    std::vector<xcb_window_t> out;
+    if (auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr)) {
+      const xcb_window_t* children = xcb_query_tree_children(tree);
+      out.assign(children, children + xcb_query_tree_children_length(tree));
+      std::free(tree);
+    }
+    return out;
+  }
+  bool viewable(xcb_window_t window) const {
+    auto* attributes = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return shown;
+  }
+  QRect geometry(xcb_window_t window) const {
+    auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+    const QRect rect = g ? QRect(g->x, g->y, g->width, g->height) : QRect();
+    std::free(g);
+    return rect;
+  }
+  // A window's 32-bit property value, when it has one.
+  std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* name, xcb_atom_t type) const {
+    auto* answer = xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(name), type, 0, 1), nullptr);
+    std::optional<std::uint32_t> value;
+    if (answer && answer->format == 32 && xcb_get_property_value_length(answer) >= 4)
+      value = *static_cast<const std::uint32_t*>(xcb_get_property_value(answer));
+    std::free(answer);
+    return value;
+  }
+  // A window's text property, as its bytes; empty when it has none.
+  QByteArray text(xcb_window_t window, const char* name) const {
+    auto* answer = xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(name), XCB_ATOM_ANY, 0, 4096), nullptr);
+    QByteArray value;
+    if (answer && answer->format == 8)
+      value = QByteArray(static_cast<const char*>(xcb_get_property_value(answer)), xcb_get_property_value_length(answer));
+    std::free(answer);
+    return value;
+  }
+  std::optional<std::uint32_t> pidOf(xcb_window_t window) const {
+    return cardinal(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+  }
+  std::optional<xcb_window_t> transientFor(xcb_window_t window) const {
+    return cardinal(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+  }
+  // The top-level windows of process `pid` shown now.
+  std::vector<xcb_window_t> shownWindowsOf(std::uint32_t pid) const {
+    std::vector<xcb_window_t> out;
+    for (const xcb_window_t window : stacking())
+      if (pidOf(window) == pid && viewable(window)) out.push_back(window);
+    return out;
+  }
+
+  // Asks `window` to close, as a window manager's close button does.
+  void askToClose(xcb_window_t window) {
+    const std::uint32_t data[5] = {atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME, 0, 0, 0};
+    send(window, window, atom("WM_PROTOCOLS"), data, XCB_EVENT_MASK_NO_EVENT);
+    sync();
+  }
+
+  // A plain window over `rect`, mapped on top of every other.
+  xcb_window_t cover(const QRect& rect) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_window_t window = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(rect.x()),
+                      static_cast<std::int16_t>(rect.y()), static_cast<std::uint16_t>(rect.width()),
+                      static_cast<std::uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      0, nullptr);
+    xcb_map_window(c_, window);
+    poll();
+    return window;
+  }
+
+  // Becomes the desktop's system tray for as long as this lives: owns its
+  // selection and says so, as a panel's tray does.
+  void standInForTray() {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    tray_ = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, tray_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(c_, tray_, selection, XCB_CURRENT_TIME);
+    const std::uint32_t manager[5] = {XCB_CURRENT_TIME, selection, tray_, 0, 0};
+    send(root_, root_, atom("MANAGER"), manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    sync();
+  }
+
+  void sync() const { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+ private:
+  void send(xcb_window_t to, xcb_window_t about, xcb_atom_t type, const std::uint32_t (&data)[5], std::uint32_t mask) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = about;
+    event.type = type;
+    std::memcpy(event.data.data32, data, sizeof data);
+    xcb_send_event(c_, 0, to, mask, reinterpret_cast<const char*>(&event));
+  }
+
+  void take(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+      case XCB_CREATE_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+        if (e->parent == root_) changes_.push_back({e->window, Change::made, QRect(e->x, e->y, e->width, e->height)});
+        break;
+      }
+      case XCB_CONFIGURE_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (e->event == root_)
+          changes_.push_back({e->window, Change::configured, QRect(e->x, e->y, e->width, e->height)});
+        break;
+      }
+      case XCB_MAP_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (e->event == root_) changes_.push_back({e->window, Change::mapped, {}, pidOf(e->window)});
+        break;
+      }
+      case XCB_UNMAP_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+        if (e->event == root_) changes_.push_back({e->window, Change::unmapped, {}});
+        break;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (e->event == root_) changes_.push_back({e->window, Change::destroyed, {}});
+        break;
+      }
+      case XCB_CLIENT_MESSAGE: {
+        const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        // SYSTEM_TRAY_REQUEST_DOCK (0), naming the icon's window.
+        if (tray_ && e->window == tray_ && e->type == atom("_NET_SYSTEM_TRAY_OPCODE") && e->data.data32[1] == 0)
+          docked_.push_back(e->data.data32[2]);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+  xcb_window_t tray_ = 0;
+  std::vector<Change> changes_;
+  std::vector<xcb_window_t> docked_;
+};
+
+}  // namespace sorvel::testing
