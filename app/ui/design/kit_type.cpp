@@ -268,7 +268,14 @@ QLabel* wrappingLabel(const QString& text, KitType type, const QColor& color, QW
 KitText::KitText(QString text, KitType type) : KitText(std::move(text), type, typeStyle(type).equalWidthDigits) {}
 
 KitText::KitText(QString text, KitType type, bool equalWidthDigits)
-    : text_(std::move(text)), font_(kitFont(type)), metrics_(font_), equalDigits_(equalWidthDigits) {}
+    : text_(std::move(text)),
+      font_(kitFont(type)),
+      metrics_(font_),
+      // Digits in cells of their own are drawn left to right, one run after
+      // another: a text with right-to-left letters (a name) keeps its order.
+      equalDigits_(equalWidthDigits && !std::any_of(text_.begin(), text_.end(), [](QChar c) {
+                     return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+                   })) {}
 
 double KitText::digitCell() const {
   double widest = 0;

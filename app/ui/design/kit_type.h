@@ -8,7 +8,7 @@
 // jitter while they count (the `number` style, byte counters) are drawn with
 // every digit centred in a cell as wide as the widest digit: `KitText` does
 // both the measuring and the drawing, so a widget's size and its picture
-// always agree.
+// always agree. A text with right-to-left letters keeps its own digits.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPointF>
