@@ -6,7 +6,7 @@
 // name), and each page that shows a result is shown in the main window at
 // its default size and at its least, and at its least width only, where it
 // must be whole (ui/devtools/layout_check.h); the apps page's list column
-// stays 380 px wide with the longest application name whole in it. The
+// stays 380 px wide with a long application name whole in it. The
 // defences and the privacy grants, which a home does not hold, are the
 // samples'.
 //
@@ -585,18 +585,18 @@ void checkGameModeApps(QWidget& window, const QString& shot, std::size_t count, 
 
 // Every name of the home's and of the machine's that a page may show.
 QStringList machineNames() {
-  QStringList names{oneWordApp,   hebrewApp,    arabicApp,      oneWordFile, hebrewFile,   arabicFile,
-                    mixedFolder,  oneWordFolder, oneWordSubfolder, oneWordVideo, hebrewPhoto, oneWordLogin, arabicLogin,
-                    longHostName, spacedComputerName};
-  for (const char* name : {"Visual Studio Code - Insiders", "Kdenlive — Editor de vídeo no lineal",
-                           "Sincronizador de fotos de la familia", "Nextcloud Desktop Sync Client",
-                           "Bandeja del sistema de impresoras HP (HPLIP)", "Actualizador automático de controladores",
-                           "Sincronizador de documentos de la oficina", "Asistente de actualizaciones del sistema",
-                           "Sincronizador de fotos familiar", "Gestor de copias de seguridad familiares",
-                           "Presupuesto reforma cocina (versión final definitiva 3).xlsx",
-                           "Windows 11 Enterprise Evaluation (24H2).vdi",
-                           "Copia de seguridad del móvil - Samsung Galaxy S21 (junio de 2024).tar.gz",
-                           "Contrato de alquiler firmado - Calle de la Princesa 25, 3º B.pdf"})
+  QStringList names{oneWordApp,  hebrewApp,    arabicApp,     oneWordFile,      hebrewFile,
+                    arabicFile,  mixedFolder,  oneWordFolder, oneWordSubfolder, oneWordVideo,
+                    hebrewPhoto, oneWordLogin, arabicLogin,   longHostName,     spacedComputerName};
+  for (const char* name :
+       {"Visual Studio Code - Insiders", "Kdenlive — Editor de vídeo no lineal", "Sincronizador de fotos de la familia",
+        "Nextcloud Desktop Sync Client", "Bandeja del sistema de impresoras HP (HPLIP)",
+        "Actualizador automático de controladores", "Sincronizador de documentos de la oficina",
+        "Asistente de actualizaciones del sistema", "Sincronizador de fotos familiar",
+        "Gestor de copias de seguridad familiares", "Presupuesto reforma cocina (versión final definitiva 3).xlsx",
+        "Windows 11 Enterprise Evaluation (24H2).vdi",
+        "Copia de seguridad del móvil - Samsung Galaxy S21 (junio de 2024).tar.gz",
+        "Contrato de alquiler firmado - Calle de la Princesa 25, 3º B.pdf"})
     names << QString::fromUtf8(name);
   for (const auto& [file, name] : DesktopApps::apps) names << QString::fromUtf8(name);
   names.removeDuplicates();
@@ -662,16 +662,18 @@ void checkNames(QWidget& window, const QString& shot, QStringList& broken) {
         if (at >= 0) {
           const QString seen = rest.mid(at);
           const QString kept = seen.chopped(1);
-          const bool cut = seen.endsWith(ellipsis) && std::any_of(names.begin(), names.end(), [&](const QString& other) {
-                             return other.startsWith(kept) && atLetterEdge(other, kept.size());
-                           });
+          const bool cut =
+              seen.endsWith(ellipsis) && std::any_of(names.begin(), names.end(), [&](const QString& other) {
+                return other.startsWith(kept) && atLetterEdge(other, kept.size());
+              });
           if (!cut) fault = QStringLiteral("cut as \"%1\"").arg(seen);
         } else if (after > 0 && rest.size() - after >= 4 && name.endsWith(rest.mid(after))) {
           // What follows a cut is the end of the name: its start is gone.
           fault = QStringLiteral("its end without its start: \"%1\"").arg(shown.text);
         }
         if (!fault.isEmpty())
-          broken << shot + QStringLiteral(": %1 shows \"%2\" %3").arg(QString::fromUtf8(widget->metaObject()->className()), name, fault);
+          broken << shot + QStringLiteral(": %1 shows \"%2\" %3")
+                               .arg(QString::fromUtf8(widget->metaObject()->className()), name, fault);
       }
     }
   }
@@ -686,10 +688,11 @@ void checkActivity(QWidget& window, const QString& shot, QStringList& broken) {
     return;
   }
   const std::pair<const QWidget*, const QWidget*> rows[] = {{page->state(), page->freed()},
-                                                             {page->history(), page->recommendations()}};
+                                                            {page->history(), page->recommendations()}};
   for (const auto& [left, right] : rows)
     if (std::abs(left->width() - right->width()) > 1)
-      broken << shot + QStringLiteral(": the cards of a row are %1 and %2 px wide").arg(left->width()).arg(right->width());
+      broken << shot +
+                    QStringLiteral(": the cards of a row are %1 and %2 px wide").arg(left->width()).arg(right->width());
   const design::LineText* name = page->state()->computerNameLine();
   if (name->shownText().isEmpty() || name->shownText().front() != name->text().front())
     broken << shot + QStringLiteral(": the computer's name shows as \"%1\"").arg(name->shownText());
@@ -845,8 +848,8 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
                model.spaceMap().open(child);
                break;
              }
-           ASSERT_TRUE(grab::waitFor(
-               [&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 3; }));
+           ASSERT_TRUE(
+               grab::waitFor([&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 3; }));
          }},
         {QStringLiteral("clutter-large"),
          [&] {
