@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QSysInfo>
 #include <algorithm>
 #include <cmath>
 
 #include "kit/core/byte_format.h"
+#include "kit/core/computer_name.h"
 #include "kit/core/regular_file.h"
 
 namespace sorvel::kit::WidgetTexts {
@@ -40,6 +40,20 @@ QString shellValue(const QString& path, const QString& key) {
     return value.trimmed();
   }
   return {};
+}
+
+// os-release's NAME and VERSION_ID ("Debian GNU/Linux 12"), either left out
+// where it is missing.
+QString systemName(const QString& osReleasePath) {
+  return QStringList{shellValue(osReleasePath, QStringLiteral("NAME")),
+                     shellValue(osReleasePath, QStringLiteral("VERSION_ID"))}
+      .filter(QRegularExpression(QStringLiteral("\\S")))
+      .join(QLatin1Char(' '));
+}
+
+QString nameAndSystem(const std::optional<QString>& computerName, const QString& system) {
+  const QString name = computerName.value_or(QStringLiteral("Mac"));
+  return system.isEmpty() ? name : name + QStringLiteral(" · ") + system;
 }
 
 }  // namespace
@@ -325,24 +339,15 @@ bool scanAllowed(CleanupPhase::Kind phase) {
   return phase == K::idle || phase == K::done || phase == K::failed;
 }
 
-QString deviceLine(const QString& machineInfoPath, const QString& osReleasePath, const QString& hostName) {
-  QString name = shellValue(machineInfoPath, QStringLiteral("PRETTY_HOSTNAME"));
-  if (name.isEmpty()) name = hostName.trimmed();
-  if (name.isEmpty()) name = QStringLiteral("Mac");
-  const QString system = QStringList{shellValue(osReleasePath, QStringLiteral("NAME")),
-                                     shellValue(osReleasePath, QStringLiteral("VERSION_ID"))}
-                             .filter(QRegularExpression(QStringLiteral("\\S")))
-                             .join(QLatin1Char(' '));
-  return system.isEmpty() ? name : name + QStringLiteral(" · ") + system;
+QString deviceLine(const std::optional<QString>& computerName, const QString& osReleasePath) {
+  return nameAndSystem(computerName, systemName(osReleasePath));
 }
 
-const QString& deviceLine() {
-  static const QString line = [] {
-    QString osRelease = QStringLiteral("/etc/os-release");
-    if (!QFile::exists(osRelease)) osRelease = QStringLiteral("/usr/lib/os-release");
-    return deviceLine(QStringLiteral("/etc/machine-info"), osRelease, QSysInfo::machineHostName());
-  }();
-  return line;
+QString deviceLine() {
+  static const QString system =
+      systemName(QFile::exists(QStringLiteral("/etc/os-release")) ? QStringLiteral("/etc/os-release")
+                                                                  : QStringLiteral("/usr/lib/os-release"));
+  return nameAndSystem(ComputerName::current().given(), system);
 }
 
 }  // namespace sorvel::kit::WidgetTexts

@@ -134,12 +134,12 @@ Tip tip(const SystemSnapshot& snapshot, const std::vector<QuickHealth::Reason>& 
 // cleanup session is idle, done or failed.
 bool scanAllowed(CleanupPhase::Kind phase);
 
-// The header's device line from the machine's files: PRETTY_HOSTNAME of
-// machine-info, else `hostName`, else "Mac"; then " · " and os-release's
-// NAME and VERSION_ID ("estudio · Debian GNU/Linux 12"). Files that are
-// missing or unreadable leave their part out.
-QString deviceLine(const QString& machineInfoPath, const QString& osReleasePath, const QString& hostName);
-// The same for this machine, read once per process.
-const QString& deviceLine();
+// The header's device line: the computer's name, else "Mac"; then " · "
+// and os-release's NAME and VERSION_ID ("estudio · Debian GNU/Linux 12").
+// A file that is missing or unreadable leaves its part out.
+QString deviceLine(const std::optional<QString>& computerName, const QString& osReleasePath);
+// The same for this machine: the computer's name as it is now
+// (core/computer_name.h), the system's read once per process.
+QString deviceLine();
 
 }  // namespace sorvel::kit::WidgetTexts

@@ -7,16 +7,18 @@
 #include <QVBoxLayout>
 
 #include "kit/activity/activity.h"
-#include "kit/activity/computer_name.h"
 #include "kit/cleanup/cleanup_session.h"
+#include "kit/core/computer_name.h"
 #include "kit/core/wall_clock.h"
 #include "kit/shell/app_model.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
+#include "ui/design/even_row.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 #include "ui/design/score_ring.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
@@ -56,7 +58,10 @@ StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(paren
   texts->addWidget(kitLabel(QStringLiteral("Estado del Mac"), KitType::label, Ink::textSecondary, this));
   word_ = kitLabel(QString(), KitType::title, Ink::textTertiary, this);
   texts->addWidget(word_);
-  name_ = kitLabel(kit::ComputerName::shared().name(), KitType::meta, Ink::textTertiary, this);
+  // The name the user gave the computer may be long: it is cut at its end,
+  // never widening the card.
+  name_ =
+      new design::LineText(kit::ComputerName::current().name(), KitType::meta, Ink::textTertiary, Qt::ElideRight, this);
   texts->addWidget(name_);
   first->addLayout(texts);
   first->addStretch(1);
@@ -93,8 +98,8 @@ StateCard::StateCard(kit::AppModel& model, QWidget* parent) : ActivityCard(paren
   kit::CleanupSession& session = model_.session();
   connect(&session, &kit::CleanupSession::healthChanged, this, &StateCard::refresh);
   connect(&session, &kit::CleanupSession::systemChanged, this, &StateCard::refresh);
-  connect(&kit::ComputerName::shared(), &kit::ComputerName::nameChanged, this,
-          [this] { name_->setText(kit::ComputerName::shared().name()); });
+  connect(&kit::ComputerName::current(), &kit::ComputerName::nameChanged, this,
+          [this] { name_->setText(kit::ComputerName::current().name()); });
   refresh();
 }
 
@@ -138,11 +143,11 @@ ActivityScreen::ActivityScreen(kit::AppModel& model, QWidget* parent) : QWidget(
   headerRow->addWidget(since_, 0, Qt::AlignBaseline);
   column->addWidget(header);
 
+  // The two cards of a row share it evenly, whatever their texts.
   const auto row = [&](QWidget* left, QWidget* right) {
-    auto* r = new QHBoxLayout();
-    r->setSpacing(16);
-    r->addWidget(left, 1);
-    r->addWidget(right, 1);
+    auto* r = new design::EvenRow(16);
+    r->addWidget(left);
+    r->addWidget(right);
     column->addLayout(r);
   };
   state_ = new StateCard(model_, page);

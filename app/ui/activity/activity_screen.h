@@ -2,7 +2,8 @@
 // The activity module's page: in one scrolling column, the header with the
 // date of the first recorded cleanup, then two rows of cards: the machine's
 // state (health word, score ring, computer name, disk) beside the space
-// freed week by week, and the last cleanups beside the recommendations.
+// freed week by week, and the last cleanups beside the recommendations,
+// the two cards of a row as wide whatever their texts.
 // Nothing here starts work; only the recommendations act.
 //
 // The page reads the history store and the sessions and follows their
@@ -22,6 +23,7 @@ class AppModel;
 }
 
 namespace sorvel::design {
+class LineText;
 class ScoreRing;
 class WorldProgressBar;
 }  // namespace sorvel::design
@@ -52,6 +54,7 @@ class StateCard : public ActivityCard {
   QString word() const;
   QColor wordColor() const;
   QString computerName() const;
+  design::LineText* computerNameLine() const { return name_; }
   design::ScoreRing* ring() const { return ring_; }
   // The disk block, hidden without a disk total.
   QWidget* disk() const { return disk_; }
@@ -63,7 +66,7 @@ class StateCard : public ActivityCard {
 
   kit::AppModel& model_;
   QLabel* word_;
-  QLabel* name_;
+  design::LineText* name_;
   design::ScoreRing* ring_;
   QWidget* disk_;
   QLabel* diskText_;

@@ -561,7 +561,10 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
     lineRow->setContentsMargins(0, 0, 0, 0);
     lineRow->setSpacing(12);
     lineRow->addWidget(new Picture(appIcon(outcome.app, 24, devicePixelRatioF()), 24, line));
-    auto* name = kitLabel(outcome.app.name, KitType::label, Ink::textPrimary, line);
+    // The name takes the line's room beside the icon and the words (the
+    // art gives way for it), cut at its end where it has no more.
+    auto* name = new design::LineText(outcome.app.name, KitType::label, Ink::textPrimary, Qt::ElideRight, line);
+    name->keepWhole();
     lineRow->addWidget(name);
     lineRow->addStretch(1);
     const kit::UninstallWords said = kit::uninstallWords(outcome.app, outcome.report);

@@ -178,13 +178,13 @@ class AppsDone : public QWidget {
   explicit AppsDone(kit::AppsSession& session, QWidget* parent = nullptr);
   design::BigNumber* figure() const { return figure_; }
   // Each line's name and words labels.
-  const std::vector<std::pair<QLabel*, QLabel*>>& lines() const { return lines_; }
+  const std::vector<std::pair<design::LineText*, QLabel*>>& lines() const { return lines_; }
 
   static std::uint64_t freedBytes(const kit::AppsSession& session);
 
  private:
   design::BigNumber* figure_;
-  std::vector<std::pair<QLabel*, QLabel*>> lines_;
+  std::vector<std::pair<design::LineText*, QLabel*>> lines_;
 };
 
 }  // namespace sorvel::apps

@@ -96,7 +96,8 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
     row->addWidget(sessionIcon_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    title_ = textLabel(QString(), KitType::headline, Ink::textPrimary, sessionCard_);
+    // "Jugando a" and the game's name, which may be long: cut at its end.
+    title_ = new ElidedLine(QString(), KitType::headline, Ink::textPrimary, Qt::ElideRight, sessionCard_);
     subtitle_ = textLabel(QString(), KitType::meta, Ink::textTertiary, sessionCard_, true);
     // The two lines, 2 apart, stand together in the middle of the card.
     lines->addStretch(1);

@@ -24,6 +24,7 @@ class SurfaceFrame;
 
 namespace sorvel::automation {
 
+class ElidedLine;
 class LoginSwitch;
 class NamedCheckbox;
 class TitledCard;
@@ -33,11 +34,13 @@ class GameModeTab : public QScrollArea {
  public:
   explicit GameModeTab(kit::GameWatcher& watcher, QWidget* parent = nullptr);
 
-  // The running-game card's two lines.
+  // The running-game card's two lines, whole.
   QString title() const;
   QString subtitle() const;
   // The applications listed now (pids, in their order).
   std::vector<std::int32_t> listedApps() const;
+  // The running-game card's first line, as shown.
+  ElidedLine* titleLine() const { return title_; }
   // The grid's columns now.
   int columns() const { return columns_; }
 
@@ -54,7 +57,7 @@ class GameModeTab : public QScrollArea {
   QWidget* content_;
   design::SurfaceFrame* sessionCard_;
   design::IconTile* sessionIcon_;
-  QLabel* title_;
+  ElidedLine* title_;
   QLabel* subtitle_;
   design::PillButton* endNow_;
   LoginSwitch* auto_;

@@ -8,7 +8,7 @@
 // jitter while they count (the `number` style, byte counters) are drawn with
 // every digit centred in a cell as wide as the widest digit: `KitText` does
 // both the measuring and the drawing, so a widget's size and its picture
-// always agree.
+// always agree. A text with right-to-left letters keeps its own digits.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPointF>
@@ -69,7 +69,8 @@ class KitText {
   double ascent() const;
   double descent() const;
   double height() const { return ascent() + descent(); }
-  // Draws with the baseline's left end at `baseline`, in the painter's pen colour.
+  // Draws with the baseline's left end at `baseline`, in the painter's pen
+  // colour, in the direction of its first strong letter.
   void draw(QPainter& painter, QPointF baseline) const;
 
  private:
@@ -81,7 +82,24 @@ class KitText {
   bool equalDigits_;
 };
 
-// `text` in `type`, cut with an ellipsis (where `mode` says) to fit `width`.
+// The kit's one way of shortening a text to `width` in `font`, for names
+// from the machine in any script: it cuts between whole letters (grapheme
+// clusters, so an accent stays on its letter and Arabic keeps the joined
+// form of the letter before the cut) and puts "…" where the cut is seen,
+// whichever way the text runs there. The text keeps the direction of its
+// first strong letter (a Hebrew name reads right to left, "Documentos de
+// Word مستندات" left to right), and `KitText` draws it so.
+// - Qt::ElideRight: the text's logical end goes ("Documentos de Word مست…",
+//   the "…" beside the Arabic letters it follows).
+// - Qt::ElideMiddle: its middle; a path ("…/name") keeps its last part
+//   whole, cutting its folders, and when even that part has no room, shows
+//   "…/" and that part cut at its end.
+// - Qt::ElideLeft: its start.
+// Spaces before a cut go with it. A text that fits comes back as it is;
+// when not even "…" fits, nothing.
+QString elidedText(const QString& text, const QFont& font, double width, Qt::TextElideMode mode = Qt::ElideRight);
+
+// `text` in `type`, cut as `elidedText` does (where `mode` says) to fit `width`.
 KitText fittedText(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight);
 
 }  // namespace sorvel::design

@@ -33,14 +33,29 @@ void LineText::keepWhole(bool kept) {
   updateGeometry();
 }
 
+namespace {
+// How far the ink of `text` reaches past its advance on the right: a glyph
+// of some scripts (Arabic in the fonts that give it) stands out past its
+// end.
+double overhang(const QString& text, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  return std::max(0.0, metrics.boundingRect(text).right() - metrics.horizontalAdvance(text));
+}
+}  // namespace
+
 int LineText::wholeWidth() const {
-  // The line is cut where its advance passes its width; what it draws may
-  // be a fraction wider.
+  // Wide enough for its advance and its ink.
   const double advance = std::max(QFontMetricsF(font()).horizontalAdvance(text_), KitText(text_, type_).width());
-  return static_cast<int>(std::ceil(advance));
+  return static_cast<int>(std::ceil(advance + overhang(text_, font())));
 }
 
-QString LineText::shownText() const { return QFontMetricsF(font()).elidedText(text_, mode_, width()); }
+QString LineText::shownText() const {
+  if (QFontMetricsF(font()).horizontalAdvance(text_) <= width()) return text_;
+  // Cut, it ends in "…", unless it runs right to left: its right end is
+  // then its first letter, which keeps room for its ink.
+  const double ink = text_.isRightToLeft() ? overhang(text_, font()) : 0;
+  return elidedText(text_, font(), width() - ink, mode_);
+}
 
 QSize LineText::sizeHint() const {
   return {wholeWidth(), static_cast<int>(std::ceil(KitText(text_, type_).height()))};
@@ -84,7 +99,7 @@ QStringList ClampedText::linesFor(int width) const {
     line.setLineWidth(std::max(1, width));
     if (lines.size() == maxLines_ - 1) {
       // The last line holds the rest, cut with an ellipsis when it is longer.
-      lines << QFontMetricsF(font()).elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      lines << elidedText(text_.mid(line.textStart()).simplified(), font(), width);
       break;
     }
     lines << text_.mid(line.textStart(), line.textLength()).trimmed();
@@ -115,11 +130,10 @@ void ClampedText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(color_);
-  p.setFont(font());
   const QFontMetricsF metrics(font());
   double y = metrics.ascent();
   for (const QString& line : linesFor(width())) {
-    p.drawText(QPointF(0, y), line);
+    KitText(line, type_).draw(p, QPointF(0, y));
     y += metrics.lineSpacing();
   }
 }

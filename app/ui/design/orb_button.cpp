@@ -222,7 +222,7 @@ OrbButton::LabelFit OrbButton::measureLabel() const {
   QFontMetricsF metrics(font);
   if (metrics.horizontalAdvance(text()) <= labelWidth) return {size, text()};
   size = full * labelShrink;
-  return {size, metrics.elidedText(text(), Qt::ElideRight, labelWidth)};
+  return {size, elidedText(text(), font, labelWidth)};
 }
 
 const QImage& OrbButton::disc(double ratio) {

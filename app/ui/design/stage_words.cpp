@@ -162,7 +162,7 @@ class ProgressWords::StatusLine : public QWidget, public KitAccessible {
     update();
   }
   QString shown() const {
-    return QFontMetricsF(kitFont(KitType::body)).elidedText(text_, Qt::ElideMiddle, std::min(wordsWidth, 1.0 * width()));
+    return elidedText(text_, kitFont(KitType::body), std::min(wordsWidth, 1.0 * width()), Qt::ElideMiddle);
   }
   QSize sizeHint() const override {
     return {static_cast<int>(wordsWidth), static_cast<int>(std::ceil(KitText(text_, KitType::body).height()))};
@@ -179,13 +179,14 @@ class ProgressWords::StatusLine : public QWidget, public KitAccessible {
     p.setFont(kitFont(KitType::body));
     p.setPen(Ink::textSecondary);
     const double f = fade_.value();
-    const QFontMetricsF metrics(p.font());
     const double room = std::min(wordsWidth, 1.0 * width());
     auto draw = [&](const QString& text, double opacity) {
       if (opacity <= 0) return;
       p.setOpacity(opacity);
+      // In the text's own direction (a path of a Hebrew name reads as one).
+      p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
       p.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter | Qt::TextSingleLine,
-                 metrics.elidedText(text, Qt::ElideMiddle, room));
+                 elidedText(text, p.font(), room, Qt::ElideMiddle));
     };
     if (f < 1) draw(previous_, 1 - f);
     draw(text_, f);

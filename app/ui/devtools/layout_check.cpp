@@ -16,6 +16,7 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/bleed.h"
+#include "ui/design/even_row.h"
 #include "ui/design/hero_row.h"
 #include "ui/devtools/painted_text.h"
 
@@ -227,6 +228,8 @@ std::optional<Room> roomBeside(const QLayout& layout, int index) {
     if (room <= slack) return std::nullopt;
     return Room{QStringLiteral("the hero art"), room};
   }
+  // Parts of an even row have their shares, whatever their texts.
+  if (qobject_cast<const design::EvenRow*>(&layout)) return std::nullopt;
   const auto* box = qobject_cast<const QBoxLayout*>(&layout);
   if (!box || (box->direction() != QBoxLayout::LeftToRight && box->direction() != QBoxLayout::RightToLeft))
     return std::nullopt;

@@ -35,7 +35,8 @@
 //   (design/hero_row.h: the art gives way once the column has what it
 //   claims; at its full slot the art stands as the page is drawn, and the
 //   column has all the rest; what the slot gives past the column's maximum
-//   goes to no text). A neighbour at or under its
+//   goes to no text); an even row's parts (design/even_row.h) give none.
+//   A neighbour at or under its
 //   size hint gives nothing, though it might shrink further: it would be
 //   cut in turn. So ordinary stretch is whole: a box hands out room past
 //   the size hints only once every part has its hint, so a squeezed part

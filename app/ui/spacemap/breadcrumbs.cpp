@@ -17,10 +17,11 @@ namespace {
 design::KitType typeOf(bool last) { return last ? design::KitType::headline : design::KitType::label; }
 }  // namespace
 
-Crumb::Crumb(const QString& title, bool last, QWidget* parent) : KitButton(parent), last_(last) {
+Crumb::Crumb(const QString& title, bool last, bool cuttable, QWidget* parent)
+    : KitButton(parent), last_(last), cuttable_(cuttable) {
   setText(title);
   setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSize Crumb::sizeHint() const {
@@ -28,10 +29,17 @@ QSize Crumb::sizeHint() const {
   return {static_cast<int>(std::ceil(text.width())), static_cast<int>(std::ceil(text.height()))};
 }
 
+QSize Crumb::minimumSizeHint() const {
+  if (!cuttable_) return sizeHint();
+  // Where the row has no room for long names, a letter and "…".
+  const design::KitText least(QStringLiteral("W…"), typeOf(last_));
+  return {std::min(sizeHint().width(), static_cast<int>(std::ceil(least.width()))), sizeHint().height()};
+}
+
 void Crumb::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const design::KitText text(this->text(), typeOf(last_));
+  const design::KitText text = design::fittedText(this->text(), typeOf(last_), width());
   p.setPen(last_ ? design::Ink::textPrimary : design::Ink::textSecondary);
   text.draw(p, QPointF(0, (height() - text.height()) / 2 + text.ascent()));
 }
@@ -59,10 +67,11 @@ void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
       auto* chevron = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::chevron), chevronSize,
                                               QFont::DemiBold, this);
       chevron->setColor(design::Ink::textTertiary);
+      chevron->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       row_->addWidget(chevron, 0, Qt::AlignVCenter);
       chevron->show();
     }
-    auto* crumb = new Crumb(i == 0 ? rootTitle : stack[i].name, i + 1 == stack.size(), this);
+    auto* crumb = new Crumb(i == 0 ? rootTitle : stack[i].name, i + 1 == stack.size(), i > 0, this);
     const int position = static_cast<int>(i);
     connect(crumb, &QAbstractButton::clicked, this, [this, position] { emit go(position); });
     row_->addWidget(crumb, 0, Qt::AlignVCenter);

@@ -12,19 +12,22 @@ class QHBoxLayout;
 
 namespace sorvel::spacemap {
 
-// One crumb: its title as plain text, a button without a frame.
+// One crumb: its title as plain text, a button without a frame. A folder's
+// name (`cuttable`) is cut at its end where the row has no room for it.
 class Crumb : public design::KitButton {
   Q_OBJECT
  public:
-  Crumb(const QString& title, bool last, QWidget* parent = nullptr);
+  Crumb(const QString& title, bool last, bool cuttable, QWidget* parent = nullptr);
   bool isLast() const { return last_; }
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   bool last_;
+  bool cuttable_;
 };
 
 class Breadcrumbs : public QWidget {

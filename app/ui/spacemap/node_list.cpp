@@ -83,8 +83,7 @@ void RowButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const KitText sizeText(size_, KitType::label);
   const double nameRoom = std::max(0.0, width() - sizeText.width() - 8);
-  const QFontMetricsF metrics(design::kitFont(KitType::label));
-  const KitText name(metrics.elidedText(text(), Qt::ElideRight, nameRoom), KitType::label);
+  const KitText name = design::fittedText(text(), KitType::label, nameRoom);
   p.setPen(design::Ink::textPrimary);
   name.draw(p, QPointF(0, name.ascent()));
   p.setPen(design::Ink::textSecondary);

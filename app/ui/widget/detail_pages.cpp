@@ -9,6 +9,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
+#include "ui/design/line_text.h"
 #include "ui/design/small_spinner.h"
 #include "ui/widget/content_motion.h"
 #include "ui/widget/menu_bar_popover.h"
@@ -380,8 +381,8 @@ class DevicesDetail::VolumeCard : public design::SurfaceFrame {
         new design::IconTile(design::KitIcon::feature(QStringLiteral("externaldrive")), WorldPalette::cloud, 28, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    name_ = kitLabel(QString(), KitType::label, Ink::textPrimary, this);
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A volume's label is the machine's: cut at its end where it has no room.
+    name_ = new design::LineText(QString(), KitType::label, Ink::textPrimary, Qt::ElideRight, this);
     texts->addWidget(name_);
     space_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
     texts->addWidget(space_);
@@ -406,7 +407,7 @@ class DevicesDetail::VolumeCard : public design::SurfaceFrame {
 
  private:
   kit::VolumeStats volume_;
-  QLabel* name_;
+  design::LineText* name_;
   QLabel* space_;
   TileButton* eject_;
   LevelBar* bar_;

@@ -6,9 +6,11 @@
 #include <QGridLayout>
 
 #include "kit/cleanup/cleanup_session.h"
+#include "kit/core/computer_name.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/line_text.h"
 #include "ui/design/small_spinner.h"
 #include "ui/widget/menu_bar_popover.h"
 
@@ -100,15 +102,20 @@ QWidget* OverviewPage::makeHeader() {
   lines->setSpacing(0);
   auto* caption = kitLabel(QStringLiteral("Estado de tu Mac"), KitType::meta, Ink::textSecondary, texts);
   status_ = new GlowText(QString(), Ink::textPrimary, texts);
-  auto* device = kitLabel(WT::deviceLine(), KitType::meta, Ink::textTertiary, texts);
+  // The computer's name may be long: the line is cut at its end.
+  device_ = new design::LineText(WT::deviceLine(), KitType::meta, Ink::textTertiary, Qt::ElideRight, texts);
+  connect(&kit::ComputerName::current(), &kit::ComputerName::nameChanged, device_,
+          [this] { device_->setText(WT::deviceLine()); });
   caption->setContentsMargins(glow, 0, 0, 0);
-  device->setContentsMargins(glow, 0, 0, 0);
   lines->addStretch(1);
   lines->addWidget(caption);
   lines->addSpacing(2 - glow);
   lines->addWidget(status_);
   lines->addSpacing(2 - glow);
-  lines->addWidget(device);
+  auto* deviceRow = new QHBoxLayout();
+  deviceRow->addSpacing(glow);
+  deviceRow->addWidget(device_);
+  lines->addLayout(deviceRow);
   lines->addStretch(1);
   // The status word's glow reaches past the header's leading edge.
   design::addBleeding(row, texts, QMargins(glow, 0, 0, 0));

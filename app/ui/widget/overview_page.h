@@ -11,6 +11,10 @@
 #include "kit/shell/app_model.h"
 #include "ui/widget/widget_parts.h"
 
+namespace sorvel::design {
+class LineText;
+}
+
 namespace sorvel::widget {
 
 class OverviewPage : public QWidget {
@@ -22,6 +26,8 @@ class OverviewPage : public QWidget {
   void refresh();
 
   QWidget* header() const { return header_; }
+  // The computer's name and the system, under the status word.
+  design::LineText* deviceLine() const { return device_; }
   HealthRing* ring() const { return ring_; }
   QWidget* loading() const { return loading_; }
   std::vector<WidgetTile*> tiles() const { return tiles_; }
@@ -53,6 +59,7 @@ class OverviewPage : public QWidget {
   kit::AppModel& app_;
   QWidget* header_ = nullptr;
   GlowText* status_ = nullptr;
+  design::LineText* device_ = nullptr;
   QWidget* ringSlot_ = nullptr;
   HealthRing* ring_ = nullptr;
   QWidget* loading_ = nullptr;

@@ -101,11 +101,13 @@ QSize FitText::sizeHint() const {
 }
 
 QSize FitText::minimumSizeHint() const {
-  // It shrinks to its smallest scale, and needs the ink's height only (see
+  // It shrinks to its smallest scale, then cuts a name at its end (a
+  // letter and "…" at the least), and needs the ink's height only (see
   // paintEvent), not the line's leading.
   const design::KitText line(text_, type_, true);
   const double ink = QFontMetricsF(line.font()).capHeight() + line.descent();
-  return {ceilInt(sizeHint().width() * minScale_), ceilInt(ink * minScale_)};
+  const double least = design::KitText(QStringLiteral("W…"), type_).width();
+  return {ceilInt(std::min(line.width(), least) * minScale_), ceilInt(ink * minScale_)};
 }
 
 void FitText::paintEvent(QPaintEvent*) {
@@ -126,6 +128,11 @@ void FitText::paintEvent(QPaintEvent*) {
   const double t = roll_.value();
   paintedRoll_ = t;
   paintedRatio_ = devicePixelRatioF();
+  if (line.width() * scale > width()) {
+    // Too long even at its smallest (a disk's name): cut at its end.
+    design::KitText(design::elidedText(text_, line.font(), width() / scale), type_, true).draw(p, baseline);
+    return;
+  }
   if (t >= 1 || previous_.isEmpty()) {
     line.draw(p, baseline);
     return;
@@ -243,7 +250,8 @@ WidgetTile::WidgetTile(const WT::Tile& tile, QWidget* footer, QWidget* parent)
   setFixedHeight(fixedHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   icon_ = new design::IconTile(design::KitIcon::feature(tile.symbol), design::world(tile.world), 20, this);
-  title_ = kitLabel(tile.title, KitType::meta, Ink::textSecondary, this);
+  // The disk's title is its volume's name: cut at its end where it has no room.
+  title_ = new design::LineText(tile.title, KitType::meta, Ink::textSecondary, Qt::ElideRight, this);
   open_ = new ChevronButton(tile.title, this);
   open_->setVisible(tile.opens.has_value());
   connect(open_, &QAbstractButton::clicked, this, &WidgetTile::openClicked);
@@ -499,7 +507,8 @@ ProcessRow::ProcessRow(const kit::ProcessUsage& process, const WT::RowFigure& fi
   column->setSpacing(0);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  name_ = kitLabel(process.name, KitType::label, Ink::textPrimary, this);
+  // A program's name may be long: cut at its end where the row ends.
+  name_ = new design::LineText(process.name, KitType::label, Ink::textPrimary, Qt::ElideRight, this);
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   value_ = new RollingLabel(KitType::label, Ink::textSecondary, figureSpring, this);
   value_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

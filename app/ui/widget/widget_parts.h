@@ -21,6 +21,7 @@
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/line_text.h"
 #include "ui/design/surface.h"
 #include "ui/design/tokens.h"
 #include "ui/widget/content_motion.h"
@@ -35,9 +36,9 @@ namespace sorvel::widget {
 // The colour of a tone.
 QColor toneColor(kit::WidgetTexts::Tone tone);
 
-
 // One line in a kit style with equal-width digits, shrunk down to
-// `minScale` of its size when the width is short. A figure set with `roll`
+// `minScale` of its size when the width is short, and cut at its end with
+// "…" when even that is too wide (a name in a figure's place). A figure set with `roll`
 // rolls its changed characters: past the first one that differs, the old
 // ones leave upwards and the new ones come up from below when the number
 // grew (the other way when it fell), on a spring; at once with motion
@@ -150,7 +151,7 @@ class WidgetTile : public QWidget {
   kit::WidgetTexts::Tile tile_;
   QWidget* footer_;
   design::IconTile* icon_;
-  QLabel* title_;
+  design::LineText* title_;
   ChevronButton* open_;
   FitText* value_;
   QLabel* detail_;
@@ -230,6 +231,7 @@ class ProcessRow : public QWidget {
              QWidget* parent = nullptr);
   void update(const kit::ProcessUsage& process, const kit::WidgetTexts::RowFigure& figure, bool offersQuit);
   const kit::ProcessUsage& process() const { return process_; }
+  design::LineText* nameLine() const { return name_; }
   RollingLabel* valueLabel() const { return value_; }
   TileButton* quitButton() const { return quit_; }
   QWidget* quitArea() const { return quitArea_; }
@@ -242,7 +244,7 @@ class ProcessRow : public QWidget {
  private:
   kit::ProcessUsage process_;
   QWidget* icon_;
-  QLabel* name_;
+  design::LineText* name_;
   RollingLabel* value_;
   LevelBar* bar_;
   QWidget* quitArea_;  // holds the button, or stays empty

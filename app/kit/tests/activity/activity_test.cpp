@@ -1,5 +1,4 @@
 #include "kit/activity/activity.h"
-#include "kit/activity/computer_name.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 
 #include <limits>
 
+#include "kit/core/computer_name.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
@@ -209,7 +209,8 @@ TEST(ComputerName, PrettyNameThenHostNameThenThisMac) {
   EXPECT_EQ(ComputerName::choose(QStringLiteral(" Portátil de Ana "), "ana-pc"), QStringLiteral("Portátil de Ana"));
   EXPECT_EQ(ComputerName::choose(QStringLiteral("  "), "ana-pc"), QStringLiteral("ana-pc"));
   EXPECT_EQ(ComputerName::choose(std::nullopt, "ana-pc"), QStringLiteral("ana-pc"));
-  EXPECT_EQ(ComputerName::choose(std::nullopt, ""), QStringLiteral("Este Mac"));
+  EXPECT_EQ(ComputerName::choose(std::nullopt, ""), std::nullopt);
+  EXPECT_EQ(FixedComputerName(std::nullopt).name(), QStringLiteral("Este Mac"));
 }
 
 }  // namespace

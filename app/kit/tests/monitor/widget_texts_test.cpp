@@ -1,6 +1,7 @@
 // What the widget's pages say about canned snapshots: the tip's rules in
 // order, the tiles' texts and tones, the row figures, the folder card's
-// offer to measure, and the device line from the machine's files.
+// offer to measure, and the device line from the computer's name and the
+// system's file.
 #include "kit/monitor/widget_texts.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "kit/core/byte_format.h"
+#include "kit/core/computer_name.h"
 
 namespace sorvel::kit::WidgetTexts {
 namespace {
@@ -252,7 +254,7 @@ TEST(WidgetTexts, FolderCardOffersMeasureForEmptyAndCutShortLists) {
   EXPECT_TRUE(offersMeasure(partial, false));  // cut short: measure again
 }
 
-TEST(WidgetTexts, DeviceLineFromTheMachinesFiles) {
+TEST(WidgetTexts, DeviceLineFromTheComputersNameAndTheSystemsFile) {
   QTemporaryDir dir;
   auto write = [&](const QString& name, const QByteArray& text) {
     QFile f(dir.filePath(name));
@@ -263,14 +265,17 @@ TEST(WidgetTexts, DeviceLineFromTheMachinesFiles) {
   const QString os = write("os-release",
                            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
                            "VERSION_ID=\"12\"\nID=debian\n");
-  const QString info = write("machine-info", "PRETTY_HOSTNAME='estudio'\nCHASSIS=laptop\n");
-  const QString noName = write("machine-info-2", "CHASSIS=desktop\n");
   const QString missing = dir.filePath("absent");
-  EXPECT_EQ(deviceLine(info, os, "host"), "estudio · Debian GNU/Linux 12");
-  EXPECT_EQ(deviceLine(noName, os, "host"), "host · Debian GNU/Linux 12");
-  EXPECT_EQ(deviceLine(missing, os, ""), "Mac · Debian GNU/Linux 12");
-  EXPECT_EQ(deviceLine(missing, missing, "host"), "host");
-  EXPECT_FALSE(deviceLine().isEmpty());
+  EXPECT_EQ(deviceLine(QStringLiteral("estudio"), os), "estudio · Debian GNU/Linux 12");
+  EXPECT_EQ(deviceLine(std::nullopt, os), "Mac · Debian GNU/Linux 12");
+  EXPECT_EQ(deviceLine(QStringLiteral("estudio"), missing), "estudio");
+  // This machine's line follows the computer's name.
+  FixedComputerName computer(QStringLiteral("Portátil de Ana"));
+  ComputerName::install(&computer);
+  EXPECT_TRUE(deviceLine().startsWith(QStringLiteral("Portátil de Ana"))) << deviceLine().toStdString();
+  computer.set(std::nullopt);
+  EXPECT_TRUE(deviceLine().startsWith(QStringLiteral("Mac"))) << deviceLine().toStdString();
+  ComputerName::install(nullptr);
 }
 
 }  // namespace

@@ -73,13 +73,12 @@ TEST_F(GameModeTabTest, TheRunningGameCardSaysWhatTheWatcherKnows) {
   EXPECT_TRUE(tab.subtitle().endsWith(QStringLiteral(" · macOS le da prioridad al juego")));
   EXPECT_TRUE(accessibleTexts(tab).contains(QStringLiteral("Terminar ahora")));
   // Beside the taller button the two lines still stand 2 apart.
-  const QLabel* title = nullptr;
+  const ElidedLine* title = tab.titleLine();
   const QLabel* subtitle = nullptr;
-  for (const QLabel* label : tab.findChildren<QLabel*>()) {
-    if (label->text() == tab.title()) title = label;
+  for (const QLabel* label : tab.findChildren<QLabel*>())
     if (label->text() == tab.subtitle()) subtitle = label;
-  }
-  ASSERT_TRUE(title && subtitle);
+  ASSERT_TRUE(subtitle);
+  EXPECT_EQ(title->shownText(), tab.title());
   EXPECT_EQ(title->height(), title->sizeHint().height());
   EXPECT_EQ(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
   EXPECT_EQ(subtitle->y() - (title->y() + title->height()), 2);
@@ -94,6 +93,15 @@ TEST_F(GameModeTabTest, TheRunningGameCardSaysWhatTheWatcherKnows) {
   const QRect box(pill->mapTo(card, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize());
   EXPECT_EQ(box.top(), 16);
   EXPECT_EQ(box.right(), card->width() - 16 - 1);
+
+  // Where the card has no room for the game's name, it is cut at its end:
+  // the line keeps to its room beside the button.
+  grabAt(tab, QSize(420, 640));
+  EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+  EXPECT_TRUE(tab.title().startsWith(title->shownText().chopped(1)));
+  EXPECT_LE(title->mapTo(card, QPoint(title->width(), 0)).x(),
+            pill->mapTo(card, pill->pillRect().topLeft().toPoint()).x());
+  EXPECT_LE(card->x() + card->width(), tab.viewport()->width());
 }
 
 // The note on macOS's own game mode wraps: its label is as tall as its

@@ -6,9 +6,18 @@
 // name), and each page that shows a result is shown in the main window at
 // its default size and at its least, and at its least width only, where it
 // must be whole (ui/devtools/layout_check.h); the apps page's list column
-// stays 380 px wide with the longest application name whole in it. The
+// stays 380 px wide with a long application name whole in it. The
 // defences and the privacy grants, which a home does not hold, are the
 // samples'.
+//
+// The home's names are what real machines hold: names of 60 letters
+// without a space, Hebrew, Arabic and mixed names (applications, files in
+// the Trash, big files and their copies, a folder, login items, running
+// applications), and the computer is called by a host name of 63 letters,
+// then by a long name with spaces and accents. Wherever a page shows one
+// of them, it shows it whole or cut at its end with "…", between whole
+// letters, never its end without its start; and Actividad's two rows of
+// cards keep their halves whatever the computer's name.
 //
 // What runs is the test's own: desktop applications with long names (four,
 // then twelve) are programs it starts, which game mode's desktop sees as the
@@ -34,19 +43,25 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScopeGuard>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
+#include "kit/core/computer_name.h"
 #include "kit/core/history.h"
 #include "kit/core/wall_clock.h"
 #include "kit/protection/protection_audit.h"
 #include "kit/protection/protection_session.h"
 #include "kit/shell/page_stage.h"
 #include "kit/speed/maintenance_session.h"
+#include "ui/activity/activity_screen.h"
+#include "ui/activity/freed_card.h"
+#include "ui/activity/recommendations_card.h"
 #include "ui/apps/apps_results.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/automation_results.h"
 #include "ui/automation/game_mode_tab.h"
 #include "ui/automation/machine_card.h"
+#include "ui/design/controls.h"
 #include "ui/design/line_text.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/devtools/layout_check.h"
@@ -67,6 +82,26 @@ using grab::GrabSetup;
 using grab::settle;
 using grab::ShellRig;
 using kit::Module;
+
+// Names a machine gives, as the home below holds them.
+const QString oneWordApp = QStringLiteral("AdministradorDeFacturasYGastosDomesticosDeLaFamiliaGarciaLop");
+const QString hebrewApp = QStringLiteral(u"מנהל ההוצאות המשפחתי והחשבונות של הבית");
+const QString arabicApp = QStringLiteral(u"مدير المستندات والملفات الشخصية للعائلة");
+const QString oneWordFile = QStringLiteral("InformeTrimestralDeGastosDelDepartamentoDeContabilidadGenera.pdf");
+const QString hebrewFile = QStringLiteral(u"דוח הוצאות רבעוני 2024 גרסה 071 ד.docx");
+const QString arabicFile = QStringLiteral(u"تقرير المصروفات الشهرية للعائلة والمنزل.pdf");
+const QString mixedFolder = QStringLiteral(u"Documentos de Word مستندات العمل");
+const QString oneWordFolder = QStringLiteral("MaquinasVirtualesDeLaOficinaParaProbarSistemasOperativosNuevo");
+const QString oneWordSubfolder = QStringLiteral("CopiasDeSeguridadDeLasMaquinasVirtualesAntesDeActualizarlasYa");
+const QString oneWordVideo = QStringLiteral("GrabacionDeLaReunionAnualDeLaComunidadDeVecinosDelEdificioSur.mkv");
+const QString hebrewPhoto = QStringLiteral(u"חופשה משפחתית באילת עם סבא וסבתא.jpg");
+const QString oneWordLogin = QStringLiteral("SincronizadorAutomaticoDeCopiasDeSeguridadDelEstudioFotograf");
+const QString arabicLogin = QStringLiteral(u"مزامنة الصور العائلية تلقائيا مع السحابة");
+// The computer's: a host name of 63 letters, and the name a desktop's
+// settings give it.
+const QString longHostName = QStringLiteral("portatil-de-maria-jose-fernandez-villaverde-estudio-fotografia1");
+const QString spacedComputerName =
+    QStringLiteral(u"Portátil de María José Fernández-Villaverde — Estudio de fotografía");
 
 // A file of `bytes` under `home`, last opened and changed `when` (before the
 // test's today): written out when `real` (what the engine measures by the
@@ -148,6 +183,9 @@ void makeLivedInHome(const QString& home) {
        QStringLiteral(".local/share/Trash/info/Presupuesto reforma cocina (versión final definitiva 3).xlsx.trashinfo"),
        "[Trash Info]\nPath=/home/marta/Documentos/Presupuesto%20reforma%20cocina.xlsx\n"
        "DeletionDate=2025-11-02T10:14:03\n");
+  // Names of 60 letters without a space, and right-to-left ones.
+  for (const auto& [name, seed] : {std::pair{oneWordFile, 'u'}, std::pair{hebrewFile, 'v'}, std::pair{arabicFile, 'w'}})
+    put(home, QStringLiteral(".local/share/Trash/files/") + name, 900 * kb, true, seed);
 
   // Big files, only as long as they are.
   put(home, QStringLiteral("Descargas/ubuntu-24.04.1-desktop-amd64.iso"), 6 * gb, false, 'a', QDate(2024, 10, 12));
@@ -158,6 +196,14 @@ void makeLivedInHome(const QString& home) {
   put(home, QStringLiteral("Documentos/Copia de seguridad del móvil - Samsung Galaxy S21 (junio de 2024).tar.gz"),
       3200 * mb, false, 'a', QDate(2024, 6, 30));
   put(home, QStringLiteral("Descargas/steam_latest.deb"), 80 * mb, false, 'a', QDate(2025, 1, 15));
+  put(home, oneWordFolder + QStringLiteral("/Windows Server 2025.vdi"), 30 * gb, false, 'a', QDate(2024, 2, 9));
+  // The biggest folders on disk, so the space map opens one and lists both.
+  put(home, oneWordFolder + QLatin1Char('/') + oneWordSubfolder + QStringLiteral("/notas de la instalación.log"),
+      16 * mb, true, 'x');
+  put(home, mixedFolder + QStringLiteral(u"/ملاحظات الاجتماع.txt"), 12 * mb, true, 'y');
+  put(home, QStringLiteral("Vídeos/") + oneWordVideo, 2100 * mb, false, 'a', QDate(2025, 5, 17));
+  put(home, mixedFolder + QStringLiteral(u"/تقرير المشروع النهائي للعميل.pdf"), 1100 * mb, false, 'a',
+      QDate(2025, 2, 3));
   // Copies of the same files.
   for (const auto& [first, second, seed] :
        {std::tuple{"Imágenes/Vacaciones Asturias 2024/IMG_20240815_193245_HDR.jpg",
@@ -168,6 +214,12 @@ void makeLivedInHome(const QString& home) {
                    'r'}}) {
     put(home, QString::fromUtf8(first), 1500 * kb, true, seed);
     put(home, QString::fromUtf8(second), 1500 * kb, true, seed);
+  }
+  for (const auto& [first, second, seed] :
+       {std::tuple{QStringLiteral("Imágenes/") + hebrewPhoto, QStringLiteral("Descargas/") + hebrewPhoto, 's'},
+        std::tuple{mixedFolder + QLatin1Char('/') + oneWordFile, QStringLiteral("Documentos/") + oneWordFile, 't'}}) {
+    put(home, first, 1500 * kb, true, seed);
+    put(home, second, 1500 * kb, true, seed);
   }
 
   // Applications of the user's own, with what they left behind.
@@ -196,6 +248,18 @@ void makeLivedInHome(const QString& home) {
              "\" %U\nIcon=" + QByteArray(app.file).replace(".desktop", "") + "\nCategories=Utility;\n");
     put(home, QLatin1String(app.leftover) + QStringLiteral("/Local Storage/leveldb/000003.log"), 300 * kb);
   }
+  const std::tuple<const char*, QString, const char*, qint64> namedApps[] = {
+      {"facturas", oneWordApp, "facturas-2.4.1-x86_64.AppImage", 140 * mb},
+      {"hotsaot", hebrewApp, "hotsaot-1.0.3.AppImage", 96 * mb},
+      {"mustanadat", arabicApp, "mustanadat-5.2.0.AppImage", 233 * mb},
+  };
+  for (const auto& [file, name, imageName, bytes] : namedApps) {
+    const QString image = home + QStringLiteral("/Aplicaciones/") + QLatin1String(imageName);
+    put(home, QStringLiteral("Aplicaciones/") + QLatin1String(imageName), bytes, false);
+    text(home, QStringLiteral(".local/share/applications/") + QLatin1String(file) + QStringLiteral(".desktop"),
+         "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=\"" + image.toUtf8() +
+             "\" %U\nCategories=Office;\n");
+  }
 
   // What starts with the session: a sync client, and an updater that hides.
   text(home, QStringLiteral(".local/share/.wk/updater"), "#!/bin/sh\n");
@@ -219,6 +283,8 @@ void makeLivedInHome(const QString& home) {
   autostart("update-assistant.desktop", "Asistente de actualizaciones del sistema",
             "/usr/libexec/update-assistant --autostart");
   autostart("fotosync.desktop", "Sincronizador de fotos familiar", "/opt/fotosync/bin/fotosync --background");
+  autostart("copias-estudio.desktop", oneWordLogin.toUtf8(), "/opt/copias-estudio/bin/copias-estudio --tray");
+  autostart("mozamana.desktop", arabicLogin.toUtf8(), "/usr/bin/mozamana --hidden");
 }
 
 // The machine the engine describes under the home: a long system name.
@@ -271,7 +337,8 @@ class RunningPrograms {
   std::map<QString, std::unique_ptr<QProcess>> programs_;
 };
 
-// Desktop applications with long names, as a user keeps them open: each an
+// Desktop applications with long names (among them one of 60 letters
+// without a space, an Arabic and a Hebrew one), as a user keeps them open: each an
 // entry of game mode's desktop and a program the test runs, which that
 // desktop sees in its /proc as the kernel shows a program started outside
 // any desktop unit. `show(n)` leaves the first n running.
@@ -307,15 +374,15 @@ class DesktopApps {
   static constexpr std::pair<const char*, const char*> apps[] = {
       {"gestor-copias", "Gestor de copias de seguridad familiares"},
       {"recetas-abuela", "Organizador de recetas de cocina de la abuela"},
+      {"emisoras", "ReproductorDePodcastsYEmisorasDeRadioDeTodoElMundoSinConexio"},
+      {"mouharrir", "محرر الصور والفيديو العائلي المتقدم"},
       {"partituras-coro", "Editor de partituras para el coro parroquial"},
       {"hipotecas", "Calculadora de hipotecas y préstamos personales"},
       {"correo-oficina", "Cliente de correo electrónico de la oficina"},
       {"planos-3d", "Visor de planos de arquitectura en tres dimensiones"},
-      {"podcasts", "Reproductor de podcasts y emisoras de radio"},
+      {"orech", "עורך המסמכים והמצגות של המשרד"},
       {"traductor", "Traductor de documentos técnicos sin conexión"},
       {"turnos", "Planificador de turnos del centro de salud"},
-      {"consumo", "Monitor del consumo eléctrico del hogar"},
-      {"maraton", "Diario de entrenamientos para la maratón"},
       {"fotos-familia", "Sincronizador de fotos de la familia"},
   };
 
@@ -516,6 +583,121 @@ void checkGameModeApps(QWidget& window, const QString& shot, std::size_t count, 
     broken << shot + QStringLiteral(": %1 applications listed, not %2").arg(tab->listedApps().size()).arg(count);
 }
 
+// Every name of the home's and of the machine's that a page may show.
+QStringList machineNames() {
+  QStringList names{oneWordApp,  hebrewApp,    arabicApp,     oneWordFile,      hebrewFile,
+                    arabicFile,  mixedFolder,  oneWordFolder, oneWordSubfolder, oneWordVideo,
+                    hebrewPhoto, oneWordLogin, arabicLogin,   longHostName,     spacedComputerName};
+  for (const char* name :
+       {"Visual Studio Code - Insiders", "Kdenlive — Editor de vídeo no lineal", "Sincronizador de fotos de la familia",
+        "Nextcloud Desktop Sync Client", "Bandeja del sistema de impresoras HP (HPLIP)",
+        "Actualizador automático de controladores", "Sincronizador de documentos de la oficina",
+        "Asistente de actualizaciones del sistema", "Sincronizador de fotos familiar",
+        "Gestor de copias de seguridad familiares", "Presupuesto reforma cocina (versión final definitiva 3).xlsx",
+        "Windows 11 Enterprise Evaluation (24H2).vdi",
+        "Copia de seguridad del móvil - Samsung Galaxy S21 (junio de 2024).tar.gz",
+        "Contrato de alquiler firmado - Calle de la Princesa 25, 3º B.pdf"})
+    names << QString::fromUtf8(name);
+  for (const auto& [file, name] : DesktopApps::apps) names << QString::fromUtf8(name);
+  names.removeDuplicates();
+  return names;
+}
+
+bool atLetterEdge(const QString& text, qsizetype at) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(at);
+  return finder.isAtBoundary();
+}
+
+bool hasRightToLeftLetters(const QString& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
+}
+
+// What a widget shows as text, where it can tell: a kit line's text as cut,
+// a clamped text's lines read on, a link's, a label's (a label never cuts:
+// one without room is cut text to the layout check). Else the runs the
+// widget paints, each one script in one font: in the text's own order only
+// where it runs left to right.
+struct Shown {
+  QString text;
+  bool inOrder;
+};
+std::vector<Shown> shownBy(QWidget& widget) {
+  const auto bare = [](QString text) {
+    // The marks a cut leaves are not seen.
+    for (char16_t mark : {u'\u200d', u'\u200e', u'\u200f'}) text.remove(QChar(mark));
+    return text;
+  };
+  if (auto* line = qobject_cast<design::LineText*>(&widget)) return {{bare(line->shownText()), true}};
+  if (auto* clamped = qobject_cast<design::ClampedText*>(&widget))
+    return {{bare(clamped->shownLines().join(QLatin1Char(' '))), true}};
+  if (auto* link = qobject_cast<design::LinkButton*>(&widget)) return {{bare(link->shownText()), true}};
+  if (auto* label = qobject_cast<QLabel*>(&widget)) return {{label->text(), true}};
+  std::vector<Shown> out;
+  for (const PaintedText& painted : paintedTexts(widget)) out.push_back({bare(painted.text), false});
+  return out;
+}
+
+// Each name a page shows is whole, or its start cut at its end with "…"
+// between whole letters; the end of a name is never shown without its
+// start (a cut path shows its last part whole).
+void checkNames(QWidget& window, const QString& shot, QStringList& broken) {
+  static const QStringList names = machineNames();
+  const QChar ellipsis(0x2026);
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(&window) || widget->width() <= 0) continue;
+    for (const Shown& shown : shownBy(*widget)) {
+      // Names shown whole first, so that a name that begins as another
+      // does is not taken for the other one cut.
+      QString rest = shown.text;
+      for (const QString& name : names) rest.replace(name, QStringLiteral("\uFFFC"));
+      for (const QString& name : names) {
+        if (!shown.inOrder && hasRightToLeftLetters(name)) continue;
+        // A name begins the text or follows a space, a slash or the like.
+        qsizetype at = rest.indexOf(name.left(12));
+        while (at > 0 && rest.at(at - 1).isLetterOrNumber()) at = rest.indexOf(name.left(12), at + 1);
+        const qsizetype after = rest.lastIndexOf(ellipsis) + 1;
+        QString fault;
+        if (at >= 0) {
+          const QString seen = rest.mid(at);
+          const QString kept = seen.chopped(1);
+          const bool cut =
+              seen.endsWith(ellipsis) && std::any_of(names.begin(), names.end(), [&](const QString& other) {
+                return other.startsWith(kept) && atLetterEdge(other, kept.size());
+              });
+          if (!cut) fault = QStringLiteral("cut as \"%1\"").arg(seen);
+        } else if (after > 0 && rest.size() - after >= 4 && name.endsWith(rest.mid(after))) {
+          // What follows a cut is the end of the name: its start is gone.
+          fault = QStringLiteral("its end without its start: \"%1\"").arg(shown.text);
+        }
+        if (!fault.isEmpty())
+          broken << shot + QStringLiteral(": %1 shows \"%2\" %3")
+                               .arg(QString::fromUtf8(widget->metaObject()->className()), name, fault);
+      }
+    }
+  }
+}
+
+// Actividad's two rows of cards share their width in halves, whatever the
+// computer is called, and its name shows at least begun.
+void checkActivity(QWidget& window, const QString& shot, QStringList& broken) {
+  const auto* page = window.findChild<activity::ActivityScreen*>();
+  if (!page) {
+    broken << shot + QStringLiteral(": no activity page");
+    return;
+  }
+  const std::pair<const QWidget*, const QWidget*> rows[] = {{page->state(), page->freed()},
+                                                            {page->history(), page->recommendations()}};
+  for (const auto& [left, right] : rows)
+    if (std::abs(left->width() - right->width()) > 1)
+      broken << shot +
+                    QStringLiteral(": the cards of a row are %1 and %2 px wide").arg(left->width()).arg(right->width());
+  const design::LineText* name = page->state()->computerNameLine();
+  if (name->shownText().isEmpty() || name->shownText().front() != name->text().front())
+    broken << shot + QStringLiteral(": the computer's name shows as \"%1\"").arg(name->shownText());
+}
+
 TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
   const auto restoreZone = qScopeGuard([zone = qgetenv("TZ"), had = qEnvironmentVariableIsSet("TZ")] {
     if (had)
@@ -525,6 +707,10 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
   });
   qputenv("TZ", "UTC");
   GrabSetup setup(GrabSetup::Engine::built);
+  kit::FixedComputerName computer(longHostName);
+  kit::ComputerName* const machineName = &kit::ComputerName::current();
+  kit::ComputerName::install(&computer);
+  const auto restoreName = qScopeGuard([machineName] { kit::ComputerName::install(machineName); });
   makeLivedInHome(setup.home());
   describeMachine(setup.home());
   RunningPrograms running;
@@ -573,7 +759,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     ASSERT_TRUE(model.clutter().large());
     EXPECT_GE(model.clutter().large()->files.size(), 4u);
     ASSERT_TRUE(model.clutter().duplicates());
-    EXPECT_EQ(model.clutter().duplicates()->groups.size(), 3u);
+    EXPECT_EQ(model.clutter().duplicates()->groups.size(), 5u);
     ASSERT_TRUE(model.apps().report());
     EXPECT_GE(model.apps().report()->apps.size(), 5u);
     EXPECT_FALSE(model.protection().risky().empty());
@@ -601,8 +787,23 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     const auto showApps = [&](const kit::AppsReport& report, std::optional<QString> focus) {
       model.apps().setReport(report);
       model.apps().setFocusedId(std::move(focus));
+      model.apps().setPhase(kit::AppsPhaseKind::ready);
       model.setModule(Module::apps);
     };
+    // Applications of the home uninstalled, those with the longest names,
+    // one refused.
+    std::vector<kit::AppsSession::Outcome> uninstalled;
+    for (const kit::AppInfo& app : homeApps.apps) {
+      if (!QStringList{oneWordApp, hebrewApp, arabicApp, QStringLiteral("Visual Studio Code - Insiders"),
+                       QStringLiteral("Kdenlive — Editor de vídeo no lineal")}
+               .contains(app.name))
+        continue;
+      kit::UninstallReport report;
+      report.status = uninstalled.empty() ? QStringLiteral("refused") : QStringLiteral("removed");
+      if (uninstalled.empty()) report.reason = QStringLiteral("running");
+      report.freedBytes = app.bytes;
+      uninstalled.push_back({app, report});
+    }
     const auto gameMode = [&](std::size_t apps) {
       // The tab reads what runs each time it is shown.
       model.automation().setTab(AutomationTab::backups);
@@ -639,6 +840,17 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
            ASSERT_TRUE(grab::waitFor(
                [&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 2; }));
          }},
+        {QStringLiteral("spacemap-deeper"),
+         [&] {
+           // A folder inside that one: two long names in the breadcrumbs.
+           for (const kit::LensNode& child : model.spaceMap().current()->children)
+             if (child.isDir && !child.isOther()) {
+               model.spaceMap().open(child);
+               break;
+             }
+           ASSERT_TRUE(
+               grab::waitFor([&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 3; }));
+         }},
         {QStringLiteral("clutter-large"),
          [&] {
            model.setModule(Module::clutter);
@@ -648,6 +860,11 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         {QStringLiteral("apps-results"), [&] { showApps(homeApps, homeFocus); }},
         {QStringLiteral("apps-running"), [&] { showApps(*mac.value, gestor); }},
         {QStringLiteral("apps-system"), [&] { showApps(*mac.value, macApp(QStringLiteral("ImageMagick"))); }},
+        {QStringLiteral("apps-done"),
+         [&] {
+           model.apps().setOutcomes(uninstalled);
+           model.apps().setPhase(kit::AppsPhaseKind::done);
+         }},
         {QStringLiteral("protection-results"), [&] { model.setModule(Module::protection); }},
         {QStringLiteral("protection-apps"),
          [&] {
@@ -672,7 +889,12 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         {QStringLiteral("automation-gamemode-12"), [&] { gameMode(12); }},
         {QStringLiteral("automation-lighten"), [&] { model.automation().setTab(AutomationTab::lighten); }},
         {QStringLiteral("automation-backups"), [&] { model.automation().setTab(AutomationTab::backups); }},
-        {QStringLiteral("activity"), [&] { model.setModule(Module::activity); }},
+        {QStringLiteral("activity"),
+         [&] {
+           computer.set(longHostName);
+           model.setModule(Module::activity);
+         }},
+        {QStringLiteral("activity-named"), [&] { computer.set(spacedComputerName); }},
     };
     // Every page reached at each size in turn, as a user reaches it there
     // (a page may place anew on a resize what it does not on a change of
@@ -695,8 +917,11 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         const QString shot = QStringLiteral("real-home-%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
         const QImage picture = grab::grab(window, shot);
         for (const LayoutFault& fault : layoutFaults(window)) broken << shot + QStringLiteral(": ") + describe(fault);
+        checkNames(window, shot, broken);
+        if (name.startsWith(QStringLiteral("activity"))) checkActivity(window, shot, broken);
         if (name == QStringLiteral("apps-results")) checkAppsList(window, shot, broken);
-        if (name.startsWith(QStringLiteral("apps-"))) checkAppsPane(window, shot, broken);
+        if (name.startsWith(QStringLiteral("apps-")) && name != QStringLiteral("apps-done"))
+          checkAppsPane(window, shot, broken);
         if (name.startsWith(QStringLiteral("automation-"))) checkMachineCard(window, shot, broken);
         if (name.startsWith(QStringLiteral("spacemap-"))) checkCentre(window, shot, broken);
         if (name == QStringLiteral("protection-apps")) checkProtectionIcons(window, picture, shot, broken);

@@ -1,12 +1,14 @@
 // Runs the widget tests inside a QApplication on the offscreen platform at
 // pixel ratio 1, with motion on, a fixed kit clock, a home of their own, no
 // way to reach the user's session bus, an app closer that leaves the
-// desktop alone, and no snapshot or grid run.
+// desktop alone, a computer name of their own (not the machine's), and no
+// snapshot or grid run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "kit/core/computer_name.h"
 #include "kit/core/motion_preference.h"
 #include "test_closer.h"
 #include "test_env.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   sorvel::kit::FixedMotionPreference motion(false);
   sorvel::kit::MotionPreference::install(&motion);
+  sorvel::kit::FixedComputerName computer(QStringLiteral("Portátil de Ana"));
+  sorvel::kit::ComputerName::install(&computer);
   sorvel::design::ManualKitClock clock(800000000.0, 1000.0);
   sorvel::design::setKitClock(&clock);
   sorvel::kit::testing::TestCloser closer;

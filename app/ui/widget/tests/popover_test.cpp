@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,11 +16,15 @@
 
 #include "fake_permissions.h"
 #include "own_machine.h"
+#include "kit/core/computer_name.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
+#include "ui/design/line_text.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tests/widget_grab.h"
+#include "ui/devtools/layout_check.h"
+#include "ui/devtools/painted_text.h"
 #include "ui/widget/detail_pages.h"
 #include "ui/widget/menu_bar_popover.h"
 #include "ui/widget/overview_page.h"
@@ -397,7 +402,7 @@ TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
   // In each row the bar starts under the name and stands 2 below its line,
   // the two in the middle of the row.
   for (ProcessRow* row : rows) {
-    const QLabel* name = row->findChildren<QLabel*>().front();
+    const design::LineText* name = row->nameLine();
     const QRectF gauge = row->bar()->gaugeRect().translated(row->bar()->mapTo(row, QPoint(0, 0)));
     const QRect line(name->mapTo(row, QPoint(0, 0)), name->size());
     EXPECT_NEAR(gauge.left(), line.left(), 0.5);
@@ -485,6 +490,72 @@ TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
   EXPECT_TRUE(widget->measuringFolders());
   ASSERT_TRUE(waitUntil([&] { return !widget->measuringFolders(); }));
   EXPECT_FALSE(disk->measureButton()->isVisibleTo(disk));
+}
+
+// The machine names its computer, its programs and its disks as it likes:
+// long, without a space, right to left. On every page each such name shows
+// whole or its start cut at its end with "…", and the panel stays whole.
+TEST_F(PopoverTest, TheMachinesNamesAreCutAtTheirEndOnEveryPage) {
+  auto& computer = dynamic_cast<kit::FixedComputerName&>(kit::ComputerName::current());
+  const std::optional<QString> given = computer.given();
+  const auto restore = qScopeGuard([&] { computer.set(given); });
+  const QString host = QStringLiteral("portatil-de-maria-jose-fernandez-villaverde-estudio-fotografia1");
+  const QString oneWord = QStringLiteral("ReproductorDePodcastsYEmisorasDeRadioDeTodoElMundoSinConexio");
+  const QString arabic = QStringLiteral(u"محرر الصور والفيديو العائلي المتقدم للعائلة");
+  const QString hebrew = QStringLiteral(u"גיבויים של תמונות המשפחה מהשנים האחרונות");
+  computer.set(host);
+  {
+    std::lock_guard lock(script->mutex);
+    for (auto* list : {&script->snapshot.topMemory, &script->snapshot.topCPU}) {
+      (*list)[0].name = oneWord;
+      (*list)[1].name = arabic;
+    }
+    script->snapshot.external = {{oneWord, QStringLiteral("/media/a"), 64'000'000'000, 12'000'000'000, true},
+                                 {hebrew, QStringLiteral("/media/b"), 32'000'000'000, 30'000'000'000, false}};
+  }
+  const QStringList names{host, oneWord, arabic, hebrew};
+  // Whether a line says one of the names (the device line, then the system).
+  const auto saysAName = [&](const design::LineText* line) {
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+      return line->text() == name || line->text().startsWith(name + QStringLiteral(" · "));
+    });
+  };
+  showAndSample();
+  for (const kit::WidgetPage page :
+       {kit::WidgetPage::overview, kit::WidgetPage::memory, kit::WidgetPage::cpu, kit::WidgetPage::devices}) {
+    SCOPED_TRACE(kit::toString(page).toStdString());
+    showPage(page);
+    ASSERT_TRUE(waitUntil([&] {
+      const auto lines = popover->page()->findChildren<design::LineText*>();
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const design::LineText* line) { return line->isVisibleTo(popover) && saysAName(line); });
+    }));
+    design::Animator::instance().finishAll();
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(window))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+    int shown = 0;
+    for (const design::LineText* line : popover->page()->findChildren<design::LineText*>()) {
+      if (!line->isVisibleTo(popover) || !saysAName(line)) continue;
+      ++shown;
+      QString seen = line->shownText();
+      for (char16_t mark : {u'\u200d', u'\u200e', u'\u200f'}) seen.remove(QChar(mark));
+      if (seen == line->text()) continue;
+      EXPECT_TRUE(seen.endsWith(QChar(0x2026))) << seen.toStdString();
+      EXPECT_GT(seen.size(), 4) << seen.toStdString();
+      EXPECT_TRUE(line->text().startsWith(seen.chopped(1))) << seen.toStdString();
+    }
+    // A disk's name in the devices tile's figure, shrunk, then cut.
+    for (FitText* figure : popover->page()->findChildren<FitText*>()) {
+      if (!figure->isVisibleTo(popover) || !names.contains(figure->text())) continue;
+      ++shown;
+      QString seen;
+      for (const devtools::PaintedText& run : devtools::paintedTexts(*figure)) seen += run.text;
+      EXPECT_TRUE(seen == figure->text() ||
+                  (seen.endsWith(QChar(0x2026)) && seen.size() > 4 && figure->text().startsWith(seen.chopped(1))))
+          << seen.toStdString();
+    }
+    EXPECT_GE(shown, 2);
+  }
 }
 
 TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {

@@ -1,0 +1,222 @@
+// How the kit cuts a name that has no room: between whole letters, at the
+// text's logical end (or in a path's folders), with "…" where the cut is
+// seen, in Latin, Hebrew, Arabic and mixed names; and how a line draws such
+// a name: in the direction of its own letters.
+#include "ui/design/line_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+#include <optional>
+
+#include "ui/design/kit_type.h"
+#include "ui/design/tests/widget_grab.h"
+#include "ui/devtools/painted_text.h"
+
+namespace sorvel::design {
+namespace {
+
+const QChar ellipsis(0x2026);
+const QChar joiner(0x200d);
+const QChar leftToRight(0x200e);
+const QChar rightToLeft(0x200f);
+
+// The text without the invisible marks a cut may add (direction marks and
+// the joiner that keeps a letter's joined form).
+QString letters(QString text) {
+  text.remove(joiner);
+  text.remove(leftToRight);
+  text.remove(rightToLeft);
+  return text;
+}
+
+bool atLetterEdge(const QString& text, qsizetype at) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(at);
+  return finder.isAtBoundary();
+}
+
+double widthOf(const QString& text, KitType type) { return QFontMetricsF(kitFont(type)).horizontalAdvance(text); }
+
+const QString hebrew = QStringLiteral(u"דוח הוצאות רבעוני 2024 גרסה 071 ד.docx");
+const QString arabic = QStringLiteral(u"مستندات العمل الخاصة بالمشروع الجديد");
+const QString mixed = QStringLiteral(u"Documentos de Word مستندات العمل");
+const QString oneWord = QStringLiteral("AdministradorDeFacturasYGastosDomesticosDeLaFamiliaGarciaLop");
+// "José" with its accent as a mark of its own, and a family of four: one
+// letter each on screen.
+const QString marks = QStringLiteral(
+    u"Fotos de Jose\u0301 y de la familia \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 en Asturias");
+
+// A name cut at its end keeps its first letters, whole, as many as fit
+// with "…" after them (the next letter would not), and nothing of its end;
+// the ellipsis takes the direction of the letters it follows where the
+// line runs the other way, and a joined Arabic letter keeps its joining.
+TEST(ElidedText, ANameIsCutAtItsLogicalEndBetweenWholeLetters) {
+  struct Case {
+    const char* what;
+    QString name;
+    double width;
+    QString mark;  // what follows the "…"
+  };
+  const KitType type = KitType::label;
+  for (const Case& c : {
+           Case{"one word of 60 letters", oneWord, 200, {}},
+           Case{"a name with a mark over a letter", marks, widthOf(marks.left(14), type), {}},
+           Case{"a name with a family of four", marks, widthOf(marks.left(34), type) + 8, {}},
+           Case{"Hebrew", hebrew, 120, {}},
+           Case{"Arabic", arabic, 150, {}},
+           Case{"Latin then Arabic, cut in the Arabic", mixed, widthOf(mixed.left(22), type) + 8, QString(rightToLeft)},
+           Case{"Latin then Arabic, cut in the Latin", mixed, 90, {}},
+           Case{"Hebrew then Latin, cut in the Latin", hebrew, widthOf(hebrew.left(37), type), QString(leftToRight)},
+       }) {
+    SCOPED_TRACE(c.what);
+    const QString shown = elidedText(c.name, kitFont(type), c.width);
+    EXPECT_LE(widthOf(shown, type), c.width) << shown.toStdString();
+    ASSERT_TRUE(shown.endsWith(ellipsis + c.mark)) << shown.toStdString();
+    QString kept = shown.chopped(1 + c.mark.size());
+    const bool joined = kept.endsWith(joiner);
+    if (joined) kept.chop(1);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(c.name.startsWith(kept)) << kept.toStdString();
+    EXPECT_TRUE(atLetterEdge(c.name, kept.size())) << kept.toStdString();
+    EXPECT_FALSE(kept.back().isSpace());
+    // The name's next letter (past any spaces) would not have fitted.
+    qsizetype next = kept.size();
+    while (c.name.at(next).isSpace()) ++next;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, c.name);
+    finder.setPosition(next);
+    const QString longer = c.name.left(finder.toNextBoundary()) + ellipsis + c.mark;
+    EXPECT_GT(widthOf(longer, type), c.width) << longer.toStdString();
+    // A joining letter before the cut stays joined; no other gets a joiner.
+    const QChar before = kept.back(), after = c.name.at(kept.size());
+    const bool joins = before.joiningType() == QChar::Joining_Dual && after.joiningType() != QChar::Joining_None &&
+                       after.joiningType() != QChar::Joining_Transparent;
+    EXPECT_EQ(joined, joins) << kept.toStdString();
+  }
+}
+
+// The direction of the whole text is that of its first letters, whatever
+// is left of it; a text that fits comes back as it is, and one too narrow
+// for anything, as nothing.
+TEST(ElidedText, WhatIsLeftKeepsTheWholeTextsDirection) {
+  const QFont font = kitFont(KitType::meta);
+  // Cut before its first Hebrew letter, "2024 …" would read left to right.
+  const QString dated = QStringLiteral(u"2024 ביקורת שנתית של החשבונות");
+  const QString cut = elidedText(dated, font, widthOf(QStringLiteral("2024 …"), KitType::meta) + 2);
+  EXPECT_EQ(letters(cut), QStringLiteral(u"2024…"));
+  EXPECT_TRUE(cut.isRightToLeft());
+  EXPECT_EQ(elidedText(hebrew, font, 1000), hebrew);
+  EXPECT_EQ(elidedText(hebrew, font, 2), QString());
+}
+
+// Cut in its middle, a path keeps its last part (the file's or folder's
+// name) whole and gives up letters of its folders; with no room for that
+// part, it shows "…/" and the part cut at its end. Other texts lose their
+// middle, as many letters kept from each end.
+TEST(ElidedText, APathCutInItsMiddleKeepsItsLastPartWhole) {
+  const QFont font = kitFont(KitType::meta);
+  const QString folders = QStringLiteral("/home/ana/.local/share/Trash/files/");
+  const QString path = folders + hebrew;
+  const double room = widthOf(QStringLiteral("/home/ana/…/") + hebrew, KitType::meta) + 2;
+  const QString wide = elidedText(path, font, room, Qt::ElideMiddle);
+  EXPECT_TRUE(wide.startsWith(QStringLiteral("/home/ana/"))) << wide.toStdString();
+  EXPECT_TRUE(wide.endsWith(ellipsis + QStringLiteral("/") + hebrew)) << wide.toStdString();
+  EXPECT_LE(widthOf(wide, KitType::meta), room);
+
+  const QString narrow = elidedText(path, font, 100, Qt::ElideMiddle);
+  EXPECT_TRUE(letters(narrow).startsWith(QStringLiteral("…/") + hebrew.left(3))) << narrow.toStdString();
+  EXPECT_TRUE(letters(narrow).endsWith(ellipsis)) << narrow.toStdString();
+  EXPECT_FALSE(narrow.contains(QStringLiteral("docx"))) << narrow.toStdString();
+  // The path still reads left to right, as it did whole.
+  EXPECT_FALSE(narrow.isRightToLeft());
+
+  const QString name = elidedText(oneWord, font, 150, Qt::ElideMiddle);
+  const qsizetype at = name.indexOf(ellipsis);
+  ASSERT_GT(at, 0) << name.toStdString();
+  EXPECT_TRUE(oneWord.startsWith(name.left(at)));
+  EXPECT_TRUE(oneWord.endsWith(name.mid(at + 1)));
+  EXPECT_LE(std::abs(at - (name.size() - at - 1)), 1) << name.toStdString();
+}
+
+// What a line shows of a name as drawn: its own direction, and the "…"
+// drawn in the run of the letters it follows, at their cut. Read from the
+// text runs the line paints.
+TEST(LineText, DrawsANameInItsOwnDirectionWithTheEllipsisAtTheCut) {
+  const auto runs = [](const QString& text, int width) {
+    LineText line(text, KitType::label, Ink::textPrimary);
+    line.resize(width, line.sizeHint().height());
+    return devtools::paintedTexts(line);
+  };
+  const auto has = [](const devtools::PaintedText& run, const QString& what) { return run.text.contains(what); };
+
+  // A Hebrew name shown whole reads from the right: its extension is
+  // drawn at its left end, not at its right.
+  {
+    const auto drawn = runs(hebrew, 600);
+    ASSERT_FALSE(drawn.empty());
+    double docx = -1, first = -1;
+    for (const auto& run : drawn) {
+      if (has(run, QStringLiteral("docx"))) docx = run.ink.center().x();
+      if (has(run, QStringLiteral(u"דוח"))) first = run.ink.center().x();
+    }
+    ASSERT_GE(docx, 0);
+    ASSERT_GE(first, 0);
+    EXPECT_LT(docx, first);
+  }
+  // Cut in its Arabic words, a mixed name shows "…" at the Arabic words'
+  // left end, where their cut is: between them and the Latin words, not
+  // past them at the line's end.
+  {
+    const int width = static_cast<int>(widthOf(mixed.left(24), KitType::label));
+    std::optional<QRectF> latin, arabic, cut;
+    for (const auto& run : runs(mixed, width)) {
+      if (has(run, QStringLiteral("Word"))) latin = run.ink;
+      if (has(run, QStringLiteral(u"مس"))) arabic = run.ink;
+      if (has(run, ellipsis)) cut = cut ? cut->united(run.ink) : run.ink;
+    }
+    ASSERT_TRUE(latin && arabic && cut);
+    EXPECT_GE(cut->left(), latin->right() - 1);
+    EXPECT_LE(cut->right(), arabic->left() + 1);
+  }
+}
+
+// The letters left of an Arabic word keep the forms they have in the whole
+// word: the letter before the cut stays joined towards it.
+TEST(LineText, ArabicLettersKeepTheirJoinedFormsAtTheCut) {
+  const QString word = QStringLiteral(u"مستندات");
+  const QString name = word + QStringLiteral(u" العمل");
+  const QFont font = kitFont(KitType::label);
+  const auto glyphs = [&](const QString& text) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<quint32> out;
+    for (const QGlyphRun& run : layout.glyphRuns())
+      for (quint32 glyph : run.glyphIndexes()) out << glyph;
+    return out;
+  };
+  const QString shown = elidedText(name, font, QFontMetricsF(font).horizontalAdvance(word.left(3) + ellipsis) + 1);
+  const qsizetype kept = letters(shown).size() - 1;
+  ASSERT_GE(kept, 3) << shown.toStdString();
+  ASSERT_LT(kept, word.size()) << shown.toStdString();
+  ASSERT_TRUE(letters(shown).startsWith(word.left(kept))) << shown.toStdString();
+  // The kept letters in the forms they take inside the word.
+  const QList<quint32> whole = glyphs(word);
+  QList<quint32> joined = glyphs(word.left(kept) + joiner);
+  // Less the joiner's own glyph, where the font has one.
+  for (quint32 mark : glyphs(QString(joiner))) joined.removeAll(mark);
+
+  EXPECT_TRUE(std::all_of(joined.begin(), joined.end(), [&](quint32 g) { return whole.contains(g); }));
+  const QList<quint32> cut = glyphs(shown);
+  for (quint32 glyph : joined) EXPECT_TRUE(cut.contains(glyph)) << glyph;
+}
+
+}  // namespace
+}  // namespace sorvel::design
