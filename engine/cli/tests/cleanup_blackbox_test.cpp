@@ -299,7 +299,8 @@ std::map<std::string, std::size_t> items_in(const fs::path& folder) {
 }
 
 // A clean asked to stop by SIGTERM, as the application stops it at the quit
-// or at "Detener", ends after the item it is on: its report comes with
+// or at "Detener" (or by SIGINT, as from a terminal), ends after the item it
+// is on: its report comes with
 // `cancelled`, the status is 0, and what it says it freed is what left the
 // disk, a folder it was emptying included. It is stopped once it has told of
 // its first removal (its output pipe holds only a few lines, so it cannot
@@ -313,13 +314,14 @@ TEST(CleanupEngine, ASignalStopsTheCleanAfterWhatItIsOn) {
     fs::path base;              // below the home: what the rule empties
     fs::path items;             // below the home: the folder of its items
     std::size_t small;          // small items
-    bool large;                 // and one of 20 folders of 500 files
+    bool large;                 // and one of 20 folders of 1,000 files
     int pipe_bytes;
+    int signal;
   };
   const fs::path trash = ".local/share/Trash";
-  for (const Case& c : {Case{"once the first removal is read", "system.user_caches", ".cache", ".cache", 100, false, 4096},
-                        Case{"once a large folder has begun to go", "system.user_caches", ".cache", ".cache", 3, true, 0},
-                        Case{"once a large Trash entry has begun to go", "trash.user", trash, trash / "files", 3, true, 0}}) {
+  for (const Case& c : {Case{"once the first removal is read", "system.user_caches", ".cache", ".cache", 100, false, 4096, SIGINT},
+                        Case{"once a large folder has begun to go", "system.user_caches", ".cache", ".cache", 3, true, 0, SIGTERM},
+                        Case{"once a large Trash entry has begun to go", "trash.user", trash, trash / "files", 3, true, 0, SIGTERM}}) {
     SCOPED_TRACE(c.when);
     TestHome home;
     const fs::path base = home.path() / c.base;
@@ -337,7 +339,7 @@ TEST(CleanupEngine, ASignalStopsTheCleanAfterWhatItIsOn) {
     if (c.large) {
       for (int d = 0; d < 20; ++d) {
         const fs::path part = c.items / "large" / ("part-" + std::to_string(d));
-        for (int f = 0; f < 500; ++f) home.write(part / ("f" + std::to_string(f)), "data");
+        for (int f = 0; f < 1000; ++f) home.write(part / ("f" + std::to_string(f)), "data");
         large_parts.push_back(home.path() / part);
       }
       add("large");
@@ -353,7 +355,7 @@ TEST(CleanupEngine, ASignalStopsTheCleanAfterWhatItIsOn) {
     } else {
       ASSERT_TRUE(engine.next_event("item_removed"));
     }
-    engine.signal(SIGTERM);
+    engine.signal(c.signal);
     const EngineRun run = engine.finish();
 
     const json report = result_of(run, "clean_report")["report"];

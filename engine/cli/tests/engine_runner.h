@@ -113,6 +113,10 @@ class RunningEngine {
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(err[1], STDERR_FILENO);
+      // As the application starts it, whatever the test was started with
+      // (a shell's background job ignores SIGINT).
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGTERM, SIG_DFL);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
