@@ -103,7 +103,10 @@ json to_json(const files::LargeFilesReport& report) {
 json to_json(const files::TrashReport& report) {
   json failures = json::array();
   for (const clean::Failure& f : report.failures) failures.push_back(json{{"path", f.path}, {"error", f.error}});
-  return json{{"removed", strings(report.removed)}, {"failures", failures}, {"freed_bytes", report.freed_bytes}};
+  return json{{"removed", strings(report.removed)},
+              {"failures", failures},
+              {"freed_bytes", report.freed_bytes},
+              {"cancelled", report.cancelled}};
 }
 
 json to_json(const dupes::DupFile& file) {

@@ -2,6 +2,7 @@
 // read the built-in cleanup catalogue.
 #include "cli/dispatch.h"
 #include "cli/forms_cleanup.h"
+#include "cli/run.h"
 #include "core/cleanup/clean.h"
 #include "core/cleanup/rules.h"
 #include "core/cleanup/scan.h"
@@ -30,7 +31,10 @@ nlohmann::json row(const cmd::Clean& command, Context& context) {
   options.rules = command.rules;
   options.exclude = command.exclude;
   options.dry_run = command.dry_run;
-  return result_object("clean_report", "report", clean::clean(context.env, rules::builtin(), options, context.sink));
+  // A stop asked by a signal ends the clean after what it is removing, with
+  // its report.
+  return result_object("clean_report", "report",
+                       clean::clean_cancellable(context.env, rules::builtin(), options, stop_at_signal(), context.sink));
 }
 
 }  // namespace sorvel::cli

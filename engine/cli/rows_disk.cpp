@@ -5,6 +5,7 @@
 
 #include "cli/dispatch.h"
 #include "cli/forms_disk.h"
+#include "cli/run.h"
 #include "core/disk/dupes.h"
 #include "core/disk/files.h"
 #include "core/disk/lens.h"
@@ -48,7 +49,9 @@ nlohmann::json row(const cmd::Duplicates& command, Context& context) {
 }
 
 nlohmann::json row(const cmd::TrashFiles& command, Context& context) {
-  return result_object("trash_report", "report", to_json(files::trash_files(context.env, command.path, context.sink)));
+  // A stop asked by a signal ends the run between two moves, with its report.
+  return result_object("trash_report", "report",
+                       to_json(files::trash_files_cancellable(context.env, command.path, stop_at_signal(), context.sink)));
 }
 
 }  // namespace sorvel::cli

@@ -22,6 +22,30 @@ int finish(const ParseExit& exit) {
   return exit.status;
 }
 
+// Set from a signal handler: only a lock-free atomic may be.
+std::atomic<bool> stop_asked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The signals that ask a job to stop, and whether this run catches each.
+struct StopSignal {
+  int number;
+  bool caught;
+};
+StopSignal stop_signals[] = {{SIGTERM, false}, {SIGINT, false}};
+
+// Async-signal-safe: sigaction and a lock-free store. Both signals are held
+// while it runs (see stop_at_signal), so a second one, of either kind, comes
+// after the first has put the default back, and ends the process.
+void ask_to_stop(int) {
+  struct sigaction end {};
+  end.sa_handler = SIG_DFL;
+  sigemptyset(&end.sa_mask);
+  for (const StopSignal& s : stop_signals) {
+    if (s.caught) ::sigaction(s.number, &end, nullptr);
+  }
+  stop_asked.store(true);
+}
+
 [[noreturn]] void on_terminate() noexcept {
   std::string what = "terminate called without an active exception";
   if (const std::exception_ptr current = std::current_exception()) {
@@ -84,6 +108,24 @@ int run(const std::vector<std::string>& args) {
 void prepare_process() {
   ::signal(SIGPIPE, SIG_IGN);
   std::set_terminate(on_terminate);
+}
+
+const std::atomic<bool>& stop_at_signal() {
+  struct sigaction ask {};
+  ask.sa_handler = ask_to_stop;
+  sigemptyset(&ask.sa_mask);
+  for (const StopSignal& s : stop_signals) sigaddset(&ask.sa_mask, s.number);
+  // Writes and reads interrupted by the handler go on.
+  ask.sa_flags = SA_RESTART;
+  // Which ones are caught is settled before the first can arrive.
+  for (StopSignal& s : stop_signals) {
+    struct sigaction was {};
+    s.caught = ::sigaction(s.number, nullptr, &was) == 0 && was.sa_handler != SIG_IGN;
+  }
+  for (const StopSignal& s : stop_signals) {
+    if (s.caught) ::sigaction(s.number, &ask, nullptr);
+  }
+  return stop_asked;
 }
 
 int report_internal_failure(std::string_view what) {

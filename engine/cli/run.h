@@ -1,6 +1,7 @@
 #pragma once
 // The run frame: one subcommand per process, from the command line to the
 // exit status.
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,6 +31,16 @@ int run(const std::vector<std::string>& args);
 // handler that reports any uncaught exception, also one escaping a worker
 // thread, as an internal failure.
 void prepare_process();
+
+// The cancel flag of a job that removes items one at a time (`clean`,
+// `trash-files`), for the caller that kills the engine to stop it: from this
+// call on, the first SIGTERM or SIGINT sets the flag instead of ending the
+// process, so that the job stops after what it is on, tells of it and
+// writes its report; the signals then end the process again, so a second
+// one ends it at once. A signal the engine was started with ignored stays
+// ignored. Meant to be called just before the job, and kept so until the
+// process ends, the result line included.
+const std::atomic<bool>& stop_at_signal();
 
 // Writes "sorvel-engine: internal failure: WHAT" on standard error and
 // returns kInternalFailure.

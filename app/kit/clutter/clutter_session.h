@@ -84,8 +84,8 @@ class ClutterSession : public ModuleSession {
   // records every run that got a report, also one that freed nothing.
   // Ignored without ticks or while scanning or moving. A run that fails
   // ends in `failed` and keeps the ticks; what it moved before (its report
-  // when it was read, else the moves the engine told of, as when the quit
-  // stops it) is recorded when it moved anything.
+  // when it was read, as after the quit stops it, else the moves the engine
+  // told of) is recorded when it moved anything.
   void trashSelected(ModelContextProvider& history);
   // Back to idle without reports or ticks; ignored while scanning or moving.
   void reset();

@@ -92,8 +92,10 @@ class EngineRequest : public QObject {
     bool passesEvents = false;                    // progress lines reach `event`
     bool keepsRecordOnFailure = false;            // the call changes the system
     // The job removes items one at a time and tells of each (`item_removed`),
-    // so it may be stopped at any time, as a cancel stops it: what it did by
-    // then is what it told of.
+    // so it may be stopped at any time, as a cancel stops it: the engine
+    // ends after what it is on and writes its report of what it did, the
+    // part of a folder it was emptying included, which the call keeps
+    // beside its cancel; without a report, what it did is what it told of.
     bool stopsBetweenItems = false;
     std::optional<std::any> answerWithoutEngine;  // completes with this record, starting nothing
   };

@@ -168,9 +168,9 @@ void SpaceMapSession::trashSelected(ModelContextProvider& history) {
   ModelContextProvider* provider = &history;
   call.onFinished(this, [this, provider](const EngineResult<TrashReport>& result) {
     setSelection({});
-    // A report read before a failure still tells what was moved; without
-    // one (a run that failed or was stopped half-way, as the quit stops
-    // it), the moves the engine told of do.
+    // A report read before a failure, or after the quit stopped the run,
+    // still tells what was moved; without one (a run that failed or was
+    // ended half-way), the moves the engine told of do.
     if (!result.value) {
       if (moved_.bytes > 0) provider->record(moved_.bytes, moved_.items, {historyId});
       setLastTrash(std::nullopt);

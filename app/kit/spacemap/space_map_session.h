@@ -88,9 +88,10 @@ class SpaceMapSession : public ModuleSession {
   void toggle(const LensNode& node);
   // Moves the ticked paths to the Trash (sorted), records what was freed in
   // `history`, and measures again keeping the place. Ignored without ticks
-  // or while measuring or moving. A move that fails ends in `failed` with
-  // its reason; what it freed before (the moves the engine told of, as
-  // when the quit stops it) is recorded when it freed anything.
+  // or while measuring or moving. A move whose report was read counts by
+  // it, also one the quit stopped or one that then failed. A move that fails
+  // without one ends in `failed` with its reason; what it freed before (the
+  // moves the engine told of) is recorded when it freed anything.
   void trashSelected(ModelContextProvider& history);
   // Shows a given measurement at once with its fourth child ticked (page
   // previews); ticks nothing when there is no plain fourth child.

@@ -1,10 +1,16 @@
 // The rules, scan and clean subcommands, run as the built engine on
 // temporary test homes of each platform (and, for the real-machine paths,
 // with HOME and the XDG folders pointed at a temporary folder).
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -258,6 +264,175 @@ TEST(CleanupEngine, LinkedFolderLeavingTheTestHomeIsRefused) {
   const json report = result_of(home.run({"clean", "--rules", "browser.chrome"}, "linux"), "clean_report")["report"];
   EXPECT_EQ(report["removed"], 0);
   EXPECT_TRUE(fs::exists(outside.path() / "google-chrome/Default/GPUCache/data"));
+}
+
+// Waits, once armed before the engine starts, until the kernel tells that
+// an entry of one of the folders was removed.
+class RemovalWatch {
+ public:
+  explicit RemovalWatch(const std::vector<fs::path>& folders) : fd_(::inotify_init1(IN_CLOEXEC)) {
+    for (const fs::path& f : folders) EXPECT_GE(::inotify_add_watch(fd_, f.c_str(), IN_DELETE), 0) << f;
+  }
+  ~RemovalWatch() { ::close(fd_); }
+  RemovalWatch(const RemovalWatch&) = delete;
+  RemovalWatch& operator=(const RemovalWatch&) = delete;
+
+  void wait() const {
+    alignas(inotify_event) char buf[4096];
+    while (::read(fd_, buf, sizeof buf) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// The clean's items (the folders of `folder`) and how many entries each holds.
+std::map<std::string, std::size_t> items_in(const fs::path& folder) {
+  std::map<std::string, std::size_t> out;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(item.path()); it != fs::recursive_directory_iterator(); ++it) ++n;
+    out[item.path().string()] = n;
+  }
+  return out;
+}
+
+// A clean asked to stop by SIGTERM, as the application stops it at the quit
+// or at "Detener" (or by SIGINT, as from a terminal), ends after the item it
+// is on: its report comes with
+// `cancelled`, the status is 0, and what it says it freed is what left the
+// disk, a folder it was emptying included. It is stopped once it has told of
+// its first removal (its output pipe holds only a few lines, so it cannot
+// run far ahead), and once a large folder has begun to go (the kernel tells
+// of an entry removed inside it). A Trash entry left in part keeps its
+// record.
+TEST(CleanupEngine, ASignalStopsTheCleanAfterWhatItIsOn) {
+  struct Case {
+    const char* when;
+    std::string rule;
+    fs::path base;              // below the home: what the rule empties
+    fs::path items;             // below the home: the folder of its items
+    std::size_t small;          // small items
+    bool large;                 // and one of 20 folders of 1,000 files
+    int pipe_bytes;
+    int signal;
+  };
+  const fs::path trash = ".local/share/Trash";
+  for (const Case& c : {Case{"once the first removal is read", "system.user_caches", ".cache", ".cache", 100, false, 4096, SIGINT},
+                        Case{"once a large folder has begun to go", "system.user_caches", ".cache", ".cache", 3, true, 0, SIGTERM},
+                        Case{"once a large Trash entry has begun to go", "trash.user", trash, trash / "files", 3, true, 0, SIGTERM}}) {
+    SCOPED_TRACE(c.when);
+    TestHome home;
+    const fs::path base = home.path() / c.base;
+    const fs::path folder = home.path() / c.items;
+    const bool in_trash = c.base == trash;
+    const auto add = [&](const std::string& name) {
+      if (in_trash) home.write(trash / "info" / (name + ".trashinfo"), "[Trash Info]\nPath=/h/" + name + "\n");
+    };
+    for (std::size_t i = 0; i < c.small; ++i) {
+      const std::string name = "item-" + std::to_string(i);
+      for (int f = 0; f < 5; ++f) home.write(c.items / name / ("f" + std::to_string(f)), std::string(5000, 'x'));
+      add(name);
+    }
+    std::vector<fs::path> large_parts;
+    if (c.large) {
+      for (int d = 0; d < 20; ++d) {
+        const fs::path part = c.items / "large" / ("part-" + std::to_string(d));
+        for (int f = 0; f < 1000; ++f) home.write(part / ("f" + std::to_string(f)), "data");
+        large_parts.push_back(home.path() / part);
+      }
+      add("large");
+    }
+    const std::map<std::string, std::size_t> items = items_in(folder);
+    const std::uint64_t before = allocated_below(base);
+    const RemovalWatch watch(large_parts);
+
+    RunningEngine engine({"--home", home.path().string(), "--platform", "linux", "clean", "--rules", c.rule},
+                         c.pipe_bytes);
+    if (c.large) {
+      watch.wait();
+    } else {
+      ASSERT_TRUE(engine.next_event("item_removed"));
+    }
+    engine.signal(c.signal);
+    const EngineRun run = engine.finish();
+
+    const json report = result_of(run, "clean_report")["report"];
+    EXPECT_EQ(report["cancelled"], true);
+    EXPECT_EQ(report["freed_bytes"], before - allocated_below(base));
+    std::set<std::string> told;
+    for (const json& line : run.lines()) {
+      if (line["event"] == "item_removed") {
+        told.insert(line["path"]);
+        EXPECT_FALSE(fs::exists(line["path"].get<std::string>())) << line;
+      } else if (line["event"] == "item_failed") {
+        // The item it stopped in, left in part.
+        told.insert(line["path"]);
+        EXPECT_EQ(line["error"], "Operation canceled");
+        EXPECT_TRUE(fs::exists(line["path"].get<std::string>())) << line;
+      }
+    }
+    EXPECT_EQ(report["removed"].get<std::size_t>() + report["failures"].size(), told.size());
+    // Every item it did not tell of is whole; the stop came before the end.
+    const std::map<std::string, std::size_t> left = items_in(folder);
+    std::size_t untold = 0;
+    for (const auto& [path, entries] : items) {
+      if (told.count(path)) continue;
+      ++untold;
+      ASSERT_TRUE(left.count(path)) << path;
+      EXPECT_EQ(left.at(path), entries) << path;
+    }
+    if (c.large) {
+      const std::string large = (folder / "large").string();
+      EXPECT_EQ(report["failures"], json::array({json{{"error", "Operation canceled"}, {"path", large}}}));
+      ASSERT_TRUE(left.count(large));
+      EXPECT_GT(left.at(large), 0u);
+      EXPECT_LT(left.at(large), items.at(large));
+    } else {
+      EXPECT_GT(untold, 50u);
+    }
+    // A Trash entry goes with its record, and one left keeps it.
+    if (in_trash) {
+      for (const auto& [path, entries] : items) {
+        const fs::path record = home.path() / trash / "info" / (fs::path(path).filename().string() + ".trashinfo");
+        EXPECT_EQ(fs::exists(record), left.count(path) == 1) << path;
+      }
+    }
+  }
+}
+
+// A second signal ends the clean at once, as the first did before; so does
+// a signal to a run that only looks, whose result has not been written.
+TEST(CleanupEngine, ASecondSignalOrOneToALookEndsTheRun) {
+  TestHome home;
+  for (int i = 0; i < 100; ++i) home.write(".cache/item-" + std::to_string(i) + "/f", std::string(5000, 'x'));
+  const std::vector<std::string> on_home{"--home", home.path().string(), "--platform", "linux"};
+  const auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), on_home.begin(), on_home.end());
+    return args;
+  };
+  {
+    RunningEngine clean(with({"clean", "--rules", "system.user_caches"}), 4096);
+    ASSERT_TRUE(clean.next_event("item_removed"));
+    // Both arrive together once it goes on: the first is handled, the second ends it.
+    clean.pause();
+    clean.signal(SIGINT);
+    clean.signal(SIGTERM);
+    clean.signal(SIGCONT);
+    const EngineRun run = clean.finish();
+    EXPECT_EQ(run.status, -1);
+    EXPECT_TRUE(run.ended_by == SIGTERM || run.ended_by == SIGINT) << run.ended_by;
+    EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("clean_report")));
+  }
+  {
+    // Its report of 100 items does not fit the pipe: it waits in its write.
+    RunningEngine scan(with({"scan", "--rules", "system.user_caches"}), 4096);
+    ASSERT_TRUE(scan.next_event("rule_finished"));
+    scan.signal(SIGTERM);
+    const EngineRun run = scan.finish();
+    EXPECT_EQ(run.ended_by, SIGTERM);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Black-box runs of `lens`, `large-files`, `duplicates` and `trash-files`
 // on temporary test homes.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +207,49 @@ TEST(DiskBlackBox, TrashFilesMovesFoldersWhole) {
   ASSERT_EQ(removed.size(), 1u);
   EXPECT_GE(removed[0]["bytes"].get<std::uint64_t>(), 3000u);
   EXPECT_EQ(r["freed_bytes"], removed[0]["bytes"]);
+}
+
+// A move to the Trash asked to stop by SIGTERM, as the application stops it
+// at the quit, ends between two moves: its report comes with `cancelled`,
+// the status is 0, every path it moved is in the Trash and told of, what it
+// says it freed is what left the folder, and every other path is where it
+// was, in neither list. It is stopped once it has told of its first move
+// (its output pipe holds only a few lines, so it cannot run far ahead).
+TEST(DiskBlackBox, ASignalStopsTrashFilesBetweenTwoMoves) {
+  TestHome home;
+  std::vector<std::string> args{"--home", home.path().string(), "trash-files"};
+  std::vector<std::string> paths;
+  for (int i = 0; i < 100; ++i) {
+    paths.push_back(home.write("Descargas/copia-" + std::to_string(i) + ".iso", std::string(5000, 'x')).string());
+    args.push_back("--path");
+    args.push_back(paths.back());
+  }
+  const fs::path folder = home.path() / "Descargas";
+  const std::uint64_t before = sorvel::test::allocated_below(folder);
+  sorvel::test::RunningEngine engine(args, 4096);
+  ASSERT_TRUE(engine.next_event("item_removed"));
+  engine.signal(SIGTERM);
+  const EngineRun run = engine.finish();
+
+  const json r = result_report(run, "trash_report");
+  EXPECT_EQ(r["cancelled"], true);
+  EXPECT_EQ(r["failures"], json::array());
+  std::vector<std::string> told;
+  std::uint64_t told_bytes = 0;
+  for (const json& line : lines_with(run, "item_removed")) {
+    told.push_back(line["path"]);
+    told_bytes += line["bytes"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(r["removed"], told);
+  EXPECT_GT(told.size(), 0u);
+  EXPECT_LT(told.size(), 50u);
+  EXPECT_EQ(r["freed_bytes"], told_bytes);
+  EXPECT_EQ(r["freed_bytes"], before - sorvel::test::allocated_below(folder));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool moved = i < told.size();
+    EXPECT_EQ(fs::exists(paths[i]), !moved) << paths[i];
+    EXPECT_EQ(fs::exists(home.path() / ".sorvel-test-trash" / fs::path(paths[i]).filename()), moved) << paths[i];
+  }
 }
 
 // Runs the engine as an unprivileged user when the tests run as root, so

@@ -38,7 +38,9 @@ struct FileSystem {
   std::optional<std::uint64_t> mount;
 
   static std::optional<FileSystem> of(int dirfd, const char* name, int flags, struct statx& sx) {
-    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return std::nullopt;
+    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID | STATX_BLOCKS, &sx) != 0) {
+      return std::nullopt;
+    }
     FileSystem f;
     f.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     if (sx.stx_mask & STATX_MNT_ID) f.mount = sx.stx_mnt_id;
@@ -51,11 +53,44 @@ std::string mounted_here(const fs::path& p) {
   return "another file system is mounted at " + text::of_path(p) + "; it was left alone";
 }
 
-// Removes everything inside the open folder `fd` (taken over), staying on `home_fs`.
-void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std::optional<std::string>& error) {
+// The space an entry takes, as sizes are measured: its allocated blocks.
+std::uint64_t allocated(const struct statx& sx) {
+  return (sx.stx_mask & STATX_BLOCKS) ? sx.stx_blocks * 512u : 0;
+}
+
+// One deletion as it goes: what stops it, its first error, and what left
+// the disk. That is counted as it goes, so that a deletion stopped half-way
+// knows it at once: the space of every entry removed, and for a folder left
+// in part, what it shrank by. On a quiet disk that is what measuring the
+// item before and after gives.
+struct Deletion {
+  const std::atomic<bool>& cancel;
+  std::optional<std::string> error;
+  std::uint64_t freed = 0;
+};
+
+// Removes the emptied folder `name` of the open folder `dir`, which took
+// `held` bytes itself before it was emptied.
+void remove_folder(int dir, const char* name, std::uint64_t held, Deletion& d) {
+  if (::unlinkat(dir, name, AT_REMOVEDIR) == 0) {
+    d.freed += held;
+    return;
+  }
+  note(d.error, text::os_error(errno));
+  struct statx now;
+  if (::statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_BLOCKS, &now) == 0 && allocated(now) < held) {
+    d.freed += held - allocated(now);
+  }
+}
+
+// Removes everything inside the open folder `fd` (taken over), staying on
+// `home_fs`. Once the deletion's cancel flag is set it stops before the next
+// entry, at any depth, with the system's text for a cancelled operation, and
+// leaves the rest where it is.
+void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, Deletion& d) {
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
-    note(error, text::os_error(errno));
+    note(d.error, text::os_error(errno));
     ::close(fd);
     return;
   }
@@ -66,28 +101,34 @@ void empty_folder(int fd, const fs::path& shown, const FileSystem& home_fs, std:
     const std::string_view n = e->d_name;
     if (n != "." && n != "..") names.emplace_back(n);
   }
-  if (errno != 0) note(error, text::os_error(errno));
+  if (errno != 0) note(d.error, text::os_error(errno));
   for (const std::string& name : names) {
+    if (d.cancel.load()) {
+      note(d.error, text::os_error(ECANCELED));
+      break;
+    }
     struct statx sx;
     const auto fsys = FileSystem::of(dfd, name.c_str(), 0, sx);
     if (!fsys) {
-      if (errno != ENOENT) note(error, text::os_error(errno));
+      if (errno != ENOENT) note(d.error, text::os_error(errno));
       continue;
     }
     if (S_ISDIR(sx.stx_mode)) {
       if (!fsys->same(home_fs)) {
-        note(error, mounted_here(shown / name));
+        note(d.error, mounted_here(shown / name));
         continue;
       }
       const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) {
-        note(error, text::os_error(errno));
+        note(d.error, text::os_error(errno));
         continue;
       }
-      empty_folder(sub, shown / name, home_fs, error);
-      if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
-    } else if (::unlinkat(dfd, name.c_str(), 0) != 0 && errno != ENOENT) {
-      note(error, text::os_error(errno));
+      empty_folder(sub, shown / name, home_fs, d);
+      remove_folder(dfd, name.c_str(), allocated(sx), d);
+    } else if (::unlinkat(dfd, name.c_str(), 0) == 0) {
+      d.freed += allocated(sx);
+    } else if (errno != ENOENT) {
+      note(d.error, text::os_error(errno));
     }
   }
   ::closedir(dir);
@@ -170,36 +211,53 @@ Opened reopen_item(const fs::path& path, const origin::Origin& where,
   return o;
 }
 
-// Deletes the entry `name` of the open folder `folder`; `path` is how it is shown.
-std::optional<std::string> delete_entry(int folder, const char* name, const fs::path& path) {
+// Deletes the entry `name` of the open folder `folder`; `path` is how it is
+// shown. A folder's removal stops between its entries once `cancel` is set.
+Deletion delete_entry(int folder, const char* name, const fs::path& path, const std::atomic<bool>& cancel) {
+  Deletion d{cancel, std::nullopt, 0};
   struct statx sx;
   const auto item_fs = FileSystem::of(folder, name, 0, sx);
-  if (!item_fs) return text::os_error(errno);
+  if (!item_fs) {
+    d.error = text::os_error(errno);
+    return d;
+  }
   if (!S_ISDIR(sx.stx_mode)) {
-    if (::unlinkat(folder, name, 0) != 0) return text::os_error(errno);
-    return std::nullopt;
+    if (::unlinkat(folder, name, 0) != 0) {
+      d.error = text::os_error(errno);
+    } else {
+      d.freed = allocated(sx);
+    }
+    return d;
   }
   struct statx parent_sx;
   const auto parent_fs = FileSystem::of(folder, "", AT_EMPTY_PATH, parent_sx);
-  if (parent_fs && !item_fs->same(*parent_fs)) return mounted_here(path);
+  if (parent_fs && !item_fs->same(*parent_fs)) {
+    d.error = mounted_here(path);
+    return d;
+  }
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return text::os_error(errno);
-  std::optional<std::string> error;
-  empty_folder(fd, path, *item_fs, error);
-  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) note(error, text::os_error(errno));
-  return error;
+  if (fd < 0) {
+    d.error = text::os_error(errno);
+    return d;
+  }
+  empty_folder(fd, path, *item_fs, d);
+  remove_folder(folder, name, allocated(sx), d);
+  return d;
 }
 
 // What disposing of one collected path did.
 struct Disposed {
   std::optional<std::string> error;
   bool gone = false;  // nothing is left at its name in its folder
+  std::optional<std::uint64_t> freed;  // what a deletion counted as it went
 };
 
 // Disposes of a collected path by the rule's disposal, reached where it was
-// collected, never through a folder that has since been swapped.
+// collected, never through a folder that has since been swapped. A folder
+// being deleted is left in part once `cancel` is set; a move to the Trash is
+// one step and always whole.
 Disposed dispose(const Env& env, rules::Disposal disposal, const fs::path& path, const origin::Origin& where,
-                 const std::function<bool(const fs::path&)>& allowed) {
+                 const std::function<bool(const fs::path&)>& allowed, const std::atomic<bool>& cancel) {
   const Opened opened = reopen_item(path, where, allowed);
   Disposed d;
   if (opened.error) {
@@ -211,7 +269,9 @@ Disposed dispose(const Env& env, rules::Disposal disposal, const fs::path& path,
     const trash::Result moved = progress::to_trash_at(env, opened.folder.get(), opened.name, path);
     if (!moved.ok) d.error = moved.error;
   } else {
-    d.error = delete_entry(opened.folder.get(), opened.name.c_str(), path);
+    Deletion deleted = delete_entry(opened.folder.get(), opened.name.c_str(), path, cancel);
+    d.error = std::move(deleted.error);
+    d.freed = deleted.freed;
   }
   struct ::stat st;
   d.gone = ::fstatat(opened.folder.get(), opened.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
@@ -229,7 +289,8 @@ std::uint64_t freed_since(const fs::path& path, std::uint64_t before) {
 std::optional<std::string> delete_path(const fs::path& path, const std::function<bool(const fs::path&)>& allowed) {
   const Opened item = open_item(path, allowed);
   if (item.error) return item.error;
-  return delete_entry(item.folder.get(), item.name.c_str(), path);
+  const std::atomic<bool> never{false};
+  return delete_entry(item.folder.get(), item.name.c_str(), path, never).error;
 }
 
 CleanReport clean(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
@@ -274,25 +335,32 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
       const std::string shown = text::of_path(item);
       // An item is kept with its companion, whichever of the two is named.
       if (is_excluded(shown) || (companion && is_excluded(text::of_path(companion->path)))) continue;
+      const std::uint64_t before = size::measure(item, cancel).bytes;
+      const std::uint64_t companion_before = companion ? size::measure(companion->path).bytes : 0;
+      // A stop asked before, or while a large item was measured (the measure
+      // gave up then), leaves the item untouched and untold.
       if (cancel.load()) {
         report.cancelled = true;
         break;
       }
-      const std::uint64_t before = size::measure(item).bytes;
-      const std::uint64_t companion_before = companion ? size::measure(companion->path).bytes : 0;
       if (options.dry_run) {
         ++outcome.removed;
         outcome.freed_bytes += before + companion_before;
         continue;
       }
-      const Disposed disposed = dispose(env, rule.disposal, item, *c.origins[i], allowed);
-      std::uint64_t freed = freed_since(item, before);
+      const Disposed disposed = dispose(env, rule.disposal, item, *c.origins[i], allowed, cancel);
+      // What left the disk: all of an item that has gone; of one left in
+      // part, what its deletion counted, or else what measuring it again
+      // finds gone.
+      std::uint64_t freed = disposed.gone ? before : disposed.freed ? *disposed.freed : freed_since(item, before);
       std::optional<Failure> failure;
       if (disposed.error) failure = Failure{shown, *disposed.error};
-      // A companion goes only once its item has wholly gone: a Trash entry
-      // left in part keeps its record, so that what is left can be put back.
+      // A companion goes only once its item has wholly gone, and then goes
+      // whole, a stop asked meanwhile or not: a Trash entry left in part
+      // keeps its record, so that what is left can be put back.
       if (companion && !disposed.error && disposed.gone) {
-        const Disposed gone = dispose(env, rule.disposal, companion->path, *companion->origin, allowed);
+        const std::atomic<bool> never{false};
+        const Disposed gone = dispose(env, rule.disposal, companion->path, *companion->origin, allowed, never);
         freed += freed_since(companion->path, companion_before);
         if (gone.error) failure = Failure{text::of_path(companion->path), *gone.error};
       }
@@ -303,7 +371,8 @@ CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& ru
         sink(ItemRemoved{rule.id, shown, before + companion_before});
         ++outcome.removed;
       }
-      // What did leave counts, after a failure too: a folder removed in part.
+      // What did leave counts, after a failure too: a folder removed in part,
+      // by a refusal inside it or by a stop.
       outcome.freed_bytes += freed;
     }
     report.freed_bytes += outcome.freed_bytes;

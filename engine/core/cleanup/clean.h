@@ -60,7 +60,12 @@ struct CleanReport {
 // entry that went while its companion could not fails by the companion's path.
 CleanReport clean(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
                   const ProgressSink& sink);
-// The same, stopping before the next item once `cancel` is set.
+// The same, stopping once `cancel` is set: before the next item, or inside a
+// folder being deleted, before its next entry. The item stopped in fails
+// with the system's text for a cancelled operation, and what of it did leave
+// counts in `freed_bytes`, as for a folder removed in part; an item whose
+// disposal had not begun is not told of. A companion whose entry has wholly
+// gone still goes. The report then says `cancelled`.
 CleanReport clean_cancellable(const Env& env, const std::vector<rules::Rule>& rules, const CleanOptions& options,
                               const std::atomic<bool>& cancel, const ProgressSink& sink);
 

@@ -46,6 +46,11 @@ std::optional<std::uint64_t> unix_seconds(const std::optional<Time>& time) {
 }
 
 Measured measure(const std::filesystem::path& path) {
+  const std::atomic<bool> never{false};
+  return measure(path, never);
+}
+
+Measured measure(const std::filesystem::path& path, const std::atomic<bool>& cancel) {
   Measured m;
   const auto st = walk::stat_path(path, false);
   if (!st) return m;
@@ -59,6 +64,7 @@ Measured measure(const std::filesystem::path& path) {
   walk::Options options;
   options.parallel = false;
   options.follow_root = false;
+  options.cancel = &cancel;
   Summer summer;
   const Summer::Node below = walk::tree(path, options, summer);
   m.bytes += below.bytes;

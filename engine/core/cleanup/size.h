@@ -1,5 +1,6 @@
 #pragma once
 // How much disk space a file or folder occupies, without following links.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,9 @@ struct Measured {
 // themselves, never entered; mount points not a limit), anything else by
 // itself. Never fails: what cannot be read counts nothing.
 Measured measure(const std::filesystem::path& path);
+// The same, giving up once `cancel` is set (looked at before each folder is
+// listed): the figure is then short, fit only for a job that stops there.
+Measured measure(const std::filesystem::path& path, const std::atomic<bool>& cancel);
 
 // A time of the folder walker as a clock time.
 std::optional<Time> to_time(const std::optional<walk::Time>& time);

@@ -362,8 +362,18 @@ LargeFilesReport large_files(const Env& env, const LargeFilesOptions& options, c
 bool is_walkable_item(const Env& env, const std::string& path) { return resolve_item(env, path).has_value(); }
 
 TrashReport trash_files(const Env& env, const std::vector<std::string>& paths, const ProgressSink& sink) {
+  const std::atomic<bool> never{false};
+  return trash_files_cancellable(env, paths, never, sink);
+}
+
+TrashReport trash_files_cancellable(const Env& env, const std::vector<std::string>& paths,
+                                    const std::atomic<bool>& cancel, const ProgressSink& sink) {
   TrashReport report;
   for (const std::string& raw : paths) {
+    if (cancel.load()) {
+      report.cancelled = true;
+      break;
+    }
     const std::string given = text::lossy(raw);
     const std::optional<Item> item = resolve_item(env, raw);
     if (!item) {
@@ -371,7 +381,13 @@ TrashReport trash_files(const Env& env, const std::vector<std::string>& paths, c
       sink(ItemFailed{"files", given, "not_allowed"});
       continue;
     }
-    const size::Measured m = size::measure(item->path);
+    const size::Measured m = size::measure(item->path, cancel);
+    // A stop asked while a large folder was measured (the measure gave up
+    // then) leaves it where it is.
+    if (cancel.load()) {
+      report.cancelled = true;
+      break;
+    }
     const trash::Result moved = progress::to_trash_at(env, item->parent.get(), item->name, item->path);
     if (!moved.ok) {
       report.failures.push_back(clean::Failure{given, moved.error});

@@ -54,6 +54,9 @@ struct TrashReport {
   std::vector<std::string> removed;
   std::vector<clean::Failure> failures;
   std::uint64_t freed_bytes = 0;
+  // The run stopped at the cancel flag: the paths after the stop are in
+  // neither list.
+  bool cancelled = false;
 };
 
 struct LargeFilesOptions {
@@ -71,6 +74,10 @@ LargeFilesReport large_files_cancellable(const Env& env, const LargeFilesOptions
 // `is_walkable_item` allows it; sends "item_removed" / "item_failed" with the
 // rule id "files".
 TrashReport trash_files(const Env& env, const std::vector<std::string>& paths, const ProgressSink& sink);
+// The same, stopping before the next path once `cancel` is set: each move is
+// one step, so every path is moved whole or not at all.
+TrashReport trash_files_cancellable(const Env& env, const std::vector<std::string>& paths,
+                                    const std::atomic<bool>& cancel, const ProgressSink& sink);
 
 // Whether `trash-files` may move this path: an absolute path strictly below
 // the home, not protected, through plain visible folders that are neither

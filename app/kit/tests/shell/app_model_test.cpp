@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 #include "fake_engine.h"
 #include "fake_permissions.h"
@@ -32,13 +35,14 @@ class AppModelTest : public ::testing::Test {
     fake.setStdout(QStringLiteral("system"), resultLine(QStringLiteral("system")));
   }
   QString settingsPath() const { return dir.filePath(QStringLiteral("settings.json")); }
-  std::unique_ptr<AppModel> makeModel(const QByteArray& settingsJson = "{}") {
+  std::unique_ptr<AppModel> makeModel(const QByteArray& settingsJson = "{}",
+                                      const std::optional<EngineClient>& engine = std::nullopt) {
     testing::writeFile(settingsPath(), settingsJson);
     settings = std::make_unique<Settings>(settingsPath());
     feedback = std::make_unique<Feedback>(*settings, sounds);
     AppServices services = machine.services(settings.get(), feedback.get(), permissions);
-    return std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))), fake.client(),
-                                      services);
+    return std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
+                                      engine.value_or(fake.client()), services);
   }
   void scanToResults(AppModel& model) {
     model.session().scan();
@@ -406,6 +410,80 @@ TEST_F(AppModelTest, AJobInFlightAtTheQuitIsRecordedAsItsKindAllows) {
       fake.clearSleep(c.sub);
       fake.clearHold(c.sub);
     }
+  }
+}
+
+// The space everything below `folder` takes, as the engine measures sizes:
+// the allocated blocks of every entry, links never followed.
+std::uint64_t allocatedBelow(const QString& folder) {
+  std::uint64_t sum = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder.toStdString(), ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    struct ::stat st;
+    if (::lstat(it->path().c_str(), &st) == 0) sum += static_cast<std::uint64_t>(st.st_blocks) * 512u;
+  }
+  return sum;
+}
+
+std::size_t entriesIn(const QString& folder) {
+  return static_cast<std::size_t>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size());
+}
+
+// A clean stopped half-way, at the quit or by "Detener", run by the real
+// engine on a throwaway home while it empties a large cache folder: the
+// history holds exactly what left the disk, the part of that folder
+// included, though the engine told of none of it as removed.
+TEST_F(AppModelTest, ACleanStoppedHalfWayRecordsWhatLeftTheDisk) {
+  for (const bool atTheQuit : {true, false}) {
+    SCOPED_TRACE(atTheQuit ? "at the quit" : "by Detener");
+    QFile::remove(dir.filePath(QStringLiteral("Sorvel.store")));
+    QTemporaryDir home;
+    const QString cache = home.filePath(QStringLiteral(".cache"));
+    const QString large = cache + QStringLiteral("/large");
+    for (int i = 0; i < 3; ++i) {
+      const QString folder = cache + QStringLiteral("/small-%1").arg(i);
+      QDir().mkpath(folder);
+      testing::writeFile(folder + QStringLiteral("/data"), QByteArray(5000, 'x'));
+    }
+    for (int part = 0; part < 40; ++part) {
+      const QString folder = large + QStringLiteral("/part-%1").arg(part);
+      QDir().mkpath(folder);
+      for (int f = 0; f < 500; ++f) testing::writeFile(folder + QStringLiteral("/f%1").arg(f), "data");
+    }
+    auto model = makeModel("{}", EngineClient(QStringLiteral(SORVEL_ENGINE_PATH), home.path()));
+    CleanupSession& session = model->session();
+    session.scan();
+    ASSERT_TRUE(waitUntil([&] { return !session.phase().isBusy(); }, 60000));
+    ASSERT_TRUE(session.phase().is(CleanupPhase::Kind::results)) << session.phase().failure.toStdString();
+    CleanupSelection only;
+    only.rules = {QStringLiteral("system.user_caches")};
+    session.setSelection(only);
+    const std::uint64_t before = allocatedBelow(cache);
+
+    session.clean(&model->container());
+    // The engine is emptying the large folder: one of its parts has gone.
+    ASSERT_TRUE(waitUntil([&] { return entriesIn(large) < 40; }, 60000));
+    if (atTheQuit) {
+      EXPECT_TRUE(model->finishJobsForQuit(10000));
+    } else {
+      session.cancel();
+      ASSERT_TRUE(waitUntil([&] { return session.phase().is(CleanupPhase::Kind::idle); }));
+    }
+    const std::size_t left = entriesIn(large);
+    EXPECT_GT(left, 0u);
+    EXPECT_LT(left, 40u);
+
+    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
+    ASSERT_TRUE(store);
+    const auto records = store->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(before - allocatedBelow(cache)));
+    // The small items that went before the stop, whole.
+    std::int64_t gone = 0;
+    for (int i = 0; i < 3; ++i) gone += !QFile::exists(QDir(cache).filePath(QStringLiteral("small-%1").arg(i)));
+    EXPECT_EQ(records[0].removed, gone);
+    EXPECT_EQ(records[0].ruleIDs, QStringList{QStringLiteral("system.user_caches")});
   }
 }
 
