@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +10,7 @@
 #include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/login_switch.h"
+#include "ui/design/adaptive_grid.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/file_icons.h"
@@ -44,8 +44,8 @@ QWidget* switchRow(LoginSwitch* toggle, QWidget* label, QWidget* parent) {
 }
 
 // One application's row: the tick, its icon (when it has one) and its name
-// on one line, cut at its end where the cell is narrower: the row fills its
-// cell and never widens the grid. A click anywhere on the row ticks it.
+// on one line, cut at its end where the cell is narrower: the grid gives the
+// row its cell, whatever the name. A click anywhere on the row ticks it.
 class AppRow : public QWidget {
  public:
   AppRow(const kit::WorkspaceApp& app, const QString& key, NamedCheckbox*& box, QWidget* parent) : QWidget(parent) {
@@ -63,8 +63,6 @@ class AppRow : public QWidget {
       line->addWidget(picture);
     }
     line->addWidget(new ElidedLine(name, KitType::label, Ink::textPrimary, Qt::ElideRight, this), 1);
-    // Every cell of the grid as wide as the others, whatever it holds.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   }
 
  protected:
@@ -145,11 +143,7 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
   appsCard_ = new TitledCard(QStringLiteral("Cerrar al empezar a jugar"), QStringLiteral("xmark.app"), content_);
   appsNote_ = textLabel(QString(), KitType::meta, Ink::textTertiary, appsCard_, true);
   appsCard_->addRow(appsNote_);
-  grid_ = new QWidget;
-  gridLayout_ = new QGridLayout(grid_);
-  gridLayout_->setContentsMargins(0, 0, 0, 0);
-  gridLayout_->setHorizontalSpacing(gridSpacing);
-  gridLayout_->setVerticalSpacing(gridSpacing);
+  grid_ = new design::AdaptiveGrid({cellMinWidth, gridSpacing});
   appsCard_->addRow(grid_);
   reopen_ = new LoginSwitch(QStringLiteral("Volver a abrirlas al terminar"));
   connect(reopen_, &QAbstractButton::clicked, this, [this] { watcher_.setReopen(!watcher_.reopen()); });
@@ -196,34 +190,24 @@ void GameModeTab::followWatcher() {
 void GameModeTab::buildApps() {
   for (const Row& row : rows_) delete row.row;
   rows_.clear();
+  std::vector<QWidget*> cells;
   for (const kit::WorkspaceApp& app : watcher_.candidates()) {
     const QString key = app.id.value_or(QString());
     NamedCheckbox* box = nullptr;
     auto* row = new AppRow(app, key, box, grid_);
-    row->show();
     box->setOn(watcher_.closes(key));
     connect(box, &QAbstractButton::clicked, this, [this, key] { watcher_.setCloses(key, !watcher_.closes(key)); });
     rows_.push_back({app.pid, key, row, box});
+    cells.push_back(row);
   }
+  grid_->setItems(cells, false);
   appsNote_->setText(rows_.empty()
                          ? QStringLiteral("No hay otras apps abiertas ahora. Abre las que sueles tener para elegirlas.")
                          : QStringLiteral("Se cierran como si las cerraras tú: si algo está sin guardar, te lo preguntan."));
   grid_->setVisible(!rows_.empty());
-  columns_ = 0;  // placed anew
-  placeApps();
 }
 
-void GameModeTab::placeApps() {
-  const int width = std::max(1, viewport()->width() - 2 * TitledCard::padding);
-  const int columns = std::max(1, (width + gridSpacing) / (cellMinWidth + gridSpacing));
-  if (columns == columns_) return;
-  columns_ = columns;
-  for (const Row& row : rows_) gridLayout_->removeWidget(row.row);
-  for (int c = 0; c < gridLayout_->columnCount(); ++c) gridLayout_->setColumnStretch(c, 0);
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    gridLayout_->addWidget(rows_[i].row, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
-  for (int c = 0; c < columns; ++c) gridLayout_->setColumnStretch(c, 1);
-}
+int GameModeTab::columns() const { return grid_->columns(); }
 
 std::vector<std::int32_t> GameModeTab::listedApps() const {
   std::vector<std::int32_t> pids;
@@ -234,11 +218,6 @@ std::vector<std::int32_t> GameModeTab::listedApps() const {
 void GameModeTab::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
   if (!event->spontaneous()) buildApps();
-}
-
-void GameModeTab::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  placeApps();
 }
 
 }  // namespace sorvel::automation

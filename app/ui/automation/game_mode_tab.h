@@ -13,10 +13,10 @@
 
 #include "kit/automation/game_watcher.h"
 
-class QGridLayout;
 class QLabel;
 
 namespace sorvel::design {
+class AdaptiveGrid;
 class IconTile;
 class PillButton;
 class SurfaceFrame;
@@ -41,17 +41,16 @@ class GameModeTab : public QScrollArea {
   std::vector<std::int32_t> listedApps() const;
   // The running-game card's first line, as shown.
   ElidedLine* titleLine() const { return title_; }
-  // The grid's columns now.
-  int columns() const { return columns_; }
+  // The applications' grid, and its columns now.
+  design::AdaptiveGrid* appsGrid() const { return grid_; }
+  int columns() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void followWatcher();
   void buildApps();
-  void placeApps();
 
   kit::GameWatcher& watcher_;
   QWidget* content_;
@@ -63,8 +62,7 @@ class GameModeTab : public QScrollArea {
   LoginSwitch* auto_;
   TitledCard* appsCard_;
   QLabel* appsNote_;
-  QWidget* grid_;
-  QGridLayout* gridLayout_;
+  design::AdaptiveGrid* grid_;
   LoginSwitch* reopen_;
   struct Row {
     std::int32_t pid;
@@ -73,7 +71,6 @@ class GameModeTab : public QScrollArea {
     NamedCheckbox* box;
   };
   std::vector<Row> rows_;
-  int columns_ = 1;
 };
 
 }  // namespace sorvel::automation

@@ -40,11 +40,6 @@ class SearchSurface : public QWidget {
   }
 };
 
-QRect between(const QRect& a, const QRect& b, double t) {
-  const auto mix = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-  return {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
-}
-
 }  // namespace
 
 // ---- Favourite star ----------------------------------------------------------------
@@ -179,15 +174,7 @@ void ToolCard::leaveEvent(QEvent* event) {
 // ---- Grid ---------------------------------------------------------------------------
 
 ToolsGrid::ToolsGrid(QWidget* parent)
-    : QWidget(parent), regroup_(1, [this] {
-        // The grid's height follows the cards.
-        updateGeometry();
-        place();
-      }) {
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-}
+    : AdaptiveGrid({minimumColumn, spacing, ToolCard::minimumHeight, bottom}, parent) {}
 
 void ToolsGrid::add(ToolCard* card) {
   card->setParent(this);
@@ -199,94 +186,19 @@ ToolCard* ToolsGrid::card(Tool tool) const {
   return it == cards_.end() ? nullptr : it->second;
 }
 
-int ToolsGrid::columns(int width) { return std::max(1, (width + spacing) / (minimumColumn + spacing)); }
-
-std::vector<QRect> ToolsGrid::frames(int width) const {
-  const int n = columns(width);
-  // The columns share the width to the pixel, each edge rounded where it
-  // falls: the last column ends at the grid's edge, and a resize moves no
-  // edge by more than it changes the width.
-  const double pitch = std::max<double>(minimumColumn + spacing, static_cast<double>(width + spacing) / n);
-  const auto edge = [pitch](int i) { return static_cast<int>(std::lround(i * pitch)); };
-  std::vector<QRect> out;
-  int y = 0;
-  for (std::size_t first = 0; first < order_.size(); first += static_cast<std::size_t>(n)) {
-    const std::size_t last = std::min(order_.size(), first + static_cast<std::size_t>(n));
-    int rowHeight = ToolCard::minimumHeight;
-    for (std::size_t i = first; i < last; ++i) {
-      const int column = static_cast<int>(i - first);
-      rowHeight = std::max(rowHeight, cards_.at(order_[i])->heightForWidth(edge(column + 1) - spacing - edge(column)));
-    }
-    for (std::size_t i = first; i < last; ++i) {
-      const int column = static_cast<int>(i - first);
-      out.emplace_back(edge(column), y, edge(column + 1) - spacing - edge(column), rowHeight);
-    }
-    y += rowHeight + spacing;
-  }
-  return out;
-}
-
-int ToolsGrid::heightForWidth(int width) const {
-  const std::vector<QRect> all = frames(width);
-  const int height = all.empty() ? bottom : all.back().bottom() + 1 + bottom;
-  if (!regroup_.running()) return height;
-  return static_cast<int>(std::lround(fromHeight_ + (height - fromHeight_) * regroup_.value()));
-}
-
-QSize ToolsGrid::sizeHint() const { return {minimumColumn, heightForWidth(minimumColumn)}; }
+int ToolsGrid::columns(int width) { return AdaptiveGrid::columns(width, {minimumColumn, spacing}); }
 
 void ToolsGrid::arrange(const std::vector<Tool>& order, bool animate) {
-  from_.clear();
-  if (animate) {
-    for (Tool tool : order) {
-      ToolCard* c = cards_.at(tool);
-      if (c->isVisibleTo(this)) from_[tool] = c->geometry();
-    }
-  }
   order_ = order;
-  for (const auto& [tool, c] : cards_) {
-    c->setVisible(std::find(order.begin(), order.end(), tool) != order.end());
-  }
-  updateGeometry();
-  if (animate && !from_.empty()) {
-    fromHeight_ = height();
-    regroup_.jumpTo(0);
-    // The cards regroup when the favourites change.
-    regroup_.animateTo(1, design::Motion::rearrange);
-  } else {
-    regroup_.jumpTo(1);
-    place();
-  }
-}
-
-void ToolsGrid::cardChanged() {
-  updateGeometry();
-  place();
-}
-
-void ToolsGrid::place() {
-  const std::vector<QRect> to = frames(width());
-  const double t = regroup_.value();
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    ToolCard* c = cards_.at(order_[i]);
-    const auto from = from_.find(order_[i]);
-    c->setGeometry(from == from_.end() || t >= 1 ? to[i] : between(from->second, to[i], t));
-  }
-}
-
-void ToolsGrid::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (event->oldSize().width() > 0 && columns(event->oldSize().width()) != columns(width()) && isVisible()) {
-    // The cards change rows with the columns: they regroup on the spring
-    // from where they stand now, as they do when the favourites change.
-    from_.clear();
-    for (Tool tool : order_) from_[tool] = cards_.at(tool)->geometry();
-    // The height the new width asked for eases from the one the grid had.
-    fromHeight_ = event->oldSize().height();
-    regroup_.jumpTo(0);
-    design::animateOrJump(regroup_, 1, design::Motion::rearrange);
-  }
-  place();
+  std::vector<QWidget*> shown;
+  for (Tool tool : order) shown.push_back(cards_.at(tool));
+  // The grid hides the cards it showed that the order leaves out; those it
+  // never showed hide here.
+  for (const auto& [tool, c] : cards_)
+    if (std::find(order.begin(), order.end(), tool) == order.end() &&
+        std::find(items().begin(), items().end(), c) == items().end())
+      c->hide();
+  setItems(shown, animate);
 }
 
 // ---- Page ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "kit/tools/tools.h"
+#include "ui/design/adaptive_grid.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
@@ -93,18 +94,17 @@ class ToolCard : public design::SurfaceFrame {
   design::HoverGrowth* growth_;
 };
 
-// The cards in adaptive columns: as many columns of at least 260 as fit,
-// 16 apart, rows 16 apart and as tall as their tallest card, 24 below. A
-// resize that changes the number of columns regroups the cards on the
-// spring from where they stood (at once under reduced motion). While the
-// cards regroup, the grid's height eases with them.
-class ToolsGrid : public QWidget {
+// The cards in the design kit's adaptive columns: as many columns of at
+// least 260 as fit, 16 apart, rows 16 apart and as tall as their tallest
+// card (200 at least), 24 below. A resize that changes the number of
+// columns, and a star that changes the order, regroup the cards as the kit
+// regroups.
+class ToolsGrid : public design::AdaptiveGrid {
   Q_OBJECT
  public:
   explicit ToolsGrid(QWidget* parent = nullptr);
   void add(ToolCard* card);
-  // Shows these cards in this order; with `animate`, the cards that stay
-  // spring from where they were.
+  // Shows these cards in this order; with `animate`, they regroup.
   void arrange(const std::vector<kit::Tool>& order, bool animate);
   const std::vector<kit::Tool>& order() const { return order_; }
   ToolCard* card(kit::Tool tool) const;
@@ -115,25 +115,13 @@ class ToolsGrid : public QWidget {
   static constexpr int spacing = 16;
   static constexpr int bottom = 24;
 
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
   // A card's height may have changed (its texts did): rows are measured
   // again.
-  void cardChanged();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void cardChanged() { itemsChanged(); }
 
  private:
-  std::vector<QRect> frames(int width) const;
-  void place();
-
   std::map<kit::Tool, ToolCard*> cards_;
   std::vector<kit::Tool> order_;
-  std::map<kit::Tool, QRect> from_;  // where each card was when the regroup began
-  int fromHeight_ = 0;               // and the grid's height
-  design::AnimatedValue regroup_;    // 0 → 1 while the cards move
 };
 
 class ToolsScreen : public QWidget {

@@ -4,13 +4,16 @@
 // default width and at the least. Nothing a page shows moves or changes
 // size by more than the window's step between two steps, as a user sees it
 // on the first picture after the step: where a step changes how a page is
-// arranged (a grid's columns), its parts glide from where they were. A text that takes one more line (or one less) pushes what lies
-// under it or beside it, and what holds it, by that line: that alone may
-// move a part further up or down.
+// arranged (a grid's columns), its parts fade out of their old places and
+// into their new ones, so what is not drawn yet is not seen. A text that
+// takes one more line (or one less) pushes what lies under it or beside
+// it, and what holds it, by that line: that alone may move a part further
+// up or down.
 //
 // A part is a widget shown in the window, read by its box (its rectangle
 // less the room it keeps for a glow, design/bleed.h), moved by the step
-// effects it is drawn through.
+// effects it is drawn through; one that its grid does not draw while it
+// regroups is left out.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +24,7 @@
 
 #include "kit/core/wall_clock.h"
 #include "kit/devtools/snapshot_pages.h"
+#include "ui/design/adaptive_grid.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/window_size.h"
@@ -44,10 +48,18 @@ struct Part {
 };
 using Parts = std::map<const QWidget*, Part>;
 
+// Whether a grid that regroups leaves `w` undrawn now (it waits to fade in).
+bool undrawn(const QWidget* w, const QWidget& window) {
+  for (const QWidget* at = w; at && at != &window; at = at->parentWidget())
+    if (const auto* grid = qobject_cast<const design::AdaptiveGrid*>(at->parentWidget()); grid && grid->strength(at) <= 0)
+      return true;
+  return false;
+}
+
 Parts partsOf(QWidget& window) {
   Parts out;
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisible()) continue;
+    if (!w->isVisible() || undrawn(w, window)) continue;
     QPointF drawnBy;
     for (const QWidget* at = w; at && at != &window; at = at->parentWidget())
       if (const auto* effect = qobject_cast<const design::StepEffect*>(at->graphicsEffect()); effect && effect->isEnabled())
