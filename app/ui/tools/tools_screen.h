@@ -108,8 +108,9 @@ class ToolsGrid : public design::AdaptiveGrid {
   void arrange(const std::vector<kit::Tool>& order, bool animate);
   const std::vector<kit::Tool>& order() const { return order_; }
   ToolCard* card(kit::Tool tool) const;
-  // The number of columns at `width`.
+  // The number of columns at `width`, and now.
   static int columns(int width);
+  using AdaptiveGrid::columns;
 
   static constexpr int minimumColumn = 260;
   static constexpr int spacing = 16;

@@ -1,6 +1,7 @@
 // The game-mode tab over a watcher with a made-up desktop: what the
 // running-game card says with and without a game, the switches following
-// the watcher, and the applications card empty and filled.
+// the watcher, the applications card empty and filled, and its grid
+// regrouping when its columns change.
 #include "ui/automation/game_mode_tab.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,13 @@
 #include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
 #include "ui/automation/automation_parts.h"
+#include "ui/automation/login_switch.h"
 #include "ui/design/controls.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/adaptive_grid.h"
+#include "ui/design/tests/frames.h"
+#include "ui/design/tests/grid_frames.h"
 #include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::automation {
@@ -180,6 +185,57 @@ TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
   EXPECT_TRUE(boxes.front()->isChecked());
   boxes.front()->click();
   EXPECT_FALSE(watcher_->closes(QStringLiteral("org.app.Chat")));
+}
+
+// With many applications, a narrower tab that takes a column away (4 → 3)
+// regroups the names picture by picture: none drawn over another or cut by
+// the grid, and the switch under the grid moves down on the curve, the two
+// rows further, instead of dropping there at once; widening back regroups
+// the same way.
+TEST_F(GameModeTabTest, TheAppsGridRegroupsAndWhatLiesUnderFollows) {
+  for (int i = 0; i < 26; ++i) {
+    const QByteArray id = "org.app.App" + QByteArray::number(i);
+    const QByteArray name = "Aplicación de prueba " + QByteArray::number(i + 1);
+    desktop_->apps.push_back(app(100 + i, id.constData(), name.constData()));
+  }
+  GameModeTab tab(*watcher_);
+  // On the night canvas, where only texts are white.
+  QPalette night = tab.palette();
+  night.setColor(QPalette::Window, design::Palette::night950);
+  tab.setPalette(night);
+  tab.show();
+  grabAt(tab, QSize(860, 1000));
+  ASSERT_EQ(tab.listedApps().size(), 26u);
+  ASSERT_EQ(tab.columns(), 4);  // (860 − 32 + 8) ÷ 208
+  LoginSwitch* reopen = nullptr;
+  for (auto* s : tab.findChildren<LoginSwitch*>())
+    if (s->accessibleText() == QStringLiteral("Volver a abrirlas al terminar")) reopen = s;
+  ASSERT_TRUE(reopen);
+  const auto top = [&] { return reopen->mapTo(&tab, QPoint()).y(); };
+
+  for (const int width : {850, 860}) {
+    SCOPED_TRACE(width);
+    const int before = top();
+    tab.resize(width, 1000);
+    design::testing::RegroupSeen seen;
+    std::vector<int> tops;
+    for (int frame = 0; frame < 200; ++frame) {
+      design::testing::letPaint();
+      design::testing::checkRegroupPicture(design::testing::grabPartWay(tab), tab, *tab.appsGrid(), seen,
+                                           "picture " + std::to_string(frame));
+      tops.push_back(top());
+      if (!tab.appsGrid()->regrouping() && frame > 0) break;
+      design::testing::advance(design::testing::frameSeconds);
+    }
+    EXPECT_GT(seen.withLeaving, 2);
+    EXPECT_GT(seen.withEntering, 2);
+    // Seven rows of four, then nine of three: two rows of 20 and 8 apart.
+    const int moved = tops.back() - before;
+    EXPECT_EQ(std::abs(moved), 2 * (20 + 8));
+    EXPECT_EQ(tops.front(), before);
+    EXPECT_TRUE(movesOnSpring(design::testing::travelOf(tops), design::Motion::rearrange, moved));
+    EXPECT_EQ(tab.columns(), width == 850 ? 3 : 4);
+  }
 }
 
 }  // namespace

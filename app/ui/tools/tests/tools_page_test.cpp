@@ -1,7 +1,8 @@
 // The tools page in the main window: Ctrl+0, the cards in adaptive columns
-// with the favourites first, a star stored and regrouped, a search without
-// match, and the maintenance cards while their job runs, after it
-// succeeded and after it failed (stand-in tools first on PATH).
+// with the favourites first, a star stored and regrouped, the cards
+// regrouping picture by picture, a search without match, and the
+// maintenance cards while their job runs, after it succeeded and after it
+// failed (stand-in tools first on PATH).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,9 +11,13 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <string>
 
 #include "kit/core/settings.h"
 #include "test_env.h"
+#include "ui/design/tests/frames.h"
+#include "ui/design/tests/grid_frames.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/main_window.h"
 #include "ui/tests/grab/grab.h"
@@ -170,6 +175,38 @@ TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
   settle();
   EXPECT_FALSE(card(Tool::screenCleaning)->favorite());
   EXPECT_EQ(card(Tool::screenCleaning)->star()->accessibleText(), QStringLiteral("Añadir a favoritas"));
+}
+
+// When the columns change with the window's width, and when a star changes
+// the order, the cards regroup: in no picture is a card drawn over another
+// or cut by the grid.
+TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
+  tools::ToolsGrid& grid = *screen()->grid();
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    int columns;  // after it
+  };
+  for (const Change& c : {Change{"a fast shrink to two columns", [&] { window().resize(1080, 760); }, 2},
+                          Change{"a widening back to three", [&] { window().resize(1180, 760); }, 3},
+                          Change{"a star", [&] { card(Tool::fonts)->star()->click(); }, 3}}) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    design::testing::RegroupSeen seen;
+    for (int frame = 0; frame < 200; ++frame) {
+      design::testing::letPaint();
+      design::testing::checkRegroupPicture(grabPartWay(window(), QStringLiteral("tools-regroup")), window(), grid,
+                                           seen, c.name + std::string(", picture ") + std::to_string(frame));
+      if (!grid.regrouping() && frame > 0) break;
+      design::testing::advance(design::testing::frameSeconds);
+    }
+    EXPECT_GT(seen.withLeaving, 2);  // faded, not moved at once
+    EXPECT_GT(seen.withEntering, 2);
+    EXPECT_FALSE(grid.regrouping());
+    EXPECT_EQ(grid.graphicsEffect(), nullptr);  // nothing left drawing at rest
+    EXPECT_EQ(grid.columns(), c.columns);
+  }
+  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "fonts", "tuneup"}));
 }
 
 TEST_F(ToolsPage, ASearchWithoutMatchSaysSoInPlainText) {
