@@ -1,6 +1,9 @@
 #pragma once
-// Environment variables set for one scope of a test, and where a test puts
-// files that must lie outside the temporary folders.
+// What a test sets up around it: environment variables for one scope, a
+// home of its own for the whole run (no reach to the user's session bus),
+// a folder outside the temporary ones for files that must lie there, stub
+// scripts, and the desktop and environment an application run as a process
+// gets (its own folders, no display or bus, its stub tools first on PATH).
 #include <QByteArray>
 #include <QDir>
 #include <QFile>

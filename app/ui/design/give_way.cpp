@@ -6,8 +6,10 @@
 namespace sorvel::design {
 
 double giveWay(const QWidget& part) {
-  const int lost = defaultWindowSize.width() - part.window()->width();
-  return std::clamp(static_cast<double>(lost) / (defaultWindowSize.width() - minimumWindowSize.width()), 0.0, 1.0);
+  return std::min(1.0, static_cast<double>(narrowedBy(part)) /
+                           (defaultWindowSize.width() - minimumWindowSize.width()));
 }
+
+int narrowedBy(const QWidget& part) { return std::max(0, defaultWindowSize.width() - part.window()->width()); }
 
 }  // namespace sorvel::design

@@ -118,9 +118,7 @@ HeroRow::~HeroRow() {
   for (QWidgetItem* item : items_) delete item;
 }
 
-int HeroRow::narrowestSlot(const QWidget& column) {
-  return slot - static_cast<int>(std::floor(giveWay(column) * (slot - leastSlot)));
-}
+int HeroRow::narrowestSlot(const QWidget& column) { return std::max(leastSlot, slot - narrowedBy(column)); }
 
 int HeroRow::columnClaim(QWidget& column, int width, int columnMax) {
   const int least = columnLeast(column);

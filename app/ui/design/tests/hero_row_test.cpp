@@ -145,6 +145,23 @@ TEST(HeroRow, NothingMovesFartherThanTheWindowsStep) {
   }
 }
 
+// A window narrowed 1 px at a time beside a line cut at its end even beside
+// the least slot, which takes all the art gives: each pixel the window
+// loses below its default width is one pixel of the slot, never two, down
+// to the least slot at the minimum width.
+TEST(HeroRow, TheSlotGivesAPixelForEachPixelTheWindowLoses) {
+  const int column = defaultWindowSize.width() - HeroRow::slot - HeroRow::gap;
+  OneLineRow row(lineOf(column + 240), true);
+  int slot = row.slotAt(defaultWindowSize.width());
+  EXPECT_EQ(slot, HeroRow::slot);
+  for (int width = defaultWindowSize.width() - 1; width >= minimumWindowSize.width(); --width) {
+    const int before = slot;
+    slot = row.slotAt(width);
+    EXPECT_EQ(before - slot, 1) << "from " << width + 1 << " to " << width;
+  }
+  EXPECT_EQ(slot, HeroRow::leastSlot);
+}
+
 // A column as the protection page's: cards scrolled under a header, a card
 // holding a row of a mark, a name over words that wrap and a path, and a
 // button, in a window at its minimum width and less. The art gives way
