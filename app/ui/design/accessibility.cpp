@@ -84,7 +84,13 @@ void announceChange(QWidget* widget) {
   if (!QAccessible::isActive()) return;
   QAccessibleEvent nameChanged(widget, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&nameChanged);
-  QAccessibleEvent valueChanged(widget, QAccessible::ValueChanged);
+  // A value's change carries the value: Qt's bridges read every event of
+  // that type as one (and a build with Qt's assertions aborts on a plain
+  // event of that type). Only what tells a value has one to change.
+  const auto* face = dynamic_cast<const KitAccessible*>(widget);
+  const QString value = face ? face->accessibleValue() : QString();
+  if (value.isEmpty()) return;
+  QAccessibleValueChangeEvent valueChanged(widget, value);
   QAccessible::updateAccessibility(&valueChanged);
 }
 

@@ -27,7 +27,8 @@ class KitAccessible {
 // Installs the kit's accessibility factory once; every kit widget calls it.
 void installKitAccessibility();
 
-// Tells assistive technology that what a widget says has changed.
+// Tells assistive technology that what a widget says has changed: its name,
+// and its value when it tells one (a value change carrying the new value).
 void announceChange(QWidget* widget);
 
 }  // namespace sorvel::design

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   qunsetenv("APP_GRID");
   QTemporaryDir home;
   sorvel::kit::testing::useOwnHome(home.path());
+  // A run of this program that a test starts beside a session bus of the
+  // test's own takes that bus (never the user's).
+  if (const QByteArray bus = qgetenv("SORVEL_TEST_OWN_BUS"); !bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
   qputenv("APP_STORE", (home.path() + "/Sorvel.store").toUtf8());
   QApplication app(argc, argv);
   sorvel::kit::FixedMotionPreference motion(false);
