@@ -317,9 +317,10 @@ void AdaptiveGrid::maybeFadeIn() {
   if (out_.value() > 0) return;
   ghosts_.clear();
   if (growing_ && height_.running()) {
-    // The items fade in once the grid holds them.
+    // The items fade in once the grid holds them, to a pixel: the height
+    // takes that pixel at once, never cutting them.
     const int natural = layoutAt(width()).height;
-    if (fromHeight_ + (natural - fromHeight_) * height_.value() < natural - measures_.bottom) return;
+    if (fromHeight_ + (natural - fromHeight_) * height_.value() < natural - measures_.bottom - 1) return;
   }
   step_ = Step::in;
   in_.animateTo(1, Motion::rearrange);

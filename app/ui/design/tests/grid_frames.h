@@ -58,6 +58,8 @@ inline void checkRegroupPicture(const QImage& picture, QWidget& window, const Ad
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
   int stray = 0;
   QPoint first;
+  // Whatever it draws nearly whole shows its text.
+  std::vector<int> inkIn(drawn.size(), 0);
   for (int y = shown.top(); y <= shown.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
     for (int x = shown.left(); x <= shown.right(); ++x) {
@@ -65,12 +67,22 @@ inline void checkRegroupPicture(const QImage& picture, QWidget& window, const Ad
       if (qRed(p) < inkLevel || qGreen(p) < inkLevel || qBlue(p) < inkLevel) continue;
       const QPointF at = QPointF(x - origin.x() + 0.5, y - origin.y() + 0.5);
       bool inside = false;
-      for (const AdaptiveGrid::Drawn& d : drawn) inside |= d.rect.adjusted(-1, -1, 1, 1).contains(at);
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i].rect.adjusted(-1, -1, 1, 1).contains(at)) {
+          inside = true;
+          ++inkIn[i];
+        }
       if (!inside && stray++ == 0) first = QPoint(x, y);
     }
   }
   EXPECT_EQ(stray, 0) << when << ": text drawn where the grid draws nothing, first at " << first.x() << ","
                       << first.y();
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const QRectF r = drawn[i].rect.translated(origin);
+    if (drawn[i].opacity < 0.9 || !QRectF(shown).contains(r)) continue;
+    EXPECT_GT(inkIn[i], 0) << when << ": nothing drawn at " << r.x() << "," << r.y() << " " << r.width() << "×"
+                           << r.height() << (drawn[i].leaving ? ", an old place on its way out" : "");
+  }
 }
 
 }  // namespace sorvel::design::testing
