@@ -2,11 +2,11 @@
 // The tools module's page: the title, the search field, and one card per
 // tool in adaptive columns (at least 260 wide, 16 apart), the favourites
 // first. A card's star adds it to the favourites or takes it out, and the
-// cards then spring to their new places; its button runs the tool. A
-// maintenance tool's card shows its job running, done or failed (saying
-// why) for the rest of the run; one whose program this machine lacks is
-// drawn at 0.55, says so, and its button cannot be pressed. The page has
-// the programs looked for again each time it is shown.
+// cards then regroup as the design kit's grid does; its button runs the
+// tool. A maintenance tool's card shows its job running, done or failed
+// (saying why) for the rest of the run; one whose program this machine
+// lacks is drawn at 0.55, says so, and its button cannot be pressed. The
+// page has the programs looked for again each time it is shown.
 //
 // The page keeps the query alone; the favourites are read from the settings
 // at every change and every tool's rule is the kit's (`kit::tools`).
