@@ -94,7 +94,7 @@ AdaptiveGrid::AdaptiveGrid(Measures measures, QWidget* parent)
   setSizePolicy(policy);
 }
 
-AdaptiveGrid::~AdaptiveGrid() { step_ = Step::rest; }
+AdaptiveGrid::~AdaptiveGrid() = default;
 
 int AdaptiveGrid::columns(int width, const Measures& measures) {
   return std::max(1, (width + measures.spacing) / (measures.least + measures.spacing));
@@ -297,6 +297,7 @@ void AdaptiveGrid::lay(bool regroup, int shown, const std::vector<QWidget*>& pre
   });
   entering_.insert(newcomers.begin(), newcomers.end());
   fromHeight_ = shown;
+  shownBefore_ = -1;
   place(next, previous);
   step_ = Step::out;
   growing_ = next.height > fromHeight_;
@@ -337,6 +338,9 @@ void AdaptiveGrid::stepped() {
     return;
   }
   if (effect_) effect_->changed();
+  const int shown = shownHeight(width());
+  if (shown == shownBefore_) return;
+  shownBefore_ = shown;
   // What lies under the grid follows its height before the frame is drawn.
   updateGeometry();
   Animator::instance().settleLayouts();

@@ -128,6 +128,7 @@ class AdaptiveGrid : public QWidget {
   std::vector<Ghost> ghosts_;
   std::set<const QWidget*> entering_;  // items that fade into their places
   int fromHeight_ = 0;                 // the height shown when the regroup began
+  int shownBefore_ = -1;               // the height the last step showed
   bool growing_ = false;
   AnimatedValue out_;     // 1 → 0: the ghosts' fade
   AnimatedValue in_;      // 0 → 1: the entering items' fade
