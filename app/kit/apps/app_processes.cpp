@@ -14,51 +14,12 @@
 
 namespace sorvel::kit::AppProcesses {
 
-namespace {
-
-QStringList execWords(const QString& exec) {
-  QStringList words;
-  QString word;
-  bool quoted = false;
-  for (qsizetype i = 0; i < exec.size(); ++i) {
-    const QChar c = exec[i];
-    if (c == QLatin1Char('"')) {
-      quoted = !quoted;
-    } else if (quoted && c == QLatin1Char('\\')) {
-      if (++i >= exec.size()) break;
-      word += exec[i];
-    } else if (!quoted && c.isSpace()) {
-      if (!word.isEmpty()) words << word;
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.isEmpty()) words << word;
-  return words;
-}
-
-}  // namespace
-
-std::optional<QString> execProgram(const QString& exec) {
-  const QStringList words = execWords(exec);
-  qsizetype k = 0;
-  while (k < words.size() && words[k].startsWith(QLatin1Char('%'))) ++k;
-  if (k == words.size()) return std::nullopt;
-  if (words[k] != QLatin1String("env") && !words[k].endsWith(QLatin1String("/env"))) return words[k];
-  for (qsizetype j = k + 1; j < words.size(); ++j) {
-    const QString& w = words[j];
-    if (!w.startsWith(QLatin1Char('%')) && !w.contains(QLatin1Char('=')) && !w.startsWith(QLatin1Char('-'))) return w;
-  }
-  return std::nullopt;
-}
-
 std::optional<QString> program(const AppInfo& app, const Options& options) {
   if (app.path.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive)) return app.path;
   for (const QString& entry : {app.id, app.path}) {
     if (!entry.endsWith(QLatin1String(".desktop"))) continue;
     const auto exec = DesktopEntry::fileValue(entry, QStringLiteral("Exec"));
-    const auto word = exec ? execProgram(*exec) : std::nullopt;
+    const auto word = exec ? DesktopEntry::execProgram(*exec) : std::nullopt;
     if (!word) continue;
     if (word->startsWith(QLatin1Char('/'))) return word;
     const QString path = options.searchPath.value_or(QString::fromLocal8Bit(qgetenv("PATH")));

@@ -24,12 +24,6 @@ struct Options {
   std::optional<QString> searchPath; // for a relative program; none: this process's PATH
 };
 
-// The program an Exec value starts: its words (white space splits outside
-// double quotes; inside them a backslash escapes the next character), field
-// codes ("%U") skipped, and past an "env" launcher its assignments and
-// options. None when there is no such word.
-std::optional<QString> execProgram(const QString& exec);
-
 // The absolute path of the application's program: an AppImage's own path,
 // else its desktop entry's Exec program (looked up on the search path when
 // relative). None when there is none.

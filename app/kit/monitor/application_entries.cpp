@@ -19,7 +19,7 @@ struct ApplicationEntries::Reading {
     qint64 size = -1;
     qint64 modified = 0;  // ms since 1970
     qint64 changed = 0;   // the inode's change, which a rename into place also moves
-    std::optional<DesktopUnits::DesktopEntry> entry;
+    std::optional<DesktopEntry> entry;
     bool sameFile(const File& o) const { return size == o.size && modified == o.modified && changed == o.changed; }
   };
   struct Folder {
@@ -50,7 +50,7 @@ struct ApplicationEntries::Reading {
 
   std::vector<Folder> folders;  // in lookup order
   // The first of each, earlier folders first.
-  std::map<QString, const DesktopUnits::DesktopEntry*> byPath, byId, byProgram;
+  std::map<QString, const DesktopEntry*> byPath, byId, byProgram;
 };
 
 namespace {
@@ -104,7 +104,7 @@ std::shared_ptr<const ApplicationEntries::Reading> ApplicationEntries::read(
         const auto it = before->files.find(path);
         if (it != before->files.end()) old = &it->second;
       }
-      file.entry = old && old->sameFile(file) ? old->entry : DesktopUnits::readDesktopEntry(path);
+      file.entry = old && old->sameFile(file) ? old->entry : DesktopEntry::read(path);
       folder.files.emplace(path, std::move(file));
     }
     next->folders.push_back(std::move(folder));
@@ -112,12 +112,12 @@ std::shared_ptr<const ApplicationEntries::Reading> ApplicationEntries::read(
   for (const Reading::Folder& folder : next->folders) {
     for (const auto& [path, file] : folder.files) {
       if (!file.entry) continue;
-      const DesktopUnits::DesktopEntry* entry = &*file.entry;
+      const DesktopEntry* entry = &*file.entry;
       next->byPath.emplace(path, entry);
       next->byId.emplace(QFileInfo(path).completeBaseName(), entry);
       QStringList programs;
       if (!entry->tryExec.isEmpty()) programs << entry->tryExec;
-      if (const auto args = DesktopUnits::splitExec(entry->exec)) programs << args->front();
+      if (const auto program = DesktopEntry::execProgram(entry->exec)) programs << *program;
       for (const QString& program : programs) {
         // An entry that starts its program through a shell or env names no
         // program of its own: every shell would be taken for it.
@@ -134,13 +134,13 @@ const ApplicationEntries::Reading& ApplicationEntries::current() {
   return *reading_;
 }
 
-const DesktopUnits::DesktopEntry* ApplicationEntries::entry(const QString& path) {
+const DesktopEntry* ApplicationEntries::entry(const QString& path) {
   const auto& byPath = current().byPath;
   const auto it = byPath.find(path);
   return it == byPath.end() ? nullptr : it->second;
 }
 
-const DesktopUnits::DesktopEntry* ApplicationEntries::find(const DesktopUnits::Unit& unit) {
+const DesktopEntry* ApplicationEntries::find(const DesktopUnits::Unit& unit) {
   const auto& byId = current().byId;
   for (const QString& id : unit.ids) {
     const auto it = byId.find(id);
@@ -149,7 +149,7 @@ const DesktopUnits::DesktopEntry* ApplicationEntries::find(const DesktopUnits::U
   return nullptr;
 }
 
-const DesktopUnits::DesktopEntry* ApplicationEntries::forProgram(const QString& fileName) {
+const DesktopEntry* ApplicationEntries::forProgram(const QString& fileName) {
   const auto& byProgram = current().byProgram;
   const auto it = byProgram.find(fileName);
   return it == byProgram.end() ? nullptr : it->second;

@@ -16,8 +16,8 @@
 //   watched through its nearest existing parent until it appears.
 // - Lookups, earlier folders first: by file path, by desktop-file id (the
 //   file name less ".desktop"), and by the program an entry starts (the
-//   file name of TryExec or of Exec's first word; an entry that starts its
-//   program through a shell or env names none). Entries hidden from menus
+//   file name of TryExec or of Exec's program, see DesktopEntry; an entry
+//   that starts its program through a shell names none). Entries hidden from menus
 //   are found too: the caller decides what they count for.
 //
 // Main thread only. An entry found stays valid until control returns to the
@@ -46,11 +46,11 @@ class ApplicationEntries : public QObject {
   const QStringList& dirs() const { return dirs_; }
 
   // The entry in the file `path`, when it lies directly in one of the folders.
-  const DesktopUnits::DesktopEntry* entry(const QString& path);
+  const DesktopEntry* entry(const QString& path);
   // The entry of the first of the unit's ids that has one.
-  const DesktopUnits::DesktopEntry* find(const DesktopUnits::Unit& unit);
+  const DesktopEntry* find(const DesktopUnits::Unit& unit);
   // The entry that starts a program of this file name ("gedit").
-  const DesktopUnits::DesktopEntry* forProgram(const QString& fileName);
+  const DesktopEntry* forProgram(const QString& fileName);
 
   // Reads the folders as they are now; a later reading may replace it.
   // Any thread. `previous` (may be null) lends the entries of files that

@@ -78,74 +78,6 @@ std::optional<Unit> unitOf(std::string_view cgroupText) {
   return std::nullopt;
 }
 
-std::optional<DesktopEntry> readDesktopEntry(const QString& path) {
-  const std::optional<QByteArray> bytes = RegularFile::read(path, 256 * 1024);
-  if (!bytes) return std::nullopt;
-  DesktopEntry e;
-  e.path = path;
-  bool inMain = false;
-  bool seenMain = false;
-  const QList<QByteArray> lines = bytes->split('\n');
-  for (QByteArray line : lines) {
-    line = line.trimmed();
-    if (line.startsWith('[')) {
-      inMain = line == "[Desktop Entry]";
-      seenMain = seenMain || inMain;
-      continue;
-    }
-    const auto eq = line.indexOf('=');
-    if (!inMain || eq < 0) continue;
-    const QByteArray key = line.left(eq).trimmed();
-    const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
-    if (key == "Name") e.name = value;
-    if (key == "Type") e.type = value;
-    if (key == "Icon") e.icon = value;
-    if (key == "Exec") e.exec = value;
-    if (key == "TryExec") e.tryExec = value;
-    if (key == "NoDisplay") e.noDisplay = value == QLatin1String("true");
-    if (key == "Hidden") e.hidden = value == QLatin1String("true");
-  }
-  if (!seenMain) return std::nullopt;
-  return e;
-}
-
-std::optional<QStringList> splitExec(const QString& exec) {
-  QStringList args;
-  QString current;
-  bool sawQuote = false, quoted = false;
-  for (qsizetype i = 0; i < exec.size(); ++i) {
-    const QChar c = exec[i];
-    if (quoted) {
-      if (c == u'"') {
-        quoted = false;
-      } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
-        current += exec[++i];
-      } else {
-        current += c;
-      }
-      continue;
-    }
-    if (c == u' ' || c == u'\t') {
-      // A lone field code leaves nothing behind; "" is a real empty argument.
-      if (!current.isEmpty() || sawQuote) args << current;
-      current.clear();
-      sawQuote = false;
-      continue;
-    }
-    if (c == u'"') {
-      quoted = sawQuote = true;
-    } else if (c == u'%' && i + 1 < exec.size()) {
-      if (exec[++i] == u'%') current += u'%';  // any other field code stands for nothing here
-    } else {
-      current += c;
-    }
-  }
-  if (quoted) return std::nullopt;
-  if (!current.isEmpty() || sawQuote) args << current;
-  if (args.isEmpty()) return std::nullopt;
-  return args;
-}
-
 QStringList standardApplicationDirs() {
   return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
@@ -172,7 +104,7 @@ const DesktopEntry* EntryDirectory::find(const Unit& unit) {
 
 const DesktopEntry* EntryDirectory::entry(const QString& path) {
   auto [it, added] = entryByPath_.try_emplace(path);
-  if (added) it->second = readDesktopEntry(path);
+  if (added) it->second = DesktopEntry::read(path);
   return it->second ? &*it->second : nullptr;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "kit/core/desktop_entry.h"
+
 #include <map>
 #include <optional>
 #include <string_view>
@@ -25,29 +27,6 @@ struct Unit {
 // The application unit in the text of /proc/<pid>/cgroup; none when the
 // process runs in no such unit.
 std::optional<Unit> unitOf(std::string_view cgroupText);
-
-struct DesktopEntry {
-  QString path;
-  QString name;  // Name= of [Desktop Entry]
-  QString type;
-  bool noDisplay = false;
-  bool hidden = false;
-  QString icon;  // Icon=: a theme icon name or an absolute file
-  QString exec;     // Exec=, as written (see splitExec)
-  QString tryExec;  // TryExec=
-
-  // A regular application a user can quit: Type=Application, shown in menus.
-  bool isRegularApplication() const { return type == QLatin1String("Application") && !noDisplay && !hidden; }
-  bool operator==(const DesktopEntry&) const = default;
-};
-
-std::optional<DesktopEntry> readDesktopEntry(const QString& path);
-
-// An Exec= value as the argument vector it starts, by the desktop-entry
-// rules: arguments split at unquoted spaces, double quotes group and take
-// the escapes \" \` \$ \\, field codes (%f, %U, %i, …) dropped and "%%"
-// read as "%". None for an empty value or an unclosed quote.
-std::optional<QStringList> splitExec(const QString& exec);
 
 // The "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, in lookup order.
 QStringList standardApplicationDirs();

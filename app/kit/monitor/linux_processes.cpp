@@ -123,7 +123,7 @@ LinuxProcessTable::Facts LinuxProcessTable::factsOf(std::int32_t pid, std::uint6
   f.uid = realUid(dir);
   if (const auto cgroup = readFile(dir + "/cgroup")) {
     if (const auto unit = DesktopUnits::unitOf(*cgroup)) {
-      if (const DesktopUnits::DesktopEntry* entry = entries_.find(*unit)) {
+      if (const DesktopEntry* entry = entries_.find(*unit)) {
         f.key = entry->path;
         f.appPath = entry->path;
         f.name = entry->name.isEmpty() ? QFileInfo(entry->path).completeBaseName() : entry->name;
@@ -219,7 +219,7 @@ LinuxAppFinder::LinuxAppFinder(Options options) : options_(std::move(options)), 
 bool LinuxAppFinder::offersQuit(const ProcessUsage& row) {
   if (!row.isMine || !row.appPath) return false;
   if (std::find(row.pids.begin(), row.pids.end(), options_.ownPid) != row.pids.end()) return false;
-  const DesktopUnits::DesktopEntry* entry = entries_.entry(*row.appPath);
+  const DesktopEntry* entry = entries_.entry(*row.appPath);
   return entry && entry->isRegularApplication();
 }
 
@@ -234,7 +234,7 @@ std::vector<RunningApp> LinuxAppFinder::runningApps(const ProcessUsage& row) {
     const auto unit = cgroup ? DesktopUnits::unitOf(*cgroup) : std::nullopt;
     if (!unit) return;
     if (pid == options_.ownPid) ownUnits.push_back(unit->name);
-    const DesktopUnits::DesktopEntry* entry = entries_.find(*unit);
+    const DesktopEntry* entry = entries_.find(*unit);
     if (!entry || entry->path != *row.appPath) return;
     const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(QFile::decodeName(dir));
     if (!status || status->uid != options_.uid || status->ended()) return;

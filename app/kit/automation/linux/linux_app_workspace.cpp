@@ -176,13 +176,13 @@ QProcessEnvironment LinuxAppWorkspace::backgroundEnvironment(QProcessEnvironment
 }
 
 bool LinuxAppWorkspace::openInBackground(const QString& url) {
-  const DesktopUnits::DesktopEntry* entry = entries_.entry(url);
+  const DesktopEntry* entry = entries_.entry(url);
   if (!entry) return false;
   const std::vector<Process> running = processes(false);
   if (std::any_of(running.begin(), running.end(),
                   [entry](const Process& p) { return p.entry && p.entry->path == entry->path; }))
     return false;
-  const std::optional<QStringList> args = DesktopUnits::splitExec(entry->exec);
+  const std::optional<QStringList> args = DesktopEntry::execArguments(entry->exec);
   if (!args) return false;
   QProcess process;
   process.setProgram(args->front());

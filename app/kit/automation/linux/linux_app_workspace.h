@@ -119,7 +119,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   struct Process {
     std::int32_t pid;
     QString key;
-    const DesktopUnits::DesktopEntry* entry;
+    const DesktopEntry* entry;
     QString gameProgram;
   };
   // Those processes in id order; game programs only `withGames`.

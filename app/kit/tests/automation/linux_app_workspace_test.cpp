@@ -1,7 +1,7 @@
 // Game mode's desktop on Linux, on a hand-made /proc and applications
-// folder: which processes are which applications, which are launches, the
-// Exec= splitter, a real child's end through its pidfd, and notifications
-// sent to a stand-in notification service on a private bus.
+// folder: which processes are which applications, which are launches, a
+// real child's end through its pidfd, and notifications sent to a stand-in
+// notification service on a private bus.
 #include "kit/automation/linux/linux_app_workspace.h"
 
 #include <gtest/gtest.h>
@@ -295,24 +295,6 @@ TEST(LinuxAppWorkspace, AnApplicationOpenedInTheBackgroundAsksNotToComeForward) 
       EXPECT_EQ(env.value(QStringLiteral("DESKTOP_STARTUP_ID")), *c.startupId);
     }
   }
-}
-
-TEST(DesktopEntries, ExecLinesSplitIntoArgumentVectors) {
-  const struct {
-    const char* exec;
-    std::optional<QStringList> args;
-  } cases[] = {
-      {"gedit %U", QStringList{"gedit"}},
-      {"/usr/bin/app --new-window %f", QStringList{"/usr/bin/app", "--new-window"}},
-      {R"("/opt/My App/run" --name "a \"b\" \$c \\d")", QStringList{"/opt/My App/run", "--name", R"(a "b" $c \d)"}},
-      {"app --ratio 100%% %i %c %k", QStringList{"app", "--ratio", "100%"}},
-      {"app \"\" x", QStringList{"app", "", "x"}},
-      {"app; rm -rf ~", QStringList{"app;", "rm", "-rf", "~"}},  // no shell: just words
-      {"", std::nullopt},
-      {"  %U ", std::nullopt},
-      {"\"unclosed", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DesktopUnits::splitExec(QString::fromUtf8(c.exec)), c.args) << c.exec;
 }
 
 // A stand-in for the desktop's notification service that keeps what it is sent.

@@ -56,11 +56,11 @@ TEST(ApplicationEntries, FollowsTheFoldersAsEntriesComeAndGoAndFoldersAppear) {
   int changes = 0;
   QObject::connect(&entries, &ApplicationEntries::changed, [&] { ++changes; });
   const auto name = [&](const QString& id) {
-    const DesktopUnits::DesktopEntry* e = entries.find(DesktopUnits::Unit{QStringLiteral("app-x.scope"), {id}});
+    const DesktopEntry* e = entries.find(DesktopUnits::Unit{QStringLiteral("app-x.scope"), {id}});
     return e ? e->name : QStringLiteral("-");
   };
   const auto program = [&](const char* file) {
-    const DesktopUnits::DesktopEntry* e = entries.forProgram(QString::fromUtf8(file));
+    const DesktopEntry* e = entries.forProgram(QString::fromUtf8(file));
     return e ? e->name : QStringLiteral("-");
   };
   EXPECT_EQ(program("old"), QStringLiteral("Viejo"));
