@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kit/core/app_closer.h"
+#include "kit/core/linux/live_processes.h"
 #include "kit/monitor/desktop_units.h"
 #include "kit/monitor/system_snapshot.h"
 
@@ -54,10 +55,11 @@ class LinuxProcessTable {
     QByteArray comm;  // the process name a lone process's `name` was made under
     bool nameRead = false;
   };
-  Facts factsOf(std::int32_t pid, std::uint64_t startTime);
-  const QString& loneName(Facts& facts, std::string_view comm, std::int32_t pid);
+  Facts factsOf(LiveProcess& process);
+  const QString& loneName(Facts& facts, LiveProcess& process);
 
   Options options_;
+  LiveProcesses processes_;
   DesktopUnits::EntryDirectory entries_;
   long clockTicks_;
   long pageSize_;

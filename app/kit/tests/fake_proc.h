@@ -44,6 +44,13 @@ class FakeProc {
     state(pid, uid, parent, start, 'Z');
     QFile::remove(proc() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"));
   }
+  // The process runs in a process namespace of its own, as a sandboxed
+  // (Flatpak) application does, where its id is `inner`.
+  void sandboxed(int pid, int inner) {
+    QFile f(proc() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/status"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("NSpid:\t" + QByteArray::number(pid) + "\t" + QByteArray::number(inner) + "\n");
+  }
   void gone(int pid) { QDir(proc() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
   void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
 

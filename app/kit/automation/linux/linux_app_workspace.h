@@ -37,14 +37,14 @@
 //   many started.
 // - A process's end: pidfd_open and a socket notifier; a process that
 //   cannot be opened (not ours, gone, a made-up pid) is not watched.
-// - A followed game, by its name: each of its programs (the executable a process runs,
-//   or the process alone when that cannot be read) with the processes of
-//   this user's that ran it at the last look, looked at again at every poll
-//   and every question: a program runs on while one of those processes
-//   still runs, taking in the program's processes started meanwhile; once
-//   none does it is dropped, even if the program was started again, and the
-//   game with its last program. A game followed by name alone is never
-//   looked at.
+// - A followed game, by its name: each of its programs (the program a
+//   process runs, see LiveProcess, or the process alone when that cannot be
+//   told) with the processes of this user's that ran it at the last look,
+//   looked at again at every poll and every question: a program runs on
+//   while one of those processes still runs, taking in the program's
+//   processes started meanwhile; once none does it is dropped, even if the
+//   program was started again, and the game with its last program. A game
+//   followed by name alone is never looked at.
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -63,6 +63,7 @@
 
 #include "kit/automation/app_workspace.h"
 #include "kit/automation/linux/x11_user_time.h"
+#include "kit/core/linux/live_processes.h"
 #include "kit/monitor/application_entries.h"
 #include "kit/monitor/desktop_units.h"
 
@@ -118,6 +119,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   // lies in a game folder.
   struct Process {
     std::int32_t pid;
+    std::uint64_t start;
     QString key;
     const DesktopEntry* entry;
     QString gameProgram;
@@ -148,6 +150,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void updateFollowed();
 
   Options options_;
+  LiveProcesses walk_;
   ApplicationEntries entries_;
   QTimer poll_;
   Launchables seen_;

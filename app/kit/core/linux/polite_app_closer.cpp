@@ -8,9 +8,6 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -18,7 +15,7 @@
 #include <map>
 #include <set>
 
-#include "kit/core/linux/proc_files.h"
+#include "kit/core/linux/live_processes.h"
 #include "kit/core/linux/terminating_app_closer.h"
 #include "kit/core/linux/x11_windows.h"
 #include "kit/core/worker_task.h"
@@ -80,26 +77,11 @@ LinuxQuitPlatform::LinuxQuitPlatform(Options options) : options_(std::move(optio
 
 std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
   std::vector<OwnProcess> out;
-  const uid_t me = ::getuid();
   const std::int32_t self = static_cast<std::int32_t>(::getpid());
-  const QDir root(options_.procRoot);
-  for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool ok = false;
-    const std::int32_t pid = entry.toInt(&ok);
-    if (!ok || pid <= 0 || pid == self) continue;
-    const QString dir = root.filePath(entry);
-    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
-    if (!status || status->uid != me || status->ended()) continue;
-    OwnProcess p;
-    p.pid = pid;
-    const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(dir);
-    p.parent = stat ? stat->parent : 0;
-    p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
-    QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
-    target.remove(QStringLiteral(" (deleted)"));
-    p.executable = target.isEmpty() ? QString() : QFileInfo(target).fileName();
-    out.push_back(std::move(p));
-  }
+  LiveProcesses(options_.procRoot).forEachOf(::getuid(), [&](LiveProcess& process) {
+    if (process.pid() != self)
+      out.push_back({process.pid(), process.parent(), process.name(), process.executableName()});
+  });
   return out;
 }
 
