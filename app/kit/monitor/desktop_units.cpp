@@ -1,11 +1,6 @@
 #include "kit/monitor/desktop_units.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-
-#include "kit/core/regular_file.h"
 
 namespace sorvel::kit::DesktopUnits {
 namespace {
@@ -80,32 +75,6 @@ std::optional<Unit> unitOf(std::string_view cgroupText) {
 
 QStringList standardApplicationDirs() {
   return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
-
-const DesktopEntry* EntryDirectory::find(const Unit& unit) {
-  for (const QString& id : unit.ids) {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.'))) continue;
-    auto [it, added] = pathById_.try_emplace(id);
-    if (added) {
-      for (const QString& dir : dirs_) {
-        const QString candidate = dir + QLatin1Char('/') + id + QStringLiteral(".desktop");
-        if (QFileInfo(candidate).isFile()) {
-          it->second = candidate;
-          break;
-        }
-      }
-    }
-    if (it->second) {
-      if (const DesktopEntry* e = entry(*it->second)) return e;
-    }
-  }
-  return nullptr;
-}
-
-const DesktopEntry* EntryDirectory::entry(const QString& path) {
-  auto [it, added] = entryByPath_.try_emplace(path);
-  if (added) it->second = DesktopEntry::read(path);
-  return it->second ? &*it->second : nullptr;
 }
 
 }  // namespace sorvel::kit::DesktopUnits

@@ -8,9 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "kit/core/desktop_entry.h"
-
-#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,23 +27,5 @@ std::optional<Unit> unitOf(std::string_view cgroupText);
 
 // The "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, in lookup order.
 QStringList standardApplicationDirs();
-
-// Looks entries up in a list of applications folders and remembers what it
-// found (entries do not change while a program runs often enough to matter).
-// Not thread-safe: one per thread.
-class EntryDirectory {
- public:
-  explicit EntryDirectory(QStringList applicationDirs) : dirs_(std::move(applicationDirs)) {}
-
-  // The entry of the first of the unit's ids that has one, or none.
-  const DesktopEntry* find(const Unit& unit);
-  // The entry in a file (cached), or none.
-  const DesktopEntry* entry(const QString& path);
-
- private:
-  QStringList dirs_;
-  std::map<QString, std::optional<QString>> pathById_;
-  std::map<QString, std::optional<DesktopEntry>> entryByPath_;
-};
 
 }  // namespace sorvel::kit::DesktopUnits

@@ -28,7 +28,7 @@ void rank(std::vector<ProcessUsage>& rows, int limit, auto measure) {
 LinuxProcessTable::LinuxProcessTable(Options options)
     : options_(std::move(options)),
       processes_(options_.procRoot),
-      entries_(options_.applicationDirs),
+      entries_(ApplicationEntries::following({options_.applicationDirs, 500, options_.searchPath})),
       clockTicks_(std::max(1L, ::sysconf(_SC_CLK_TCK))),
       pageSize_(std::max(1L, ::sysconf(_SC_PAGESIZE))) {}
 
@@ -52,22 +52,24 @@ const QString& LinuxProcessTable::loneName(Facts& facts, LiveProcess& process) {
   return facts.name;
 }
 
-LinuxProcessTable::Facts LinuxProcessTable::factsOf(LiveProcess& process) {
+LinuxProcessTable::Facts LinuxProcessTable::factsOf(LiveProcess& process, const ApplicationEntries::Reading& entries) {
+  const std::string_view comm = process.nameBytes();
+  const QByteArray name = QByteArray::fromRawData(comm.data(), static_cast<qsizetype>(comm.size()));
   const auto known = facts_.find(process.pid());
-  if (known != facts_.end() && known->second.startTime == process.start()) return known->second;
+  if (known != facts_.end() && known->second.startTime == process.start() && known->second.toldAs == name)
+    return known->second;
 
   Facts f;
   f.startTime = process.start();
+  f.toldAs = QByteArray(comm.data(), static_cast<qsizetype>(comm.size()));
   f.uid = process.owner();
-  const QByteArray& cgroup = process.cgroup();
-  if (const auto unit = DesktopUnits::unitOf(std::string_view(cgroup.constData(), static_cast<std::size_t>(cgroup.size())))) {
-    if (const DesktopEntry* entry = entries_.find(*unit)) {
-      f.key = entry->path;
-      f.appPath = entry->path;
-      f.name = entry->name.isEmpty() ? QFileInfo(entry->path).completeBaseName() : entry->name;
-    }
+  if (const std::optional<ProcessApp> app = entries.appOf(process)) {
+    f.key = app->entry->path;
+    f.appPath = app->entry->path;
+    f.name = app->entry->name.isEmpty() ? QFileInfo(app->entry->path).completeBaseName() : app->entry->name;
+  } else {
+    f.key = QStringLiteral("pid:") + QString::number(process.pid());
   }
-  if (f.key.isEmpty()) f.key = QStringLiteral("pid:") + QString::number(process.pid());
   facts_[process.pid()] = f;
   return f;
 }
@@ -77,6 +79,9 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
   std::map<std::int32_t, std::pair<std::uint64_t, std::uint64_t>> times;
   std::map<QString, ProcessUsage> groups;
   std::map<std::int32_t, Facts> seen;
+  const std::shared_ptr<const ApplicationEntries::Reading> entries = entries_->reading();
+  if (entries != factsRead_) facts_.clear();  // an application installed or removed: told again
+  factsRead_ = entries;
 
   processes_.forEach([&](LiveProcess& process) {
     const std::int32_t pid = process.pid();
@@ -104,7 +109,7 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
       }
     }
 
-    Facts& facts = seen[pid] = factsOf(process);
+    Facts& facts = seen[pid] = factsOf(process, *entries);
     const bool mine = facts.uid && *facts.uid == options_.uid;
     auto [it, added] = groups.try_emplace(facts.key);
     ProcessUsage& g = it->second;
@@ -141,39 +146,39 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
   return lists;
 }
 
-LinuxAppFinder::LinuxAppFinder(Options options) : options_(std::move(options)), entries_(options_.applicationDirs) {}
+LinuxAppFinder::LinuxAppFinder(Options options)
+    : options_(std::move(options)),
+      entries_(ApplicationEntries::following({options_.applicationDirs, 500, options_.searchPath})) {}
 
 bool LinuxAppFinder::offersQuit(const ProcessUsage& row) {
   if (!row.isMine || !row.appPath) return false;
   if (std::find(row.pids.begin(), row.pids.end(), options_.ownPid) != row.pids.end()) return false;
-  const DesktopEntry* entry = entries_.entry(*row.appPath);
+  const DesktopEntry* entry = entries_->reading()->entry(*row.appPath);
   return entry && entry->isRegularApplication();
 }
 
 std::vector<RunningApp> LinuxAppFinder::runningApps(const ProcessUsage& row) {
   if (!offersQuit(row)) return {};
+  const std::shared_ptr<const ApplicationEntries::Reading> entries = entries_->reading();
   std::vector<RunningApp> apps;
-  std::vector<QString> units;
-  std::vector<QString> ownUnits;
+  std::vector<QString> instances;
+  std::optional<QString> ownInstance;
   LiveProcesses(options_.procRoot).forEach([&](LiveProcess& process) {
-    const QByteArray& cgroup = process.cgroup();
-    const auto unit = DesktopUnits::unitOf(std::string_view(cgroup.constData(), static_cast<std::size_t>(cgroup.size())));
-    if (!unit) return;
-    if (process.pid() == options_.ownPid) ownUnits.push_back(unit->name);
-    const DesktopEntry* entry = entries_.find(*unit);
-    if (!entry || entry->path != *row.appPath || process.owner() != options_.uid) return;
-    const auto at = std::find(units.begin(), units.end(), unit->name);
-    if (at == units.end()) {
-      units.push_back(unit->name);
-      apps.push_back({entry->name, entry->path, {process.pid()}});
+    const std::optional<ProcessApp> app = entries->appOf(process);
+    if (!app) return;
+    if (process.pid() == options_.ownPid) ownInstance = app->instance;
+    if (app->entry->path != *row.appPath || process.owner() != options_.uid) return;
+    const auto at = std::find(instances.begin(), instances.end(), app->instance);
+    if (at == instances.end()) {
+      instances.push_back(app->instance);
+      apps.push_back({app->entry->name, app->entry->path, {process.pid()}});
     } else {
-      apps[static_cast<std::size_t>(at - units.begin())].pids.push_back(process.pid());
+      apps[static_cast<std::size_t>(at - instances.begin())].pids.push_back(process.pid());
     }
   });
   std::vector<RunningApp> result;
-  for (std::size_t i = 0; i < apps.size(); ++i) {
-    if (std::find(ownUnits.begin(), ownUnits.end(), units[i]) == ownUnits.end()) result.push_back(std::move(apps[i]));
-  }
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    if (instances[i] != ownInstance) result.push_back(std::move(apps[i]));
   return result;
 }
 

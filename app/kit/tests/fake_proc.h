@@ -24,9 +24,21 @@ class FakeProc {
   FakeProc() {
     QDir(dir_.path()).mkpath(QStringLiteral("proc"));
     QDir(dir_.path()).mkpath(QStringLiteral("apps"));
+    QDir(dir_.path()).mkpath(QStringLiteral("bin"));
   }
   QString proc() const { return dir_.filePath(QStringLiteral("proc")); }
   QString apps() const { return dir_.filePath(QStringLiteral("apps")); }
+  // The folder the entries' bare programs are found in (their PATH).
+  QString bin() const { return dir_.filePath(QStringLiteral("bin")); }
+  // A program of that name installed there: its path.
+  QString program(const QString& name) const {
+    const QString path = bin() + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path)) {
+      put(path, "#!/bin/sh\n");
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+  }
   // `start`: when it started, in clock ticks after boot.
   void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {},
                std::uint64_t start = 4321) {
@@ -64,6 +76,7 @@ class FakeProc {
     o.ownId = QStringLiteral("sorvel");
     o.pollMs = 3600 * 1000;
     o.entriesSettleMs = 20;
+    o.searchPath = bin();
     // The user last acted 4 s after the X server started.
     o.lastUserTime = [] { return std::optional<std::uint32_t>(4000); };
     return o;

@@ -25,7 +25,7 @@ LinuxAppWorkspace::LinuxAppWorkspace(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       walk_(options_.procRoot),
-      entries_(options_.applicationDirs, options_.entriesSettleMs) {
+      entries_(ApplicationEntries::following({options_.applicationDirs, options_.entriesSettleMs, options_.searchPath})) {
   if (options_.uid == 0) options_.uid = getuid();
   poll_.setInterval(options_.pollMs);
   connect(&poll_, &QTimer::timeout, this, &LinuxAppWorkspace::look);
@@ -35,20 +35,17 @@ LinuxAppWorkspace::~LinuxAppWorkspace() { watchExit(0, {}); }
 
 std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGames) {
   std::vector<Process> out;
+  reading_ = entries_->reading();
   walk_.forEachOf(options_.uid, [&](LiveProcess& live) {
-    const QString program = live.program().value_or(QString());
     Process process{live.pid(), live.start(), {}, nullptr, {}};
-    if (withGames && !program.isEmpty() &&
+    const std::optional<QString> program = live.program();
+    if (withGames && program &&
         std::any_of(gameFolders_.begin(), gameFolders_.end(),
-                    [&](const QString& folder) { return program.startsWith(folder); }))
-      process.gameProgram = program;
-    const QByteArray& cgroup = live.cgroup();
-    if (const auto unit = DesktopUnits::unitOf(std::string_view(cgroup.constData(), static_cast<std::size_t>(cgroup.size())))) {
-      process.entry = entries_.find(*unit);
-      process.key = unit->name;
-    } else {
-      if (!program.isEmpty()) process.entry = entries_.forProgram(QFileInfo(program).fileName());
-      if (process.entry) process.key = process.entry->path;
+                    [&](const QString& folder) { return program->startsWith(folder); }))
+      process.gameProgram = *program;
+    if (const std::optional<ProcessApp> app = reading_->appOf(live)) {
+      process.entry = app->entry;
+      process.key = app->instance;
     }
     if (process.entry || !process.gameProgram.isEmpty()) out.push_back(std::move(process));
   });
@@ -138,7 +135,7 @@ QProcessEnvironment LinuxAppWorkspace::backgroundEnvironment(QProcessEnvironment
 }
 
 bool LinuxAppWorkspace::openInBackground(const QString& url) {
-  const DesktopEntry* entry = entries_.entry(url);
+  const DesktopEntry* entry = entries_->entry(url);
   if (!entry) return false;
   const std::vector<Process> running = processes(false);
   if (std::any_of(running.begin(), running.end(),

@@ -1,12 +1,13 @@
 #pragma once
 // The desktop as game mode sees it on Linux.
 //
-// - Applications: this user's processes that have not ended, grouped by
-//   desktop application, as the monitor groups them (the systemd "app-…"
-//   unit or flatpak named in the process's cgroup), else by the executable
-//   against the entries' TryExec and Exec. One per unit instance or,
-//   without a unit, per entry; closable when the closer's request reaches
-//   one of the instance's processes (one of its windows).
+// - Applications: this user's running processes, grouped by the desktop
+//   application each is, as the monitor groups them (the one rule of
+//   `ApplicationEntries`: the entry whose program it runs, else the entry
+//   of its systemd "app-…" unit or Flatpak sandbox). One per instance (a
+//   unit, or an entry's processes outside one); closable when the closer's
+//   request reaches one of the instance's processes (one of its windows or
+//   its quit action on the bus).
 // - A polite quit: through the application's one closer (window close
 //   requests, the application's own "quit" action) to every process of the
 //   application's instance, so it may ask to save; never forced. It has left
@@ -82,6 +83,8 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
     // How long the applications folders stay quiet after a change before
     // they are read again.
     int entriesSettleMs = 500;
+    // Where the entries' bare programs are looked for; none: PATH.
+    std::optional<QString> searchPath;
     // When the user last acted, in X server time (none: unknown).
     std::function<std::optional<std::uint32_t>()> lastUserTime = X11UserTime::lastUserTime;
   };
@@ -113,10 +116,9 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void look();
 
  private:
-  // One process of this user's that game mode cares for: its id, its
-  // desktop application's instance (the unit's name, or the entry's path
-  // outside a unit) and entry when it has one, and its program when that
-  // lies in a game folder.
+  // One process of this user's that game mode cares for: its id and start,
+  // its desktop application's instance (see ProcessApp) and entry when it
+  // has one, and its program when that lies in a game folder.
   struct Process {
     std::int32_t pid;
     std::uint64_t start;
@@ -151,7 +153,10 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
 
   Options options_;
   LiveProcesses walk_;
-  ApplicationEntries entries_;
+  std::shared_ptr<ApplicationEntries> entries_;
+  // The reading the processes last looked were told by: their entries
+  // live as long as it does.
+  std::shared_ptr<const ApplicationEntries::Reading> reading_;
   QTimer poll_;
   Launchables seen_;
   std::vector<QString> gameFolders_;  // each ending in "/"

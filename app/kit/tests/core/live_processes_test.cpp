@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <map>
 
 #include "fake_engine.h"
 #include "fake_proc.h"
+#include "kit/apps/app_processes.h"
+#include "kit/monitor/linux_processes.h"
 
 namespace sorvel::kit {
 namespace {
@@ -98,6 +103,98 @@ TEST(LiveProcesses, EachRunningProcessWithItsOwnerAndProgram) {
   EXPECT_FALSE(walk.startOf(999));
   EXPECT_FALSE(walk.startOf(0));
   EXPECT_FALSE(walk.startOf(-1));
+}
+
+// Game mode's running applications, the monitor's rows and an installed
+// application's processes (Aplicaciones' "Cerrar") say the same
+// application of each process: one started from its entry by a bare name
+// outside any desktop unit, one replaced on disk while it runs, one in a
+// desktop unit, and a sandboxed one whose own program has a host program's
+// path; an ended one and another user's are nobody's.
+TEST(LiveProcesses, GameModeAplicacionesAndThePanelAgreeOnWhichApplicationAProcessIs) {
+  const uid_t me = ::getuid();
+  testing::FakeProc f;
+  const QByteArray session = "/user.slice/session-2.scope";
+  const QString editorBin = f.program(QStringLiteral("editor"));
+  for (const char* name : {"xlogo", "xeyes", "xmessage"}) f.program(QString::fromUtf8(name));
+  f.entry(QStringLiteral("xlogo.desktop"), "[Desktop Entry]\nType=Application\nName=Logo X\nExec=xlogo\n");
+  f.entry(QStringLiteral("xeyes.desktop"), "[Desktop Entry]\nType=Application\nName=Ojos\nExec=xeyes -fg red\n");
+  f.entry(QStringLiteral("xmessage.desktop"), "[Desktop Entry]\nType=Application\nName=Mensaje\nExec=xmessage hola\n");
+  f.entry(QStringLiteral("editor.desktop"), "[Desktop Entry]\nType=Application\nName=Editor de textos\nExec=" +
+                                                editorBin.toUtf8() + " %F\n");
+  f.entry(QStringLiteral("org.gimp.GIMP.desktop"), "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
+  f.entry(QStringLiteral("org.app.Chat.desktop"), "[Desktop Entry]\nType=Application\nName=Charla\nExec=chat\n");
+  struct Case {
+    const char* what;
+    int pid;
+    std::function<void()> make;
+    std::optional<QString> app;  // the entry's file name; none: no application
+  };
+  const Case cases[] = {
+      {"started from its entry by a bare name", 100,
+       [&] { f.process(100, 1, me, session, f.program(QStringLiteral("xlogo"))); }, QStringLiteral("xlogo.desktop")},
+      {"replaced on disk while it runs", 200,
+       [&] { f.process(200, 1, me, session, f.program(QStringLiteral("xeyes")) + QStringLiteral(" (deleted)")); },
+       QStringLiteral("xeyes.desktop")},
+      {"in a desktop unit of its own", 300,
+       [&] { f.process(300, 1, me, "/user.slice/app.slice/app-gnome-org.app.Chat-300.scope", QStringLiteral("/opt/chat/chat")); },
+       QStringLiteral("org.app.Chat.desktop")},
+      {"sandboxed, running its own file of the editor's path", 400,
+       [&] {
+         f.process(400, 1, me, "/user.slice/app.slice/app-flatpak-org.gimp.GIMP-77.scope", editorBin);
+         f.sandboxed(400, 2);
+       },
+       QStringLiteral("org.gimp.GIMP.desktop")},
+      {"ended, its parent not told yet", 500,
+       [&] {
+         f.process(500, 1, me, session, f.program(QStringLiteral("xmessage")));
+         f.zombie(500, 1, me);
+       },
+       std::nullopt},
+      {"another user's", 600, [&] { f.process(600, 1, me + 1, session); }, std::nullopt},
+  };
+  for (const Case& c : cases) c.make();
+
+  // Game mode's desktop.
+  LinuxAppWorkspace::Options desktop = f.options();
+  desktop.uid = me;
+  LinuxAppWorkspace workspace(desktop);
+  std::map<std::int32_t, QString> gameMode;
+  for (const WorkspaceApp& app : workspace.runningApps()) gameMode[app.pid] = QFileInfo(app.url.value_or(QString())).fileName();
+  // The monitor's rows.
+  LinuxProcessTable table({f.proc(), {f.apps()}, me, f.bin()});
+  std::map<std::int32_t, QString> panel;
+  for (const ProcessUsage& row : table.read(1'000'000'000, 20).memory)
+    for (const std::int32_t pid : row.pids) panel[pid] = row.appPath ? QFileInfo(*row.appPath).fileName() : QString();
+  // Aplicaciones: the processes of each installed application.
+  std::vector<AppInfo> installed;
+  for (const char* file : {"xlogo.desktop", "xeyes.desktop", "xmessage.desktop", "editor.desktop",
+                           "org.gimp.GIMP.desktop", "org.app.Chat.desktop"}) {
+    AppInfo app;
+    app.id = app.path = f.apps() + QLatin1Char('/') + QString::fromUtf8(file);
+    app.name = DesktopEntry::fileValue(app.id, QStringLiteral("Name")).value_or(QString());
+    installed.push_back(app);
+  }
+  std::map<std::int32_t, QString> aplicaciones;
+  const auto found = AppProcesses::findEach(installed, {f.proc(), me, 1, f.bin()});
+  for (std::size_t i = 0; i < installed.size(); ++i)
+    for (const RunningApp& app : found[i])
+      for (const std::int32_t pid : app.pids) aplicaciones[pid] = QFileInfo(installed[i].id).fileName();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto of = [&](const std::map<std::int32_t, QString>& seen) -> std::optional<QString> {
+      const auto at = seen.find(c.pid);
+      if (at == seen.end() || at->second.isEmpty()) return std::nullopt;
+      return at->second;
+    };
+    EXPECT_EQ(of(gameMode), c.app) << "game mode";
+    EXPECT_EQ(of(panel), c.app) << "the panel";
+    // Aplicaciones looks for the programs the engine says run: a unit is no
+    // program, and a sandboxed program is none of this machine's.
+    const bool byProgram = c.pid != 300 && c.pid != 400;
+    EXPECT_EQ(of(aplicaciones), byProgram ? c.app : std::nullopt) << "Aplicaciones";
+  }
 }
 
 }  // namespace
