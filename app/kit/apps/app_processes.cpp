@@ -19,8 +19,8 @@ std::optional<ProgramFile> programFile(const AppInfo& app, const Options& option
   if (app.path.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive)) return ProgramFile::find(app.path);
   for (const QString& entry : {app.id, app.path}) {
     if (!entry.endsWith(QLatin1String(".desktop"))) continue;
-    const auto exec = DesktopEntry::fileValue(entry, QStringLiteral("Exec"));
-    const auto word = exec ? DesktopEntry::execProgram(*exec) : std::nullopt;
+    const std::optional<DesktopEntry> read = DesktopEntry::read(entry);
+    const auto word = read ? DesktopEntry::execProgram(read->exec) : std::nullopt;
     if (!word) continue;
     if (auto file = ProgramFile::find(*word, options.searchPath)) return file;
   }

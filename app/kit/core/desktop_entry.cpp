@@ -60,7 +60,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& text, QString pat
   e.noDisplay = field("NoDisplay") == QLatin1String("true");
   e.hidden = field("Hidden") == QLatin1String("true");
   e.icon = field("Icon");
-  e.exec = field("Exec");
+  e.exec = group->rawValue(u"Exec").value_or(QString());
   e.tryExec = field("TryExec");
   return e;
 }

@@ -17,7 +17,7 @@ struct DesktopEntry {
   bool noDisplay = false;
   bool hidden = false;
   QString icon;     // Icon=: a theme icon name or an absolute file
-  QString exec;     // Exec=, its escapes undone (see execProgram)
+  QString exec;     // Exec=, as written: its backslashes are its quoting's (see execProgram)
   QString tryExec;  // TryExec=
 
   // A regular application a user can quit: Type=Application, shown in menus.
@@ -34,13 +34,13 @@ struct DesktopEntry {
   static std::optional<DesktopEntry> read(const QString& path);
 
   // The first value of `key` in the "[Desktop Entry]" group of `text`, its
-  // escapes undone; none when absent.
+  // escapes undone; none when absent. (An Exec value is `exec`'s.)
   static std::optional<QString> value(const QString& text, const QString& key);
   // The same from the file at `path`; none when it cannot be read or is not
   // valid UTF-8.
   static std::optional<QString> fileValue(const QString& path, const QString& key);
 
-  // The program an Exec value starts, as the engine tells it:
+  // The program an Exec value (as written) starts, as the engine tells it:
   // 1. The value is cut into words. Outside double quotes any white space
   //    (the Unicode White_Space characters) ends a word and empty words are
   //    dropped; a double quote turns quoting on or off and is no part of

@@ -6,10 +6,15 @@
 
 namespace sorvel::kit::KeyFile {
 
-std::optional<QString> Group::value(QAnyStringView key) const {
+std::optional<QString> Group::rawValue(QAnyStringView key) const {
   for (const auto& [k, v] : entries)
     if (QAnyStringView::equal(k, key)) return v;
   return std::nullopt;
+}
+
+std::optional<QString> Group::value(QAnyStringView key) const {
+  const std::optional<QString> raw = rawValue(key);
+  return raw ? std::optional<QString>(unescape(*raw)) : std::nullopt;
 }
 
 std::vector<Group> read(const QString& text) {
@@ -31,7 +36,7 @@ std::vector<Group> read(const QString& text) {
     if (!group || eq < 0) continue;
     const QStringView key = line.left(eq).trimmed();
     if (key.contains(QLatin1Char('['))) continue;
-    group->entries.emplace_back(key.toString(), unescape(line.mid(eq + 1).trimmed()));
+    group->entries.emplace_back(key.toString(), line.mid(eq + 1).trimmed().toString());
   }
   return groups;
 }

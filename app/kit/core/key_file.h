@@ -11,8 +11,10 @@
 //   the first "=", the value the text after it, both trimmed. A localised
 //   key (holding "[", as Name[es]) is left out: the plain key is what is
 //   read.
-// - A value's escapes \s \n \t \r \\ are undone; a backslash before any
-//   other character stays for the key's own rules (an Exec value's quoting).
+// - A value's escapes \s \n \t \r \\ are undone as it is read; a
+//   backslash before any other character stays. A value whose backslashes
+//   are its own key's rules (an Exec value's quoting, as the engine reads
+//   it) is read as written.
 // - The first value of a key wins: a later line with the same key is kept
 //   but never read.
 #include <QByteArray>
@@ -28,10 +30,13 @@ namespace sorvel::kit::KeyFile {
 
 struct Group {
   QString name;
-  std::vector<std::pair<QString, QString>> entries;  // in file order
+  std::vector<std::pair<QString, QString>> entries;  // in file order, values as written
 
-  // The first value of `key`; none when the group has no such key.
+  // The first value of `key`, its escapes undone; none when the group has
+  // no such key.
   std::optional<QString> value(QAnyStringView key) const;
+  // The first value of `key` as written.
+  std::optional<QString> rawValue(QAnyStringView key) const;
 };
 
 // The groups of `text`, in the order of their first header.
