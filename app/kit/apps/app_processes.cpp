@@ -1,73 +1,37 @@
 #include "kit/apps/app_processes.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <unistd.h>
 
 #include <algorithm>
 #include <set>
 
 #include "kit/core/desktop_entry.h"
-#include "kit/core/linux/proc_files.h"
+#include "kit/core/linux/live_processes.h"
 
 namespace sorvel::kit::AppProcesses {
 
 namespace {
 
-QStringList execWords(const QString& exec) {
-  QStringList words;
-  QString word;
-  bool quoted = false;
-  for (qsizetype i = 0; i < exec.size(); ++i) {
-    const QChar c = exec[i];
-    if (c == QLatin1Char('"')) {
-      quoted = !quoted;
-    } else if (quoted && c == QLatin1Char('\\')) {
-      if (++i >= exec.size()) break;
-      word += exec[i];
-    } else if (!quoted && c.isSpace()) {
-      if (!word.isEmpty()) words << word;
-      word.clear();
-    } else {
-      word += c;
-    }
+// The file the application's program is: its AppImage, else the program
+// of its desktop entry's Exec.
+std::optional<ProgramFile> programFile(const AppInfo& app, const Options& options) {
+  if (app.path.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive)) return ProgramFile::find(app.path);
+  for (const QString& entry : {app.id, app.path}) {
+    if (!entry.endsWith(QLatin1String(".desktop"))) continue;
+    const std::optional<DesktopEntry> read = DesktopEntry::read(entry);
+    const auto word = read ? DesktopEntry::execProgram(read->exec) : std::nullopt;
+    if (!word) continue;
+    if (auto file = ProgramFile::find(*word, options.searchPath)) return file;
   }
-  if (!word.isEmpty()) words << word;
-  return words;
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<QString> execProgram(const QString& exec) {
-  const QStringList words = execWords(exec);
-  qsizetype k = 0;
-  while (k < words.size() && words[k].startsWith(QLatin1Char('%'))) ++k;
-  if (k == words.size()) return std::nullopt;
-  if (words[k] != QLatin1String("env") && !words[k].endsWith(QLatin1String("/env"))) return words[k];
-  for (qsizetype j = k + 1; j < words.size(); ++j) {
-    const QString& w = words[j];
-    if (!w.startsWith(QLatin1Char('%')) && !w.contains(QLatin1Char('=')) && !w.startsWith(QLatin1Char('-'))) return w;
-  }
-  return std::nullopt;
-}
-
 std::optional<QString> program(const AppInfo& app, const Options& options) {
-  if (app.path.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive)) return app.path;
-  for (const QString& entry : {app.id, app.path}) {
-    if (!entry.endsWith(QLatin1String(".desktop"))) continue;
-    const auto exec = DesktopEntry::fileValue(entry, QStringLiteral("Exec"));
-    const auto word = exec ? execProgram(*exec) : std::nullopt;
-    if (!word) continue;
-    if (word->startsWith(QLatin1Char('/'))) return word;
-    const QString path = options.searchPath.value_or(QString::fromLocal8Bit(qgetenv("PATH")));
-    for (const QString& folder : path.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-      const QFileInfo candidate(QDir(folder).filePath(*word));
-      if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
-    }
-  }
-  return std::nullopt;
+  const std::optional<ProgramFile> file = programFile(app, options);
+  return file ? std::optional<QString>(file->path) : std::nullopt;
 }
 
 std::vector<RunningApp> find(const AppInfo& app, const Options& options) { return findEach({app}, options).front(); }
@@ -76,36 +40,26 @@ std::vector<std::vector<RunningApp>> findEach(const std::vector<AppInfo>& apps, 
   const uid_t uid = options.uid.value_or(::getuid());
   const qint64 own = options.ownPid.value_or(QCoreApplication::applicationPid());
   // What each application's processes are known by: its name, lower-cased,
-  // and its program's real path.
+  // and its program's file.
   std::vector<QString> names;
-  std::vector<QString> programs;
+  std::vector<std::optional<ProgramFile>> programs;
   std::vector<RunningApp> running;
   for (const AppInfo& app : apps) {
-    const std::optional<QString> wanted = program(app, options);
     names.push_back(app.name.toLower());
-    programs.push_back(wanted ? QFileInfo(*wanted).canonicalFilePath() : QString());
+    programs.push_back(programFile(app, options));
     running.push_back({app.name, app.id, {}});
   }
-  const QDir proc(options.procRoot);
-  for (const QString& entry : apps.empty() ? QStringList() : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool ok = false;
-    const qint64 pid = entry.toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == own || pid > INT32_MAX) continue;
-    const QString dir = proc.filePath(entry);
-    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
-    if (!status || status->uid != uid || status->ended()) continue;
-    const QString comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm")).trimmed()).toLower();
-    const QString exe = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
-    const QString exeName = QFileInfo(exe).fileName().toLower();
-    std::optional<QString> exeReal;  // read when an application has a program
-    for (std::size_t i = 0; i < apps.size(); ++i) {
-      bool matches = !names[i].isEmpty() && (comm == names[i] || exeName == names[i]);
-      if (!matches && !programs[i].isEmpty() && !exe.isEmpty()) {
-        if (!exeReal) exeReal = QFileInfo(exe).canonicalFilePath();
-        matches = *exeReal == programs[i];
+  if (!apps.empty()) {
+    LiveProcesses(options.procRoot).forEachOf(uid, [&](LiveProcess& process) {
+      if (process.pid() == own) return;
+      const QString name = process.name().toLower();
+      const QString executable = process.executableName().toLower();
+      for (std::size_t i = 0; i < apps.size(); ++i) {
+        bool matches = !names[i].isEmpty() && (name == names[i] || executable == names[i]);
+        if (!matches && programs[i]) matches = programs[i]->runBy(process.program().value_or(QString()));
+        if (matches) running[i].pids.push_back(process.pid());
       }
-      if (matches) running[i].pids.push_back(std::int32_t(pid));
-    }
+    });
   }
   std::vector<std::vector<RunningApp>> out;
   for (RunningApp& app : running) {
@@ -113,7 +67,6 @@ std::vector<std::vector<RunningApp>> findEach(const std::vector<AppInfo>& apps, 
       out.emplace_back();
       continue;
     }
-    std::sort(app.pids.begin(), app.pids.end());
     out.push_back({std::move(app)});
   }
   return out;

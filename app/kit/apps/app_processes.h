@@ -1,11 +1,12 @@
 #pragma once
 // The running processes of an installed application, for its "Cerrar":
-// the user's own processes, ended ones (zombies) left out, whose name or
-// executable file name, lower-cased, is the application's name lower-cased,
-// or whose executable is the application's program (its AppImage, else the
-// program its desktop entry's Exec starts), the way the engine tells that an
-// application runs. This program's own process is never among them. Read
-// from /proc; any thread.
+// the user's own running processes (the kit's one walk, live_processes.h)
+// whose name or executable file name, lower-cased, is the application's
+// name lower-cased, or whose program is the application's program (its
+// AppImage, else the program its desktop entry's Exec starts; one replaced
+// on disk while it runs is still itself), the way the engine tells that an
+// application runs. This program's own process is never among them. Any
+// thread.
 #include <QString>
 #include <optional>
 #include <vector>
@@ -24,15 +25,9 @@ struct Options {
   std::optional<QString> searchPath; // for a relative program; none: this process's PATH
 };
 
-// The program an Exec value starts: its words (white space splits outside
-// double quotes; inside them a backslash escapes the next character), field
-// codes ("%U") skipped, and past an "env" launcher its assignments and
-// options. None when there is no such word.
-std::optional<QString> execProgram(const QString& exec);
-
-// The absolute path of the application's program: an AppImage's own path,
-// else its desktop entry's Exec program (looked up on the search path when
-// relative). None when there is none.
+// The path of the application's program: an AppImage's own path, else its
+// desktop entry's Exec program, a bare name as found on the search path
+// (see ProgramFile). None when there is none.
 std::optional<QString> program(const AppInfo& app, const Options& options = {});
 
 // The application's running processes, as one application to quit (none

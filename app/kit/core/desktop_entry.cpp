@@ -1,60 +1,127 @@
 #include "kit/core/desktop_entry.h"
 
-#include "kit/core/regular_file.h"
-#include "kit/core/tool_runner.h"
+#include <QDir>
+#include <QFileInfo>
 
-namespace sorvel::kit::DesktopEntry {
+#include "kit/core/key_file.h"
+
+namespace sorvel::kit {
 namespace {
 
-QString unescape(QStringView raw) {
-  QString out;
-  out.reserve(raw.size());
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    const QChar c = raw[i];
-    if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
-      out += c;
-      continue;
-    }
-    const QChar next = raw[++i];
-    switch (next.unicode()) {
-      case 's': out += QLatin1Char(' '); break;
-      case 'n': out += QLatin1Char('\n'); break;
-      case 't': out += QLatin1Char('\t'); break;
-      case 'r': out += QLatin1Char('\r'); break;
-      case '\\': out += QLatin1Char('\\'); break;
-      default:
-        // Not an entry escape: kept for the key's own rules (Exec quoting).
-        out += c;
-        out += next;
+const QString desktopGroup = QStringLiteral("Desktop Entry");
+
+std::optional<KeyFile::Group> desktopGroupOf(const QString& text) {
+  std::vector<KeyFile::Group> groups = KeyFile::read(text);
+  for (KeyFile::Group& group : groups)
+    if (group.name == desktopGroup) return std::move(group);
+  return std::nullopt;
+}
+
+// The length of the character at `i`: a surrogate pair is one.
+qsizetype charLength(const QString& text, qsizetype i) {
+  return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+QStringList execWords(const QString& exec) {
+  QStringList words;
+  QString word;
+  bool quoted = false;
+  for (qsizetype i = 0; i < exec.size();) {
+    const QStringView c = QStringView(exec).mid(i, charLength(exec, i));
+    i += c.size();
+    if (c == u"\"") {
+      quoted = !quoted;
+    } else if (quoted && c == u"\\") {
+      if (i >= exec.size()) break;
+      const qsizetype length = charLength(exec, i);
+      word += QStringView(exec).mid(i, length);
+      i += length;
+    } else if (!quoted && QChar::isSpace(c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode())) {
+      if (!word.isEmpty()) words << word;
+      word.clear();
+    } else {
+      word += c;
     }
   }
-  return out;
+  if (!word.isEmpty()) words << word;
+  return words;
 }
 
 }  // namespace
 
-std::optional<QString> value(const QString& text, const QString& key) {
-  bool inEntry = false;
-  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-    line = line.trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    if (line.startsWith(QLatin1Char('['))) {
-      inEntry = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (!inEntry) continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0) continue;
-    if (line.left(eq).trimmed() != key) continue;
-    return unescape(line.mid(eq + 1).trimmed());
+std::optional<DesktopEntry> DesktopEntry::parse(const QString& text, QString path) {
+  const std::optional<KeyFile::Group> group = desktopGroupOf(text);
+  if (!group) return std::nullopt;
+  const auto field = [&](const char* key) { return group->value(QLatin1String(key)).value_or(QString()); };
+  DesktopEntry e;
+  e.path = std::move(path);
+  e.name = field("Name");
+  e.type = field("Type");
+  e.noDisplay = field("NoDisplay") == QLatin1String("true");
+  e.hidden = field("Hidden") == QLatin1String("true");
+  e.icon = field("Icon");
+  e.exec = group->rawValue(u"Exec").value_or(QString());
+  e.tryExec = field("TryExec");
+  return e;
+}
+
+std::optional<DesktopEntry> DesktopEntry::read(const QString& path) {
+  const std::optional<QString> text = KeyFile::fileText(path, maxBytes);
+  if (!text) return std::nullopt;
+  return parse(*text, path);
+}
+
+std::optional<QString> DesktopEntry::value(const QString& text, const QString& key) {
+  const std::optional<KeyFile::Group> group = desktopGroupOf(text);
+  return group ? group->value(key) : std::nullopt;
+}
+
+std::optional<QString> DesktopEntry::fileValue(const QString& path, const QString& key) {
+  const std::optional<QString> text = KeyFile::fileText(path, maxBytes);
+  return text ? value(*text, key) : std::nullopt;
+}
+
+std::optional<QString> DesktopEntry::execProgram(const QString& exec) {
+  const QStringList words = execWords(exec);
+  qsizetype k = 0;
+  while (k < words.size() && words[k].startsWith(QLatin1Char('%'))) ++k;
+  if (k == words.size()) return std::nullopt;
+  if (words[k] != QLatin1String("env") && !words[k].endsWith(QLatin1String("/env"))) return words[k];
+  for (qsizetype j = k + 1; j < words.size(); ++j) {
+    const QString& w = words[j];
+    if (!w.startsWith(QLatin1Char('%')) && !w.contains(QLatin1Char('=')) && !w.startsWith(QLatin1Char('-'))) return w;
   }
   return std::nullopt;
 }
 
-std::optional<QString> fileValue(const QString& path, const QString& key) {
-  const auto bytes = RegularFile::read(path, 256 * 1024);
-  if (!bytes) return std::nullopt;
-  return value(ToolRunner::strictUtf8(*bytes), key);
+std::optional<QStringList> DesktopEntry::execArguments(const QString& exec) {
+  QStringList args;
+  for (const QString& word : execWords(exec)) {
+    if (word.startsWith(QLatin1Char('%'))) continue;
+    QString arg;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+      if (word[i] != QLatin1Char('%') || i + 1 == word.size()) {
+        arg += word[i];
+      } else if (word[++i] == QLatin1Char('%')) {
+        arg += QLatin1Char('%');
+      }
+    }
+    args << arg;
+  }
+  if (args.isEmpty()) return std::nullopt;
+  return args;
 }
 
-}  // namespace sorvel::kit::DesktopEntry
+std::optional<ProgramFile> ProgramFile::find(const QString& program, const std::optional<QString>& searchPath) {
+  if (program.isEmpty()) return std::nullopt;
+  const auto at = [](const QString& path) { return ProgramFile{path, QFileInfo(path).canonicalFilePath()}; };
+  if (program.startsWith(QLatin1Char('/'))) return at(program);
+  const QString folders = searchPath.value_or(QString::fromLocal8Bit(qgetenv("PATH")));
+  for (const QString& folder : folders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    const QString candidate = QDir(folder).filePath(program);
+    if (QFileInfo(candidate).isFile()) return at(candidate);
+  }
+  return std::nullopt;
+}
+
+}  // namespace sorvel::kit

@@ -2,38 +2,18 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QHash>
 
 #include <algorithm>
 #include <climits>
 #include <utility>
 
+#include "kit/core/key_file.h"
 #include "kit/core/regular_file.h"
-#include "kit/core/tool_runner.h"
 
 namespace sorvel::kit {
 namespace {
 
 const char* const extensions[] = {".png", ".svg", ".xpm"};
-
-// The groups of an index.theme, each a map of its keys (comments, blank lines
-// and lines outside a group ignored).
-QHash<QString, QHash<QString, QString>> indexGroups(const QString& text) {
-  QHash<QString, QHash<QString, QString>> groups;
-  QHash<QString, QString>* group = nullptr;
-  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-    line = line.trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-      group = &groups[line.mid(1, line.size() - 2).toString()];
-      continue;
-    }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (group == nullptr || eq < 0) continue;
-    group->insert(line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString());
-  }
-  return groups;
-}
 
 QStringList listValue(const QString& value) {
   QStringList items;
@@ -42,10 +22,14 @@ QStringList listValue(const QString& value) {
   return items;
 }
 
-int number(const QHash<QString, QString>& group, const char* key, int otherwise) {
+int number(const KeyFile::Group* group, const char* key, int otherwise) {
   bool ok = false;
-  const int value = group.value(QLatin1String(key)).toInt(&ok);
+  const int value = group ? group->value(QLatin1String(key)).value_or(QString()).toInt(&ok) : 0;
   return ok ? value : otherwise;
+}
+
+QString text(const KeyFile::Group* group, const char* key) {
+  return group ? group->value(QLatin1String(key)).value_or(QString()) : QString();
 }
 
 }  // namespace
@@ -88,22 +72,21 @@ QString IconThemeFiles::Folder::file(const QString& name) const {
 const IconThemeFiles::Theme& IconThemeFiles::theme(const QString& name) {
   if (const auto found = themes_.find(name); found != themes_.end()) return found->second;
   Theme& theme = themes_[name];
-  QHash<QString, QHash<QString, QString>> groups;
+  std::vector<KeyFile::Group> groups;
   for (const QString& root : searchPaths_) {
     const auto index = RegularFile::read(root + QLatin1Char('/') + name + QLatin1String("/index.theme"), 4 << 20);
     if (!index) continue;
-    groups = indexGroups(ToolRunner::strictUtf8(*index));
+    groups = KeyFile::read(KeyFile::utf8(*index).value_or(QString()));
     break;
   }
-  const QHash<QString, QString> head = groups.value(QStringLiteral("Icon Theme"));
-  theme.parents = listValue(head.value(QStringLiteral("Inherits")));
-  for (const QString& path :
-       listValue(head.value(QStringLiteral("Directories"))) + listValue(head.value(QStringLiteral("ScaledDirectories")))) {
-    const QHash<QString, QString> group = groups.value(path);
+  const KeyFile::Group* head = KeyFile::find(groups, u"Icon Theme");
+  theme.parents = listValue(text(head, "Inherits"));
+  for (const QString& path : listValue(text(head, "Directories")) + listValue(text(head, "ScaledDirectories"))) {
+    const KeyFile::Group* group = KeyFile::find(groups, path);
     Folder folder;
     folder.size = number(group, "Size", 0);
     if (folder.size <= 0) continue;
-    const QString type = group.value(QStringLiteral("Type"));
+    const QString type = text(group, "Type");
     if (type == QLatin1String("Fixed")) folder.type = Folder::Type::fixed;
     else if (type == QLatin1String("Scalable")) folder.type = Folder::Type::scalable;
     folder.minSize = number(group, "MinSize", folder.size);

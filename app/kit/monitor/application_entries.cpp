@@ -2,60 +2,33 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
-#include <map>
 #include <utility>
-#include <optional>
-#include <vector>
 
 #include "kit/core/worker_task.h"
 
 namespace sorvel::kit {
 
-struct ApplicationEntries::Reading {
-  // One file as it was read: what tells a change, and its entry (none when
-  // it is no desktop entry).
-  struct File {
-    qint64 size = -1;
-    qint64 modified = 0;  // ms since 1970
-    qint64 changed = 0;   // the inode's change, which a rename into place also moves
-    std::optional<DesktopUnits::DesktopEntry> entry;
-    bool sameFile(const File& o) const { return size == o.size && modified == o.modified && changed == o.changed; }
-  };
-  struct Folder {
-    QString dir;
-    std::map<QString, File> files;  // by path
-  };
+// One file as it was read: what tells a change, and its entry (none when
+// it is no desktop entry).
+struct ApplicationEntries::Reading::File {
+  qint64 size = -1;
+  qint64 modified = 0;  // ms since 1970
+  qint64 changed = 0;   // the inode's change, which a rename into place also moves
+  std::optional<DesktopEntry> entry;
+  bool sameFile(const File& o) const { return size == o.size && modified == o.modified && changed == o.changed; }
+};
 
-  Reading() = default;
-  Reading(const Reading&) = delete;
-  Reading& operator=(const Reading&) = delete;
-
-  const Folder* folder(const QString& dir) const {
-    for (const Folder& f : folders)
-      if (f.dir == dir) return &f;
-    return nullptr;
-  }
-  bool sameEntries(const Reading& o) const {
-    if (folders.size() != o.folders.size()) return false;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      const auto& a = folders[i].files;
-      const auto& b = o.folders[i].files;
-      if (folders[i].dir != o.folders[i].dir || a.size() != b.size()) return false;
-      for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-        if (x->first != y->first || x->second.entry != y->second.entry) return false;
-    }
-    return true;
-  }
-
-  std::vector<Folder> folders;  // in lookup order
-  // The first of each, earlier folders first.
-  std::map<QString, const DesktopUnits::DesktopEntry*> byPath, byId, byProgram;
+struct ApplicationEntries::Reading::Folder {
+  QString dir;
+  std::map<QString, File> files;  // by path
 };
 
 namespace {
 
-// Programs that only start another one.
+// Programs that only start another one: an entry that starts one of them
+// names no program of its own, or every shell would be taken for it.
 const QSet<QString> launcherPrograms{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
                                      QStringLiteral("zsh"), QStringLiteral("env")};
 
@@ -72,25 +45,110 @@ QString watchable(const QString& dir) {
 
 }  // namespace
 
-ApplicationEntries::ApplicationEntries(QStringList applicationDirs, int settleMs, QObject* parent)
-    : QObject(parent), dirs_(std::move(applicationDirs)) {
+ApplicationEntries::Reading::Reading() = default;
+ApplicationEntries::Reading::~Reading() = default;
+
+const ApplicationEntries::Reading::Folder* ApplicationEntries::Reading::folder(const QString& dir) const {
+  for (const Folder& f : folders_)
+    if (f.dir == dir) return &f;
+  return nullptr;
+}
+
+bool ApplicationEntries::Reading::sameEntries(const Reading& o) const {
+  if (folders_.size() != o.folders_.size() || byProgram_.size() != o.byProgram_.size()) return false;
+  for (std::size_t i = 0; i < folders_.size(); ++i) {
+    const auto& a = folders_[i].files;
+    const auto& b = o.folders_[i].files;
+    if (folders_[i].dir != o.folders_[i].dir || a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+      if (x->first != y->first || x->second.entry != y->second.entry) return false;
+  }
+  // The same entries may start other files: a program installed or
+  // removed along the search path.
+  for (auto x = byProgram_.begin(), y = o.byProgram_.begin(); x != byProgram_.end(); ++x, ++y)
+    if (x->first != y->first || x->second->path != y->second->path) return false;
+  return true;
+}
+
+const DesktopEntry* ApplicationEntries::Reading::entry(const QString& path) const {
+  const auto it = byPath_.find(path);
+  return it == byPath_.end() ? nullptr : it->second;
+}
+
+const DesktopEntry* ApplicationEntries::Reading::find(const DesktopUnits::Unit& unit) const {
+  for (const QString& id : unit.ids) {
+    const auto it = byId_.find(id);
+    if (it != byId_.end()) return it->second;
+  }
+  return nullptr;
+}
+
+const DesktopEntry* ApplicationEntries::Reading::forProgram(const QString& path) const {
+  const auto it = byProgram_.find(path);
+  return it == byProgram_.end() ? nullptr : it->second;
+}
+
+std::optional<ProcessApp> ApplicationEntries::Reading::appOf(LiveProcess& process) const {
+  const std::optional<QString> program = process.program();
+  const DesktopEntry* byProgram = program ? forProgram(*program) : nullptr;
+  const QByteArray& cgroup = process.cgroup();
+  const std::optional<DesktopUnits::Unit> unit =
+      DesktopUnits::unitOf(std::string_view(cgroup.constData(), static_cast<std::size_t>(cgroup.size())));
+  const DesktopEntry* byUnit = unit ? find(*unit) : nullptr;
+  if (byProgram) return ProcessApp{byProgram, byUnit == byProgram ? unit->name : byProgram->path};
+  if (byUnit) return ProcessApp{byUnit, unit->name};
+  return std::nullopt;
+}
+
+ApplicationEntries::ApplicationEntries(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
   settle_.setSingleShot(true);
-  settle_.setInterval(settleMs);
+  settle_.setInterval(options_.settleMs);
   connect(&settle_, &QTimer::timeout, this, &ApplicationEntries::readAgain);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ApplicationEntries::folderChanged);
-  for (const QString& dir : dirs_) changedDirs_.insert(dir);
+  for (const QString& dir : options_.dirs) changedDirs_.insert(dir);
   readAgain();
 }
 
 ApplicationEntries::~ApplicationEntries() = default;
 
+std::shared_ptr<ApplicationEntries> ApplicationEntries::following(const Options& options) {
+  // Each set of folders followed while anyone holds it.
+  static std::vector<std::pair<Options, std::weak_ptr<ApplicationEntries>>> followed;
+  std::erase_if(followed, [](const auto& known) { return known.second.expired(); });
+  for (const auto& [known, entries] : followed)
+    if (known == options)
+      if (auto shared = entries.lock()) return shared;
+  // Its watcher and timer belong to this thread: a holder on a worker that
+  // lets it go last hands it back to be deleted here.
+  std::shared_ptr<ApplicationEntries> made(new ApplicationEntries(options), [](ApplicationEntries* entries) {
+    if (QThread::currentThread() == entries->thread())
+      delete entries;
+    else
+      entries->deleteLater();
+  });
+  followed.emplace_back(options, made);
+  return made;
+}
+
+std::shared_ptr<const ApplicationEntries::Reading> ApplicationEntries::reading() const {
+  {
+    const std::lock_guard lock(mutex_);
+    if (reading_) return reading_;
+  }
+  std::shared_ptr<const Reading> first = read(options_, nullptr, {});
+  const std::lock_guard lock(mutex_);
+  if (!reading_) reading_ = std::move(first);
+  return reading_;
+}
+
 std::shared_ptr<const ApplicationEntries::Reading> ApplicationEntries::read(
-    const QStringList& dirs, const std::shared_ptr<const Reading>& previous, const QSet<QString>& changed) {
+    const Options& options, const std::shared_ptr<const Reading>& previous, const QSet<QString>& changed) {
   auto next = std::make_shared<Reading>();
-  for (const QString& dir : dirs) {
+  for (const QString& dir : options.dirs) {
     const Reading::Folder* before = previous ? previous->folder(dir) : nullptr;
     if (before && !changed.contains(dir)) {
-      next->folders.push_back(*before);
+      next->folders_.push_back(*before);
       continue;
     }
     Reading::Folder folder{dir, {}};
@@ -104,60 +162,35 @@ std::shared_ptr<const ApplicationEntries::Reading> ApplicationEntries::read(
         const auto it = before->files.find(path);
         if (it != before->files.end()) old = &it->second;
       }
-      file.entry = old && old->sameFile(file) ? old->entry : DesktopUnits::readDesktopEntry(path);
+      file.entry = old && old->sameFile(file) ? old->entry : DesktopEntry::read(path);
       folder.files.emplace(path, std::move(file));
     }
-    next->folders.push_back(std::move(folder));
+    next->folders_.push_back(std::move(folder));
   }
-  for (const Reading::Folder& folder : next->folders) {
+  for (const Reading::Folder& folder : next->folders_) {
     for (const auto& [path, file] : folder.files) {
       if (!file.entry) continue;
-      const DesktopUnits::DesktopEntry* entry = &*file.entry;
-      next->byPath.emplace(path, entry);
-      next->byId.emplace(QFileInfo(path).completeBaseName(), entry);
+      const DesktopEntry* entry = &*file.entry;
+      next->byPath_.emplace(path, entry);
+      next->byId_.emplace(QFileInfo(path).completeBaseName(), entry);
       QStringList programs;
+      if (const auto program = DesktopEntry::execProgram(entry->exec)) programs << *program;
       if (!entry->tryExec.isEmpty()) programs << entry->tryExec;
-      if (const auto args = DesktopUnits::splitExec(entry->exec)) programs << args->front();
       for (const QString& program : programs) {
-        // An entry that starts its program through a shell or env names no
-        // program of its own: every shell would be taken for it.
-        const QString name = QFileInfo(program).fileName();
-        if (!launcherPrograms.contains(name)) next->byProgram.emplace(name, entry);
+        if (launcherPrograms.contains(QFileInfo(program).fileName())) continue;
+        const std::optional<ProgramFile> file = ProgramFile::find(program, options.searchPath);
+        if (!file) continue;
+        next->byProgram_.emplace(file->path, entry);
+        if (!file->resolved.isEmpty()) next->byProgram_.emplace(file->resolved, entry);
       }
     }
   }
   return next;
 }
 
-const ApplicationEntries::Reading& ApplicationEntries::current() {
-  if (!reading_) reading_ = read(dirs_, nullptr, {});
-  return *reading_;
-}
-
-const DesktopUnits::DesktopEntry* ApplicationEntries::entry(const QString& path) {
-  const auto& byPath = current().byPath;
-  const auto it = byPath.find(path);
-  return it == byPath.end() ? nullptr : it->second;
-}
-
-const DesktopUnits::DesktopEntry* ApplicationEntries::find(const DesktopUnits::Unit& unit) {
-  const auto& byId = current().byId;
-  for (const QString& id : unit.ids) {
-    const auto it = byId.find(id);
-    if (it != byId.end()) return it->second;
-  }
-  return nullptr;
-}
-
-const DesktopUnits::DesktopEntry* ApplicationEntries::forProgram(const QString& fileName) {
-  const auto& byProgram = current().byProgram;
-  const auto it = byProgram.find(fileName);
-  return it == byProgram.end() ? nullptr : it->second;
-}
-
 void ApplicationEntries::follow() {
   QSet<QString> wanted;
-  for (const QString& dir : dirs_) {
+  for (const QString& dir : options_.dirs) {
     const QString path = watchable(dir);
     if (!path.isEmpty()) wanted.insert(path);
   }
@@ -171,7 +204,7 @@ void ApplicationEntries::follow() {
 void ApplicationEntries::folderChanged(const QString& path) {
   // The folder itself, or the parent a missing folder is followed through.
   const QString clean = QDir::cleanPath(path);
-  for (const QString& dir : dirs_) {
+  for (const QString& dir : options_.dirs) {
     const QString d = QDir::cleanPath(dir);
     if (d == clean || d.startsWith(clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/')))
       changedDirs_.insert(dir);
@@ -186,14 +219,21 @@ void ApplicationEntries::readAgain() {
   follow();
   const QSet<QString> folders = std::exchange(changedDirs_, {});
   readingOut_ = true;
+  std::shared_ptr<const Reading> previous;
+  {
+    const std::lock_guard lock(mutex_);
+    previous = reading_;
+  }
   runOnWorkerThen(
-      this, [dirs = dirs_, previous = reading_, folders] { return read(dirs, previous, folders); },
+      this, [options = options_, previous, folders] { return read(options, previous, folders); },
       [this](std::shared_ptr<const Reading> next) {
         readingOut_ = false;
-        const bool seen = reading_ != nullptr;
-        const bool differs = !seen || !reading_->sameEntries(*next);
-        reading_ = std::move(next);
-        if (seen && differs) emit changed();
+        std::shared_ptr<const Reading> before;
+        {
+          const std::lock_guard lock(mutex_);
+          before = std::exchange(reading_, next);
+        }
+        if (before && !before->sameEntries(*next)) emit changed();
         if (!changedDirs_.isEmpty() && !settle_.isActive()) settle_.start();
       });
 }

@@ -1,11 +1,6 @@
 #include "kit/monitor/desktop_units.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-
-#include "kit/core/regular_file.h"
 
 namespace sorvel::kit::DesktopUnits {
 namespace {
@@ -78,102 +73,8 @@ std::optional<Unit> unitOf(std::string_view cgroupText) {
   return std::nullopt;
 }
 
-std::optional<DesktopEntry> readDesktopEntry(const QString& path) {
-  const std::optional<QByteArray> bytes = RegularFile::read(path, 256 * 1024);
-  if (!bytes) return std::nullopt;
-  DesktopEntry e;
-  e.path = path;
-  bool inMain = false;
-  bool seenMain = false;
-  const QList<QByteArray> lines = bytes->split('\n');
-  for (QByteArray line : lines) {
-    line = line.trimmed();
-    if (line.startsWith('[')) {
-      inMain = line == "[Desktop Entry]";
-      seenMain = seenMain || inMain;
-      continue;
-    }
-    const auto eq = line.indexOf('=');
-    if (!inMain || eq < 0) continue;
-    const QByteArray key = line.left(eq).trimmed();
-    const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
-    if (key == "Name") e.name = value;
-    if (key == "Type") e.type = value;
-    if (key == "Icon") e.icon = value;
-    if (key == "Exec") e.exec = value;
-    if (key == "TryExec") e.tryExec = value;
-    if (key == "NoDisplay") e.noDisplay = value == QLatin1String("true");
-    if (key == "Hidden") e.hidden = value == QLatin1String("true");
-  }
-  if (!seenMain) return std::nullopt;
-  return e;
-}
-
-std::optional<QStringList> splitExec(const QString& exec) {
-  QStringList args;
-  QString current;
-  bool sawQuote = false, quoted = false;
-  for (qsizetype i = 0; i < exec.size(); ++i) {
-    const QChar c = exec[i];
-    if (quoted) {
-      if (c == u'"') {
-        quoted = false;
-      } else if (c == u'\\' && i + 1 < exec.size() && QStringView(u"\"`$\\").contains(exec[i + 1])) {
-        current += exec[++i];
-      } else {
-        current += c;
-      }
-      continue;
-    }
-    if (c == u' ' || c == u'\t') {
-      // A lone field code leaves nothing behind; "" is a real empty argument.
-      if (!current.isEmpty() || sawQuote) args << current;
-      current.clear();
-      sawQuote = false;
-      continue;
-    }
-    if (c == u'"') {
-      quoted = sawQuote = true;
-    } else if (c == u'%' && i + 1 < exec.size()) {
-      if (exec[++i] == u'%') current += u'%';  // any other field code stands for nothing here
-    } else {
-      current += c;
-    }
-  }
-  if (quoted) return std::nullopt;
-  if (!current.isEmpty() || sawQuote) args << current;
-  if (args.isEmpty()) return std::nullopt;
-  return args;
-}
-
 QStringList standardApplicationDirs() {
   return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
-
-const DesktopEntry* EntryDirectory::find(const Unit& unit) {
-  for (const QString& id : unit.ids) {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.'))) continue;
-    auto [it, added] = pathById_.try_emplace(id);
-    if (added) {
-      for (const QString& dir : dirs_) {
-        const QString candidate = dir + QLatin1Char('/') + id + QStringLiteral(".desktop");
-        if (QFileInfo(candidate).isFile()) {
-          it->second = candidate;
-          break;
-        }
-      }
-    }
-    if (it->second) {
-      if (const DesktopEntry* e = entry(*it->second)) return e;
-    }
-  }
-  return nullptr;
-}
-
-const DesktopEntry* EntryDirectory::entry(const QString& path) {
-  auto [it, added] = entryByPath_.try_emplace(path);
-  if (added) it->second = readDesktopEntry(path);
-  return it->second ? &*it->second : nullptr;
 }
 
 }  // namespace sorvel::kit::DesktopUnits

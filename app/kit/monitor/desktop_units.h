@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -26,48 +25,7 @@ struct Unit {
 // process runs in no such unit.
 std::optional<Unit> unitOf(std::string_view cgroupText);
 
-struct DesktopEntry {
-  QString path;
-  QString name;  // Name= of [Desktop Entry]
-  QString type;
-  bool noDisplay = false;
-  bool hidden = false;
-  QString icon;  // Icon=: a theme icon name or an absolute file
-  QString exec;     // Exec=, as written (see splitExec)
-  QString tryExec;  // TryExec=
-
-  // A regular application a user can quit: Type=Application, shown in menus.
-  bool isRegularApplication() const { return type == QLatin1String("Application") && !noDisplay && !hidden; }
-  bool operator==(const DesktopEntry&) const = default;
-};
-
-std::optional<DesktopEntry> readDesktopEntry(const QString& path);
-
-// An Exec= value as the argument vector it starts, by the desktop-entry
-// rules: arguments split at unquoted spaces, double quotes group and take
-// the escapes \" \` \$ \\, field codes (%f, %U, %i, …) dropped and "%%"
-// read as "%". None for an empty value or an unclosed quote.
-std::optional<QStringList> splitExec(const QString& exec);
-
 // The "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, in lookup order.
 QStringList standardApplicationDirs();
-
-// Looks entries up in a list of applications folders and remembers what it
-// found (entries do not change while a program runs often enough to matter).
-// Not thread-safe: one per thread.
-class EntryDirectory {
- public:
-  explicit EntryDirectory(QStringList applicationDirs) : dirs_(std::move(applicationDirs)) {}
-
-  // The entry of the first of the unit's ids that has one, or none.
-  const DesktopEntry* find(const Unit& unit);
-  // The entry in a file (cached), or none.
-  const DesktopEntry* entry(const QString& path);
-
- private:
-  QStringList dirs_;
-  std::map<QString, std::optional<QString>> pathById_;
-  std::map<QString, std::optional<DesktopEntry>> entryByPath_;
-};
 
 }  // namespace sorvel::kit::DesktopUnits

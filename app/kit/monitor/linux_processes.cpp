@@ -1,17 +1,11 @@
 #include "kit/monitor/linux_processes.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 
-#include "kit/core/linux/proc_files.h"
 #include "kit/monitor/linux_readers.h"
 #include "kit/monitor/monitor_math.h"
 
@@ -19,63 +13,6 @@ namespace sorvel::kit {
 namespace {
 
 using LinuxReaders::parseNumber;
-using LinuxReaders::readFile;
-
-// Calls `f(pid)` for every process folder under `procRoot`, lowest pid first.
-template <class F>
-void forEachPid(const QString& procRoot, F f) {
-  DIR* dir = ::opendir(QFile::encodeName(procRoot).constData());
-  if (!dir) return;
-  std::vector<std::int32_t> pids;
-  while (const dirent* e = ::readdir(dir)) {
-    std::int32_t pid = 0;
-    const char* end = e->d_name + std::char_traits<char>::length(e->d_name);
-    const auto res = std::from_chars(e->d_name, end, pid);
-    if (res.ec != std::errc() || res.ptr != end || pid <= 0) continue;
-    pids.push_back(pid);
-  }
-  ::closedir(dir);
-  std::sort(pids.begin(), pids.end());
-  for (const std::int32_t pid : pids) f(pid);
-}
-
-// One read of a small /proc file, which the kernel hands over whole: the
-// sampler reads two of them per process and sample, so a second read to
-// meet the end of the file would cost a third of the time.
-std::optional<std::string_view> readOnce(const char* path, char* buf, std::size_t size) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  ssize_t n = 0;
-  do {
-    n = ::read(fd, buf, size);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::nullopt;
-  return std::string_view(buf, static_cast<std::size_t>(n));
-}
-
-std::optional<uid_t> realUid(const QByteArray& dir) {
-  const auto text = readFile(dir + "/status");
-  if (!text) return std::nullopt;
-  const auto at = text->find("\nUid:");
-  if (at == std::string::npos) return std::nullopt;
-  const auto v = parseNumber(std::string_view(*text).substr(at + 5));
-  if (!v) return std::nullopt;
-  return static_cast<uid_t>(*v);
-}
-
-std::optional<QString> executable(const QByteArray& dir) {
-  char buf[4096];
-  const ssize_t n = ::readlink((dir + "/exe").constData(), buf, sizeof buf);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
-  QString path = QFile::decodeName(QByteArray(buf, n));
-  if (path.endsWith(QLatin1String(" (deleted)"))) path.chop(10);
-  return path;
-}
-
-QByteArray pidDir(const QString& procRoot, std::int32_t pid) {
-  return QFile::encodeName(procRoot) + '/' + QByteArray::number(pid);
-}
 
 // Most first, then by id, at most `limit`.
 void rank(std::vector<ProcessUsage>& rows, int limit, auto measure) {
@@ -90,48 +27,50 @@ void rank(std::vector<ProcessUsage>& rows, int limit, auto measure) {
 
 LinuxProcessTable::LinuxProcessTable(Options options)
     : options_(std::move(options)),
-      entries_(options_.applicationDirs),
+      processes_(options_.procRoot),
+      entries_(ApplicationEntries::following({options_.applicationDirs, 500, options_.searchPath})),
       clockTicks_(std::max(1L, ::sysconf(_SC_CLK_TCK))),
       pageSize_(std::max(1L, ::sysconf(_SC_PAGESIZE))) {}
 
 // A lone process's name: its executable's file name, else its own name,
 // else "Proceso N". Read again only when the process changed its name (an
 // exec usually does), so a steady process costs no readlink.
-const QString& LinuxProcessTable::loneName(Facts& facts, std::string_view comm, std::int32_t pid) {
+const QString& LinuxProcessTable::loneName(Facts& facts, LiveProcess& process) {
+  const std::string_view comm = process.nameBytes();
   if (!facts.nameRead || facts.comm != QByteArray::fromRawData(comm.data(), static_cast<qsizetype>(comm.size()))) {
     facts.comm = QByteArray(comm.data(), static_cast<qsizetype>(comm.size()));
-    const auto exe = executable(pidDir(options_.procRoot, pid));
-    if (exe) {
-      facts.name = MonitorMath::displayName(QFileInfo(*exe).fileName());
+    const QString executable = process.executableName();
+    if (!executable.isEmpty()) {
+      facts.name = MonitorMath::displayName(executable);
     } else if (!comm.empty()) {
       facts.name = MonitorMath::displayName(QString::fromUtf8(facts.comm));
     } else {
-      facts.name = QStringLiteral("Proceso ") + QString::number(pid);
+      facts.name = QStringLiteral("Proceso ") + QString::number(process.pid());
     }
     facts.nameRead = true;
   }
   return facts.name;
 }
 
-LinuxProcessTable::Facts LinuxProcessTable::factsOf(std::int32_t pid, std::uint64_t startTime) {
-  const auto known = facts_.find(pid);
-  if (known != facts_.end() && known->second.startTime == startTime) return known->second;
+LinuxProcessTable::Facts LinuxProcessTable::factsOf(LiveProcess& process, const ApplicationEntries::Reading& entries) {
+  const std::string_view comm = process.nameBytes();
+  const QByteArray name = QByteArray::fromRawData(comm.data(), static_cast<qsizetype>(comm.size()));
+  const auto known = facts_.find(process.pid());
+  if (known != facts_.end() && known->second.startTime == process.start() && known->second.toldAs == name)
+    return known->second;
 
-  const QByteArray dir = pidDir(options_.procRoot, pid);
   Facts f;
-  f.startTime = startTime;
-  f.uid = realUid(dir);
-  if (const auto cgroup = readFile(dir + "/cgroup")) {
-    if (const auto unit = DesktopUnits::unitOf(*cgroup)) {
-      if (const DesktopUnits::DesktopEntry* entry = entries_.find(*unit)) {
-        f.key = entry->path;
-        f.appPath = entry->path;
-        f.name = entry->name.isEmpty() ? QFileInfo(entry->path).completeBaseName() : entry->name;
-      }
-    }
+  f.startTime = process.start();
+  f.toldAs = QByteArray(comm.data(), static_cast<qsizetype>(comm.size()));
+  f.uid = process.owner();
+  if (const std::optional<ProcessApp> app = entries.appOf(process)) {
+    f.key = app->entry->path;
+    f.appPath = app->entry->path;
+    f.name = app->entry->name.isEmpty() ? QFileInfo(app->entry->path).completeBaseName() : app->entry->name;
+  } else {
+    f.key = QStringLiteral("pid:") + QString::number(process.pid());
   }
-  if (f.key.isEmpty()) f.key = QStringLiteral("pid:") + QString::number(pid);
-  facts_[pid] = f;
+  facts_[process.pid()] = f;
   return f;
 }
 
@@ -140,32 +79,25 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
   std::map<std::int32_t, std::pair<std::uint64_t, std::uint64_t>> times;
   std::map<QString, ProcessUsage> groups;
   std::map<std::int32_t, Facts> seen;
+  const std::shared_ptr<const ApplicationEntries::Reading> entries = entries_->reading();
+  if (entries != factsRead_) facts_.clear();  // an application installed or removed: told again
+  factsRead_ = entries;
 
-  const QByteArray root = QFile::encodeName(options_.procRoot);
-  char path[1024];
-  const auto pathOf = [&](std::int32_t pid, const char* file) {
-    std::snprintf(path, sizeof path, "%s/%d/%s", root.constData(), pid, file);
-    return path;
-  };
-  forEachPid(options_.procRoot, [&](std::int32_t pid) {
-    char statBuf[1024];
-    const auto statText = readOnce(pathOf(pid, "stat"), statBuf, sizeof statBuf);
-    std::string_view comm;
-    const auto stat = statText ? ProcFiles::parseStat(*statText, &comm) : std::nullopt;
-    if (!stat || stat->ended()) return;  // gone, ended or unreadable: neither grouped nor remembered
-    times[pid] = {stat->startTime, stat->cpuTicks};
+  processes_.forEach([&](LiveProcess& process) {
+    const std::int32_t pid = process.pid();
+    times[pid] = {process.start(), process.cpuTicks()};
 
     double cpu = 0;
     const auto last = lastTimes_.find(pid);
-    if (last != lastTimes_.end() && last->second.first == stat->startTime && elapsed > 0 &&
-        stat->cpuTicks >= last->second.second) {
-      const std::uint64_t nanos = (stat->cpuTicks - last->second.second) * (1'000'000'000ull / static_cast<std::uint64_t>(clockTicks_));
+    if (last != lastTimes_.end() && last->second.first == process.start() && elapsed > 0 &&
+        process.cpuTicks() >= last->second.second) {
+      const std::uint64_t nanos = (process.cpuTicks() - last->second.second) * (1'000'000'000ull / static_cast<std::uint64_t>(clockTicks_));
       cpu = MonitorMath::cpuPercent(nanos, elapsed);
     }
 
     std::uint64_t memory = 0;
     char statmBuf[256];
-    if (const auto statm = readOnce(pathOf(pid, "statm"), statmBuf, sizeof statmBuf)) {
+    if (const auto statm = process.readFile("statm", statmBuf, sizeof statmBuf)) {
       std::string_view s = *statm;
       const auto first = s.find(' ');
       if (first != std::string_view::npos) {
@@ -177,7 +109,7 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
       }
     }
 
-    Facts& facts = seen[pid] = factsOf(pid, stat->startTime);
+    Facts& facts = seen[pid] = factsOf(process, *entries);
     const bool mine = facts.uid && *facts.uid == options_.uid;
     auto [it, added] = groups.try_emplace(facts.key);
     ProcessUsage& g = it->second;
@@ -185,7 +117,7 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
       g.id = facts.key;
       g.appPath = facts.appPath;
       g.isMine = mine;
-      g.name = facts.appPath ? facts.name : loneName(facts, comm, pid);
+      g.name = facts.appPath ? facts.name : loneName(facts, process);
     } else {
       g.isMine = g.isMine && mine;
     }
@@ -214,42 +146,39 @@ ProcessLists LinuxProcessTable::read(std::int64_t nowNanos, int limit) {
   return lists;
 }
 
-LinuxAppFinder::LinuxAppFinder(Options options) : options_(std::move(options)), entries_(options_.applicationDirs) {}
+LinuxAppFinder::LinuxAppFinder(Options options)
+    : options_(std::move(options)),
+      entries_(ApplicationEntries::following({options_.applicationDirs, 500, options_.searchPath})) {}
 
 bool LinuxAppFinder::offersQuit(const ProcessUsage& row) {
   if (!row.isMine || !row.appPath) return false;
   if (std::find(row.pids.begin(), row.pids.end(), options_.ownPid) != row.pids.end()) return false;
-  const DesktopUnits::DesktopEntry* entry = entries_.entry(*row.appPath);
+  const DesktopEntry* entry = entries_->reading()->entry(*row.appPath);
   return entry && entry->isRegularApplication();
 }
 
 std::vector<RunningApp> LinuxAppFinder::runningApps(const ProcessUsage& row) {
   if (!offersQuit(row)) return {};
+  const std::shared_ptr<const ApplicationEntries::Reading> entries = entries_->reading();
   std::vector<RunningApp> apps;
-  std::vector<QString> units;
-  std::vector<QString> ownUnits;
-  forEachPid(options_.procRoot, [&](std::int32_t pid) {
-    const QByteArray dir = pidDir(options_.procRoot, pid);
-    const auto cgroup = readFile(dir + "/cgroup");
-    const auto unit = cgroup ? DesktopUnits::unitOf(*cgroup) : std::nullopt;
-    if (!unit) return;
-    if (pid == options_.ownPid) ownUnits.push_back(unit->name);
-    const DesktopUnits::DesktopEntry* entry = entries_.find(*unit);
-    if (!entry || entry->path != *row.appPath) return;
-    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(QFile::decodeName(dir));
-    if (!status || status->uid != options_.uid || status->ended()) return;
-    const auto at = std::find(units.begin(), units.end(), unit->name);
-    if (at == units.end()) {
-      units.push_back(unit->name);
-      apps.push_back({entry->name, entry->path, {pid}});
+  std::vector<QString> instances;
+  std::optional<QString> ownInstance;
+  LiveProcesses(options_.procRoot).forEach([&](LiveProcess& process) {
+    const std::optional<ProcessApp> app = entries->appOf(process);
+    if (!app) return;
+    if (process.pid() == options_.ownPid) ownInstance = app->instance;
+    if (app->entry->path != *row.appPath || process.owner() != options_.uid) return;
+    const auto at = std::find(instances.begin(), instances.end(), app->instance);
+    if (at == instances.end()) {
+      instances.push_back(app->instance);
+      apps.push_back({app->entry->name, app->entry->path, {process.pid()}});
     } else {
-      apps[static_cast<std::size_t>(at - units.begin())].pids.push_back(pid);
+      apps[static_cast<std::size_t>(at - instances.begin())].pids.push_back(process.pid());
     }
   });
   std::vector<RunningApp> result;
-  for (std::size_t i = 0; i < apps.size(); ++i) {
-    if (std::find(ownUnits.begin(), ownUnits.end(), units[i]) == ownUnits.end()) result.push_back(std::move(apps[i]));
-  }
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    if (instances[i] != ownInstance) result.push_back(std::move(apps[i]));
   return result;
 }
 

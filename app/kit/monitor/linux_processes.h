@@ -1,12 +1,13 @@
 #pragma once
 // The busiest applications of a Linux machine, read from /proc.
 //
-// Processes of one desktop application (every unit of its launcher, see
-// desktop_units.h) form one row keyed by its desktop entry; any other
-// process is a lone "pid:N" row. What never changes for a process (owner,
-// executable, application) is read once per process and remembered under
-// its pid and start time, so a pid the system hands to a new process never
-// inherits the old one's owner or application.
+// Processes of one desktop application (the application each is, by the
+// one rule of application_entries.h) form one row keyed by its desktop
+// entry; any other process is a lone "pid:N" row. What never changes for a
+// process (owner, executable, application) is read once per process and
+// remembered under its pid and start time, so a pid the system hands to a
+// new process never inherits the old one's owner or application; the
+// applications are told again once the entries change.
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +15,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "kit/core/app_closer.h"
+#include "kit/core/linux/live_processes.h"
+#include "kit/monitor/application_entries.h"
 #include "kit/monitor/desktop_units.h"
 #include "kit/monitor/system_snapshot.h"
 
@@ -36,6 +40,7 @@ class LinuxProcessTable {
     QString procRoot = QStringLiteral("/proc");
     QStringList applicationDirs = DesktopUnits::standardApplicationDirs();
     uid_t uid = 0;  // the current user
+    std::optional<QString> searchPath;  // for the entries' bare programs; none: PATH
   };
   explicit LinuxProcessTable(Options options);
 
@@ -51,14 +56,17 @@ class LinuxProcessTable {
     QString key;  // group key
     QString name;
     std::optional<QString> appPath;
+    QByteArray toldAs;  // the process name its application was told under: an exec may change both
     QByteArray comm;  // the process name a lone process's `name` was made under
     bool nameRead = false;
   };
-  Facts factsOf(std::int32_t pid, std::uint64_t startTime);
-  const QString& loneName(Facts& facts, std::string_view comm, std::int32_t pid);
+  Facts factsOf(LiveProcess& process, const ApplicationEntries::Reading& entries);
+  const QString& loneName(Facts& facts, LiveProcess& process);
 
   Options options_;
-  DesktopUnits::EntryDirectory entries_;
+  LiveProcesses processes_;
+  std::shared_ptr<ApplicationEntries> entries_;
+  std::shared_ptr<const ApplicationEntries::Reading> factsRead_;  // the reading the facts were told by
   long clockTicks_;
   long pageSize_;
   std::map<std::int32_t, Facts> facts_;
@@ -74,10 +82,10 @@ class AppFinder {
   // user's own processes of a regular desktop application other than this
   // program).
   virtual bool offersQuit(const ProcessUsage& row) = 0;
-  // The application's units running now, re-read from the system: the
-  // user's own processes of the row's application that have not ended, one
-  // entry per unit, leaving out the unit this program runs in. Empty when
-  // `offersQuit` is false.
+  // The application's instances running now, re-read from the system: the
+  // user's own running processes that are the row's application, one entry
+  // per instance (see ProcessApp), leaving out the instance this program
+  // runs in. Empty when `offersQuit` is false.
   virtual std::vector<RunningApp> runningApps(const ProcessUsage& row) = 0;
 };
 
@@ -88,6 +96,7 @@ class LinuxAppFinder : public AppFinder {
     QStringList applicationDirs = DesktopUnits::standardApplicationDirs();
     uid_t uid = 0;
     std::int32_t ownPid = 0;
+    std::optional<QString> searchPath;  // for the entries' bare programs; none: PATH
   };
   explicit LinuxAppFinder(Options options);
 
@@ -96,7 +105,7 @@ class LinuxAppFinder : public AppFinder {
 
  private:
   Options options_;
-  DesktopUnits::EntryDirectory entries_;
+  std::shared_ptr<ApplicationEntries> entries_;
 };
 
 }  // namespace sorvel::kit

@@ -17,7 +17,7 @@ LinuxSystemSource::Options LinuxSystemSource::realMachine() {
 
 LinuxSystemSource::LinuxSystemSource(Options options)
     : options_(std::move(options)),
-      processes_(LinuxProcessTable::Options{options_.procRoot, options_.applicationDirs, options_.uid}) {
+      processes_(LinuxProcessTable::Options{options_.procRoot, options_.applicationDirs, options_.uid, std::nullopt}) {
   if (!options_.monotonicNanos) {
     options_.monotonicNanos = [] {
       return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

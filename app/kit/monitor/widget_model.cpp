@@ -53,7 +53,7 @@ WidgetModel::Services WidgetModel::realServices(std::shared_ptr<AppCloser> close
   s.source = makeSystemSource();
 #ifndef __APPLE__
   s.apps = std::make_shared<LinuxAppFinder>(
-      LinuxAppFinder::Options{QStringLiteral("/proc"), DesktopUnits::standardApplicationDirs(), ::getuid(), ::getpid()});
+      LinuxAppFinder::Options{QStringLiteral("/proc"), DesktopUnits::standardApplicationDirs(), ::getuid(), ::getpid(), std::nullopt});
   s.ejector = std::make_shared<UDisksEjector>();
 #endif
   s.closer = std::move(closer);

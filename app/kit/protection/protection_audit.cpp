@@ -4,13 +4,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 
 #include "kit/core/desktop_entry.h"
 #include "kit/core/regular_file.h"
-#include "kit/core/tool_runner.h"
 
 #ifdef __APPLE__
 #include <CoreFoundation/CoreFoundation.h>
@@ -157,41 +155,6 @@ SignatureCheck::Predicate SignatureCheck::forSystem(std::shared_ptr<const Packag
 
 // ---- Login items --------------------------------------------------------------------
 
-QStringList StartupAudit::execWords(const QString& exec) {
-  QStringList words;
-  QString word;
-  bool inWord = false;
-  bool quoted = false;
-  for (qsizetype i = 0; i < exec.size(); ++i) {
-    const QChar c = exec[i];
-    if (quoted) {
-      if (c == QLatin1Char('\\') && i + 1 < exec.size() &&
-          QStringLiteral("\"`$\\").contains(exec[i + 1])) {
-        word += exec[++i];
-      } else if (c == QLatin1Char('"')) {
-        quoted = false;
-      } else {
-        word += c;
-      }
-      continue;
-    }
-    if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
-      if (inWord) words << word;
-      word.clear();
-      inWord = false;
-      continue;
-    }
-    inWord = true;
-    if (c == QLatin1Char('"')) {
-      quoted = true;
-    } else {
-      word += c;
-    }
-  }
-  if (inWord) words << word;
-  return words;
-}
-
 namespace {
 
 bool isAutostartEntry(const StartupItem& item) { return item.location.endsWith(QLatin1String("autostart")); }
@@ -200,9 +163,7 @@ bool isAutostartEntry(const StartupItem& item) { return item.location.endsWith(Q
 
 std::optional<QString> StartupAudit::programOf(const StartupItem& item) {
   if (!item.program || !isAutostartEntry(item)) return item.program;
-  const QStringList words = execWords(*item.program);
-  if (words.isEmpty()) return std::nullopt;
-  return words.first();
+  return DesktopEntry::execProgram(*item.program);
 }
 
 QString StartupAudit::labelOf(const StartupItem& item) {
@@ -272,18 +233,13 @@ std::optional<AppFinding::Issue> AppAudit::issue(const QString& path, const Pack
 #else
   if (index == nullptr) return std::nullopt;
   // An entry that cannot be read says nothing about what it starts.
-  const auto entry = RegularFile::read(path, 256 * 1024);
-  if (!entry) return std::nullopt;
-  const auto exec = DesktopEntry::value(ToolRunner::strictUtf8(*entry), QStringLiteral("Exec"));
-  if (!exec) return std::nullopt;  // nothing runs: nothing to judge
-  const QStringList words = StartupAudit::execWords(*exec);
-  if (words.isEmpty()) return std::nullopt;
-  QString program = words.first();
-  if (!program.startsWith(QLatin1Char('/'))) {
-    // A bare name runs from PATH; any other relative name runs from nowhere known.
-    program = program.contains(QLatin1Char('/')) ? QString() : QStandardPaths::findExecutable(program);
-    if (program.isEmpty()) return AppFinding::Issue::unsignedCode;
-  }
+  const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+  const std::optional<QString> word = entry ? DesktopEntry::execProgram(entry->exec) : std::nullopt;
+  if (!word) return std::nullopt;  // nothing runs: nothing to judge
+  // A name that is no absolute path runs from PATH, where it is found.
+  const std::optional<ProgramFile> file = ProgramFile::find(*word);
+  if (!file) return AppFinding::Issue::unsignedCode;
+  const QString program = file->path;
   switch (index->judge(program)) {
     case PackageIndex::Verdict::intact:
       return std::nullopt;

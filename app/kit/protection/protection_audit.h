@@ -87,13 +87,9 @@ inline constexpr std::array<std::string_view, 18> adwarePrefixes{
     "com.adsfast",    "com.pcv.",       "com.mackeeper.", "com.zeobit",     "com.searchbaron", "com.myshopcoupon",
 };
 
-// The words of a desktop entry's "Exec" value, unquoted by the entry rules:
-// blanks separate words, a double-quoted word keeps its blanks and takes
-// \" \` \$ \\ as the escaped character.
-QStringList execWords(const QString& exec);
-
-// The program a login item starts: for an autostart entry the first word of
-// its "Exec", else `program`.
+// The program a login item starts: for an autostart entry the program of
+// its "Exec" as the engine tells it (DesktopEntry::execProgram), else
+// `program`.
 std::optional<QString> programOf(const StartupItem& item);
 
 // The name the adware test reads: the label, else the desktop-file id of an

@@ -24,9 +24,21 @@ class FakeProc {
   FakeProc() {
     QDir(dir_.path()).mkpath(QStringLiteral("proc"));
     QDir(dir_.path()).mkpath(QStringLiteral("apps"));
+    QDir(dir_.path()).mkpath(QStringLiteral("bin"));
   }
   QString proc() const { return dir_.filePath(QStringLiteral("proc")); }
   QString apps() const { return dir_.filePath(QStringLiteral("apps")); }
+  // The folder the entries' bare programs are found in (their PATH).
+  QString bin() const { return dir_.filePath(QStringLiteral("bin")); }
+  // A program of that name installed there: its path.
+  QString program(const QString& name) const {
+    const QString path = bin() + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path)) {
+      put(path, "#!/bin/sh\n");
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+  }
   // `start`: when it started, in clock ticks after boot.
   void process(int pid, int parent, uid_t uid, const QByteArray& cgroup, const QString& exe = {},
                std::uint64_t start = 4321) {
@@ -44,6 +56,13 @@ class FakeProc {
     state(pid, uid, parent, start, 'Z');
     QFile::remove(proc() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"));
   }
+  // The process runs in a process namespace of its own, as a sandboxed
+  // (Flatpak) application does, where its id is `inner`.
+  void sandboxed(int pid, int inner) {
+    QFile f(proc() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/status"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("NSpid:\t" + QByteArray::number(pid) + "\t" + QByteArray::number(inner) + "\n");
+  }
   void gone(int pid) { QDir(proc() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
   void entry(const QString& file, const QByteArray& body) { put(apps() + QLatin1Char('/') + file, body); }
 
@@ -57,6 +76,7 @@ class FakeProc {
     o.ownId = QStringLiteral("sorvel");
     o.pollMs = 3600 * 1000;
     o.entriesSettleMs = 20;
+    o.searchPath = bin();
     // The user last acted 4 s after the X server started.
     o.lastUserTime = [] { return std::optional<std::uint32_t>(4000); };
     return o;

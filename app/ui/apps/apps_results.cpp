@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -230,10 +231,13 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     close_->setMaximumWidth(close_->sizeHint().width());
     close_->setMinimumWidth(close_->minimumSizeHint().width());
     auto quit = actions.quit;
-    kit::AppsSession* s = &session_;
     const kit::AppInfo running = app_;
-    connect(close_, &QAbstractButton::clicked, this, [quit, s, running] {
-      if (quit) quit(running, [s] { s->scan(); });
+    // The continuation outlives this pane (the closer's wait): it holds only the session.
+    connect(close_, &QAbstractButton::clicked, this, [this, quit, running] {
+      QPointer<kit::AppsSession> session = &session_;
+      if (quit) quit(running, [session] {
+        if (session) session->scan();
+      });
     });
     header_->addWidget(close_, 1, Qt::AlignVCenter);
     // Shown while the session says the closer reaches the application.

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <map>
 
+#include "kit/core/desktop_entry.h"
 #include "kit/core/motion_preference.h"
-#include "kit/monitor/desktop_units.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
@@ -454,7 +454,7 @@ QIcon processIcon(const kit::ProcessUsage& process) {
   auto found = cache.find(*process.appPath);
   if (found != cache.end()) return found->second;
   QIcon icon;
-  if (const auto entry = kit::DesktopUnits::readDesktopEntry(*process.appPath)) icon = design::namedIcon(entry->icon);
+  if (const auto entry = kit::DesktopEntry::read(*process.appPath)) icon = design::namedIcon(entry->icon);
   cache.emplace(*process.appPath, icon);
   return icon;
 }

@@ -1,10 +1,8 @@
 #include "kit/automation/linux/linux_app_workspace.h"
 
 #include "kit/core/app_closer.h"
-#include "kit/core/linux/proc_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,40 +17,15 @@ namespace sorvel::kit {
 
 namespace {
 
-std::vector<std::int32_t> processIds(const QString& procRoot) {
-  std::vector<std::int32_t> pids;
-  for (const QString& name : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool ok = false;
-    const int pid = name.toInt(&ok);
-    if (ok && pid > 0) pids.push_back(pid);
-  }
-  std::sort(pids.begin(), pids.end());
-  return pids;
-}
-
 QString desktopId(const QString& entryPath) { return QFileInfo(entryPath).completeBaseName(); }
-
-// When the process started, in clock ticks after boot; none when it cannot
-// be read or the process has ended.
-std::optional<std::uint64_t> startOf(const QString& pidDir) {
-  const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(pidDir);
-  if (!stat || stat->ended()) return std::nullopt;
-  return stat->startTime;
-}
-
-QString pidDir(const QString& procRoot, std::int32_t pid) { return procRoot + QLatin1Char('/') + QString::number(pid); }
-
-// Whether that very process still runs.
-bool runs(const QString& procRoot, const std::pair<std::int32_t, std::uint64_t>& mark) {
-  return startOf(pidDir(procRoot, mark.first)) == mark.second;
-}
-
-QString programOf(const QString& pidDir) { return QFileInfo(pidDir + QStringLiteral("/exe")).symLinkTarget(); }
 
 }  // namespace
 
 LinuxAppWorkspace::LinuxAppWorkspace(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), entries_(options_.applicationDirs, options_.entriesSettleMs) {
+    : QObject(parent),
+      options_(std::move(options)),
+      walk_(options_.procRoot),
+      entries_(ApplicationEntries::following({options_.applicationDirs, options_.entriesSettleMs, options_.searchPath})) {
   if (options_.uid == 0) options_.uid = getuid();
   poll_.setInterval(options_.pollMs);
   connect(&poll_, &QTimer::timeout, this, &LinuxAppWorkspace::look);
@@ -62,32 +35,20 @@ LinuxAppWorkspace::~LinuxAppWorkspace() { watchExit(0, {}); }
 
 std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGames) {
   std::vector<Process> out;
-  for (const std::int32_t pid : processIds(options_.procRoot)) {
-    const QString dir = pidDir(options_.procRoot, pid);
-    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
-    if (!status || status->uid != options_.uid || status->ended()) continue;
-    std::optional<QString> exe;
-    const auto program = [&] {
-      if (!exe) exe = programOf(dir);
-      return *exe;
-    };
-    Process process{pid, {}, nullptr, {}};
-    if (withGames && !gameFolders_.empty()) {
-      const QString path = program();
-      const bool inGames = !path.isEmpty() && std::any_of(gameFolders_.begin(), gameFolders_.end(),
-                                                          [&](const QString& folder) { return path.startsWith(folder); });
-      if (inGames) process.gameProgram = path;
+  reading_ = entries_->reading();
+  walk_.forEachOf(options_.uid, [&](LiveProcess& live) {
+    Process process{live.pid(), live.start(), {}, nullptr, {}};
+    const std::optional<QString> program = live.program();
+    if (withGames && program &&
+        std::any_of(gameFolders_.begin(), gameFolders_.end(),
+                    [&](const QString& folder) { return program->startsWith(folder); }))
+      process.gameProgram = *program;
+    if (const std::optional<ProcessApp> app = reading_->appOf(live)) {
+      process.entry = app->entry;
+      process.key = app->instance;
     }
-    if (const auto unit = DesktopUnits::unitOf(ProcFiles::read(dir + QStringLiteral("/cgroup")).toStdString())) {
-      process.entry = entries_.find(*unit);
-      process.key = unit->name;
-    } else {
-      if (!program().isEmpty()) process.entry = entries_.forProgram(QFileInfo(program()).fileName());
-      if (process.entry) process.key = process.entry->path;
-    }
-    if (!process.entry && process.gameProgram.isEmpty()) continue;
-    out.push_back(std::move(process));
-  }
+    if (process.entry || !process.gameProgram.isEmpty()) out.push_back(std::move(process));
+  });
   return out;
 }
 
@@ -131,10 +92,8 @@ void LinuxAppWorkspace::quit(const std::vector<WorkspaceApp>& apps,
     std::vector<ProcessMark> marks;
     for (const Process& p : all) {
       if (p.key != own->key) continue;
-      if (const auto start = startOf(pidDir(options_.procRoot, p.pid))) {
-        running.pids.push_back(p.pid);
-        marks.emplace_back(p.pid, *start);
-      }
+      running.pids.push_back(p.pid);
+      marks.emplace_back(p.pid, p.start);
     }
     if (marks.empty()) continue;
     asked.push_back(std::move(running));
@@ -144,11 +103,11 @@ void LinuxAppWorkspace::quit(const std::vector<WorkspaceApp>& apps,
   // application's own "quit" action, never a signal. One request each, so
   // that one the request cannot reach is not waited for with the others.
   auto answers = std::make_shared<std::size_t>(0);
-  const auto answered = [procRoot = options_.procRoot, held, answers, gone = std::move(gone)] {
+  const auto answered = [walk = walk_, held, answers, gone = std::move(gone)] {
     if (++*answers < held.size()) return;
     std::vector<WorkspaceApp> left;
     for (const auto& [app, marks] : held)
-      if (std::none_of(marks.begin(), marks.end(), [&](const ProcessMark& m) { return runs(procRoot, m); }))
+      if (std::none_of(marks.begin(), marks.end(), [&](const ProcessMark& m) { return walk.runs(m.first, m.second); }))
         left.push_back(app);
     if (gone) gone(std::move(left));
   };
@@ -176,13 +135,13 @@ QProcessEnvironment LinuxAppWorkspace::backgroundEnvironment(QProcessEnvironment
 }
 
 bool LinuxAppWorkspace::openInBackground(const QString& url) {
-  const DesktopUnits::DesktopEntry* entry = entries_.entry(url);
+  const DesktopEntry* entry = entries_->entry(url);
   if (!entry) return false;
   const std::vector<Process> running = processes(false);
   if (std::any_of(running.begin(), running.end(),
                   [entry](const Process& p) { return p.entry && p.entry->path == entry->path; }))
     return false;
-  const std::optional<QStringList> args = DesktopUnits::splitExec(entry->exec);
+  const std::optional<QStringList> args = DesktopEntry::execArguments(entry->exec);
   if (!args) return false;
   QProcess process;
   process.setProgram(args->front());
@@ -198,9 +157,7 @@ bool LinuxAppWorkspace::openInBackground(const QString& url) {
 LinuxAppWorkspace::Launchables LinuxAppWorkspace::launchables() {
   Launchables out;
   for (const Process& process : processes(true)) {
-    const std::optional<std::uint64_t> start = startOf(pidDir(options_.procRoot, process.pid));
-    if (!start) continue;  // ended meanwhile
-    const ProcessMark mark{process.pid, *start};
+    const ProcessMark mark{process.pid, process.start};
     // Helpers with entries of their own (portals, notifiers) are not
     // started by the user.
     if (process.entry && process.entry->isRegularApplication())
@@ -274,20 +231,22 @@ void LinuxAppWorkspace::watchExit(std::int32_t pid, std::function<void()> exited
 
 void LinuxAppWorkspace::followGame(const QString& game, const std::vector<std::int32_t>& pids) {
   for (const std::int32_t pid : pids) {
-    const QString dir = pidDir(options_.procRoot, pid);
-    const std::optional<std::uint64_t> start = startOf(dir);
-    if (!start) continue;
-    const ProcessMark mark{pid, *start};
-    const QString program = programOf(dir);
+    std::optional<ProcessMark> mark;
+    QString program;
+    walk_.visit(pid, [&](LiveProcess& process) {
+      mark = ProcessMark{pid, process.start()};
+      program = process.program().value_or(QString());
+    });
+    if (!mark) continue;
     std::vector<Followed>& programs = followed_[game].programs;
     // The next look takes in the program's other processes through this one.
     const auto same = std::find_if(programs.begin(), programs.end(), [&](const Followed& f) {
-      return program.isEmpty() ? f.marks.count(mark) > 0 : f.program == program;
+      return program.isEmpty() ? f.marks.count(*mark) > 0 : f.program == program;
     });
     if (same == programs.end())
-      programs.push_back({program, {mark}});
+      programs.push_back({program, {*mark}});
     else
-      same->marks.insert(mark);
+      same->marks.insert(*mark);
   }
 }
 
@@ -315,20 +274,17 @@ void LinuxAppWorkspace::updateFollowed() {
   // The processes of this user's that run those programs now.
   std::map<QString, std::set<ProcessMark>> now;
   if (!programs.isEmpty()) {
-    for (const std::int32_t pid : processIds(options_.procRoot)) {
-      const QString dir = pidDir(options_.procRoot, pid);
-      if (ProcFiles::owner(dir) != options_.uid) continue;
-      const QString program = programOf(dir);
-      if (!programs.contains(program)) continue;
-      if (const auto start = startOf(dir)) now[program].emplace(pid, *start);
-    }
+    walk_.forEachOf(options_.uid, [&](LiveProcess& process) {
+      const std::optional<QString> program = process.program();
+      if (program && programs.contains(*program)) now[*program].emplace(process.pid(), process.start());
+    });
   }
   for (auto& [game, followed] : followed_) {
     std::erase_if(followed.programs, [&](Followed& f) {
       std::set<ProcessMark> current;
       if (f.program.isEmpty()) {
         for (const ProcessMark& m : f.marks)
-          if (runs(options_.procRoot, m)) current.insert(m);
+          if (walk_.runs(m.first, m.second)) current.insert(m);
       } else if (const auto it = now.find(f.program); it != now.end()) {
         current = it->second;
       }

@@ -1,12 +1,13 @@
 #pragma once
 // The desktop as game mode sees it on Linux.
 //
-// - Applications: this user's processes that have not ended, grouped by
-//   desktop application, as the monitor groups them (the systemd "app-…"
-//   unit or flatpak named in the process's cgroup), else by the executable
-//   against the entries' TryExec and Exec. One per unit instance or,
-//   without a unit, per entry; closable when the closer's request reaches
-//   one of the instance's processes (one of its windows).
+// - Applications: this user's running processes, grouped by the desktop
+//   application each is, as the monitor groups them (the one rule of
+//   `ApplicationEntries`: the entry whose program it runs, else the entry
+//   of its systemd "app-…" unit or Flatpak sandbox). One per instance (a
+//   unit, or an entry's processes outside one); closable when the closer's
+//   request reaches one of the instance's processes (one of its windows or
+//   its quit action on the bus).
 // - A polite quit: through the application's one closer (window close
 //   requests, the application's own "quit" action) to every process of the
 //   application's instance, so it may ask to save; never forced. It has left
@@ -37,14 +38,14 @@
 //   many started.
 // - A process's end: pidfd_open and a socket notifier; a process that
 //   cannot be opened (not ours, gone, a made-up pid) is not watched.
-// - A followed game, by its name: each of its programs (the executable a process runs,
-//   or the process alone when that cannot be read) with the processes of
-//   this user's that ran it at the last look, looked at again at every poll
-//   and every question: a program runs on while one of those processes
-//   still runs, taking in the program's processes started meanwhile; once
-//   none does it is dropped, even if the program was started again, and the
-//   game with its last program. A game followed by name alone is never
-//   looked at.
+// - A followed game, by its name: each of its programs (the program a
+//   process runs, see LiveProcess, or the process alone when that cannot be
+//   told) with the processes of this user's that ran it at the last look,
+//   looked at again at every poll and every question: a program runs on
+//   while one of those processes still runs, taking in the program's
+//   processes started meanwhile; once none does it is dropped, even if the
+//   program was started again, and the game with its last program. A game
+//   followed by name alone is never looked at.
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -63,6 +64,7 @@
 
 #include "kit/automation/app_workspace.h"
 #include "kit/automation/linux/x11_user_time.h"
+#include "kit/core/linux/live_processes.h"
 #include "kit/monitor/application_entries.h"
 #include "kit/monitor/desktop_units.h"
 
@@ -81,6 +83,8 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
     // How long the applications folders stay quiet after a change before
     // they are read again.
     int entriesSettleMs = 500;
+    // Where the entries' bare programs are looked for; none: PATH.
+    std::optional<QString> searchPath;
     // When the user last acted, in X server time (none: unknown).
     std::function<std::optional<std::uint32_t>()> lastUserTime = X11UserTime::lastUserTime;
   };
@@ -112,14 +116,14 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void look();
 
  private:
-  // One process of this user's that game mode cares for: its id, its
-  // desktop application's instance (the unit's name, or the entry's path
-  // outside a unit) and entry when it has one, and its program when that
-  // lies in a game folder.
+  // One process of this user's that game mode cares for: its id and start,
+  // its desktop application's instance (see ProcessApp) and entry when it
+  // has one, and its program when that lies in a game folder.
   struct Process {
     std::int32_t pid;
+    std::uint64_t start;
     QString key;
-    const DesktopUnits::DesktopEntry* entry;
+    const DesktopEntry* entry;
     QString gameProgram;
   };
   // Those processes in id order; game programs only `withGames`.
@@ -148,7 +152,11 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   void updateFollowed();
 
   Options options_;
-  ApplicationEntries entries_;
+  LiveProcesses walk_;
+  std::shared_ptr<ApplicationEntries> entries_;
+  // The reading the processes last looked were told by: their entries
+  // live as long as it does.
+  std::shared_ptr<const ApplicationEntries::Reading> reading_;
   QTimer poll_;
   Launchables seen_;
   std::vector<QString> gameFolders_;  // each ending in "/"

@@ -21,7 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kit/core/linux/polite_app_closer.h"
+#include "kit/core/linux/quit_reach.h"
 #include "kit/core/linux/x11_startup.h"
 
 namespace sorvel::kit {
@@ -149,7 +149,7 @@ AppInstance::Claim LinuxAppInstance::claim(const LaunchToken& token) {
 AppInstance::Claim LinuxAppInstance::claimOnBus(const LaunchToken& token) {
   QDBusConnection bus = *options_.bus;
   const QString name = busName(identity_);
-  const QString path = LinuxQuitPlatform::objectPath(name);
+  const QString path = QuitReach::objectPath(name);
   // Served before the name is taken: a start that finds the name finds the
   // object too.
   object_ = std::make_unique<ApplicationObject>(*this);
@@ -307,7 +307,7 @@ void LinuxAppInstance::deliver(const LaunchToken& token) {
 void LinuxAppInstance::release() {
   if (!heldName_.isEmpty()) {
     options_.bus->unregisterService(heldName_);
-    options_.bus->unregisterObject(LinuxQuitPlatform::objectPath(heldName_));
+    options_.bus->unregisterObject(QuitReach::objectPath(heldName_));
     heldName_.clear();
   }
   object_.reset();

@@ -5,7 +5,7 @@
 // own on it, `busName(identity)`: the bus gives a name to one connection at
 // a time and takes it back when its process ends, however it ends. There it
 // serves the freedesktop `org.freedesktop.Application` interface, at the
-// object path the name gives (LinuxQuitPlatform::objectPath); a later start
+// object path the name gives (QuitReach::objectPath); a later start
 // calls its `Activate` with the start's token in the platform data
 // ("desktop-startup-id", "activation-token"), as the desktop's own
 // launchers ask a running application to show itself.

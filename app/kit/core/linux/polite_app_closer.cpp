@@ -6,11 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -18,7 +14,7 @@
 #include <map>
 #include <set>
 
-#include "kit/core/linux/proc_files.h"
+#include "kit/core/linux/live_processes.h"
 #include "kit/core/linux/terminating_app_closer.h"
 #include "kit/core/linux/x11_windows.h"
 #include "kit/core/worker_task.h"
@@ -76,30 +72,16 @@ class PidWatch : public ProcessWatch {
 }  // namespace
 
 LinuxQuitPlatform::LinuxQuitPlatform() : LinuxQuitPlatform(Options{}) {}
-LinuxQuitPlatform::LinuxQuitPlatform(Options options) : options_(std::move(options)) {}
+LinuxQuitPlatform::LinuxQuitPlatform(Options options)
+    : options_(std::move(options)), reach_(QuitReach::Options{options_.bus, options_.windows}) {}
 
 std::vector<OwnProcess> LinuxQuitPlatform::ownProcesses() {
   std::vector<OwnProcess> out;
-  const uid_t me = ::getuid();
   const std::int32_t self = static_cast<std::int32_t>(::getpid());
-  const QDir root(options_.procRoot);
-  for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool ok = false;
-    const std::int32_t pid = entry.toInt(&ok);
-    if (!ok || pid <= 0 || pid == self) continue;
-    const QString dir = root.filePath(entry);
-    const std::optional<ProcFiles::ProcStatus> status = ProcFiles::status(dir);
-    if (!status || status->uid != me || status->ended()) continue;
-    OwnProcess p;
-    p.pid = pid;
-    const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(dir);
-    p.parent = stat ? stat->parent : 0;
-    p.comm = QString::fromUtf8(ProcFiles::read(dir + QStringLiteral("/comm"))).trimmed();
-    QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
-    target.remove(QStringLiteral(" (deleted)"));
-    p.executable = target.isEmpty() ? QString() : QFileInfo(target).fileName();
-    out.push_back(std::move(p));
-  }
+  LiveProcesses(options_.procRoot).forEachOf(::getuid(), [&](LiveProcess& process) {
+    if (process.pid() != self)
+      out.push_back({process.pid(), process.parent(), process.name(), process.executableName()});
+  });
   return out;
 }
 
@@ -116,31 +98,20 @@ std::vector<std::int32_t> LinuxQuitPlatform::closeWindows(const std::vector<std:
   return options_.windows ? X11Windows::close(pids) : std::vector<std::int32_t>{};
 }
 
-std::optional<std::set<std::int32_t>> LinuxQuitPlatform::windowOwners() {
-  return options_.windows ? X11Windows::owners() : std::nullopt;
-}
+std::optional<std::set<std::int32_t>> LinuxQuitPlatform::windowOwners() { return reach_.windowOwners(); }
 
-QString LinuxQuitPlatform::objectPath(const QString& busName) {
-  QString path = busName;
-  path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
-  return QLatin1Char('/') + path;
-}
+std::set<std::int32_t> LinuxQuitPlatform::busQuitters() { return reach_.busQuitters(); }
 
 std::vector<std::int32_t> LinuxQuitPlatform::quitOverBus(const std::vector<std::int32_t>& pids) {
-  if (!options_.bus.isConnected() || !options_.bus.interface()) return {};
   const std::set<std::int32_t> wanted(pids.begin(), pids.end());
   std::set<std::int32_t> reached;
-  const QStringList names = options_.bus.interface()->registeredServiceNames().value();
-  for (const QString& name : names) {
-    if (name.startsWith(QLatin1Char(':')) || name == QLatin1String("org.freedesktop.DBus")) continue;
-    const uint pid = options_.bus.interface()->servicePid(name).value();
-    if (pid == 0 || !wanted.contains(static_cast<std::int32_t>(pid))) continue;
-    QDBusMessage call = QDBusMessage::createMethodCall(name, objectPath(name), QStringLiteral("org.freedesktop.Application"),
+  for (const auto& [name, pid] : QuitReach::quitters(options_.bus)) {
+    if (!wanted.contains(pid)) continue;
+    QDBusMessage call = QDBusMessage::createMethodCall(name, QuitReach::objectPath(name),
+                                                       QStringLiteral("org.freedesktop.Application"),
                                                        QStringLiteral("ActivateAction"));
     call << QStringLiteral("quit") << QVariant::fromValue(QVariantList{}) << QVariant::fromValue(QVariantMap{});
-    // An application without the action answers with an error: nothing to do.
-    if (options_.bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
-      reached.insert(static_cast<std::int32_t>(pid));
+    if (options_.bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage) reached.insert(pid);
   }
   return {reached.begin(), reached.end()};
 }
@@ -205,9 +176,10 @@ std::vector<bool> PoliteAppCloser::reachable(const std::vector<RunningApp>& apps
   if (options_.force || apps.empty()) return reached;
   const std::optional<std::set<std::int32_t>> owners = platform_->windowOwners();
   if (!owners) return reached;
+  const std::set<std::int32_t> quitters = platform_->busQuitters();
   for (std::size_t i = 0; i < apps.size(); ++i)
     reached[i] = std::any_of(apps[i].pids.begin(), apps[i].pids.end(),
-                             [&](std::int32_t pid) { return owners->contains(pid); });
+                             [&](std::int32_t pid) { return owners->contains(pid) || quitters.contains(pid); });
   return reached;
 }
 

@@ -16,7 +16,9 @@
 // the requests reached none of them (no window of theirs was asked, no quit
 // action answered) it calls back without waiting: nothing asked them
 // anything. The requests themselves run off the main thread (they talk to
-// the X server and the bus).
+// the X server and the bus). What it would reach is told by the same rule,
+// a window or a quit action (quit_reach.h), from what it follows of the
+// desktop.
 #include <QDBusConnection>
 #include <QString>
 
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "kit/core/app_closer.h"
+#include "kit/core/linux/quit_reach.h"
 
 namespace sorvel::kit {
 
@@ -63,6 +66,8 @@ class QuitPlatform {
   // The processes with a window `closeWindows` reaches now; none when that
   // cannot be told (any process may have one).
   virtual std::optional<std::set<std::int32_t>> windowOwners() { return std::nullopt; }
+  // The processes whose quit action `quitOverBus` reaches now.
+  virtual std::set<std::int32_t> busQuitters() { return {}; }
 };
 
 class LinuxQuitPlatform : public QuitPlatform {
@@ -78,15 +83,15 @@ class LinuxQuitPlatform : public QuitPlatform {
   std::vector<OwnProcess> ownProcesses() override;
   std::unique_ptr<ProcessWatch> watch(std::int32_t pid) override;
   std::vector<std::int32_t> closeWindows(const std::vector<std::int32_t>& pids) override;
+  // Activates the quit action of the applications that offer one.
   std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) override;
+  // Both from what the desktop's reach follows.
   std::optional<std::set<std::int32_t>> windowOwners() override;
-
-  // The object path an application's bus name exports its actions at:
-  // "org.gnome.TextEditor" → "/org/gnome/TextEditor" ('-' as '_').
-  static QString objectPath(const QString& busName);
+  std::set<std::int32_t> busQuitters() override;
 
  private:
   Options options_;
+  QuitReach reach_;
 };
 
 class PoliteAppCloser : public AppCloser {
@@ -103,8 +108,9 @@ class PoliteAppCloser : public AppCloser {
   std::vector<std::vector<RunningApp>> findEach(const std::vector<QString>& names) override;
   void quit(const std::vector<RunningApp>& apps, std::function<void()> then) override;
   // An application is reached when one of its processes has a window the
-  // close requests reach, or where the desktop cannot tell which do; with
-  // `force` every one is (SIGTERM reaches it).
+  // close requests reach or a quit action on the bus (what `quit` asks), or
+  // where the desktop cannot tell which windows there are; with `force`
+  // every one is (SIGTERM reaches it).
   std::vector<bool> reachable(const std::vector<RunningApp>& apps) override;
 
   // The applications among `processes` called `name` (see AppCloser::find):

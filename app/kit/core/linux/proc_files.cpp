@@ -1,11 +1,10 @@
 #include "kit/core/linux/proc_files.h"
 
-#include <QDir>
 #include <QList>
-#include <QStringList>
 #include <charconv>
 #include <unordered_map>
 
+#include "kit/core/linux/live_processes.h"
 #include "kit/core/regular_file.h"
 
 namespace sorvel::kit::ProcFiles {
@@ -32,11 +31,6 @@ std::optional<ProcStatus> status(const QString& pidDir) {
     }
   }
   return out;
-}
-
-std::optional<uid_t> owner(const QString& pidDir) {
-  const std::optional<ProcStatus> read = status(pidDir);
-  return read ? read->uid : std::nullopt;
 }
 
 namespace {
@@ -88,18 +82,12 @@ namespace {
 std::vector<std::int32_t> below(std::int32_t pid, bool group) {
   std::unordered_multimap<std::int32_t, std::int32_t> children;
   std::vector<std::int32_t> out;
-  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  for (const QString& entry : entries) {
-    bool number = false;
-    const std::int32_t child = entry.toInt(&number);
-    if (!number) continue;
-    const std::optional<ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/") + entry);
-    if (!stat || stat->ended()) continue;
-    if (group && stat->group == pid && child != pid)
-      out.push_back(child);
-    else if (stat->parent > 0)
-      children.emplace(stat->parent, child);
-  }
+  LiveProcesses().forEach([&](LiveProcess& process) {
+    if (group && process.group() == pid && process.pid() != pid)
+      out.push_back(process.pid());
+    else if (process.parent() > 0)
+      children.emplace(process.parent(), process.pid());
+  });
   std::vector<std::int32_t> next{pid};
   next.insert(next.end(), out.begin(), out.end());
   while (!next.empty()) {

@@ -37,10 +37,6 @@ struct ProcStatus {
 // The status file in the /proc folder `pidDir`; none when it is gone or unreadable.
 std::optional<ProcStatus> status(const QString& pidDir);
 
-// The real user id of the process whose /proc folder is `pidDir`, from the
-// first number of its "Uid:" line.
-std::optional<uid_t> owner(const QString& pidDir);
-
 // What the kit reads of a process's stat file.
 struct ProcStat {
   char state = 0;               // "R", "S", "D", "Z"…

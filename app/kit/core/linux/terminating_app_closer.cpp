@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "kit/core/linux/proc_files.h"
+#include "kit/core/linux/live_processes.h"
 
 namespace sorvel::kit {
 
 bool TerminatingAppCloser::running(std::int32_t pid) {
-  if (pid <= 0) return false;
-  const std::optional<ProcFiles::ProcStat> stat = ProcFiles::stat(QStringLiteral("/proc/%1").arg(pid));
-  return stat && !stat->ended();
+  return LiveProcesses().startOf(pid).has_value();
 }
 
 void TerminatingAppCloser::quit(const std::vector<RunningApp>& apps, std::function<void()> then) {

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
@@ -62,24 +63,18 @@ struct Listed {
 // The desktop as one connection sees it.
 class Desktop {
  public:
+  // On a connection of its own.
   Desktop() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
     int screenNumber = 0;
-    c_ = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c_)) return;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c_));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return;
-    root_ = screens.data->root;
-    protocols_ = internAtom(c_, "WM_PROTOCOLS");
-    deleteWindow_ = internAtom(c_, "WM_DELETE_WINDOW");
-    closeWindow_ = internAtom(c_, "_NET_CLOSE_WINDOW");
-    const auto supported = property(c_, root_, internAtom(c_, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    managerCloses_ = supported && std::find(supported->begin(), supported->end(), closeWindow_) != supported->end();
-    list();
+    owned_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(owned_)) return;
+    setUp(owned_, screenNumber);
   }
+  // On a connection it borrows.
+  Desktop(xcb_connection_t* c, int screenNumber) { setUp(c, screenNumber); }
   ~Desktop() {
-    if (c_) xcb_disconnect(c_);
+    if (owned_) xcb_disconnect(owned_);
   }
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -110,6 +105,20 @@ class Desktop {
   }
 
  private:
+  void setUp(xcb_connection_t* c, int screenNumber) {
+    c_ = c;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    if (!screens.rem) return;
+    root_ = screens.data->root;
+    protocols_ = internAtom(c_, "WM_PROTOCOLS");
+    deleteWindow_ = internAtom(c_, "WM_DELETE_WINDOW");
+    closeWindow_ = internAtom(c_, "_NET_CLOSE_WINDOW");
+    const auto supported = property(c_, root_, internAtom(c_, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    managerCloses_ = supported && std::find(supported->begin(), supported->end(), closeWindow_) != supported->end();
+    list();
+  }
+
   void list() {
     const auto clients = property(c_, root_, internAtom(c_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     if (!clients) return;
@@ -185,6 +194,7 @@ class Desktop {
     xcb_send_event(c_, 0, to, mask, reinterpret_cast<const char*>(&event));
   }
 
+  xcb_connection_t* owned_ = nullptr;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE, closeWindow_ = XCB_ATOM_NONE;
@@ -193,21 +203,25 @@ class Desktop {
   std::optional<std::vector<Listed>> windows_;
 };
 
-// A Wayland compositor shows its own clients' windows to no X server.
-bool waylandSession() {
-  return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-}
-
-}  // namespace
-
-std::optional<std::set<std::int32_t>> owners() {
-  if (waylandSession()) return std::nullopt;
-  const Desktop desktop;
+// The processes with a window a request reaches, as `desktop` sees them.
+std::optional<std::set<std::int32_t>> ownersOn(const Desktop& desktop) {
   if (!desktop.windows() || !desktop.ownersKnown()) return std::nullopt;
   std::set<std::int32_t> out;
   for (const Listed& w : *desktop.windows())
     if (desktop.reaches(w)) out.insert(w.pid);
   return out;
+}
+
+}  // namespace
+
+bool waylandSession() {
+  return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+std::optional<std::set<std::int32_t>> owners() {
+  if (waylandSession()) return std::nullopt;
+  const Desktop desktop;
+  return ownersOn(desktop);
 }
 
 std::vector<std::int32_t> close(const std::vector<std::int32_t>& pids) {
@@ -222,6 +236,66 @@ std::vector<std::int32_t> close(const std::vector<std::int32_t>& pids) {
   }
   desktop.flush();
   return {reached.begin(), reached.end()};
+}
+
+struct Follower::Connection {
+  xcb_connection_t* c = nullptr;
+  int screen = 0;
+  xcb_window_t root = 0;
+  xcb_atom_t clientList = XCB_ATOM_NONE, supported = XCB_ATOM_NONE;
+  QSocketNotifier* notifier = nullptr;
+};
+
+Follower::Follower(Told told, QObject* parent) : QObject(parent), c_(std::make_unique<Connection>()), told_(std::move(told)) {
+  listen();
+}
+
+Follower::~Follower() {
+  delete c_->notifier;
+  if (c_->c) xcb_disconnect(c_->c);
+}
+
+void Follower::listen() {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return told_(std::nullopt);
+  c_->c = xcb_connect(nullptr, &c_->screen);
+  if (xcb_connection_has_error(c_->c)) return told_(std::nullopt);
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c_->c));
+  for (int i = 0; i < c_->screen && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) return told_(std::nullopt);
+  c_->root = screens.data->root;
+  // Word of every change of the root window's properties, where the window
+  // manager keeps its list.
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c_->c, c_->root, XCB_CW_EVENT_MASK, &mask);
+  c_->clientList = internAtom(c_->c, "_NET_CLIENT_LIST");
+  c_->supported = internAtom(c_->c, "_NET_SUPPORTED");
+  c_->notifier = new QSocketNotifier(xcb_get_file_descriptor(c_->c), QSocketNotifier::Read);
+  connect(c_->notifier, &QSocketNotifier::activated, this, [this] { tell(); });
+  Desktop desktop(c_->c, c_->screen);
+  told_(ownersOn(desktop));
+  tell();  // what came meanwhile
+}
+
+void Follower::tell() {
+  for (;;) {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_->c)) {
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        changed = changed || (property->window == c_->root &&
+                              (property->atom == c_->clientList || property->atom == c_->supported));
+      }
+      std::free(event);
+    }
+    if (xcb_connection_has_error(c_->c)) {
+      c_->notifier->setEnabled(false);
+      return told_(std::nullopt);
+    }
+    if (!changed) return;
+    // What changes while it is read is heard of at the next turn.
+    Desktop desktop(c_->c, c_->screen);
+    told_(ownersOn(desktop));
+  }
 }
 
 }  // namespace sorvel::kit::X11Windows

@@ -15,23 +15,6 @@ namespace {
 using testing::waitUntil;
 using testing::writeFile;
 
-TEST(AppProcesses, ExecValuesNameTheirProgram) {
-  struct Case {
-    const char* exec;
-    std::optional<QString> program;
-  } cases[] = {
-      {"/usr/bin/gimp-2.10 %U", QStringLiteral("/usr/bin/gimp-2.10")},
-      {R"(env GDK_BACKEND=x11 -i "/opt/My App/run" --new %F)", QStringLiteral("/opt/My App/run")},
-      {R"("/opt/a\"b/run")", QStringLiteral("/opt/a\"b/run")},
-      {"%U", std::nullopt},
-      {"/usr/bin/env", std::nullopt},
-      {R"(%k "" gedit)", QStringLiteral("gedit")},
-      {"env A=1", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(AppProcesses::execProgram(QString::fromUtf8(c.exec)), c.program) << c.exec;
-}
-
 // A program under a name no other process has, started as its desktop
 // entry says, is found by its program even though the application's name
 // differs; by its name when the name is the program's; and asked to quit.

@@ -50,14 +50,17 @@ class ProcessTable : public FakeProc {
                                  "' \"$@\"\n");
     QFile::setPermissions(wrapper_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     entry(QStringLiteral("org.app.Notes.desktop"), "[Desktop Entry]\nType=Application\nName=Notas\nExec=notes\n");
+    program(QStringLiteral("notes"));  // installed with its entry
     writeTable();
   }
   EngineClient engine() const { return EngineClient(wrapper_, home_.path()); }
   QString home() const { return home_.path(); }
-  // The program's path: a game's ("Xgame/xgame") in the game folder,
-  // anything else as given.
+  // The program's path: a game's ("Xgame/xgame") in the game folder, a
+  // bare name's on the entries' search path, anything else as given.
   QString path(const QString& program) const {
-    return program.startsWith(QLatin1Char('/')) ? program : home_.filePath(QStringLiteral("Games/") + program);
+    if (program.startsWith(QLatin1Char('/'))) return program;
+    if (!program.contains(QLatin1Char('/'))) return FakeProc::program(program);
+    return home_.filePath(QStringLiteral("Games/") + program);
   }
   // A new process, started after every earlier one.
   void start(int pid, const QString& program, int parent = 1) {
@@ -152,10 +155,10 @@ TEST_F(GameWatcherOnTheDesktop, GameModeEndedByTheUserStaysEndedWhileTheGameRuns
   };
   const Case cases[] = {
       {"its second copy and that copy's child outlive it, then an application starts",
-       {start(xgame2, "Xgame/xgame"), start(xgame2Child, "Xgame/xgame", xgame2), look, stop(xgame1), look, start(notesApp, "/usr/bin/notes"), look},
+       {start(xgame2, "Xgame/xgame"), start(xgame2Child, "Xgame/xgame", xgame2), look, stop(xgame1), look, start(notesApp, "notes"), look},
        {}},
       {"a second program of it outlives it",
-       {start(xgameHelper, "Xgame/helper"), look, stop(xgame1), look, start(notesApp, "/usr/bin/notes"), look},
+       {start(xgameHelper, "Xgame/helper"), look, stop(xgame1), look, start(notesApp, "notes"), look},
        {}},
       {"every process of it gone, then started again",
        {start(xgame2, "Xgame/xgame"), look, stop(xgame1), stop(xgame2), look, start(xgameAgain, "Xgame/xgame"), look},
@@ -167,7 +170,7 @@ TEST_F(GameWatcherOnTheDesktop, GameModeEndedByTheUserStaysEndedWhileTheGameRuns
        {zgame}},
       {"another game ended too, then an application starts",
        {start(xgame2, "Xgame/xgame"), look, stop(xgame1), look, start(zgame, "Zgame/zgame"), look, end,
-        start(notesApp, "/usr/bin/notes"), look},
+        start(notesApp, "notes"), look},
        {zgame}},
   };
   for (const Case& c : cases) {
@@ -320,7 +323,7 @@ TEST_F(GameWatcherOnTheDesktop, TheAppsClosedComeBackWhenTheGameEndsAfterARestar
 
   notes_->sent.clear();
   machine_.stop(xgame1);
-  machine_.start(notesApp, QStringLiteral("/usr/bin/notes"));  // any launch looks
+  machine_.start(notesApp, QStringLiteral("notes"));  // any launch looks
   poll(again);
   EXPECT_FALSE(again.session());
   EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(program + QStringLiteral(".opened")); }));

@@ -1,7 +1,7 @@
 // Game mode's desktop on Linux, on a hand-made /proc and applications
-// folder: which processes are which applications, which are launches, the
-// Exec= splitter, a real child's end through its pidfd, and notifications
-// sent to a stand-in notification service on a private bus.
+// folder: which processes are which applications, which are launches, a
+// real child's end through its pidfd, and notifications sent to a stand-in
+// notification service on a private bus.
 #include "kit/automation/linux/linux_app_workspace.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(LinuxAppWorkspace, ProcessesAreGroupedByUnitElseMatchedByTheirExecutable) {
   f.process(102, 1, me, "/user.slice/app.slice/app-gnome-org.app.Chat-102.scope");  // a second instance
   f.process(200, 1, me, "/user.slice/session-2.scope", QStringLiteral("/opt/notes/bin/notes"));
   f.process(201, 200, me, "/user.slice/session-2.scope", QStringLiteral("/opt/notes/bin/notes"));
-  f.process(300, 1, me, "/user.slice/session-2.scope", QStringLiteral("/usr/bin/traybin"));
+  f.process(300, 1, me, "/user.slice/session-2.scope", f.program(QStringLiteral("traybin")));
   f.process(400, 1, 1001, chat);  // another user's
   f.process(500, 1, me, "/user.slice/session-2.scope", QStringLiteral("/usr/bin/unknown"));
   LinuxAppWorkspace workspace = f.workspace();
@@ -78,8 +78,10 @@ TEST(LinuxAppWorkspace, ALaunchIsTheStartOfADesktopApplication) {
           "[Desktop Entry]\nType=Application\nName=Wrapped\nExec=sh -c \"wrapped --x\"\n");
   const QByteArray session = "/user.slice/session-2.scope";
   const QByteArray chat = "/user.slice/app.slice/app-gnome-org.app.Chat-100.scope";
+  // Each entry's program installed with it.
+  const QString notes = f.program(QStringLiteral("notes")), portal = f.program(QStringLiteral("portal"));
   f.process(10, 1, me, session, QStringLiteral("/usr/bin/bash"));
-  f.process(100, 1, me, chat, QStringLiteral("/usr/bin/chat"));
+  f.process(100, 1, me, chat, f.program(QStringLiteral("chat")));
   LinuxAppWorkspace workspace = f.workspace();
   int launches = 0;
   workspace.look();  // not watched: nothing
@@ -88,21 +90,21 @@ TEST(LinuxAppWorkspace, ALaunchIsTheStartOfADesktopApplication) {
   f.process(11, 10, me, session, QStringLiteral("/usr/bin/bash"));        // a shell
   f.process(12, 1, me, session, QStringLiteral("/usr/libexec/helperd"));  // double-forked: its parent is init
   f.process(13, 1, me, session, QStringLiteral("/usr/bin/sh"));           // a shell an entry runs through
-  f.process(101, 100, me, chat, QStringLiteral("/usr/bin/chat"));          // the application's own helper
-  f.process(14, 1, me, session, QStringLiteral("/usr/libexec/portal"));    // a helper hidden from menus
-  f.process(15, 1, 1001, session, QStringLiteral("/usr/bin/notes"));      // another user's application
+  f.process(101, 100, me, chat, f.program(QStringLiteral("chat")));       // the application's own helper
+  f.process(14, 1, me, session, portal);                                  // a helper hidden from menus
+  f.process(15, 1, 1001, session, notes);                                 // another user's application
   workspace.look();
   EXPECT_EQ(launches, 0);
 
-  f.process(200, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));  // a desktop application
-  f.process(201, 200, me, session, QStringLiteral("/opt/notes/bin/notes"));
+  f.process(200, 10, me, session, notes);  // a desktop application
+  f.process(201, 200, me, session, notes);
   workspace.look();
   EXPECT_EQ(launches, 1);  // one per look, however many processes
   workspace.look();
   EXPECT_EQ(launches, 1);
 
   // A second instance of a running application, in a unit of its own.
-  f.process(300, 1, me, "/user.slice/app.slice/app-gnome-org.app.Chat-300.scope", QStringLiteral("/usr/bin/chat"));
+  f.process(300, 1, me, "/user.slice/app.slice/app-gnome-org.app.Chat-300.scope", f.program(QStringLiteral("chat")));
   workspace.look();
   EXPECT_EQ(launches, 2);
 
@@ -124,14 +126,14 @@ TEST(LinuxAppWorkspace, ALaunchIsTheStartOfADesktopApplication) {
   f.gone(200);
   f.gone(201);
   workspace.look();
-  f.process(210, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));
+  f.process(210, 10, me, session, notes);
   workspace.look();
   EXPECT_EQ(launches, 4);
 
   workspace.watchLaunches({});
   f.gone(210);
   workspace.look();
-  f.process(220, 10, me, session, QStringLiteral("/opt/notes/bin/notes"));
+  f.process(220, 10, me, session, notes);
   workspace.look();
   EXPECT_EQ(launches, 4);
 }
@@ -162,7 +164,7 @@ TEST(LinuxAppWorkspace, StartedAgainBetweenTwoLooksIsALaunch) {
       f.entry(QStringLiteral("org.app.Notes.desktop"), "[Desktop Entry]\nType=Application\nName=Notas\nExec=notes\n");
       const QString library = f.apps() + QStringLiteral("/../Games");
       const QString program = game ? QDir::cleanPath(library + QStringLiteral("/StandIn/standin"))
-                                   : QStringLiteral("/opt/notes/bin/notes");
+                                   : f.program(QStringLiteral("notes"));
       f.process(10, 1, me, session, QStringLiteral("/usr/bin/bash"));
       f.process(100, 10, me, session, program, 5000);
       LinuxAppWorkspace workspace = f.workspace();
@@ -295,24 +297,6 @@ TEST(LinuxAppWorkspace, AnApplicationOpenedInTheBackgroundAsksNotToComeForward) 
       EXPECT_EQ(env.value(QStringLiteral("DESKTOP_STARTUP_ID")), *c.startupId);
     }
   }
-}
-
-TEST(DesktopEntries, ExecLinesSplitIntoArgumentVectors) {
-  const struct {
-    const char* exec;
-    std::optional<QStringList> args;
-  } cases[] = {
-      {"gedit %U", QStringList{"gedit"}},
-      {"/usr/bin/app --new-window %f", QStringList{"/usr/bin/app", "--new-window"}},
-      {R"("/opt/My App/run" --name "a \"b\" \$c \\d")", QStringList{"/opt/My App/run", "--name", R"(a "b" $c \d)"}},
-      {"app --ratio 100%% %i %c %k", QStringList{"app", "--ratio", "100%"}},
-      {"app \"\" x", QStringList{"app", "", "x"}},
-      {"app; rm -rf ~", QStringList{"app;", "rm", "-rf", "~"}},  // no shell: just words
-      {"", std::nullopt},
-      {"  %U ", std::nullopt},
-      {"\"unclosed", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DesktopUnits::splitExec(QString::fromUtf8(c.exec)), c.args) << c.exec;
 }
 
 // A stand-in for the desktop's notification service that keeps what it is sent.

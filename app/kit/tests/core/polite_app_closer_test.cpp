@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusSignature>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +56,7 @@ class FakePlatform : public QuitPlatform {
   std::map<std::int32_t, Proc> procs;
   std::set<std::int32_t> windowless;  // no window to ask
   std::optional<std::set<std::int32_t>> owners;  // with a window; none: cannot tell
+  std::set<std::int32_t> quitters;  // with a quit action on the bus
   std::vector<std::vector<std::int32_t>> windowsAsked, busAsked;
   int reads = 0;  // of the processes
 
@@ -89,9 +93,13 @@ class FakePlatform : public QuitPlatform {
   }
   std::vector<std::int32_t> quitOverBus(const std::vector<std::int32_t>& pids) override {
     busAsked.push_back(pids);
-    return {};
+    std::vector<std::int32_t> reached;
+    for (const std::int32_t pid : pids)
+      if (quitters.contains(pid)) reached.push_back(pid);
+    return reached;
   }
   std::optional<std::set<std::int32_t>> windowOwners() override { return owners; }
+  std::set<std::int32_t> busQuitters() override { return quitters; }
 };
 
 // Several names are looked for in one reading of the processes; the request
@@ -176,6 +184,30 @@ TEST(PoliteAppCloser, AppsTheRequestsDidNotReachAreNotWaitedFor) {
   EXPECT_FALSE(platform->procs[60].terminated);
 }
 
+// What the closer says it reaches is what its request reaches: a window to
+// close or a quit action on the bus. An application with only the quit
+// action is offered and waited for; one with neither is neither.
+TEST(PoliteAppCloser, WhatItReachesIsWhatItsRequestReachesWindowOrQuitAction) {
+  auto platform = std::make_shared<FakePlatform>();
+  platform->procs[60].checksToQuit = 3;  // a tray application with its quit action
+  platform->procs[61].checksToQuit = -1;
+  platform->windowless = {60, 61};
+  platform->owners = std::set<std::int32_t>{40};
+  platform->quitters = {60};
+  PoliteAppCloser closer(platform, {5, 20, false});
+  const RunningApp tray{QStringLiteral("Tray"), {}, {60}}, sync{QStringLiteral("Sync"), {}, {61}};
+  EXPECT_EQ(closer.reachable({tray, sync}), (std::vector<bool>{true, false}));
+  for (const RunningApp& app : {tray, sync}) {
+    SCOPED_TRACE(app.name.toStdString());
+    const bool reached = closer.reachable({app}).front();
+    int calls = 0;
+    closer.quit({app}, [&] { ++calls; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
+    // Waited for exactly when reached.
+    EXPECT_EQ(platform->procs[app.pids.front()].checks > 0, reached);
+  }
+}
+
 TEST(PoliteAppCloser, NoMatchStillAnswersButOnlyAfterTheCall) {
   auto platform = std::make_shared<FakePlatform>();
   PoliteAppCloser closer(platform, {5, 20, false});
@@ -241,46 +273,98 @@ TEST(PoliteAppCloser, FindsAChildOfTheTestAndForcesOnlyWhenAsked) {
   EXPECT_EQ(child.process().exitStatus(), QProcess::CrashExit);
 }
 
-// An application that exports its actions on the bus.
-class FakeApplication : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+// An application on the bus: its org.freedesktop.Application actions and,
+// as a GApplication exports them, their descriptions (org.gtk.Actions):
+// with a quit action enabled, disabled, or none at all.
+class FakeApplication : public QDBusVirtualObject {
  public:
+  enum class Quit { enabled, disabled, none };
+  explicit FakeApplication(Quit quit) : quit_(quit) {}
   QStringList activated;
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() == QLatin1String("org.gtk.Actions") && message.member() == QLatin1String("Describe")) {
+      if (quit_ == Quit::none || message.arguments().value(0).toString() != QLatin1String("quit"))
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), "no such action"));
+      else
+        // (enabled, parameter type, state), as GTK answers; GTK names no
+        // parameter type with an empty signature, which QtDBus sends not.
+        connection.send(message.createReply({quit_ == Quit::enabled, QVariant::fromValue(QDBusSignature("s")),
+                                             QVariant::fromValue(QVariantList{})}));
+      return true;
+    }
+    if (message.interface() == QLatin1String("org.freedesktop.Application") &&
+        message.member() == QLatin1String("ActivateAction")) {
+      activated << message.arguments().value(0).toString();
+      connection.send(message.createReply());
+      return true;
+    }
+    return false;
+  }
 
- public slots:
-  void ActivateAction(const QString& name, const QVariantList&, const QVariantMap&) { activated << name; }
+ private:
+  Quit quit_;
 };
 
-TEST(PoliteAppCloser, AsksAnApplicationOnTheBusForItsQuitAction) {
+// Only the application that offers an enabled quit action is asked for it,
+// and the same ones are what the closer says it reaches, followed as names
+// come and go on the bus.
+TEST(PoliteAppCloser, AsksAnApplicationOnTheBusForItsQuitActionWhereItOffersOne) {
   testing::PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
-  // The application is this test process: its pid owns the name.
-  QDBusConnection app = bus.connect(QStringLiteral("closer-app"));
-  FakeApplication fake;
-  ASSERT_TRUE(app.registerObject(QStringLiteral("/org/example/Notas"), &fake, QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(app.registerService(QStringLiteral("org.example.Notas")));
+  // The applications are this test process: its pid owns their names.
+  struct Served {
+    QString name;
+    FakeApplication::Quit quit;
+    std::unique_ptr<FakeApplication> object;
+    QDBusConnection connection{QString()};
+  };
+  std::vector<Served> served;
+  for (const auto& [name, quit] : {std::pair{"org.example.Notas", FakeApplication::Quit::enabled},
+                                   std::pair{"org.example.Visor", FakeApplication::Quit::none},
+                                   std::pair{"org.example.Apagada", FakeApplication::Quit::disabled}}) {
+    Served s{QString::fromUtf8(name), quit, std::make_unique<FakeApplication>(quit),
+             bus.connect(QStringLiteral("app-") + QString::fromUtf8(name))};
+    ASSERT_TRUE(s.connection.registerVirtualObject(QuitReach::objectPath(s.name), s.object.get()));
+    ASSERT_TRUE(s.connection.registerService(s.name));
+    served.push_back(std::move(s));
+  }
+  const auto self = static_cast<std::int32_t>(QCoreApplication::applicationPid());
+  const QDBusConnection closing = bus.connect(QStringLiteral("closer"));
+  // Asked off the main thread, as the closer asks, while this one serves.
+  const auto offThread = [](auto work) {
+    auto done = QtConcurrent::run(work);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    return done.result();
+  };
+  EXPECT_EQ(offThread([&] { return QuitReach::quitters(closing); }),
+            (std::vector<std::pair<QString, std::int32_t>>{{QStringLiteral("org.example.Notas"), self}}));
 
   LinuxQuitPlatform::Options options;
-  options.bus = bus.connect(QStringLiteral("closer"));
+  options.bus = closing;
   options.windows = false;
-  LinuxQuitPlatform platform(options);
-  // Another process's pid asks nothing of it.
-  auto other = QtConcurrent::run([&] { platform.quitOverBus({1}); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return other.isFinished(); }, 5000));
-  EXPECT_TRUE(fake.activated.isEmpty());
-  const auto self = static_cast<std::int32_t>(QCoreApplication::applicationPid());
-  auto asked = QtConcurrent::run([&] { platform.quitOverBus({self}); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isFinished(); }, 5000));
-  EXPECT_EQ(fake.activated, QStringList{QStringLiteral("quit")});
+  auto platform = std::make_shared<LinuxQuitPlatform>(options);
+  EXPECT_EQ(offThread([&] { return platform->busQuitters(); }), std::set<std::int32_t>{self});
+  // Another process's pid asks nothing.
+  offThread([&] { return platform->quitOverBus({1}); });
+  EXPECT_EQ(offThread([&] { return platform->quitOverBus({self}); }), std::vector<std::int32_t>{self});
+  for (const Served& s : served)
+    EXPECT_EQ(s.object->activated, s.quit == FakeApplication::Quit::enabled ? QStringList{"quit"} : QStringList{})
+        << s.name.toStdString();
+
+  // Gone from the bus, and back.
+  served[0].connection.unregisterService(served[0].name);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return platform->busQuitters().empty(); }, 5000));
+  served[0].connection.registerService(served[0].name);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return platform->busQuitters() == std::set<std::int32_t>{self}; }, 5000));
+  platform.reset();  // stops following before the bus goes
 }
 
 TEST(PoliteAppCloser, BusPathsFollowTheApplicationsName) {
-  EXPECT_EQ(LinuxQuitPlatform::objectPath("org.gnome.TextEditor"), QStringLiteral("/org/gnome/TextEditor"));
-  EXPECT_EQ(LinuxQuitPlatform::objectPath("org.example.my-app"), QStringLiteral("/org/example/my_app"));
+  EXPECT_EQ(QuitReach::objectPath("org.gnome.TextEditor"), QStringLiteral("/org/gnome/TextEditor"));
+  EXPECT_EQ(QuitReach::objectPath("org.example.my-app"), QStringLiteral("/org/example/my_app"));
 }
 
 }  // namespace
 }  // namespace sorvel::kit
 
-#include "polite_app_closer_test.moc"

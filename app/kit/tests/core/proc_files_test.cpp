@@ -104,12 +104,12 @@ TEST(ProcFiles, EveryReaderOfProcessesLeavesAnEndedOneOut) {
   for (const WorkspaceApp& app : workspace.runningApps()) running.push_back(app.pid);
   EXPECT_EQ(running, std::vector<std::int32_t>{100}) << "the desktop's running applications";
 
-  LinuxProcessTable table({f.proc(), {f.apps()}, me});
+  LinuxProcessTable table({f.proc(), {f.apps()}, me, f.bin()});
   std::set<std::int32_t> rows;
   for (const ProcessUsage& row : table.read(1'000'000'000, 10).memory) rows.insert(row.pids.begin(), row.pids.end());
   EXPECT_EQ(rows, (std::set<std::int32_t>{100, 150})) << "the monitor's rows";
 
-  LinuxAppFinder finder({f.proc(), {f.apps()}, me, 1});
+  LinuxAppFinder finder({f.proc(), {f.apps()}, me, 1, f.bin()});
   const auto row = [](const QString& entry, std::vector<std::int32_t> pids) {
     return ProcessUsage{entry, QStringLiteral("x"), entry, std::move(pids), 0, 0, true};
   };

@@ -52,19 +52,25 @@ TEST(ApplicationEntries, FollowsTheFoldersAsEntriesComeAndGoAndFoldersAppear) {
   ASSERT_EQ(dirs, (QStringList{home + QStringLiteral("/applications"), system + QStringLiteral("/applications"),
                                later + QStringLiteral("/applications")}));
 
-  ApplicationEntries entries(dirs, 20);
+  // Bare programs are found in a folder of the test's own.
+  const QString bin = t.filePath(QStringLiteral("bin"));
+  QDir().mkpath(bin);
+  writeFile(bin + QStringLiteral("/moved"), "x");
+  ApplicationEntries entries({dirs, 20, bin});
   int changes = 0;
   QObject::connect(&entries, &ApplicationEntries::changed, [&] { ++changes; });
   const auto name = [&](const QString& id) {
-    const DesktopUnits::DesktopEntry* e = entries.find(DesktopUnits::Unit{QStringLiteral("app-x.scope"), {id}});
+    const DesktopEntry* e = entries.find(DesktopUnits::Unit{QStringLiteral("app-x.scope"), {id}});
     return e ? e->name : QStringLiteral("-");
   };
-  const auto program = [&](const char* file) {
-    const DesktopUnits::DesktopEntry* e = entries.forProgram(QString::fromUtf8(file));
+  const auto program = [&](const QString& path) {
+    const DesktopEntry* e = entries.forProgram(path);
     return e ? e->name : QStringLiteral("-");
   };
-  EXPECT_EQ(program("old"), QStringLiteral("Viejo"));
-  EXPECT_EQ(program("new"), QStringLiteral("-"));
+  const QString old = QStringLiteral("/usr/bin/old"), fresh = QStringLiteral("/opt/New App/bin/new"),
+                moved = bin + QStringLiteral("/moved");
+  EXPECT_EQ(program(old), QStringLiteral("Viejo"));
+  EXPECT_EQ(program(fresh), QStringLiteral("-"));
 
   struct Step {
     const char* what;
@@ -79,17 +85,17 @@ TEST(ApplicationEntries, FollowsTheFoldersAsEntriesComeAndGoAndFoldersAppear) {
          writeFile(user + QStringLiteral("/org.app.New.desktop"), entry("Nueva", "\"/opt/New App/bin/new\" %F"));
        },
        [&] {
-         return program("new") == QStringLiteral("Nueva") && name(QStringLiteral("org.app.New")) == QStringLiteral("Nueva");
+         return program(fresh) == QStringLiteral("Nueva") && name(QStringLiteral("org.app.New")) == QStringLiteral("Nueva");
        }},
       {"a user's entry in front of the system's",
        [&] { writeFile(user + QStringLiteral("/org.app.Old.desktop"), entry("Mío", "/usr/bin/old")); },
        [&] {
-         return name(QStringLiteral("org.app.Old")) == QStringLiteral("Mío") && program("old") == QStringLiteral("Mío");
+         return name(QStringLiteral("org.app.Old")) == QStringLiteral("Mío") && program(old) == QStringLiteral("Mío");
        }},
       {"an entry removed",
        [&] { QFile::remove(user + QStringLiteral("/org.app.New.desktop")); },
        [&] {
-         return program("new") == QStringLiteral("-") && name(QStringLiteral("org.app.New")) == QStringLiteral("-");
+         return program(fresh) == QStringLiteral("-") && name(QStringLiteral("org.app.New")) == QStringLiteral("-");
        }},
       {"a folder further down made, an entry renamed into place",
        [&] {
@@ -99,7 +105,7 @@ TEST(ApplicationEntries, FollowsTheFoldersAsEntriesComeAndGoAndFoldersAppear) {
                        later + QStringLiteral("/applications/org.app.Moved.desktop"));
        },
        [&] {
-         return program("moved") == QStringLiteral("Movida") &&
+         return program(moved) == QStringLiteral("Movida") &&
                 entries.entry(later + QStringLiteral("/applications/org.app.Moved.desktop")) != nullptr;
        }},
   };

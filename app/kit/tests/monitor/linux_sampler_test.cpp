@@ -437,7 +437,7 @@ TEST(LinuxAppFinder, RunningUnitsOfARow) {
   m.setProcess({220, "editor", 0, "/app.slice/app-gnome-org.example.Editor-6.scope", "/opt/editor/bin/editor", 1, 63, 1});
   m.setProcess({230, "sorvel", userUid, "/app.slice/app-gnome-org.example.Editor-7.scope", "/opt/sorvel", 1, 64, 1});
   m.setProcess({240, "other", userUid, firefoxUnit, "/x", 1, 65, 1});
-  LinuxAppFinder finder({m.proc_.path(), {m.apps_.path()}, userUid, 230});
+  LinuxAppFinder finder({m.proc_.path(), {m.apps_.path()}, userUid, 230, std::nullopt});
 
   const ProcessUsage row{editorEntry, "Editor", editorEntry, {200, 201, 210}, 1, 0, true};
   EXPECT_TRUE(finder.offersQuit(row));

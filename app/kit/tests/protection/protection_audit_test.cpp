@@ -39,13 +39,20 @@ StartupItem loginItem(QString id, std::optional<QString> label, std::optional<QS
   return item;
 }
 
-TEST(StartupAudit, ExecWordsFollowDesktopEntryQuoting) {
-  EXPECT_EQ(StartupAudit::execWords(QStringLiteral("/usr/bin/app --flag %U")),
-            (QStringList{"/usr/bin/app", "--flag", "%U"}));
-  EXPECT_EQ(StartupAudit::execWords(QStringLiteral(R"("/home/u/My Apps/run" -x)")),
-            (QStringList{"/home/u/My Apps/run", "-x"}));
-  EXPECT_EQ(StartupAudit::execWords(QStringLiteral(R"("/opt/a\"b\\c\$d" "")")), (QStringList{R"(/opt/a"b\c$d)", ""}));
-  EXPECT_TRUE(StartupAudit::execWords(QStringLiteral("   ")).isEmpty());
+// An autostart entry starts the program of its Exec value, as the engine
+// tells it; another login item its program as given.
+TEST(StartupAudit, TheProgramOfAnAutostartEntryIsItsExecsProgram) {
+  const auto programOf = [](const char* exec) {
+    return StartupAudit::programOf(
+        loginItem(QStringLiteral("/h/.config/autostart/a.desktop"), {}, QString::fromUtf8(exec), "user_autostart"));
+  };
+  EXPECT_EQ(programOf("/usr/bin/app --flag %U"), QStringLiteral("/usr/bin/app"));
+  EXPECT_EQ(programOf(R"("/home/u/My Apps/run" -x)"), QStringLiteral("/home/u/My Apps/run"));
+  EXPECT_EQ(programOf(R"("/opt/a\"b\\c\$d" "")"), QStringLiteral(R"(/opt/a"b\c$d)"));
+  EXPECT_EQ(programOf("env GDK_BACKEND=x11 /opt/tray/tray --hidden"), QStringLiteral("/opt/tray/tray"));
+  EXPECT_EQ(programOf("   "), std::nullopt);
+  EXPECT_EQ(StartupAudit::programOf(loginItem(QStringLiteral("agent"), {}, QStringLiteral("/usr/bin/env x"))),
+            QStringLiteral("/usr/bin/env x"));
 }
 
 TEST(StartupAudit, RisksOfOneLoginItem) {
@@ -176,11 +183,12 @@ TEST(AppAudit, DesktopEntriesJudgedByTheirProgram) {
   writeFileWithFolders(apps.path() + "/h-noexec.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
   ASSERT_EQ(::mkfifo(QFile::encodeName(apps.path() + "/i-fifo.desktop").constData(), 0600), 0);
   entry("j-fifo-program.desktop", fixture.bin() + "/fifo");
+  entry("k-env.desktop", "env LANG=C " + fixture.bin() + "/altered %U");  // the program past the launcher
 
   const auto judge = [&](const QString& path) { return AppAudit::issue(path, index.get()); };
   QTemporaryDir absent;
   const auto result = AppAudit::scan({apps.path(), absent.path() + "/none"}, QStringLiteral(".desktop"), judge);
-  EXPECT_EQ(result.checked, 9);
+  EXPECT_EQ(result.checked, 10);
   using I = AppFinding::Issue;
   const std::vector<AppFinding> expected{
       {apps.path() + "/b-altered.desktop", I::unsignedCode},
@@ -188,13 +196,14 @@ TEST(AppAudit, DesktopEntriesJudgedByTheirProgram) {
       {apps.path() + "/d-gone.desktop", I::unsignedCode},
       {apps.path() + "/e-onpath.desktop", I::unidentified},
       {apps.path() + "/j-fifo-program.desktop", I::unsignedCode},
+      {apps.path() + "/k-env.desktop", I::unsignedCode},
   };
   EXPECT_EQ(result.findings, expected);
 
   // Without a package database nothing is judged either way.
   const auto unjudged =
       AppAudit::scan({apps.path()}, QStringLiteral(".desktop"), [](const QString& p) { return AppAudit::issue(p, nullptr); });
-  EXPECT_EQ(unjudged.checked, 9);
+  EXPECT_EQ(unjudged.checked, 10);
   EXPECT_TRUE(unjudged.findings.empty());
 }
 

@@ -1,6 +1,7 @@
 // The closer's window requests on a real (virtual) X server: a window of this
 // process that takes part in WM_DELETE_WINDOW gets the request; a window of
-// another process gets nothing. A window that names no process
+// another process gets nothing; what the closer reaches follows the window
+// manager's list. A window that names no process
 // (no _NET_WM_PID, as xlogo's, xmessage's or Tk's), or only the id its
 // sandboxed maker has inside its sandbox, is the process's that made it: the
 // closer reaches and closes it, and game mode offers to close only the
@@ -214,6 +215,35 @@ TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
     EXPECT_EQ(program->process.exitCode(), 0);
   }
   EXPECT_EQ(windowless.process.state(), QProcess::Running);
+  xcb_disconnect(c);
+}
+
+// What the closer says it reaches comes from the windows it follows: a
+// window the window manager lists, or takes off its list, is heard of, and
+// a question asks the X server nothing (with DISPLAY naming no server, the
+// answer is still the last one heard).
+TEST(WindowClose, WhatTheCloserReachesFollowsTheWindowManagersList) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  BareWindow bare;
+  ASSERT_NE(bare.window, 0u);
+  listClients(c, {});
+  LinuxQuitPlatform::Options options;
+  options.bus = QDBusConnection(QStringLiteral("none"));
+  LinuxQuitPlatform platform(options);
+  PoliteAppCloser closer(std::make_shared<LinuxQuitPlatform>(options), {10, 500, false});
+  const RunningApp bareApp{QStringLiteral("bare"), {}, {bare.pid}};
+  EXPECT_EQ(platform.windowOwners(), std::set<std::int32_t>{});
+  EXPECT_EQ(closer.reachable({bareApp}), std::vector<bool>{false});
+  listClients(c, {bare.window});
+  EXPECT_TRUE(waitFor([&] { return platform.windowOwners() == std::set<std::int32_t>{bare.pid}; }));
+  EXPECT_TRUE(waitFor([&] { return closer.reachable({bareApp}) == std::vector<bool>{true}; }));
+  {
+    const testing::EnvVar nowhere("DISPLAY", ":4242");
+    EXPECT_EQ(platform.windowOwners(), std::set<std::int32_t>{bare.pid});
+  }
+  listClients(c, {});
+  EXPECT_TRUE(waitFor([&] { return platform.windowOwners() == std::set<std::int32_t>{}; }));
   xcb_disconnect(c);
 }
 

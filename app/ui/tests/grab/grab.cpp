@@ -191,6 +191,9 @@ StandInApplication::StandInApplication() : dir_(QStringLiteral("/tmp/sorvel-stan
   // The folders the machine reads when the variable is unset come after it.
   const QByteArray after = dataDirs_ && !dataDirs_->isEmpty() ? *dataDirs_ : QByteArray("/usr/local/share:/usr/share");
   qputenv("XDG_DATA_DIRS", dir_.filePath(QStringLiteral("share")).toUtf8() + ':' + after);
+  // Installed where the entry's bare program is looked for.
+  path_ = qgetenv("PATH");
+  qputenv("PATH", QFileInfo(program).path().toUtf8() + ':' + path_);
   program_ = std::make_unique<QProcess>();
   program_->start(program, {QStringLiteral("600")});
   EXPECT_TRUE(program_->waitForStarted());
@@ -203,6 +206,7 @@ StandInApplication::~StandInApplication() {
     qputenv("XDG_DATA_DIRS", *dataDirs_);
   else
     qunsetenv("XDG_DATA_DIRS");
+  qputenv("PATH", path_);
 }
 
 QStringList StandInApplication::shownByTheMachine() {

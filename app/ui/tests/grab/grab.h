@@ -104,9 +104,9 @@ std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home);
 
 // A desktop application running on this machine for as long as it lives, as
 // a user's would: its entry ("Notas de prueba") in an applications folder
-// the machine reads (a data folder put first in XDG_DATA_DIRS, which comes
-// back afterwards) and its program (a copy of sleep named as the entry's
-// Exec says) running.
+// the machine reads (a data folder put first in XDG_DATA_DIRS) and its
+// program (a copy of sleep named as the entry's Exec says, in a folder put
+// first in PATH) running. Both variables come back afterwards.
 class StandInApplication {
  public:
   StandInApplication();
@@ -123,6 +123,7 @@ class StandInApplication {
  private:
   QTemporaryDir dir_;
   std::optional<QByteArray> dataDirs_;
+  QByteArray path_;
   std::unique_ptr<QProcess> program_;
 };
 
