@@ -21,7 +21,7 @@ std::optional<ProgramFile> programFile(const AppInfo& app, const Options& option
     if (!entry.endsWith(QLatin1String(".desktop"))) continue;
     const std::optional<DesktopEntry> read = DesktopEntry::read(entry);
     const auto word = read ? DesktopEntry::execProgram(read->exec) : std::nullopt;
-    if (!word) continue;
+    if (!word || DesktopEntry::startsAnother(*word)) continue;
     if (auto file = ProgramFile::find(*word, options.searchPath)) return file;
   }
   return std::nullopt;

@@ -81,6 +81,19 @@ std::optional<QString> DesktopEntry::fileValue(const QString& path, const QStrin
   return text ? value(*text, key) : std::nullopt;
 }
 
+bool DesktopEntry::startsAnother(const QString& program) {
+  static const QStringList launchers{
+      QStringLiteral("sh"),     QStringLiteral("bash"),   QStringLiteral("dash"), QStringLiteral("zsh"),
+      QStringLiteral("ksh"),    QStringLiteral("mksh"),   QStringLiteral("fish"), QStringLiteral("csh"),
+      QStringLiteral("tcsh"),   QStringLiteral("env"),    QStringLiteral("python"), QStringLiteral("perl"),
+      QStringLiteral("ruby"),   QStringLiteral("node"),   QStringLiteral("nodejs"), QStringLiteral("lua"),
+      QStringLiteral("php"),    QStringLiteral("tclsh"),  QStringLiteral("wish"), QStringLiteral("gjs"),
+  };
+  QStringView name = QStringView(program).mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+  while (!name.isEmpty() && (name.back() == u'.' || (name.back() >= u'0' && name.back() <= u'9'))) name.chop(1);
+  return launchers.contains(name);
+}
+
 std::optional<QString> DesktopEntry::execProgram(const QString& exec) {
   const QStringList words = execWords(exec);
   qsizetype k = 0;

@@ -53,6 +53,12 @@ struct DesktopEntry {
   //    no "=" is.
   // None when there is no such word.
   static std::optional<QString> execProgram(const QString& exec);
+  // Whether a program word only starts another program: a shell, `env`, or
+  // a script interpreter ("python3.11", "perl"), named by its file name with
+  // any version digits and dots at its end dropped, as the engine tells it.
+  // Such a program tells nothing of which application runs: every shell
+  // would be taken for an entry that starts `sh -c …`.
+  static bool startsAnother(const QString& program);
   // The argument vector that starts an Exec value with no files to open:
   // its words (cut as above) without the field codes: a word that starts
   // with "%" is left out, and in the others "%%" reads "%" and any other

@@ -27,11 +27,6 @@ struct ApplicationEntries::Reading::Folder {
 
 namespace {
 
-// Programs that only start another one: an entry that starts one of them
-// names no program of its own, or every shell would be taken for it.
-const QSet<QString> launcherPrograms{QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
-                                     QStringLiteral("zsh"), QStringLiteral("env")};
-
 // The folder itself when it exists, else its nearest existing parent.
 QString watchable(const QString& dir) {
   QString path = QDir::cleanPath(dir);
@@ -177,7 +172,7 @@ std::shared_ptr<const ApplicationEntries::Reading> ApplicationEntries::read(
       if (const auto program = DesktopEntry::execProgram(entry->exec)) programs << *program;
       if (!entry->tryExec.isEmpty()) programs << entry->tryExec;
       for (const QString& program : programs) {
-        if (launcherPrograms.contains(QFileInfo(program).fileName())) continue;
+        if (DesktopEntry::startsAnother(program)) continue;
         const std::optional<ProgramFile> file = ProgramFile::find(program, options.searchPath);
         if (!file) continue;
         next->byProgram_.emplace(file->path, entry);

@@ -44,6 +44,25 @@ std::optional<fs::path> executable_of(const fs::path& dir) {
   return fs::path(std::move(exe));
 }
 
+// Whether the process lives in a process namespace below ours (a Flatpak
+// or container sandbox): its "NSpid" names it by more than one number. Its
+// "exe" names a file as the sandbox sees it, which may be another file, or
+// none, of that name here.
+bool sandboxed(const fs::path& dir) {
+  const std::string status = read_small(dir / "status");
+  constexpr std::string_view kKey = "\nNSpid:";
+  const std::size_t at = status.find(kKey);
+  if (at == std::string::npos) return false;
+  int numbers = 0;
+  bool in_number = false;
+  for (std::size_t i = at + kKey.size(); i < status.size() && status[i] != '\n'; ++i) {
+    const bool digit = status[i] >= '0' && status[i] <= '9';
+    if (digit && !in_number) ++numbers;
+    in_number = digit;
+  }
+  return numbers > 1;
+}
+
 // The full name of a process whose `comm` was cut: the executable's base
 // name, or the first argument's, when it continues `comm`.
 std::string full_name(const fs::path& dir, const std::string& comm) {
@@ -122,6 +141,7 @@ std::vector<std::string> names_from_proc(const fs::path& proc) {
 std::vector<fs::path> executables_from_proc(const fs::path& proc) {
   std::vector<fs::path> exes;
   for_each_live(proc, [&](const fs::path& dir, const std::string&) {
+    if (sandboxed(dir)) return;
     if (auto exe = executable_of(dir)) exes.push_back(std::move(*exe));
   });
   return exes;

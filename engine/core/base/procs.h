@@ -34,7 +34,9 @@ std::vector<Process> running_processes();
 // Linux: the processes from a /proc folder.
 std::vector<Process> processes_from_proc(const std::filesystem::path& proc);
 
-// Linux: the executables from a /proc folder (each process's "exe" link).
+// Linux: the executables from a /proc folder (each process's "exe" link),
+// but for the processes of a sandbox (a process namespace below ours), whose
+// link names a file as the sandbox sees it.
 std::vector<std::filesystem::path> executables_from_proc(const std::filesystem::path& proc);
 
 // macOS: the executables from the output of `ps -axo stat=,comm=`.

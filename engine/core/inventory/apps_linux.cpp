@@ -268,7 +268,7 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
     for (const auto& l : app.leftovers) app.leftovers_bytes += l.bytes;
   }
 
-  app.is_running = program_file && runs(*program_file, running);
+  app.is_running = program_file && !starts_another(*program) && runs(*program_file, running);
 
   // Removing a user entry moves its desktop file, and its AppImage when it
   // has one. Any other program that exists stays where it is, so the entry
@@ -282,6 +282,17 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
 }
 
 }  // namespace
+
+bool starts_another(std::string_view program) {
+  static constexpr std::string_view launchers[] = {
+      "sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "csh", "tcsh", "env",
+      "python", "perl", "ruby", "node", "nodejs", "lua", "php", "tclsh", "wish", "gjs",
+  };
+  const std::size_t slash = program.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? program : program.substr(slash + 1);
+  while (!name.empty() && (name.back() == '.' || (name.back() >= '0' && name.back() <= '9'))) name.remove_suffix(1);
+  return std::find(std::begin(launchers), std::end(launchers), name) != std::end(launchers);
+}
 
 std::optional<std::string> exec_program(std::string_view exec) {
   std::vector<std::string> words;

@@ -26,6 +26,13 @@ namespace sorvel::apps::linux {
 // and options. None when there is no such word.
 std::optional<std::string> exec_program(std::string_view exec);
 
+// Whether a program only starts another one: a shell, `env`, or a script
+// interpreter ("python3.11", "perl"), named by its file name with any
+// version digits and dots at its end dropped. Such a program tells nothing
+// of which application runs: every shell would be taken for an entry that
+// starts `sh -c …`.
+bool starts_another(std::string_view program);
+
 // A folder whose entries may be leftovers, with their kind.
 struct LeftoverBase {
   std::filesystem::path folder;

@@ -50,6 +50,18 @@ TEST(DesktopEntry, ExecProgramTellsTheProgramTheEngineDoes) {
   }
 }
 
+// The engine's table of programs that only start another one.
+TEST(DesktopEntry, ProgramsThatOnlyStartAnotherAreTheEnginesOnes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"sh", true},          {"/bin/bash", true},      {"env", true},    {"/usr/bin/python3", true},
+      {"python3.11", true},  {"perl", true},           {"node", true},   {"gimp-2.10", false},
+      {"/usr/bin/xlogo", false}, {"shotwell", false},  {"2048", false},  {"x11", false},
+      // The kit's own case: only ASCII digits are a version.
+      {"sh\u0663", false},
+  };
+  for (const auto& [program, starts] : cases) EXPECT_EQ(DesktopEntry::startsAnother(QString::fromUtf8(program)), starts) << program;
+}
+
 // What reopening an application starts: the same words, without field
 // codes, never through a shell.
 TEST(DesktopEntry, ExecArgumentsAreTheWordsWithoutFieldCodes) {

@@ -110,13 +110,13 @@ TEST(LiveProcesses, EachRunningProcessWithItsOwnerAndProgram) {
 // application of each process: one started from its entry by a bare name
 // outside any desktop unit, one replaced on disk while it runs, one in a
 // desktop unit, and a sandboxed one whose own program has a host program's
-// path; an ended one and another user's are nobody's.
+// path; an ended one, another user's and a shell are nobody's.
 TEST(LiveProcesses, GameModeAplicacionesAndThePanelAgreeOnWhichApplicationAProcessIs) {
   const uid_t me = ::getuid();
   testing::FakeProc f;
   const QByteArray session = "/user.slice/session-2.scope";
   const QString editorBin = f.program(QStringLiteral("editor"));
-  for (const char* name : {"xlogo", "xeyes", "xmessage"}) f.program(QString::fromUtf8(name));
+  for (const char* name : {"xlogo", "xeyes", "xmessage", "sh"}) f.program(QString::fromUtf8(name));
   f.entry(QStringLiteral("xlogo.desktop"), "[Desktop Entry]\nType=Application\nName=Logo X\nExec=xlogo\n");
   f.entry(QStringLiteral("xeyes.desktop"), "[Desktop Entry]\nType=Application\nName=Ojos\nExec=xeyes -fg red\n");
   f.entry(QStringLiteral("xmessage.desktop"), "[Desktop Entry]\nType=Application\nName=Mensaje\nExec=xmessage hola\n");
@@ -124,6 +124,7 @@ TEST(LiveProcesses, GameModeAplicacionesAndThePanelAgreeOnWhichApplicationAProce
                                                 editorBin.toUtf8() + " %F\n");
   f.entry(QStringLiteral("org.gimp.GIMP.desktop"), "[Desktop Entry]\nType=Application\nName=GIMP\nExec=gimp %U\n");
   f.entry(QStringLiteral("org.app.Chat.desktop"), "[Desktop Entry]\nType=Application\nName=Charla\nExec=chat\n");
+  f.entry(QStringLiteral("script.desktop"), "[Desktop Entry]\nType=Application\nName=Guion\nExec=sh -c \"xeyes\"\n");
   struct Case {
     const char* what;
     int pid;
@@ -152,6 +153,8 @@ TEST(LiveProcesses, GameModeAplicacionesAndThePanelAgreeOnWhichApplicationAProce
        },
        std::nullopt},
       {"another user's", 600, [&] { f.process(600, 1, me + 1, session); }, std::nullopt},
+      {"a shell, through which an entry starts its command", 700,
+       [&] { f.process(700, 1, me, session, f.program(QStringLiteral("sh"))); }, std::nullopt},
   };
   for (const Case& c : cases) c.make();
 
@@ -169,7 +172,7 @@ TEST(LiveProcesses, GameModeAplicacionesAndThePanelAgreeOnWhichApplicationAProce
   // Aplicaciones: the processes of each installed application.
   std::vector<AppInfo> installed;
   for (const char* file : {"xlogo.desktop", "xeyes.desktop", "xmessage.desktop", "editor.desktop",
-                           "org.gimp.GIMP.desktop", "org.app.Chat.desktop"}) {
+                           "org.gimp.GIMP.desktop", "org.app.Chat.desktop", "script.desktop"}) {
     AppInfo app;
     app.id = app.path = f.apps() + QLatin1Char('/') + QString::fromUtf8(file);
     app.name = DesktopEntry::fileValue(app.id, QStringLiteral("Name")).value_or(QString());

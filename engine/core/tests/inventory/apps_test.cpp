@@ -79,6 +79,15 @@ TEST(DesktopEntry, ExecProgramTable) {
   for (const auto& [exec, program] : cases) EXPECT_EQ(apps::linux::exec_program(exec), program) << exec;
 }
 
+TEST(DesktopEntry, ProgramsThatOnlyStartAnotherTable) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"sh", true},          {"/bin/bash", true},      {"env", true},    {"/usr/bin/python3", true},
+      {"python3.11", true},  {"perl", true},           {"node", true},   {"gimp-2.10", false},
+      {"/usr/bin/xlogo", false}, {"shotwell", false},  {"2048", false},  {"x11", false},
+  };
+  for (const auto& [program, starts] : cases) EXPECT_EQ(apps::linux::starts_another(program), starts) << program;
+}
+
 TEST(DesktopEntry, FieldsComeFromTheDesktopEntryGroupOnly) {
   const auto fields = apps::linux::desktop_fields(
       "Name=Before any group\n"
@@ -530,6 +539,7 @@ TEST(RunningExecutables, ProgramReplacedOnDiskIsNamedByItsPath) {
     std::string pid;
     std::optional<std::string> link;
     std::optional<std::string> exe;
+    std::string nspid = {};  // the "NSpid" numbers of its status, when it has one
   };
   const std::vector<Case> cases = {
       {"10", "/usr/bin/xlogo", "/usr/bin/xlogo"},
@@ -538,18 +548,23 @@ TEST(RunningExecutables, ProgramReplacedOnDiskIsNamedByItsPath) {
       {"13", h + "/kept (deleted)", h + "/kept (deleted)"},  // a file of the whole name is there
       {"14", h + "/gone (deleted)", h + "/gone"},
       {"15", std::nullopt, std::nullopt},
+      {"16", "/usr/bin/gedit", "/usr/bin/gedit", "16"},
+      // A sandbox's process names a file as its sandbox sees it: no program here.
+      {"17", "/usr/bin/gimp", "/usr/bin/gimp", "17\t2"},
   };
   std::vector<fs::path> expected;
   for (const Case& c : cases) {
     proc.write(c.pid + "/stat", c.pid + " (app) S 1 " + c.pid);
     if (c.link) fs::create_symlink(*c.link, proc / (c.pid + "/exe"));
-    if (c.exe) expected.emplace_back(*c.exe);
+    if (!c.nspid.empty()) proc.write(c.pid + "/status", "Name:\tapp\nNSpid:\t" + c.nspid + "\nNSpgid:\t1\n");
+    if (c.exe && c.nspid.find('\t') == std::string::npos) expected.emplace_back(*c.exe);
   }
-  proc.write("16/stat", "16 (xclock) Z 1 16");
-  fs::create_symlink("/usr/bin/xclock (deleted)", proc / "16/exe");
+  proc.write("20/stat", "20 (xclock) Z 1 20");
+  fs::create_symlink("/usr/bin/xclock (deleted)", proc / "20/exe");
 
   EXPECT_EQ(sorvel::procs::executables_from_proc(proc.path()), expected);
-  // The processes (the games' view of them) name the same executables.
+  // The processes (the games' view of them) name the same executables, a
+  // sandbox's too: a game is known by its file's name.
   const auto processes = sorvel::procs::processes_from_proc(proc.path());
   ASSERT_EQ(processes.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -620,16 +635,21 @@ TEST(LinuxInventory, RunningProgramNamedWithoutAFolderIsRunning) {
   const fs::path h = fs::canonical(home.path());
   const StubTools search(h / "bin");
   const RunningCopy xlogo(h / "bin/xlogo");
-  ASSERT_TRUE(xlogo.started());
+  // A shell and an interpreter run too, as they always do on a desktop.
+  const RunningCopy shell(h / "bin/sh");
+  const RunningCopy python(h / "bin/python3.11");
+  ASSERT_TRUE(xlogo.started() && shell.started() && python.started());
   fs::copy_file("/bin/sleep", h / "bin/xeyes");
   fs::create_symlink("xlogo", h / "bin/logo");
   home.write(".local/share/applications/xlogo.desktop", desktop("Logo", "xlogo %U"));
   home.write(".local/share/applications/logo.desktop", desktop("Logo by its link", "logo"));
   home.write(".local/share/applications/xeyes.desktop", desktop("Eyes", "xeyes"));
   home.write(".local/share/applications/absent.desktop", desktop("Absent", "xabsent"));
+  home.write(".local/share/applications/script.desktop", desktop("Script", "sh -c \"xeyes --go\""));
+  home.write(".local/share/applications/tool.desktop", desktop("Tool", "python3.11 /opt/tool/tool.py %f"));
 
-  const std::map<std::string, bool> expected = {
-      {"Logo", true}, {"Logo by its link", true}, {"Eyes", false}, {"Absent", false}};
+  const std::map<std::string, bool> expected = {{"Logo", true},   {"Logo by its link", true}, {"Eyes", false},
+                                                {"Absent", false}, {"Script", false},          {"Tool", false}};
   EXPECT_EQ(running_by_name(h, search), expected);
 }
 
