@@ -92,6 +92,10 @@ SorvelApp::~SorvelApp() {
 }
 
 void SorvelApp::showMainWindow() {
+  // A minimised window comes back as it was (maximised or not): shown
+  // alone, it would stay in the taskbar, and the window manager is not
+  // asked to activate a window it does not show.
+  if (main_->isMinimized()) main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
   main_->show();
   main_->raise();
   main_->activateWindow();

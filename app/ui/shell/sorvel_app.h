@@ -47,7 +47,8 @@ class SorvelApp : public QObject {
   // The menu-bar widget's model, for the application's life.
   kit::WidgetModel& widget() const { return *widget_; }
 
-  // Shows the main window (again), raised and active.
+  // Shows the main window (again, and out of the taskbar when minimised),
+  // raised and active.
   void showMainWindow();
   void openSettings();
   // The status the process ends with, given the event loop's.

@@ -145,6 +145,16 @@ class XDisplay {
     sync();
   }
 
+  // Minimises `window` as a window manager does (its WM_STATE iconic, then
+  // unmapped), for a client that asked or a user's click on its button.
+  void iconify(xcb_window_t window) {
+    const std::uint32_t iconic[2] = {3, 0};  // IconicState, no icon window
+    const xcb_atom_t state = atom("WM_STATE");
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, state, state, 32, 2, iconic);
+    xcb_unmap_window(c_, window);
+    sync();
+  }
+
   // A plain window over `rect`, mapped on top of every other.
   xcb_window_t cover(const QRect& rect) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
@@ -156,6 +166,13 @@ class XDisplay {
     xcb_map_window(c_, window);
     poll();
     return window;
+  }
+
+  // Puts `window` above every other.
+  void raise(xcb_window_t window) {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    sync();
   }
 
   // Becomes the desktop's system tray for as long as this lives: owns its

@@ -118,12 +118,22 @@ TEST_P(AppInstanceProcess, ALaterStartBringsTheRunningCopysWindowForwardAndEnds)
   ASSERT_TRUE(x.until([&] { return x.dockRequests().size() == 1; })) << "its icon never asked the tray";
 
   // Behind another window: a later start raises it.
-  x.cover(x.geometry(main));
-  ASSERT_GT(stackedAt(x.stacking().back()), stackedAt(main));
+  // (A window that has just shown may still be raising itself.)
+  const xcb_window_t cover = x.cover(x.geometry(main));
+  ASSERT_TRUE(x.until([&] {
+    x.raise(cover);
+    return stackedAt(cover) > stackedAt(main);
+  }));
   const std::size_t before = x.changes().size();
   QProcess& second = start(store());
   EXPECT_EQ(endOf(second), 0);
   EXPECT_TRUE(x.until([&] { return stackedAt(main) == x.stacking().size() - 1; })) << "not raised";
+
+  // Minimised: a later start brings it back.
+  x.iconify(main);
+  ASSERT_TRUE(x.until([&] { return shown(first).empty(); }));
+  EXPECT_EQ(endOf(start(store())), 0);
+  EXPECT_TRUE(x.until([&] { return shown(first).size() == 1; })) << "left minimised";
 
   // Closed to the tray: a later start shows it again, with its launch's id.
   x.askToClose(main);
