@@ -6,9 +6,10 @@
 // name), and each page that shows a result is shown in the main window at
 // its default size and at its least, and at its least width only, where it
 // must be whole (ui/devtools/layout_check.h); the apps page's list column
-// stays 380 px wide with a long application name whole in it. The
-// defences and the privacy grants, which a home does not hold, are the
-// samples'.
+// stays 380 px wide with a long application name whole in it, and the
+// uninstall's words list every application of the home, more lines than
+// the page holds at its least size, the last one reachable. The defences
+// and the privacy grants, which a home does not hold, are the samples'.
 //
 // The home's names are what real machines hold: names of 60 letters
 // without a space, Hebrew, Arabic and mixed names (applications, files in
@@ -509,6 +510,24 @@ void checkAppsPane(QWidget& window, const QString& shot, QStringList& broken) {
   }
 }
 
+// The uninstall's words show a line per application, and the last one is
+// in view once its lines are scrolled to their end.
+void checkAppsDone(QWidget& window, const QString& shot, std::size_t count, QStringList& broken) {
+  const auto* page = window.findChild<apps::AppsDone*>();
+  if (!page || page->lines().size() != count) {
+    broken << shot + QStringLiteral(": not a line per uninstalled application");
+    return;
+  }
+  const design::FittingColumn* lines = page->lineColumn();
+  if (lines->verticalScrollBar()->value() < lines->verticalScrollBar()->maximum()) return;
+  const QWidget* last = page->lines().back().first->parentWidget();
+  const QRect shown(last->mapTo(lines->viewport(), QPoint()), last->size());
+  if (!lines->viewport()->rect().contains(shown))
+    broken << shot + QStringLiteral(": the last line stands at %1, out of the view's %2 px")
+                         .arg(shown.top())
+                         .arg(lines->viewport()->height());
+}
+
 // The machine card's lines reach the row's spacer: a line cut there stops
 // short of the pills by the spacings and the spacer's least, and by less
 // than the next letter.
@@ -790,20 +809,17 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
       model.apps().setPhase(kit::AppsPhaseKind::ready);
       model.setModule(Module::apps);
     };
-    // Applications of the home uninstalled, those with the longest names,
-    // one refused.
+    // Every application of the home uninstalled at once, more lines than
+    // the page holds at its least size, one refused.
     std::vector<kit::AppsSession::Outcome> uninstalled;
     for (const kit::AppInfo& app : homeApps.apps) {
-      if (!QStringList{oneWordApp, hebrewApp, arabicApp, QStringLiteral("Visual Studio Code - Insiders"),
-                       QStringLiteral("Kdenlive — Editor de vídeo no lineal")}
-               .contains(app.name))
-        continue;
       kit::UninstallReport report;
       report.status = uninstalled.empty() ? QStringLiteral("refused") : QStringLiteral("removed");
       if (uninstalled.empty()) report.reason = QStringLiteral("running");
       report.freedBytes = app.bytes;
       uninstalled.push_back({app, report});
     }
+    ASSERT_GE(uninstalled.size(), 9u);
     const auto gameMode = [&](std::size_t apps) {
       // The tab reads what runs each time it is shown.
       model.automation().setTab(AutomationTab::backups);
@@ -865,6 +881,12 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
            model.apps().setOutcomes(uninstalled);
            model.apps().setPhase(kit::AppsPhaseKind::done);
          }},
+        {QStringLiteral("apps-done-end"),
+         [&] {
+           // Its lines scrolled to the last, where the page is short of room.
+           QScrollBar* bar = window.page()->findChild<apps::AppsDone*>()->lineColumn()->verticalScrollBar();
+           bar->setValue(bar->maximum());
+         }},
         {QStringLiteral("protection-results"), [&] { model.setModule(Module::protection); }},
         {QStringLiteral("protection-apps"),
          [&] {
@@ -920,7 +942,9 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         checkNames(window, shot, broken);
         if (name.startsWith(QStringLiteral("activity"))) checkActivity(window, shot, broken);
         if (name == QStringLiteral("apps-results")) checkAppsList(window, shot, broken);
-        if (name.startsWith(QStringLiteral("apps-")) && name != QStringLiteral("apps-done"))
+        if (name.startsWith(QStringLiteral("apps-done")))
+          checkAppsDone(window, shot, uninstalled.size(), broken);
+        else if (name.startsWith(QStringLiteral("apps-")))
           checkAppsPane(window, shot, broken);
         if (name.startsWith(QStringLiteral("automation-"))) checkMachineCard(window, shot, broken);
         if (name.startsWith(QStringLiteral("spacemap-"))) checkCentre(window, shot, broken);
