@@ -218,5 +218,32 @@ TEST(LineText, ArabicLettersKeepTheirJoinedFormsAtTheCut) {
   for (quint32 glyph : joined) EXPECT_TRUE(cut.contains(glyph)) << glyph;
 }
 
+// A path cut in its middle keeps its last part, and the ink of the letters
+// at its right end stays inside the line at every width, also where that
+// end is a glyph that reaches past its advance (the "f" of ".pdf", after
+// Arabic words of a Trash path on a left-to-right line), as a name cut at
+// its end does with its "…".
+TEST(LineText, ACutLinesInkStaysInsideItAtEveryWidth) {
+  const QString folder = QStringLiteral("/tmp/sorvel-grab-dPDofo/home/.local/share/Trash/files/");
+  const std::pair<QString, Qt::TextElideMode> cases[] = {
+      {folder + QStringLiteral(u"تقرير المصروفات الشهرية للعائلة والمنزل.pdf"), Qt::ElideMiddle},
+      {folder + oneWord + QStringLiteral(".pdf"), Qt::ElideMiddle},
+      {folder + hebrew, Qt::ElideMiddle},
+      {oneWord + QStringLiteral(" Graf"), Qt::ElideRight},
+      {hebrew, Qt::ElideRight},
+  };
+  for (const auto& [text, mode] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    LineText line(text, KitType::meta, Ink::textPrimary, mode);
+    for (int width = 240; width < 360; ++width) {
+      line.resize(width, line.sizeHint().height());
+      for (const devtools::PaintedText& run : devtools::paintedTexts(line)) {
+        EXPECT_GE(run.ink.left(), -0.5) << width << " " << run.text.toStdString();
+        EXPECT_LE(run.ink.right(), width + 0.5) << width << " " << run.text.toStdString();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::design
