@@ -117,11 +117,7 @@ QSize ClampedText::sizeHint() const {
 }
 
 QSize ClampedText::minimumSizeHint() const {
-  const QFontMetricsF metrics(font());
-  double word = 0;
-  for (const QString& w : text_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    word = std::max(word, metrics.horizontalAdvance(w));
-  return {static_cast<int>(std::ceil(word)), sizeHint().height()};
+  return {static_cast<int>(std::ceil(widestLetter(text_, font()))), sizeHint().height()};
 }
 
 int ClampedText::heightForWidth(int width) const {

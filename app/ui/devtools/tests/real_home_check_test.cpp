@@ -15,10 +15,13 @@
 // without a space, Hebrew, Arabic and mixed names (applications, files in
 // the Trash, big files and their copies, a folder, login items, running
 // applications), and the computer is called by a host name of 63 letters,
-// then by a long name with spaces and accents. Wherever a page shows one
-// of them, it shows it whole or cut at its end with "…", between whole
-// letters, never its end without its start; and Actividad's two rows of
-// cards keep their halves whatever the computer's name.
+// then by a long name with spaces and accents. The notices that name a
+// login item (Velocidad's, Protección's, Automatización's) name the one of
+// 60 letters. Wherever a page shows one of them, it shows it whole (in a
+// text that wraps, perhaps broken across its lines) or cut at its end with
+// "…", between whole letters, never its end without its start; and
+// Actividad's two rows of cards keep their halves whatever the computer's
+// name.
 //
 // What runs is the test's own: desktop applications with long names (four,
 // then twelve) are programs it starts, which game mode's desktop sees as the
@@ -64,6 +67,7 @@
 #include "ui/automation/machine_card.h"
 #include "ui/design/controls.h"
 #include "ui/design/line_text.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
@@ -466,6 +470,34 @@ class HomeProtection : public kit::ProtectionSystem {
   QString home_;
 };
 
+// The notices that name a login item, each as the sessions word it, all
+// naming the one called by 60 letters without a space: its removal refused
+// in Velocidad and in Protección (its entry gone from the folder a moment:
+// the engine does not find it, and it stays listed), and its switch turned
+// off in Automatización (it stays listed, off).
+void sayLoginItemsName(const QString& home, kit::AppModel& model) {
+  const auto named = [](const kit::StartupItem& item) { return item.name == oneWordLogin; };
+  const auto& startup = model.maintenance().startup();
+  const auto item = std::find_if(startup.begin(), startup.end(), named);
+  const auto& risky = model.protection().risky();
+  const auto risk = std::find_if(risky.begin(), risky.end(), [&](const auto& r) { return named(r.item); });
+  const auto& switches = model.automation().startupItems();
+  const auto switched = std::find_if(switches.begin(), switches.end(), named);
+  ASSERT_TRUE(item != startup.end() && risk != risky.end() && switched != switches.end());
+  const QString entry = home + QStringLiteral("/.config/autostart/copias-estudio.desktop");
+  ASSERT_TRUE(QFile::rename(entry, entry + QStringLiteral(".aside")));
+  model.maintenance().removeStartup(*item);
+  model.protection().remove(*risk);
+  const bool refused = grab::waitFor([&] { return model.maintenance().startupNotice() && model.protection().notice(); });
+  ASSERT_TRUE(QFile::rename(entry + QStringLiteral(".aside"), entry));
+  ASSERT_TRUE(refused);
+  model.automation().toggleStartup(*switched, false);
+  ASSERT_TRUE(grab::waitFor([&] { return model.automation().notice().has_value(); }));
+  for (const std::optional<QString>& notice :
+       {model.maintenance().startupNotice(), model.protection().notice(), model.automation().notice()})
+    EXPECT_TRUE(notice->contains(oneWordLogin)) << notice->toStdString();
+}
+
 // The apps page's list column is as wide at every size, and the longest
 // name of the home's applications shows whole in its row.
 void checkAppsList(QWidget& window, const QString& shot, QStringList& broken) {
@@ -634,7 +666,8 @@ bool hasRightToLeftLetters(const QString& text) {
 }
 
 // What a widget shows as text, where it can tell: a kit line's text as cut,
-// a clamped text's lines read on, a link's, a label's (a label never cuts:
+// the lines of a clamped text or a notice read on (a word broken at a
+// line's end goes on in the next), a link's, a label's (a label never cuts:
 // one without room is cut text to the layout check). Else the runs the
 // widget paints, each one script in one font: in the text's own order only
 // where it runs left to right.
@@ -648,9 +681,21 @@ std::vector<Shown> shownBy(QWidget& widget) {
     for (char16_t mark : {u'\u200d', u'\u200e', u'\u200f'}) text.remove(QChar(mark));
     return text;
   };
+  const auto read = [&](const QStringList& lines, const QString& text) {
+    QString out;
+    for (const QString& line : lines) {
+      const QString shown = bare(line);
+      if (shown.isEmpty()) continue;
+      if (!out.isEmpty() && !text.startsWith(out + shown.front())) out += QLatin1Char(' ');
+      out += shown;
+    }
+    return out;
+  };
   if (auto* line = qobject_cast<design::LineText*>(&widget)) return {{bare(line->shownText()), true}};
   if (auto* clamped = qobject_cast<design::ClampedText*>(&widget))
-    return {{bare(clamped->shownLines().join(QLatin1Char(' '))), true}};
+    return {{read(clamped->shownLines(), clamped->text()), true}};
+  if (auto* notice = qobject_cast<design::NoticeLine*>(&widget))
+    return {{read(notice->shownLines(), notice->text()), true}};
   if (auto* link = qobject_cast<design::LinkButton*>(&widget)) return {{bare(link->shownText()), true}};
   if (auto* label = qobject_cast<QLabel*>(&widget)) return {{label->text(), true}};
   std::vector<Shown> out;
@@ -783,6 +828,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     EXPECT_GE(model.apps().report()->apps.size(), 5u);
     EXPECT_FALSE(model.protection().risky().empty());
     EXPECT_GE(model.maintenance().startup().size(), 7u);
+    sayLoginItemsName(setup.home(), model);
     const kit::AppsReport homeApps = *model.apps().report();
     const std::optional<QString> homeFocus = model.apps().focusedId();
     // The Mac's applications as the engine finds them there.

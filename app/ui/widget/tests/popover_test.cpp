@@ -21,6 +21,7 @@
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "ui/design/line_text.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
@@ -494,7 +495,8 @@ TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
 
 // The machine names its computer, its programs and its disks as it likes:
 // long, without a space, right to left. On every page each such name shows
-// whole or its start cut at its end with "…", and the panel stays whole.
+// whole or its start cut at its end with "…", or broken across the lines
+// of a notice, and the panel stays whole.
 TEST_F(PopoverTest, TheMachinesNamesAreCutAtTheirEndOnEveryPage) {
   auto& computer = dynamic_cast<kit::FixedComputerName&>(kit::ComputerName::current());
   const std::optional<QString> given = computer.given();
@@ -556,6 +558,30 @@ TEST_F(PopoverTest, TheMachinesNamesAreCutAtTheirEndOnEveryPage) {
     }
     EXPECT_GE(shown, 2);
   }
+
+  // The word on a disk that would not eject names it: the notice breaks a
+  // name wider than the page inside itself, keeps every letter, and the
+  // page stays whole.
+  showPage(kit::WidgetPage::devices);
+  auto* devices = current<DevicesDetail>();
+  ASSERT_NE(devices, nullptr);
+  ASSERT_EQ(devices->cards().size(), 2u);
+  auto* eject = devices->cards()[0]->findChild<TileButton*>();
+  ASSERT_TRUE(eject && eject->isVisibleTo(devices));
+  QTest::mouseClick(eject, Qt::LeftButton);
+  ASSERT_TRUE(widget->message() && widget->message()->contains(oneWord));
+  QCoreApplication::processEvents();
+  design::Animator::instance().finishAll();
+  for (const devtools::LayoutFault& fault : devtools::layoutFaults(window))
+    ADD_FAILURE() << devtools::describe(fault).toStdString();
+  const auto* notice = devices->findChild<design::NoticeLine*>();
+  ASSERT_TRUE(notice && notice->isVisibleTo(popover));
+  QString read;
+  for (const QString& line : notice->shownLines()) {
+    if (!read.isEmpty() && !notice->text().startsWith(read + line.front())) read += QLatin1Char(' ');
+    read += line;
+  }
+  EXPECT_EQ(read, *widget->message());
 }
 
 TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
