@@ -124,6 +124,7 @@ class PopoverTest : public ::testing::Test {
                                                    {QStringLiteral("Descargas"), home + "/Downloads", std::nullopt}};
     };
     services.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    services.systemName = [] { return QStringLiteral("Fedora Linux 40"); };
     services.timing.secondSampleMs = 50;
     services.timing.periodMs = 100000;
     services.timing.resampleMs = 10;
@@ -212,7 +213,8 @@ TEST_F(PopoverTest, OverviewReadsTheMacUntilTheFirstSampleThenShowsTilesAndTip) 
     EXPECT_TRUE(texts.contains(text) || (std::string(text) == "Batería" || std::string(text) == "Energía"))
         << text << " in " << texts.join(" | ").toStdString();
   EXPECT_TRUE(texts.contains("Energía"));  // no battery in the script
-  EXPECT_TRUE(texts.contains(kit::WidgetTexts::deviceLine()));
+  // The computer's name and the system the services name, not this machine's.
+  EXPECT_TRUE(texts.contains(QStringLiteral("Portátil de Ana · Fedora Linux 40")));
   EXPECT_TRUE(texts.contains("Salud Excelente, 100 de 100") || texts.filter("Salud ").size() == 1);
 
   // Geometry: header and tiles 104 high, the footer 32, all inside the padded panel.
