@@ -167,6 +167,19 @@ class PopoverTest : public ::testing::Test {
     design::Animator::instance().finishAll();
     return popover->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
+  // A card that just came into `page` is drawn in the first frame as it
+  // will rest: the page is laid out and painted at once, then its motion
+  // jumped to its end.
+  void expectDrawnAtOnce(QWidget& page, QWidget& card) {
+    QCoreApplication::processEvents();
+    page.layout()->activate();
+    ASSERT_TRUE(card.isVisible());
+    const QRect at(card.mapTo(&page, QPoint()), card.size());
+    const QImage first = design::testing::grabPartWay(page);
+    design::Animator::instance().finishAll();
+    const QImage resting = design::testing::grabPartWay(page);
+    EXPECT_TRUE(first.copy(at) == resting.copy(at)) << "the new card is not drawn as it rests in its first frame";
+  }
   template <class T>
   T* current() {
     return qobject_cast<T*>(popover->page());
@@ -602,7 +615,8 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
 
   // The disk is being written to and a second one is connected: the first
   // card keeps its place in the list by name, updates its figures in place
-  // and does not enter again; only the new card enters.
+  // and does not enter again; the new card shows at once, drawn in the
+  // first frame after the list grows as it rests.
   {
     std::lock_guard lock(script->mutex);
     script->snapshot.external[0].available = 11'500'000'000;
@@ -616,7 +630,7 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
   ASSERT_EQ(devices->cards().size(), 2u);
   EXPECT_EQ(devices->cards()[1], copias);
   EXPECT_EQ(copias->graphicsEffect(), nullptr);
-  EXPECT_NE(devices->cards()[0]->graphicsEffect(), nullptr);
+  expectDrawnAtOnce(*devices, *devices->cards()[0]);
   const QStringList copiasTexts = accessibleTexts(*copias);
   EXPECT_FALSE(copiasTexts.filter(QRegularExpression("^11,5 GB libres de 64")).isEmpty())
       << copiasTexts.join('|').toStdString();
@@ -635,6 +649,31 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
   EXPECT_TRUE(devices->emptyState()->isVisibleTo(devices));
   EXPECT_TRUE(texts.contains("No hay discos externos conectados."));
   EXPECT_FALSE(texts.contains("Expulsa un disco antes de desconectarlo para no perder datos."));
+}
+
+// A disk connected while the devices page is on screen shows at once, the
+// page's first card included: the page opened on its empty state, and the
+// first frame after the card comes draws it as it rests.
+TEST_F(PopoverTest, ADiskConnectedToAnEmptyDevicesPageShowsAtOnce) {
+  {
+    std::lock_guard lock(script->mutex);
+    script->snapshot.external.clear();
+  }
+  showAndSample();
+  showPage(kit::WidgetPage::devices);
+  auto* devices = current<DevicesDetail>();
+  ASSERT_NE(devices, nullptr);
+  ASSERT_TRUE(devices->cards().empty());
+  design::Animator::instance().finishAll();
+  {
+    std::lock_guard lock(script->mutex);
+    script->snapshot.external = {{QStringLiteral("Copias"), QStringLiteral("/media/copias"), 64'000'000'000,
+                                  12'000'000'000, true}};
+  }
+  widget->stop(false);
+  widget->start();  // samples at once
+  ASSERT_TRUE(waitUntil([&] { return devices->cards().size() == 1; }));
+  expectDrawnAtOnce(*devices, *devices->cards()[0]);
 }
 
 }  // namespace
