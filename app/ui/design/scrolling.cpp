@@ -227,6 +227,11 @@ FittingColumn::FittingColumn(int spacing, QWidget* parent) : QScrollArea(parent)
   // Rows come and change after the column is laid out: what it asks for
   // then is read again.
   content->installEventFilter(this);
+  // Tab stops on it only while it has rows out of view, which its keys
+  // then scroll to.
+  setFocusPolicy(Qt::NoFocus);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int most) { setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus); });
 }
 
 QSize FittingColumn::sizeHint() const {

@@ -42,7 +42,8 @@ QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards);
 // A clear scrolled column of rows, spaced by `spacing`, that asks for the
 // whole height of its rows: where its page has room for them all it stands
 // as a plain column of them would, and it scrolls only where the page has
-// less room (the column then keeps at least its first row's height).
+// less room (the column then keeps at least its first row's height). The
+// keyboard's Tab stops on it only while it scrolls.
 class FittingColumn : public QScrollArea {
   Q_OBJECT
  public:
