@@ -3,18 +3,11 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "kit/core/linux/x_connection.h"
 
 namespace sorvel::kit::X11UserTime {
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
-  const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  free(reply);
-  return a;
-}
 
 // The first 32-bit value of the property; none when it is missing.
 std::optional<std::uint32_t> value(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
@@ -31,27 +24,16 @@ std::optional<std::uint32_t> value(xcb_connection_t* c, xcb_window_t window, xcb
 }  // namespace
 
 std::optional<std::uint32_t> lastUserTime() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return std::nullopt;
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(display, &screenNumber);
-  std::optional<std::uint32_t> time;
-  if (!xcb_connection_has_error(c)) {
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (screens.rem) {
-      const std::optional<std::uint32_t> active =
-          value(c, screens.data->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-      if (active && *active != XCB_WINDOW_NONE) {
-        const std::optional<std::uint32_t> timeWindow =
-            value(c, *active, atom(c, "_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW);
-        const xcb_window_t holder = timeWindow && *timeWindow != XCB_WINDOW_NONE ? *timeWindow : *active;
-        time = value(c, holder, atom(c, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL);
-      }
-    }
-  }
-  xcb_disconnect(c);
-  return time;
+  const XConnection x;
+  if (!x.ok()) return std::nullopt;
+  xcb_connection_t* c = x.connection();
+  const std::optional<std::uint32_t> active =
+      value(c, x.root(), x.existingAtom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+  if (!active || *active == XCB_WINDOW_NONE) return std::nullopt;
+  const std::optional<std::uint32_t> timeWindow =
+      value(c, *active, x.existingAtom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW);
+  const xcb_window_t holder = timeWindow && *timeWindow != XCB_WINDOW_NONE ? *timeWindow : *active;
+  return value(c, holder, x.existingAtom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL);
 }
 
 }  // namespace sorvel::kit::X11UserTime

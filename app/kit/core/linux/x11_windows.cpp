@@ -8,14 +8,13 @@
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 
 #include "kit/core/linux/proc_files.h"
+#include "kit/core/linux/x_connection.h"
 
 namespace sorvel::kit::X11Windows {
 
@@ -28,12 +27,6 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <class T>
 Reply<T> reply(T* raw) {
   return Reply<T>(raw, &std::free);
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-  const auto answer = reply(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-  return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The 32-bit values of a property reply; none when the window lacks the
@@ -60,21 +53,11 @@ struct Listed {
   bool deletable = false;  // takes part in WM_DELETE_WINDOW
 };
 
-// The desktop as one connection sees it.
+// The desktop as the connection `x` sees it.
 class Desktop {
  public:
-  // On a connection of its own.
-  Desktop() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-    int screenNumber = 0;
-    owned_ = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(owned_)) return;
-    setUp(owned_, screenNumber);
-  }
-  // On a connection it borrows.
-  Desktop(xcb_connection_t* c, int screenNumber) { setUp(c, screenNumber); }
-  ~Desktop() {
-    if (owned_) xcb_disconnect(owned_);
+  explicit Desktop(const XConnection& x) : x_(x), c_(x.connection()), root_(x.root()) {
+    if (x_.ok()) setUp();
   }
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -88,41 +71,30 @@ class Desktop {
   // Whether a request reaches the window.
   bool reaches(const Listed& w) const { return w.pid > 0 && (managerCloses_ || w.deletable); }
 
-  void askToClose(const Listed& w) {
+  void askToClose(const Listed& w) const {
     if (managerCloses_) {
       // Source 2: on the user's behalf, as a pager or task bar asks.
-      send(root_, w.window, closeWindow_, {XCB_CURRENT_TIME, 2, 0, 0, 0},
-           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+      x_.send(root_, w.window, closeWindow_, {XCB_CURRENT_TIME, 2, 0, 0, 0},
+              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     } else {
-      send(w.window, w.window, protocols_, {deleteWindow_, XCB_CURRENT_TIME, 0, 0, 0}, XCB_EVENT_MASK_NO_EVENT);
+      x_.send(w.window, w.window, protocols_, {deleteWindow_, XCB_CURRENT_TIME, 0, 0, 0}, XCB_EVENT_MASK_NO_EVENT);
     }
   }
 
-  // A round trip before hanging up: the server has then taken every
-  // request, which a connection closed at once could lose.
-  void flush() {
-    if (c_) reply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-  }
-
  private:
-  void setUp(xcb_connection_t* c, int screenNumber) {
-    c_ = c;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c_));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return;
-    root_ = screens.data->root;
-    protocols_ = internAtom(c_, "WM_PROTOCOLS");
-    deleteWindow_ = internAtom(c_, "WM_DELETE_WINDOW");
-    closeWindow_ = internAtom(c_, "_NET_CLOSE_WINDOW");
-    const auto supported = property(c_, root_, internAtom(c_, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  void setUp() {
+    protocols_ = x_.atom("WM_PROTOCOLS");
+    deleteWindow_ = x_.atom("WM_DELETE_WINDOW");
+    closeWindow_ = x_.atom("_NET_CLOSE_WINDOW");
+    const auto supported = property(c_, root_, x_.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
     managerCloses_ = supported && std::find(supported->begin(), supported->end(), closeWindow_) != supported->end();
     list();
   }
 
   void list() {
-    const auto clients = property(c_, root_, internAtom(c_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const auto clients = property(c_, root_, x_.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     if (!clients) return;
-    const xcb_atom_t wmPid = internAtom(c_, "_NET_WM_PID");
+    const xcb_atom_t wmPid = x_.atom("_NET_WM_PID");
     // Every question first, then every answer: one wait for them all.
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> asked;
     for (const std::uint32_t window : *clients)
@@ -183,20 +155,9 @@ class Desktop {
     return out;
   }
 
-  void send(xcb_window_t to, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data,
-            std::uint32_t mask) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    std::copy(data.begin(), data.end(), event.data.data32);
-    xcb_send_event(c_, 0, to, mask, reinterpret_cast<const char*>(&event));
-  }
-
-  xcb_connection_t* owned_ = nullptr;
-  xcb_connection_t* c_ = nullptr;
-  xcb_window_t root_ = 0;
+  const XConnection& x_;
+  xcb_connection_t* c_;
+  xcb_window_t root_;
   xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE, closeWindow_ = XCB_ATOM_NONE;
   bool managerCloses_ = false;
   bool ownersKnown_ = true;
@@ -220,12 +181,14 @@ bool waylandSession() {
 
 std::optional<std::set<std::int32_t>> owners() {
   if (waylandSession()) return std::nullopt;
-  const Desktop desktop;
-  return ownersOn(desktop);
+  const XConnection x;
+  return ownersOn(Desktop(x));
 }
 
 std::vector<std::int32_t> close(const std::vector<std::int32_t>& pids) {
-  Desktop desktop;
+  // Its round trip before hanging up makes sure the requests are taken.
+  const XConnection x;
+  const Desktop desktop(x);
   if (!desktop.windows()) return {};
   const std::set<std::int32_t> wanted(pids.begin(), pids.end());
   std::set<std::int32_t> reached;
@@ -234,14 +197,11 @@ std::vector<std::int32_t> close(const std::vector<std::int32_t>& pids) {
     desktop.askToClose(w);
     reached.insert(w.pid);
   }
-  desktop.flush();
   return {reached.begin(), reached.end()};
 }
 
 struct Follower::Connection {
-  xcb_connection_t* c = nullptr;
-  int screen = 0;
-  xcb_window_t root = 0;
+  XConnection x;
   xcb_atom_t clientList = XCB_ATOM_NONE, supported = XCB_ATOM_NONE;
   QSocketNotifier* notifier = nullptr;
 };
@@ -250,51 +210,42 @@ Follower::Follower(Told told, QObject* parent) : QObject(parent), c_(std::make_u
   listen();
 }
 
-Follower::~Follower() {
-  delete c_->notifier;
-  if (c_->c) xcb_disconnect(c_->c);
-}
+Follower::~Follower() { delete c_->notifier; }
 
 void Follower::listen() {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) return told_(std::nullopt);
-  c_->c = xcb_connect(nullptr, &c_->screen);
-  if (xcb_connection_has_error(c_->c)) return told_(std::nullopt);
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c_->c));
-  for (int i = 0; i < c_->screen && screens.rem; ++i) xcb_screen_next(&screens);
-  if (!screens.rem) return told_(std::nullopt);
-  c_->root = screens.data->root;
+  const XConnection& x = c_->x;
+  if (!x.ok()) return told_(std::nullopt);
   // Word of every change of the root window's properties, where the window
   // manager keeps its list.
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(c_->c, c_->root, XCB_CW_EVENT_MASK, &mask);
-  c_->clientList = internAtom(c_->c, "_NET_CLIENT_LIST");
-  c_->supported = internAtom(c_->c, "_NET_SUPPORTED");
-  c_->notifier = new QSocketNotifier(xcb_get_file_descriptor(c_->c), QSocketNotifier::Read);
+  xcb_change_window_attributes(x.connection(), x.root(), XCB_CW_EVENT_MASK, &mask);
+  c_->clientList = x.atom("_NET_CLIENT_LIST");
+  c_->supported = x.atom("_NET_SUPPORTED");
+  c_->notifier = new QSocketNotifier(xcb_get_file_descriptor(x.connection()), QSocketNotifier::Read);
   connect(c_->notifier, &QSocketNotifier::activated, this, [this] { tell(); });
-  Desktop desktop(c_->c, c_->screen);
-  told_(ownersOn(desktop));
+  told_(ownersOn(Desktop(x)));
   tell();  // what came meanwhile
 }
 
 void Follower::tell() {
+  const XConnection& x = c_->x;
   for (;;) {
     bool changed = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c_->c)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x.connection())) {
       if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        changed = changed || (property->window == c_->root &&
+        changed = changed || (property->window == x.root() &&
                               (property->atom == c_->clientList || property->atom == c_->supported));
       }
       std::free(event);
     }
-    if (xcb_connection_has_error(c_->c)) {
+    if (xcb_connection_has_error(x.connection())) {
       c_->notifier->setEnabled(false);
       return told_(std::nullopt);
     }
     if (!changed) return;
     // What changes while it is read is heard of at the next turn.
-    Desktop desktop(c_->c, c_->screen);
-    told_(ownersOn(desktop));
+    told_(ownersOn(Desktop(x)));
   }
 }
 

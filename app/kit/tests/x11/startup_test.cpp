@@ -8,22 +8,15 @@
 
 #include <QByteArray>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "kit/core/linux/x11_startup.h"
+#include "kit/core/linux/x_connection.h"
 
 namespace sorvel::kit {
 namespace {
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
-  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
-  const xcb_atom_t a = reply->atom;
-  free(reply);
-  return a;
-}
 
 // What a launcher and a window manager hear on the root window.
 struct Heard {
@@ -31,18 +24,18 @@ struct Heard {
   std::vector<std::vector<std::uint32_t>> activations;  // each: the window, then the message's data
 };
 
-Heard listen(xcb_connection_t* c, const std::function<void()>& act) {
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+Heard listen(const XConnection& x, const std::function<void()>& act) {
+  xcb_connection_t* c = x.connection();
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &mask);
+  x.sync();
   act();
   // The calls above have made a round trip of their own: their events are
   // on the server's way here after one of ours.
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  const xcb_atom_t begin = atomNamed(c, "_NET_STARTUP_INFO_BEGIN");
-  const xcb_atom_t more = atomNamed(c, "_NET_STARTUP_INFO");
-  const xcb_atom_t active = atomNamed(c, "_NET_ACTIVE_WINDOW");
+  x.sync();
+  const xcb_atom_t begin = x.atom("_NET_STARTUP_INFO_BEGIN");
+  const xcb_atom_t more = x.atom("_NET_STARTUP_INFO");
+  const xcb_atom_t active = x.atom("_NET_ACTIVE_WINDOW");
   Heard heard;
   std::map<xcb_window_t, QByteArray> pieces;
   for (int i = 0; i < 100; ++i) {
@@ -68,44 +61,43 @@ Heard listen(xcb_connection_t* c, const std::function<void()>& act) {
     usleep(10000);
   }
   const std::uint32_t none = 0;
-  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &none);
+  xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &none);
   return heard;
 }
 
 TEST(Startup, TheWindowIsNamedTheStartEndedAndTheWindowActivatedAsOfItsTime) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const XConnection x;
+  ASSERT_TRUE(x.ok());
+  xcb_connection_t* c = x.connection();
   const xcb_window_t window = xcb_generate_id(c);
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, 0, nullptr);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    x.screen().root_visual, 0, nullptr);
+  x.sync();
 
   // A launcher's id with what the protocol must quote: a space, a quote, a
   // backslash; and long enough to take several pieces.
   const QString id = QStringLiteral("menu \"Sorvel\" \\ 1234-host-Sorvel-0_TIME8675309");
   X11Startup::name(window, id);
   auto* named = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, atomNamed(c, "_NET_STARTUP_ID"), atomNamed(c, "UTF8_STRING"), 0, 1024), nullptr);
+      c, xcb_get_property(c, 0, window, x.atom("_NET_STARTUP_ID"), x.atom("UTF8_STRING"), 0, 1024), nullptr);
   ASSERT_TRUE(named);
   EXPECT_EQ(QByteArray(static_cast<const char*>(xcb_get_property_value(named)), xcb_get_property_value_length(named)),
             id.toUtf8());
   free(named);
 
-  const Heard heard = listen(c, [&] { X11Startup::complete(window, id); });
+  const Heard heard = listen(x, [&] { X11Startup::complete(window, id); });
   EXPECT_EQ(heard.startupMessages,
             std::vector<QByteArray>{"remove: ID=\"menu \\\"Sorvel\\\" \\\\ 1234-host-Sorvel-0_TIME8675309\""});
   // From an application (1), at the start's time, no window of its own active.
   EXPECT_EQ(heard.activations, (std::vector<std::vector<std::uint32_t>>{{window, 1, 8675309, 0}}));
 
   // Without a start there is nothing to end, name or ask.
-  const Heard nothing = listen(c, [&] {
+  const Heard nothing = listen(x, [&] {
     X11Startup::name(window, {});
     X11Startup::complete(window, {});
   });
   EXPECT_TRUE(nothing.startupMessages.empty());
   EXPECT_TRUE(nothing.activations.empty());
-  xcb_disconnect(c);
 }
 
 }  // namespace

@@ -34,55 +34,47 @@
 #include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/core/linux/polite_app_closer.h"
 #include "kit/core/linux/x11_windows.h"
+#include "kit/core/linux/x_connection.h"
 #include "own_x_server.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
-  const xcb_atom_t a = reply->atom;
-  free(reply);
-  return a;
-}
-
 // A top-level window claimed by `pid` that understands WM_DELETE_WINDOW,
 // listed where a window manager lists the windows it manages.
 struct ClientWindow {
-  xcb_connection_t* c;
   xcb_window_t window;
 
-  ClientWindow(xcb_connection_t* connection, std::uint32_t pid, const std::vector<xcb_window_t>& listed)
-      : c(connection) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  ClientWindow(const XConnection& x, std::uint32_t pid, const std::vector<xcb_window_t>& listed) {
+    xcb_connection_t* c = x.connection();
     window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen().root_visual, 0, nullptr);
+    const xcb_atom_t protocols = x.atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = x.atom("WM_DELETE_WINDOW");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     std::vector<xcb_window_t> all = listed;
     all.push_back(window);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
                         static_cast<std::uint32_t>(all.size()), all.data());
     // A round trip: the server has taken all of the above before the closer,
     // on a connection of its own, reads it.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x.sync();
   }
 };
 
 // The windows that got a delete request: waits up to 10 s for `awaited`,
 // then a fifth of a second more for any stray one.
-std::set<xcb_window_t> askedToClose(xcb_connection_t* c, xcb_window_t awaited) {
-  const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-  const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+std::set<xcb_window_t> askedToClose(const XConnection& x, xcb_window_t awaited) {
+  const xcb_atom_t protocols = x.atom("WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = x.atom("WM_DELETE_WINDOW");
   std::set<xcb_window_t> asked;
   int left = 1000;
   for (int i = 0; i < left; ++i) {
     if (asked.contains(awaited) && left > i + 20) left = i + 20;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x.connection())) {
       if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
         auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
         if (message->type == protocols && message->data.data32[0] == deleteWindow) asked.insert(message->window);
@@ -95,26 +87,24 @@ std::set<xcb_window_t> askedToClose(xcb_connection_t* c, xcb_window_t awaited) {
 }
 
 TEST(WindowClose, OnlyTheNamedProcessesWindowsAreAskedToClose) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
+  const XConnection x;
+  ASSERT_TRUE(x.ok());
   const auto self = static_cast<std::uint32_t>(getpid());
-  ClientWindow other(c, self + 100000, {});
-  ClientWindow mine(c, self, {other.window});
+  ClientWindow other(x, self + 100000, {});
+  ClientWindow mine(x, self, {other.window});
 
   LinuxQuitPlatform::Options options;
   options.bus = QDBusConnection(QStringLiteral("none"));
   LinuxQuitPlatform platform(options);
   platform.closeWindows({static_cast<std::int32_t>(self)});
-  EXPECT_EQ(askedToClose(c, mine.window), std::set<xcb_window_t>{mine.window});
-  xcb_disconnect(c);
+  EXPECT_EQ(askedToClose(x, mine.window), std::set<xcb_window_t>{mine.window});
 }
 
 // Puts `windows` where a window manager lists the windows it manages.
-void listClients(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
-                      static_cast<std::uint32_t>(windows.size()), windows.data());
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+void listClients(const XConnection& x, const std::vector<xcb_window_t>& windows) {
+  xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
+                      32, static_cast<std::uint32_t>(windows.size()), windows.data());
+  x.sync();
 }
 
 // The test's own windowed program (see bareWindow below), held by the
@@ -174,10 +164,10 @@ bool waitFor(const std::function<bool()>& done) {
 // than its maker's is that other one's. In a Wayland session nothing can be
 // told.
 TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
+  const XConnection x;
+  ASSERT_TRUE(x.ok());
   const auto other = static_cast<std::uint32_t>(getpid()) + 100000;
-  ClientWindow named(c, other, {});
+  ClientWindow named(x, other, {});
   BareWindow bare;
   Windowless windowless;
   ASSERT_NE(bare.window, 0u);
@@ -189,7 +179,7 @@ TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
     listed.push_back(sandboxed.window);
     owners.insert(sandboxed.pid);
   }
-  listClients(c, listed);
+  listClients(x, listed);
 
   EXPECT_EQ(X11Windows::owners(), owners);
   LinuxQuitPlatform::Options options;
@@ -215,7 +205,6 @@ TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
     EXPECT_EQ(program->process.exitCode(), 0);
   }
   EXPECT_EQ(windowless.process.state(), QProcess::Running);
-  xcb_disconnect(c);
 }
 
 // What the closer says it reaches comes from the windows it follows: a
@@ -223,11 +212,11 @@ TEST(WindowClose, AWindowThatNamesNoProcessHereIsItsMakersAndClosesWithIt) {
 // a question asks the X server nothing (with DISPLAY naming no server, the
 // answer is still the last one heard).
 TEST(WindowClose, WhatTheCloserReachesFollowsTheWindowManagersList) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
+  const XConnection x;
+  ASSERT_TRUE(x.ok());
   BareWindow bare;
   ASSERT_NE(bare.window, 0u);
-  listClients(c, {});
+  listClients(x, {});
   LinuxQuitPlatform::Options options;
   options.bus = QDBusConnection(QStringLiteral("none"));
   LinuxQuitPlatform platform(options);
@@ -235,27 +224,26 @@ TEST(WindowClose, WhatTheCloserReachesFollowsTheWindowManagersList) {
   const RunningApp bareApp{QStringLiteral("bare"), {}, {bare.pid}};
   EXPECT_EQ(platform.windowOwners(), std::set<std::int32_t>{});
   EXPECT_EQ(closer.reachable({bareApp}), std::vector<bool>{false});
-  listClients(c, {bare.window});
+  listClients(x, {bare.window});
   EXPECT_TRUE(waitFor([&] { return platform.windowOwners() == std::set<std::int32_t>{bare.pid}; }));
   EXPECT_TRUE(waitFor([&] { return closer.reachable({bareApp}) == std::vector<bool>{true}; }));
   {
     const testing::EnvVar nowhere("DISPLAY", ":4242");
     EXPECT_EQ(platform.windowOwners(), std::set<std::int32_t>{bare.pid});
   }
-  listClients(c, {});
+  listClients(x, {});
   EXPECT_TRUE(waitFor([&] { return platform.windowOwners() == std::set<std::int32_t>{}; }));
-  xcb_disconnect(c);
 }
 
 // Game mode's list of applications to close, from the desktop's running
 // applications: the one with a window is closable, the windowless one is not.
 TEST(WindowClose, OnlyAnApplicationWithAWindowIsOfferedToClose) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(c));
+  const XConnection x;
+  ASSERT_TRUE(x.ok());
   BareWindow bare;
   Windowless windowless;
   ASSERT_NE(bare.window, 0u);
-  listClients(c, {bare.window});
+  listClients(x, {bare.window});
 
   testing::FakeProc machine;
   const uid_t me = ::getuid();
@@ -270,7 +258,6 @@ TEST(WindowClose, OnlyAnApplicationWithAWindowIsOfferedToClose) {
   std::map<std::string, bool> closable;
   for (const WorkspaceApp& app : workspace.runningApps()) closable[app.name.value_or(QString()).toStdString()] = app.closable;
   EXPECT_EQ(closable, (std::map<std::string, bool>{{"Bare", true}, {"Dormida", false}}));
-  xcb_disconnect(c);
 }
 
 }  // namespace
@@ -287,23 +274,22 @@ namespace {
 // goes away), and never outlives the test.
 int bareWindow(bool namesItself) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) return 2;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const sorvel::kit::XConnection x;
+  if (!x.ok()) return 2;
+  xcb_connection_t* c = x.connection();
   const xcb_window_t window = xcb_generate_id(c);
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, 0, nullptr);
-  const xcb_atom_t protocols = sorvel::kit::atom(c, "WM_PROTOCOLS");
-  const xcb_atom_t deleteWindow = sorvel::kit::atom(c, "WM_DELETE_WINDOW");
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    x.screen().root_visual, 0, nullptr);
+  const xcb_atom_t protocols = x.atom("WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = x.atom("WM_DELETE_WINDOW");
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, "bare");
   if (namesItself) {
     const auto inner = static_cast<std::uint32_t>(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, sorvel::kit::atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                        32, 1, &inner);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &inner);
   }
   xcb_map_window(c, window);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  x.sync();
   // /proc is this machine's, not the sandbox's: "self" there is the id here.
   char here[32] = {};
   if (readlink("/proc/self", here, sizeof here - 1) <= 0) return 4;
@@ -314,10 +300,7 @@ int bareWindow(bool namesItself) {
     const bool asked = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols &&
                        message->data.data32[0] == deleteWindow;
     free(event);
-    if (asked) {
-      xcb_disconnect(c);
-      return 0;
-    }
+    if (asked) return 0;
   }
   return 3;
 }

@@ -16,14 +16,15 @@
 #include <QRect>
 #include <QThread>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "kit/core/linux/x_connection.h"
+
 namespace sorvel::testing {
 
-class XDisplay {
+class XDisplay : public kit::XConnection {
  public:
   struct Change {
     enum Kind { made, configured, mapped, unmapped, destroyed };
@@ -34,28 +35,10 @@ class XDisplay {
   };
 
   XDisplay() {
-    c_ = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c_)) return;
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    if (!ok()) return;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(c_, root(), XCB_CW_EVENT_MASK, &mask);
     sync();
-  }
-  ~XDisplay() {
-    if (c_) xcb_disconnect(c_);
-  }
-  XDisplay(const XDisplay&) = delete;
-  XDisplay& operator=(const XDisplay&) = delete;
-
-  bool ok() const { return root_ != 0; }
-  xcb_window_t root() const { return root_; }
-
-  xcb_atom_t atom(const char* name) const {
-    auto* answer =
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(answer);
-    return a;
   }
 
   // A round trip, then what the server has told since the last reading.
@@ -87,7 +70,7 @@ class XDisplay {
   // The top-level windows, bottom to top.
   std::vector<xcb_window_t> stacking() const {
     std::vector<xcb_window_t> out;
-    if (auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr)) {
+    if (auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr)) {
       const xcb_window_t* children = xcb_query_tree_children(tree);
       out.assign(children, children + xcb_query_tree_children_length(tree));
       std::free(tree);
@@ -140,8 +123,8 @@ class XDisplay {
 
   // Asks `window` to close, as a window manager's close button does.
   void askToClose(xcb_window_t window) {
-    const std::uint32_t data[5] = {atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME, 0, 0, 0};
-    send(window, window, atom("WM_PROTOCOLS"), data, XCB_EVENT_MASK_NO_EVENT);
+    send(window, window, atom("WM_PROTOCOLS"), {atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME, 0, 0, 0},
+         XCB_EVENT_MASK_NO_EVENT);
     sync();
   }
 
@@ -157,12 +140,11 @@ class XDisplay {
 
   // A plain window over `rect`, mapped on top of every other.
   xcb_window_t cover(const QRect& rect) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     const xcb_window_t window = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(rect.x()),
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root(), static_cast<std::int16_t>(rect.x()),
                       static_cast<std::int16_t>(rect.y()), static_cast<std::uint16_t>(rect.width()),
-                      static_cast<std::uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      0, nullptr);
+                      static_cast<std::uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen().root_visual, 0, nullptr);
     xcb_map_window(c_, window);
     poll();
     return window;
@@ -178,56 +160,42 @@ class XDisplay {
   // Becomes the desktop's system tray for as long as this lives: owns its
   // selection and says so, as a panel's tray does.
   void standInForTray() {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     tray_ = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, tray_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, tray_, root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen().root_visual, 0, nullptr);
     const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
     xcb_set_selection_owner(c_, tray_, selection, XCB_CURRENT_TIME);
-    const std::uint32_t manager[5] = {XCB_CURRENT_TIME, selection, tray_, 0, 0};
-    send(root_, root_, atom("MANAGER"), manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    send(root(), root(), atom("MANAGER"), {XCB_CURRENT_TIME, selection, tray_, 0, 0}, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     sync();
   }
 
-  void sync() const { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
  private:
-  void send(xcb_window_t to, xcb_window_t about, xcb_atom_t type, const std::uint32_t (&data)[5], std::uint32_t mask) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = about;
-    event.type = type;
-    std::memcpy(event.data.data32, data, sizeof data);
-    xcb_send_event(c_, 0, to, mask, reinterpret_cast<const char*>(&event));
-  }
-
   void take(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
       case XCB_CREATE_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
-        if (e->parent == root_) changes_.push_back({e->window, Change::made, QRect(e->x, e->y, e->width, e->height)});
+        if (e->parent == root()) changes_.push_back({e->window, Change::made, QRect(e->x, e->y, e->width, e->height)});
         break;
       }
       case XCB_CONFIGURE_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (e->event == root_)
+        if (e->event == root())
           changes_.push_back({e->window, Change::configured, QRect(e->x, e->y, e->width, e->height)});
         break;
       }
       case XCB_MAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (e->event == root_) changes_.push_back({e->window, Change::mapped, {}, pidOf(e->window)});
+        if (e->event == root()) changes_.push_back({e->window, Change::mapped, {}, pidOf(e->window)});
         break;
       }
       case XCB_UNMAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
-        if (e->event == root_) changes_.push_back({e->window, Change::unmapped, {}});
+        if (e->event == root()) changes_.push_back({e->window, Change::unmapped, {}});
         break;
       }
       case XCB_DESTROY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-        if (e->event == root_) changes_.push_back({e->window, Change::destroyed, {}});
+        if (e->event == root()) changes_.push_back({e->window, Change::destroyed, {}});
         break;
       }
       case XCB_CLIENT_MESSAGE: {
@@ -241,8 +209,7 @@ class XDisplay {
     }
   }
 
-  xcb_connection_t* c_ = nullptr;
-  xcb_window_t root_ = 0;
+  xcb_connection_t* const c_ = connection();
   xcb_window_t tray_ = 0;
   std::vector<Change> changes_;
   std::vector<xcb_window_t> docked_;
