@@ -26,11 +26,22 @@ namespace {
 
 using design::testing::focusInside;
 
-// Aplicaciones' session with 64 apps, "App 00" … "App 63": every fourth
-// one comes with the system and cannot be picked.
-struct ManyApps {
+// Aplicaciones' session, ready with the apps of its presets; it never
+// reaches an engine, and an uninstall ends at once.
+struct ReadyApps {
+  ReadyApps() { session.show(kit::AppsPhaseKind::ready); }
+  QTemporaryDir dir;
+  kit::Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+  kit::Feedback feedback{settings, std::make_shared<kit::SoundLog>()};
+  kit::WriteQueue queue;
+  kit::AppsSession session{kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback};
+  AppsActions actions{[](const kit::AppInfo&, std::function<void()> then) { then(); }};
+};
+
+// The same with 64 apps, "App 00" … "App 63": every fourth one comes with
+// the system and cannot be picked.
+struct ManyApps : ReadyApps {
   ManyApps() {
-    session.show(kit::AppsPhaseKind::ready);
     kit::AppsReport report;
     for (int i = 0; i < 64; ++i) {
       kit::AppInfo app;
@@ -44,12 +55,6 @@ struct ManyApps {
     }
     session.setReport(report);
   }
-  QTemporaryDir dir;
-  kit::Settings settings{dir.filePath(QStringLiteral("settings.json"))};
-  kit::Feedback feedback{settings, std::make_shared<kit::SoundLog>()};
-  kit::WriteQueue queue;
-  kit::AppsSession session{kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback};
-  AppsActions actions{[](const kit::AppInfo&, std::function<void()> then) { then(); }};
 };
 
 // Once the page has come in, a wheel scroll down the list: the rows it
@@ -103,14 +108,8 @@ TEST(AppsFocus, TabWalksEveryAppThatCanBePicked) {
 }
 
 TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
-  QTemporaryDir dir;
-  kit::Settings settings(dir.filePath(QStringLiteral("settings.json")));
-  kit::Feedback feedback(settings, std::make_shared<kit::SoundLog>());
-  kit::WriteQueue queue;
-  kit::AppsSession session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback);
-  AppsActions actions{[](const kit::AppInfo&, std::function<void()> then) { then(); }};
-  session.show(kit::AppsPhaseKind::ready);
-  AppsResults page(session, actions);
+  ReadyApps apps;
+  AppsResults page(apps.session, apps.actions);
   design::testing::showActive(page, {684, 404});
   design::testing::turnWheel(*page.column(), 1);
 
@@ -120,9 +119,9 @@ TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
     if (auto* r = static_cast<AppRow*>(shown); index > 0 && r->checkbox()->isEnabled()) row = r;
   ASSERT_TRUE(row);
   row->checkbox()->setFocus(Qt::TabFocusReason);
-  kit::AppsReport fewer = *session.report();
+  kit::AppsReport fewer = *apps.session.report();
   fewer.apps.erase(fewer.apps.begin());
-  session.setReport(fewer);
+  apps.session.setReport(fewer);
   EXPECT_EQ(focusInside(page), page.column());
 
   AppDetail* pane = page.detail();
@@ -135,7 +134,7 @@ TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
   const QPointer<AppDetail> old = pane;
   const auto other = std::find_if(fewer.apps.begin(), fewer.apps.end(),
                                   [&](const kit::AppInfo& app) { return app.id != pane->app().id; });
-  session.setFocusedId(other->id);
+  apps.session.setFocusedId(other->id);
   EXPECT_EQ(focusInside(page), &page);
   design::testing::advance(2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

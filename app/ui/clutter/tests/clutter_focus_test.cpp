@@ -6,12 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 
-#include "kit/core/feedback.h"
-#include "kit/core/settings.h"
-#include "kit/core/wall_clock.h"
-#include "kit/core/write_queue.h"
+#include "preset_session.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/controls.h"
 #include "ui/design/tests/focus_checks.h"
@@ -22,14 +18,9 @@ namespace {
 using design::testing::focusInside;
 
 TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
-  QTemporaryDir dir;
-  kit::Settings settings(dir.filePath(QStringLiteral("settings.json")));
-  kit::Feedback feedback(settings, std::make_shared<kit::SoundLog>());
-  kit::WriteQueue queue;
-  kit::ClutterSession session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback);
-  kit::WallClock::Fixed clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC));
-  session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
-  ClutterResults page(session);
+  testing::PresetSession f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
   design::testing::showActive(page, {684, 404});
   auto* list = qobject_cast<LargeList*>(page.list());
   ASSERT_TRUE(list);
@@ -39,9 +30,9 @@ TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
   ASSERT_GE(rows.size(), 2u);
   static_cast<FileRow*>(rows[1].second)->checkbox()->setFocus(Qt::TabFocusReason);
 
-  kit::LargeFilesReport fewer = *session.large();
+  kit::LargeFilesReport fewer = *f.session.large();
   fewer.files.erase(fewer.files.begin());
-  session.setLarge(fewer);
+  f.session.setLarge(fewer);
   EXPECT_EQ(focusInside(page), &column);
 }
 
@@ -50,13 +41,8 @@ TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
 // view as it takes the focus, then goes on out of the list; Shift+Tab from
 // there comes back through every box the other way, to the pill.
 TEST(ClutterFocus, TabWalksEveryCopyOfEveryGroup) {
-  QTemporaryDir dir;
-  kit::Settings settings(dir.filePath(QStringLiteral("settings.json")));
-  kit::Feedback feedback(settings, std::make_shared<kit::SoundLog>());
-  kit::WriteQueue queue;
-  kit::ClutterSession session(kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback);
-  kit::WallClock::Fixed clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC));
-  session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::duplicates);
+  testing::PresetSession f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::duplicates);
   kit::DuplicatesReport report;
   QStringList copies;
   for (int g = 0; g < 120; ++g) {
@@ -72,8 +58,8 @@ TEST(ClutterFocus, TabWalksEveryCopyOfEveryGroup) {
     report.groups.push_back(group);
   }
   report.groupCount = static_cast<std::int64_t>(report.groups.size());
-  session.setDuplicates(report);
-  ClutterResults page(session);
+  f.session.setDuplicates(report);
+  ClutterResults page(f.session);
   design::testing::showActive(page, {684, 404});
   auto* list = qobject_cast<DuplicateList*>(page.list());
   ASSERT_TRUE(list);

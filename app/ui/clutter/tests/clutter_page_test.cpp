@@ -5,15 +5,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/feedback.h"
 #include "kit/core/file_reveal.h"
-#include "kit/core/settings.h"
-#include "kit/core/wall_clock.h"
-#include "kit/core/write_queue.h"
+#include "preset_session.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tests/widget_grab.h"
@@ -25,16 +21,6 @@ using design::Animator;
 using design::testing::grabAt;
 using Kind = kit::LargeFile::Kind;
 
-// A clutter session that never reaches an engine (the presets fill it).
-struct Fixture {
-  QTemporaryDir dir;
-  kit::Settings settings{dir.filePath(QStringLiteral("settings.json"))};
-  kit::Feedback feedback{settings, std::make_shared<kit::SoundLog>()};
-  kit::WriteQueue queue;
-  kit::ClutterSession session{kit::EngineClient(dir.filePath(QStringLiteral("no-engine"))), queue, feedback};
-  kit::WallClock::Fixed clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC)};
-};
-
 QStringList rowNames(const design::VirtualColumn* column) {
   QStringList names;
   for (const auto& [index, row] : column->rowsInView()) names << static_cast<FileRow*>(row)->file().name;
@@ -42,7 +28,7 @@ QStringList rowNames(const design::VirtualColumn* column) {
 }
 
 TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
   page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
@@ -94,7 +80,7 @@ TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
 // The header is aligned on its first text baseline: the pills' titles
 // stand on the figure's baseline, as the cloud page's total does.
 TEST(ClutterPage, ThePillsStandOnTheFiguresBaseline) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
   page.setAttribute(Qt::WA_TranslucentBackground);
@@ -109,7 +95,7 @@ TEST(ClutterPage, ThePillsStandOnTheFiguresBaseline) {
 }
 
 TEST(ClutterPage, TheChipStripLetsThePageShowThrough) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
   page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
@@ -132,7 +118,7 @@ TEST(ClutterPage, TheChipStripLetsThePageShowThrough) {
 // turn to the page (it does not take it); turned back, it returns to its
 // start.
 TEST(ClutterPage, TheWheelScrollsTheChipStripToItsSwitch) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
   grabAt(page, {684, 404});
@@ -198,7 +184,7 @@ TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
   Shower shower;
   kit::FileRevealer::install(&shower);
   const auto restore = qScopeGuard([] { kit::FileRevealer::install(nullptr); });
-  Fixture f;
+  testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
   page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
@@ -238,7 +224,7 @@ TEST(ClutterPage, TheRevealGlassFollowsItsRowsEasedHover) {
   for (const bool reduce : {false, true}) {
     SCOPED_TRACE(reduce ? "less motion" : "motion");
     design::testing::ReducedMotion preference(reduce);
-    Fixture f;
+    testing::PresetSession f;
     f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
     ClutterResults page(f.session);
     page.setAttribute(Qt::WA_TranslucentBackground);
@@ -285,7 +271,7 @@ TEST(ClutterPage, TheRevealGlassFollowsItsRowsEasedHover) {
 }
 
 TEST(ClutterPage, TheDuplicatesTabShowsEachGroupWithItsKeptCopy) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
   ClutterResults page(f.session);
   page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
@@ -319,7 +305,7 @@ TEST(ClutterPage, TheDuplicatesTabShowsEachGroupWithItsKeptCopy) {
 }
 
 TEST(ClutterPage, EmptyListsSayWhy) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.setLarge(kit::LargeFilesReport{});
   f.session.setDuplicates(kit::DuplicatesReport{});
   f.session.setPhase(kit::ClutterPhaseKind::ready);
@@ -345,7 +331,7 @@ TEST(ClutterPage, EmptyListsSayWhy) {
 // A tab change: the old list sinks away over the new one rising in, then
 // goes; the new list's rows are at rest once the motion ends.
 TEST(ClutterPage, ATabChangeTradesTheListsInPlace) {
-  Fixture f;
+  testing::PresetSession f;
   f.session.setLarge(kit::LargeFilesReport{});
   f.session.setDuplicates(kit::DuplicatesReport{});
   f.session.setPhase(kit::ClutterPhaseKind::ready);
