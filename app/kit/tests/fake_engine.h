@@ -40,6 +40,15 @@ inline QByteArray jsonLine(const Json& record) { return QByteArray::fromStdStrin
 // The canned good result line of a subcommand's result event.
 inline QByteArray resultLine(const QString& event) { return readFile(testData("results/" + event + ".json")); }
 
+// Two items a clean removed (12288 and 24576 bytes), as the engine tells
+// them (a run of `sorvel-engine --home H clean --rules system.user_caches`
+// on a throwaway home).
+inline const QByteArray twoCleanRemovals =
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/fontconfig","bytes":12288})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
+    "\n";
+
 // Runs the event loop until `done()` holds or `timeoutMs` have passed;
 // returns whether it holds.
 template <class F>

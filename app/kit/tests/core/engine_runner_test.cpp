@@ -200,15 +200,6 @@ QStringList runningBelowUs() {
   return out;
 }
 
-// Two removals as the engine's clean tells them (a run of
-// `sorvel-engine --home H clean --rules system.user_caches` on a throwaway
-// home).
-const QByteArray twoRemovals =
-    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/fontconfig","bytes":12288})"
-    "\n"
-    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
-    "\n";
-
 // A stand-in engine whose output comes when the test says: once "go" is in
 // its home it prints "lines", marks "printed" and waits to be stopped.
 const QByteArray engineOnCue =
@@ -236,7 +227,7 @@ TEST(EngineRunner, QuittingEndsEachRunAsItsKindAllows) {
   QTemporaryDir cue;
   const QDir cued(cue.path());
   ASSERT_TRUE(testing::writeScript(cued.filePath("engine"), engineOnCue));
-  testing::writeFile(cued.filePath("lines"), twoRemovals);
+  testing::writeFile(cued.filePath("lines"), testing::twoCleanRemovals);
   QObject context;
   const auto looking = fake.client().duplicates(1);
   const auto cleaning = EngineClient(cued.filePath("engine"), cue.path()).clean({"system.user_caches"}, {}, false);

@@ -284,13 +284,8 @@ TEST_F(AppModelTest, RecordWritesOneRow) {
   EXPECT_EQ(records[0].ruleIDs, QStringList{"apps"});
 }
 
-// Lines of the engine's own, from runs on a throwaway home: two items its
-// clean removed and two files its trash-files moved.
-const QByteArray twoCleanRemovals =
-    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/fontconfig","bytes":12288})"
-    "\n"
-    R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
-    "\n";
+// Two files the engine's trash-files moved, as it tells them (a run on a
+// throwaway home); two items its clean removed are testing::twoCleanRemovals.
 const QByteArray twoTrashMoves =
     R"({"event":"item_removed","rule_id":"files","path":"/tmp/quit-h-m42B/Descargas/copia.iso","bytes":32768})"
     "\n"
@@ -322,7 +317,7 @@ TEST_F(AppModelTest, AJobInFlightAtTheQuitIsRecordedAsItsKindAllows) {
     std::int64_t removed;
   };
   const Case cases[] = {
-      {"a clean", "clean", twoCleanRemovals, true,
+      {"a clean", "clean", testing::twoCleanRemovals, true,
        [this](AppModel& m) {
          scanToResults(m);
          const QStringList ids = m.session().selection().ruleIds(*m.session().report());
