@@ -259,16 +259,12 @@ EngineRun run_unprivileged(const std::vector<std::string>& args) {
   std::string out_name = (std::filesystem::temp_directory_path() / "sorvel-out-XXXXXX").string();
   const int out = ::mkstemp(out_name.data());
   ::fchmod(out, 0666);
-  std::vector<std::string> strings{SORVEL_ENGINE_PATH};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  const sorvel::test::EngineArgv engine(args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out, STDOUT_FILENO);
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
-    ::execv(argv[0], argv.data());
+    ::execv(engine.program(), engine.argv());
     ::_exit(127);
   }
   int status = 0;

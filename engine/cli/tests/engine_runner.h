@@ -46,6 +46,27 @@ struct EngineRun {
   }
 };
 
+// The built engine's command line with `args` (the program path is added),
+// as execv takes it: made before a fork, so that the child only calls
+// execv(program(), argv()).
+class EngineArgv {
+ public:
+  explicit EngineArgv(const std::vector<std::string>& args) : strings_{SORVEL_ENGINE_PATH} {
+    strings_.insert(strings_.end(), args.begin(), args.end());
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  EngineArgv(const EngineArgv&) = delete;
+  EngineArgv& operator=(const EngineArgv&) = delete;
+
+  const char* program() const { return pointers_.front(); }
+  char* const* argv() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 // Runs the engine with `args` (the program path is added); `env` adds or
 // replaces environment variables.
 inline EngineRun run_engine(const std::vector<std::string>& args,
@@ -66,12 +87,7 @@ inline EngineRun run_engine(const std::vector<std::string>& args,
 // engine ignores it). Standard error goes to /dev/null. Returns the exit
 // status, or 128 + the signal that ended it.
 inline int run_engine_with_broken_stdout(const std::vector<std::string>& args) {
-  std::vector<std::string> strings{SORVEL_ENGINE_PATH};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
+  const EngineArgv engine(args);
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   ::close(fds[0]);
@@ -81,7 +97,7 @@ inline int run_engine_with_broken_stdout(const std::vector<std::string>& args) {
     ::dup2(fds[1], STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
+    ::execv(engine.program(), engine.argv());
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -99,11 +115,7 @@ inline int run_engine_with_broken_stdout(const std::vector<std::string>& args) {
 class RunningEngine {
  public:
   explicit RunningEngine(const std::vector<std::string>& args, int pipe_bytes = 0) {
-    std::vector<std::string> strings{SORVEL_ENGINE_PATH};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    const EngineArgv engine(args);
     int out[2];
     int err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -117,7 +129,7 @@ class RunningEngine {
       // (a shell's background job ignores SIGINT).
       ::signal(SIGINT, SIG_DFL);
       ::signal(SIGTERM, SIG_DFL);
-      ::execv(argv[0], argv.data());
+      ::execv(engine.program(), engine.argv());
       ::_exit(127);
     }
     ::close(out[1]);

@@ -109,11 +109,7 @@ TEST_P(TweaksOnEachPlatform, ListApplyAndUndoAll) {
 // signal ended it (false when it finished first). The engine never outlives
 // the call.
 bool end_at_a_full_pipe(const std::vector<std::string>& args, std::size_t room, int signal) {
-  std::vector<std::string> strings{SORVEL_ENGINE_PATH};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  const sorvel::test::EngineArgv engine(args);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   const int capacity = ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
@@ -126,7 +122,7 @@ bool end_at_a_full_pipe(const std::vector<std::string>& args, std::size_t room, 
     ::dup2(fds[1], STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
+    ::execv(engine.program(), engine.argv());
     ::_exit(127);
   }
   ::close(fds[1]);
