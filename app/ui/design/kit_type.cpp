@@ -65,16 +65,22 @@ bool joinedAt(const QString& text, qsizetype at) {
          (right == QChar::Joining_Dual || right == QChar::Joining_Right || right == QChar::Joining_Causing);
 }
 
+// The direction of `c` where it is a strong letter; none for a digit, a
+// mark, a space or punctuation.
+std::optional<Qt::LayoutDirection> strongDirection(char32_t c) {
+  switch (QChar::direction(c)) {
+    case QChar::DirL: return Qt::LeftToRight;
+    case QChar::DirR:
+    case QChar::DirAL: return Qt::RightToLeft;
+    default: return std::nullopt;
+  }
+}
+
 // The direction of the last strong letter before `at`, none without one.
 std::optional<Qt::LayoutDirection> strongBefore(const QString& text, qsizetype at) {
   for (qsizetype i = at; i > 0;) {
     const char32_t c = pointBefore(text, i);
-    switch (QChar::direction(c)) {
-      case QChar::DirL: return Qt::LeftToRight;
-      case QChar::DirR:
-      case QChar::DirAL: return Qt::RightToLeft;
-      default: break;
-    }
+    if (const auto direction = strongDirection(c)) return direction;
     i -= QChar::requiresSurrogates(c) ? 2 : 1;
   }
   return std::nullopt;
@@ -83,12 +89,7 @@ std::optional<Qt::LayoutDirection> strongBefore(const QString& text, qsizetype a
 std::optional<Qt::LayoutDirection> strongFrom(const QString& text, qsizetype at) {
   for (qsizetype i = at; i < text.size();) {
     const char32_t c = pointAt(text, i);
-    switch (QChar::direction(c)) {
-      case QChar::DirL: return Qt::LeftToRight;
-      case QChar::DirR:
-      case QChar::DirAL: return Qt::RightToLeft;
-      default: break;
-    }
+    if (const auto direction = strongDirection(c)) return direction;
     i += QChar::requiresSurrogates(c) ? 2 : 1;
   }
   return std::nullopt;
@@ -274,7 +275,7 @@ KitText::KitText(QString text, KitType type, bool equalWidthDigits)
       // Digits in cells of their own are drawn left to right, one run after
       // another: a text with right-to-left letters (a name) keeps its order.
       equalDigits_(equalWidthDigits && !std::any_of(text_.begin(), text_.end(), [](QChar c) {
-                     return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+                     return strongDirection(c.unicode()) == Qt::RightToLeft;
                    })) {}
 
 double KitText::digitCell() const {
