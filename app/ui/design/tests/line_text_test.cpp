@@ -16,6 +16,7 @@
 
 #include "ui/design/kit_type.h"
 #include "ui/design/notice_line.h"
+#include "ui/design/tests/seen_text.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
@@ -23,19 +24,13 @@
 namespace sorvel::design {
 namespace {
 
+using testing::readAsOne;
+using testing::withoutCutMarks;
+
 const QChar ellipsis(0x2026);
 const QChar joiner(0x200d);
 const QChar leftToRight(0x200e);
 const QChar rightToLeft(0x200f);
-
-// The text without the invisible marks a cut may add (direction marks and
-// the joiner that keeps a letter's joined form).
-QString letters(QString text) {
-  text.remove(joiner);
-  text.remove(leftToRight);
-  text.remove(rightToLeft);
-  return text;
-}
 
 bool atLetterEdge(const QString& text, qsizetype at) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -110,7 +105,7 @@ TEST(ElidedText, WhatIsLeftKeepsTheWholeTextsDirection) {
   // Cut before its first Hebrew letter, "2024 …" would read left to right.
   const QString dated = QStringLiteral(u"2024 ביקורת שנתית של החשבונות");
   const QString cut = elidedText(dated, font, widthOf(QStringLiteral("2024 …"), KitType::meta) + 2);
-  EXPECT_EQ(letters(cut), QStringLiteral(u"2024…"));
+  EXPECT_EQ(withoutCutMarks(cut), QStringLiteral(u"2024…"));
   EXPECT_TRUE(cut.isRightToLeft());
   EXPECT_EQ(elidedText(hebrew, font, 1000), hebrew);
   EXPECT_EQ(elidedText(hebrew, font, 2), QString());
@@ -131,8 +126,8 @@ TEST(ElidedText, APathCutInItsMiddleKeepsItsLastPartWhole) {
   EXPECT_LE(widthOf(wide, KitType::meta), room);
 
   const QString narrow = elidedText(path, font, 100, Qt::ElideMiddle);
-  EXPECT_TRUE(letters(narrow).startsWith(QStringLiteral("…/") + hebrew.left(3))) << narrow.toStdString();
-  EXPECT_TRUE(letters(narrow).endsWith(ellipsis)) << narrow.toStdString();
+  EXPECT_TRUE(withoutCutMarks(narrow).startsWith(QStringLiteral("…/") + hebrew.left(3))) << narrow.toStdString();
+  EXPECT_TRUE(withoutCutMarks(narrow).endsWith(ellipsis)) << narrow.toStdString();
   EXPECT_FALSE(narrow.contains(QStringLiteral("docx"))) << narrow.toStdString();
   // The path still reads left to right, as it did whole.
   EXPECT_FALSE(narrow.isRightToLeft());
@@ -207,10 +202,10 @@ TEST(LineText, ArabicLettersKeepTheirJoinedFormsAtTheCut) {
     return out;
   };
   const QString shown = elidedText(name, font, QFontMetricsF(font).horizontalAdvance(word.left(3) + ellipsis) + 1);
-  const qsizetype kept = letters(shown).size() - 1;
+  const qsizetype kept = withoutCutMarks(shown).size() - 1;
   ASSERT_GE(kept, 3) << shown.toStdString();
   ASSERT_LT(kept, word.size()) << shown.toStdString();
-  ASSERT_TRUE(letters(shown).startsWith(word.left(kept))) << shown.toStdString();
+  ASSERT_TRUE(withoutCutMarks(shown).startsWith(word.left(kept))) << shown.toStdString();
   // The kept letters in the forms they take inside the word.
   const QList<quint32> whole = glyphs(word);
   QList<quint32> joined = glyphs(word.left(kept) + joiner);
@@ -220,19 +215,6 @@ TEST(LineText, ArabicLettersKeepTheirJoinedFormsAtTheCut) {
   EXPECT_TRUE(std::all_of(joined.begin(), joined.end(), [&](quint32 g) { return whole.contains(g); }));
   const QList<quint32> cut = glyphs(shown);
   for (quint32 glyph : joined) EXPECT_TRUE(cut.contains(glyph)) << glyph;
-}
-
-// A text's lines read as one: where a line ended inside a word, the next
-// goes on without a space.
-QString asRead(const QStringList& lines, const QString& text) {
-  QString out;
-  for (const QString& line : lines) {
-    const QString shown = letters(line);
-    if (shown.isEmpty()) continue;
-    if (!out.isEmpty() && !text.startsWith(out + shown.front())) out += QLatin1Char(' ');
-    out += shown;
-  }
-  return out;
 }
 
 // A name from the machine may be one word wider than the card that shows
@@ -277,7 +259,7 @@ TEST(WrappingText, AWordWiderThanItsCardBreaksAndNeverWidensTheCard) {
     const QStringList lines =
         c.clamped ? static_cast<ClampedText*>(text)->shownLines() : static_cast<NoticeLine*>(text)->shownLines();
     for (const QString& line : lines) EXPECT_LE(widthOf(line, KitType::meta), room + 0.5) << line.toStdString();
-    const QString read = asRead(lines, c.text);
+    const QString read = readAsOne(lines, c.text);
     if (c.clamped) {
       EXPECT_EQ(lines.size(), 2);
       ASSERT_TRUE(read.endsWith(ellipsis)) << read.toStdString();

@@ -69,6 +69,7 @@
 #include "ui/design/line_text.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/segmented_pills.h"
+#include "ui/design/tests/seen_text.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
 #include "ui/protection/protection_cards.h"
@@ -676,30 +677,17 @@ struct Shown {
   bool inOrder;
 };
 std::vector<Shown> shownBy(QWidget& widget) {
-  const auto bare = [](QString text) {
-    // The marks a cut leaves are not seen.
-    for (char16_t mark : {u'\u200d', u'\u200e', u'\u200f'}) text.remove(QChar(mark));
-    return text;
-  };
-  const auto read = [&](const QStringList& lines, const QString& text) {
-    QString out;
-    for (const QString& line : lines) {
-      const QString shown = bare(line);
-      if (shown.isEmpty()) continue;
-      if (!out.isEmpty() && !text.startsWith(out + shown.front())) out += QLatin1Char(' ');
-      out += shown;
-    }
-    return out;
-  };
-  if (auto* line = qobject_cast<design::LineText*>(&widget)) return {{bare(line->shownText()), true}};
+  using design::testing::readAsOne;
+  using design::testing::withoutCutMarks;
+  if (auto* line = qobject_cast<design::LineText*>(&widget)) return {{withoutCutMarks(line->shownText()), true}};
   if (auto* clamped = qobject_cast<design::ClampedText*>(&widget))
-    return {{read(clamped->shownLines(), clamped->text()), true}};
+    return {{readAsOne(clamped->shownLines(), clamped->text()), true}};
   if (auto* notice = qobject_cast<design::NoticeLine*>(&widget))
-    return {{read(notice->shownLines(), notice->text()), true}};
-  if (auto* link = qobject_cast<design::LinkButton*>(&widget)) return {{bare(link->shownText()), true}};
+    return {{readAsOne(notice->shownLines(), notice->text()), true}};
+  if (auto* link = qobject_cast<design::LinkButton*>(&widget)) return {{withoutCutMarks(link->shownText()), true}};
   if (auto* label = qobject_cast<QLabel*>(&widget)) return {{label->text(), true}};
   std::vector<Shown> out;
-  for (const PaintedText& painted : paintedTexts(widget)) out.push_back({bare(painted.text), false});
+  for (const PaintedText& painted : paintedTexts(widget)) out.push_back({withoutCutMarks(painted.text), false});
   return out;
 }
 
@@ -874,6 +862,18 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
       model.automation().setTab(AutomationTab::gameMode);
     };
 
+    // Opens the biggest folder inside the one the map shows, and waits for
+    // it to show, `depth` levels down.
+    const auto openBiggestFolder = [&](std::size_t depth) {
+      for (const kit::LensNode& child : model.spaceMap().current()->children)
+        if (child.isDir && !child.isOther()) {
+          model.spaceMap().open(child);
+          break;
+        }
+      ASSERT_TRUE(grab::waitFor(
+          [&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == depth; }));
+    };
+
     const std::vector<std::pair<QString, std::function<void()>>> pages{
         {QStringLiteral("tuneup-results"), [&] { model.setModule(Module::tuneup); }},
         {QStringLiteral("cleanup-results"), [&] { model.review(kit::RuleCategory::systemJunk); }},
@@ -891,28 +891,10 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
            for (std::size_t i = 0; i < std::min<std::size_t>(3, children.size()); ++i)
              model.spaceMap().toggle(children[i]);
          }},
-        {QStringLiteral("spacemap-folder"),
-         [&] {
-           // Inside the biggest folder, where the centre tells how to go up.
-           for (const kit::LensNode& child : model.spaceMap().current()->children)
-             if (child.isDir && !child.isOther()) {
-               model.spaceMap().open(child);
-               break;
-             }
-           ASSERT_TRUE(grab::waitFor(
-               [&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 2; }));
-         }},
-        {QStringLiteral("spacemap-deeper"),
-         [&] {
-           // A folder inside that one: two long names in the breadcrumbs.
-           for (const kit::LensNode& child : model.spaceMap().current()->children)
-             if (child.isDir && !child.isOther()) {
-               model.spaceMap().open(child);
-               break;
-             }
-           ASSERT_TRUE(
-               grab::waitFor([&] { return !model.spaceMap().loadingPath() && model.spaceMap().stack().size() == 3; }));
-         }},
+        // Inside the biggest folder, where the centre tells how to go up.
+        {QStringLiteral("spacemap-folder"), [&] { openBiggestFolder(2); }},
+        // A folder inside that one: two long names in the breadcrumbs.
+        {QStringLiteral("spacemap-deeper"), [&] { openBiggestFolder(3); }},
         {QStringLiteral("clutter-large"),
          [&] {
            model.setModule(Module::clutter);

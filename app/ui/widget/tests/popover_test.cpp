@@ -23,6 +23,7 @@
 #include "ui/design/line_text.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/small_spinner.h"
+#include "ui/design/tests/seen_text.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
@@ -554,8 +555,7 @@ TEST_F(PopoverTest, TheMachinesNamesAreCutAtTheirEndOnEveryPage) {
     for (const design::LineText* line : popover->page()->findChildren<design::LineText*>()) {
       if (!line->isVisibleTo(popover) || !saysAName(line)) continue;
       ++shown;
-      QString seen = line->shownText();
-      for (char16_t mark : {u'\u200d', u'\u200e', u'\u200f'}) seen.remove(QChar(mark));
+      const QString seen = design::testing::withoutCutMarks(line->shownText());
       if (seen == line->text()) continue;
       EXPECT_TRUE(seen.endsWith(QChar(0x2026))) << seen.toStdString();
       EXPECT_GT(seen.size(), 4) << seen.toStdString();
