@@ -2,13 +2,15 @@
 // What every program of widget tests sets up around its tests, on whichever
 // platform it runs: pixel ratio 1, no snapshot or grid run, a home of the
 // run's own with the store in it (and no reach to the user's session bus);
-// once the application is made, motion on, a fixed kit clock and an app
-// closer that leaves the desktop alone. What a program needs besides (its
-// platform and display, a bus of its own, a computer's name) its main sets.
+// once the application is made, motion on, a fixed kit clock, an app
+// closer that leaves the desktop alone and a computer name of the tests'
+// own (not the machine's). What a program needs besides (its platform and
+// display, a bus of its own) its main sets.
 #include <QTemporaryDir>
 #include <QtGlobal>
 
 #include "kit/core/app_closer.h"
+#include "kit/core/computer_name.h"
 #include "kit/core/kit_clock.h"
 #include "kit/core/motion_preference.h"
 #include "test_closer.h"
@@ -35,8 +37,8 @@ class WidgetTestEnvironment {
   QTemporaryDir home_;
 };
 
-// The application's stand-ins for the desktop's motion setting, the clock
-// and the app closer, installed while it lives: made once the application
+// The application's stand-ins for the desktop's motion setting, the clock,
+// the app closer and the computer's name, installed while it lives: made once the application
 // is, and gone before it.
 class WidgetTestStandIns {
  public:
@@ -44,6 +46,7 @@ class WidgetTestStandIns {
     MotionPreference::install(&motion_);
     setKitClock(&clock_);
     AppCloser::install(&closer_);
+    ComputerName::install(&computer_);
   }
   WidgetTestStandIns(const WidgetTestStandIns&) = delete;
   WidgetTestStandIns& operator=(const WidgetTestStandIns&) = delete;
@@ -52,6 +55,7 @@ class WidgetTestStandIns {
   FixedMotionPreference motion_{false};
   ManualKitClock clock_{800000000.0, 1000.0};
   TestCloser closer_;
+  FixedComputerName computer_{QStringLiteral("Portátil de Ana")};
 };
 
 }  // namespace sorvel::kit::testing

@@ -2,13 +2,12 @@
 // pixel ratio 1, with motion on, a fixed kit clock, a home of their own, no
 // way to reach the user's session bus, an app closer that leaves the
 // desktop alone, a computer name of their own (not the machine's), and no
-// snapshot or grid run (see widget_test_run.h for what every widget test
-// program shares).
+// snapshot or grid run (widget_test_run.h: what every widget test program
+// shares).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include "kit/core/computer_name.h"
 #include "widget_test_run.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +18,6 @@ int main(int argc, char** argv) {
   if (const QByteArray bus = qgetenv("SORVEL_TEST_OWN_BUS"); !bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
   QApplication app(argc, argv);
   const sorvel::kit::testing::WidgetTestStandIns standIns;
-  sorvel::kit::FixedComputerName computer(QStringLiteral("Portátil de Ana"));
-  sorvel::kit::ComputerName::install(&computer);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,7 +3,8 @@
 // everything else as the offscreen widget tests have it (see ../grab/main.cpp
 // and widget_test_run.h): pixel ratio 1, motion on, a fixed kit clock, a
 // home of their own, no way to reach the user's session bus, an app closer
-// that leaves the desktop alone, and no snapshot or grid run. Without Xvfb
+// that leaves the desktop alone, a computer name of their own, and no
+// snapshot or grid run. Without Xvfb
 // the program reports itself skipped (exit 77).
 #include <gtest/gtest.h>
 
