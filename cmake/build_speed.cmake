@@ -108,6 +108,8 @@ endfunction()
 function(sorvel_speed_up target family)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SEPARATE")
   sorvel_family_options(${target} ${family})
+  # header_check's precompiled headers follow the same families.
+  set_property(TARGET ${target} PROPERTY SORVEL_FAMILY ${family})
   if(SORVEL_UNITY)
     set(batch ${SORVEL_UNITY_BATCH})
     if(family MATCHES "_tests$")
