@@ -1,6 +1,7 @@
 #include "kit/monitor/widget_model.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "kit/monitor/folder_size.h"
+#include "kit/monitor/widget_texts.h"
 #ifndef __APPLE__
 #include "kit/monitor/linux_processes.h"
 #endif
@@ -59,7 +61,16 @@ WidgetModel::Services WidgetModel::realServices(std::shared_ptr<AppCloser> close
   s.closer = std::move(closer);
   s.homeFolders = &WidgetModel::standardHomeFolders;
   s.homePath = QDir::cleanPath(QDir::homePath());
+  s.systemName = [] {
+    const QString etc = QStringLiteral("/etc/os-release");
+    return WidgetTexts::systemName(QFile::exists(etc) ? etc : QStringLiteral("/usr/lib/os-release"));
+  };
   return s;
+}
+
+const QString& WidgetModel::systemName() const {
+  if (!systemName_) systemName_ = services_.systemName ? services_.systemName() : QString();
+  return *systemName_;
 }
 
 WidgetModel::WidgetModel(Services services, QObject* parent)

@@ -72,9 +72,13 @@ class WidgetModel : public QObject {
     std::function<std::vector<Folder>()> homeFolders;  // `standardHomeFolders` when empty
     QString homePath;  // a folder equal to it counts as missing; the user's home when empty
     std::function<QDateTime()> now;
+    // The operating system's name and version for the header's device line
+    // ("Debian GNU/Linux 12"); none when empty.
+    std::function<QString()> systemName;
     Timing timing;
   };
-  // This machine's sources, with the application's quit layer.
+  // This machine's sources, with the application's quit layer; the
+  // system's name from os-release.
   static Services realServices(std::shared_ptr<AppCloser> closer);
   // Documentos, Descargas, Escritorio, Películas, Música, Imágenes and
   // Biblioteca (the data home) at the user's standard locations.
@@ -94,6 +98,9 @@ class WidgetModel : public QObject {
   const std::optional<QDateTime>& foldersMeasuredAt() const { return foldersMeasuredAt_; }
   const std::optional<QString>& message() const { return message_; }
   WidgetPage page() const { return page_; }
+  // The system's name from the services, asked once, when first wanted;
+  // empty without it.
+  const QString& systemName() const;
 
   // Switching to the memory or processor page samples 0.15 s later, so its
   // process lists need not wait for the next loop sample.
@@ -174,6 +181,7 @@ class WidgetModel : public QObject {
   std::optional<QDateTime> foldersMeasuredAt_;
   std::optional<QString> message_;
   WidgetPage page_ = WidgetPage::overview;
+  mutable std::optional<QString> systemName_;
 
   int loopGeneration_ = 0;  // a loop sample of an older generation is dropped
   QTimer loopTimer_;

@@ -1,13 +1,11 @@
 #include "kit/monitor/widget_texts.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/computer_name.h"
 #include "kit/core/regular_file.h"
 
 namespace sorvel::kit::WidgetTexts {
@@ -40,20 +38,6 @@ QString shellValue(const QString& path, const QString& key) {
     return value.trimmed();
   }
   return {};
-}
-
-// os-release's NAME and VERSION_ID ("Debian GNU/Linux 12"), either left out
-// where it is missing.
-QString systemName(const QString& osReleasePath) {
-  return QStringList{shellValue(osReleasePath, QStringLiteral("NAME")),
-                     shellValue(osReleasePath, QStringLiteral("VERSION_ID"))}
-      .filter(QRegularExpression(QStringLiteral("\\S")))
-      .join(QLatin1Char(' '));
-}
-
-QString nameAndSystem(const std::optional<QString>& computerName, const QString& system) {
-  const QString name = computerName.value_or(QStringLiteral("Mac"));
-  return system.isEmpty() ? name : name + QStringLiteral(" · ") + system;
 }
 
 }  // namespace
@@ -339,15 +323,16 @@ bool scanAllowed(CleanupPhase::Kind phase) {
   return phase == K::idle || phase == K::done || phase == K::failed;
 }
 
-QString deviceLine(const std::optional<QString>& computerName, const QString& osReleasePath) {
-  return nameAndSystem(computerName, systemName(osReleasePath));
+QString systemName(const QString& osReleasePath) {
+  return QStringList{shellValue(osReleasePath, QStringLiteral("NAME")),
+                     shellValue(osReleasePath, QStringLiteral("VERSION_ID"))}
+      .filter(QRegularExpression(QStringLiteral("\\S")))
+      .join(QLatin1Char(' '));
 }
 
-QString deviceLine() {
-  static const QString system =
-      systemName(QFile::exists(QStringLiteral("/etc/os-release")) ? QStringLiteral("/etc/os-release")
-                                                                  : QStringLiteral("/usr/lib/os-release"));
-  return nameAndSystem(ComputerName::current().given(), system);
+QString deviceLine(const std::optional<QString>& computerName, const QString& system) {
+  const QString name = computerName.value_or(QStringLiteral("Mac"));
+  return system.isEmpty() ? name : name + QStringLiteral(" · ") + system;
 }
 
 }  // namespace sorvel::kit::WidgetTexts

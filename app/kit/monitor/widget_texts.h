@@ -134,12 +134,12 @@ Tip tip(const SystemSnapshot& snapshot, const std::vector<QuickHealth::Reason>& 
 // cleanup session is idle, done or failed.
 bool scanAllowed(CleanupPhase::Kind phase);
 
+// The system's name and version as an os-release file at `osReleasePath`
+// gives them: its NAME and VERSION_ID ("Debian GNU/Linux 12"), either left
+// out where it is missing; empty for a file that is missing or unreadable.
+QString systemName(const QString& osReleasePath);
 // The header's device line: the computer's name, else "Mac"; then " · "
-// and os-release's NAME and VERSION_ID ("estudio · Debian GNU/Linux 12").
-// A file that is missing or unreadable leaves its part out.
-QString deviceLine(const std::optional<QString>& computerName, const QString& osReleasePath);
-// The same for this machine: the computer's name as it is now
-// (core/computer_name.h), the system's read once per process.
-QString deviceLine();
+// and the system's name where there is one ("estudio · Debian GNU/Linux 12").
+QString deviceLine(const std::optional<QString>& computerName, const QString& system);
 
 }  // namespace sorvel::kit::WidgetTexts

@@ -73,7 +73,8 @@ class RowButton : public QAbstractButton {
 
 }  // namespace
 
-RecommendationsCard::RecommendationsCard(kit::AppModel& model, QWidget* parent) : ActivityCard(parent), model_(model) {
+RecommendationsCard::RecommendationsCard(kit::AppModel& model, QWidget* parent)
+    : ActivityCard(parent), model_(model), entrance_(new design::ListEntrance(this)) {
   auto* title = new QLabel(QStringLiteral("Recomendaciones"), this);
   design::styleLabel(title, KitType::headline, Ink::textPrimary);
   content()->addWidget(title);
@@ -95,8 +96,6 @@ void RecommendationsCard::refresh() {
   std::vector<Recommendation> items =
       kit::Activity::recommendations(kit::Activity::inputsOf(model_, records_, kit::WallClock::now()));
   if (items == items_ && !rows_.empty()) return;
-  std::vector<QString> before;
-  for (const auto& item : items_) before.push_back(item.title);
   items_ = std::move(items);
   for (QWidget* row : rows_) design::retire(row);
   rows_.clear();
@@ -106,8 +105,10 @@ void RecommendationsCard::refresh() {
     connect(row, &QAbstractButton::clicked, this,
             [this, action = item.action] { kit::Activity::perform(action, model_); });
     content()->addWidget(row);
-    // Rows are known by their title: one that stays does not enter again.
-    if (std::find(before.begin(), before.end(), item.title) == before.end()) design::staggerIn(row, static_cast<int>(n));
+    // The rows the card shows with its page enter one after another; rows
+    // made later, for a step that comes or goes while the page is on
+    // screen, show at once.
+    entrance_->enter(row, static_cast<int>(n));
     rows_.push_back(row);
   }
 }

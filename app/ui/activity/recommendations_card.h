@@ -3,11 +3,14 @@
 // history, the protection check, the cloud scan and the permissions, each
 // a row with its artwork, title, one-line reason and a chevron; a click
 // switches modules, starts a scan or shows a permission card. With nothing
-// pending, a single "Todo en orden" that does nothing.
+// pending, a single "Todo en orden" that does nothing. The rows the card
+// first shows enter one after another; a step that comes while the page is
+// on screen shows at once.
 #include <QWidget>
 #include <vector>
 
 #include "kit/activity/activity.h"
+#include "ui/design/choreography.h"
 #include "ui/activity/activity_screen.h"
 
 namespace sorvel::activity {
@@ -29,6 +32,7 @@ class RecommendationsCard : public ActivityCard {
   std::vector<kit::CleanupRecord> records_;
   std::vector<kit::Activity::Recommendation> items_;
   std::vector<QWidget*> rows_;
+  design::ListEntrance* entrance_;
 };
 
 }  // namespace sorvel::activity

@@ -557,9 +557,14 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
   column->addStretch(1);
   column->addWidget(figure_);
   design::staggerIn(figure_, 0);
+  // The lines stand under the figure as a plain column, and scroll where
+  // the page has no room for them all.
+  lines_ = new design::FittingColumn(column->spacing(), words);
+  column->addWidget(lines_);
+  QWidget* list = lines_->widget();
   int position = 0;
   for (const auto& outcome : session.outcomes()) {
-    auto* line = new QWidget(words);
+    auto* line = new QWidget(list);
     line->setMaximumWidth(420);
     auto* lineRow = new QHBoxLayout(line);
     lineRow->setContentsMargins(0, 0, 0, 0);
@@ -574,8 +579,8 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
     const kit::UninstallWords said = kit::uninstallWords(outcome.app, outcome.report);
     auto* text = kitLabel(said.text, KitType::meta, said.removed ? design::Palette::healthGood : Ink::warning, line);
     lineRow->addWidget(text);
-    lines_.emplace_back(name, text);
-    column->addWidget(line);
+    outcomeLines_.emplace_back(name, text);
+    lines_->rows()->addWidget(line);
     design::staggerIn(line, ++position);
   }
   column->addStretch(1);

@@ -20,6 +20,7 @@
 #include "ui/design/figures.h"
 #include "ui/design/line_text.h"
 #include "ui/design/motion.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/virtual_column.h"
 
 namespace sorvel::kit {
@@ -171,20 +172,24 @@ class AppsResults : public QWidget {
 };
 
 // The words after an uninstall: what it freed, and a line per application
-// in the order they were run.
+// in the order they were run, under the figure; where the page has no room
+// for every line, they scroll and the figure stays whole.
 class AppsDone : public QWidget {
   Q_OBJECT
  public:
   explicit AppsDone(kit::AppsSession& session, QWidget* parent = nullptr);
   design::BigNumber* figure() const { return figure_; }
   // Each line's name and words labels.
-  const std::vector<std::pair<design::LineText*, QLabel*>>& lines() const { return lines_; }
+  const std::vector<std::pair<design::LineText*, QLabel*>>& lines() const { return outcomeLines_; }
+  // The column of lines, which scrolls where the page is short of room.
+  design::FittingColumn* lineColumn() const { return lines_; }
 
   static std::uint64_t freedBytes(const kit::AppsSession& session);
 
  private:
   design::BigNumber* figure_;
-  std::vector<std::pair<design::LineText*, QLabel*>> lines_;
+  design::FittingColumn* lines_;
+  std::vector<std::pair<design::LineText*, QLabel*>> outcomeLines_;
 };
 
 }  // namespace sorvel::apps

@@ -445,6 +445,12 @@ void ListEntrance::admit(QWidget* row) {
   endWhenSeen();
 }
 
+void ListEntrance::markShown() {
+  if (!entering_) return;
+  shown_ = true;
+  endWhenSeen();
+}
+
 bool ListEntrance::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::Show) endWhenSeen();
   return false;

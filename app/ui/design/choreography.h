@@ -205,6 +205,10 @@ class ListEntrance : public QObject {
   // A row that its page gave its own staggered entrance comes into the
   // list: it keeps it while the list enters, else shows at once.
   void admit(QWidget* row);
+  // The list shows what it holds now, even nothing (its empty state): its
+  // entrance ends once it is on screen, so a first row that comes later
+  // joins a list on screen and shows at once.
+  void markShown();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

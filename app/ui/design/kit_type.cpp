@@ -356,4 +356,13 @@ KitText fittedText(const QString& text, KitType type, double width, Qt::TextElid
   return KitText(elidedText(text, kitFont(type), std::max(0.0, width), mode), type);
 }
 
+double widestLetter(const QString& text, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+  double widest = 0;
+  for (qsizetype from = 0, to = letters.toNextBoundary(); to > from; from = to, to = letters.toNextBoundary())
+    widest = std::max(widest, metrics.horizontalAdvance(text.mid(from, to - from)));
+  return widest;
+}
+
 }  // namespace sorvel::design

@@ -102,4 +102,11 @@ QString elidedText(const QString& text, const QFont& font, double width, Qt::Tex
 // `text` in `type`, cut as `elidedText` does (where `mode` says) to fit `width`.
 KitText fittedText(const QString& text, KitType type, double width, Qt::TextElideMode mode = Qt::ElideRight);
 
+// The advance in `font` of the widest letter (grapheme cluster) of `text`:
+// the least room in which a text that wraps inside its words still fits
+// every line. A name from the machine may be one word longer than any line
+// it gets, so such a text asks for no more than this, never for the width
+// of its longest word.
+double widestLetter(const QString& text, const QFont& font);
+
 }  // namespace sorvel::design

@@ -51,9 +51,12 @@ int LineText::wholeWidth() const {
 
 QString LineText::shownText() const {
   if (QFontMetricsF(font()).horizontalAdvance(text_) <= width()) return text_;
-  // Cut, it ends in "…", unless it runs right to left: its right end is
-  // then its first letter, which keeps room for its ink.
-  const double ink = text_.isRightToLeft() ? overhang(text_, font()) : 0;
+  // Cut, it keeps room for the ink of its right end where that end stays:
+  // its first letter when it runs right to left and is not cut there, its
+  // last when it runs left to right and is cut elsewhere (a path's name,
+  // "….pdf"). An end that goes is drawn as "…", within its advance.
+  const bool keepsRightEnd = text_.isRightToLeft() ? mode_ != Qt::ElideLeft : mode_ != Qt::ElideRight;
+  const double ink = keepsRightEnd ? overhang(text_, font()) : 0;
   return elidedText(text_, font(), width() - ink, mode_);
 }
 
@@ -114,11 +117,7 @@ QSize ClampedText::sizeHint() const {
 }
 
 QSize ClampedText::minimumSizeHint() const {
-  const QFontMetricsF metrics(font());
-  double word = 0;
-  for (const QString& w : text_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    word = std::max(word, metrics.horizontalAdvance(w));
-  return {static_cast<int>(std::ceil(word)), sizeHint().height()};
+  return {static_cast<int>(std::ceil(widestLetter(text_, font()))), sizeHint().height()};
 }
 
 int ClampedText::heightForWidth(int width) const {

@@ -48,8 +48,10 @@ class LineText : public QWidget, public KitAccessible {
 
 // Plain text wrapped at word boundaries onto as many lines as its width
 // needs, up to `maxLines`; when the text goes on, the last line ends in
-// "…". It takes the height of its lines at its width; its accessible name
-// is the whole text.
+// "…". A word wider than a line (a long name) breaks inside itself, or on
+// the last line is cut at its end, so the text never asks for more width
+// than a letter's. It takes the height of its lines at its width; its
+// accessible name is the whole text.
 class ClampedText : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
@@ -61,7 +63,7 @@ class ClampedText : public QWidget, public KitAccessible {
 
   // The whole text on one line.
   QSize sizeHint() const override;
-  // As wide as its longest word, one line high (its height follows its
+  // As wide as its widest letter, one line high (its height follows its
   // width).
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }

@@ -1,7 +1,6 @@
 #include "ui/design/notice_line.h"
 
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -85,12 +84,12 @@ QSize NoticeLine::sizeHint() const {
 }
 
 QSize NoticeLine::minimumSizeHint() const {
-  const QFontMetricsF metrics(kitFont(KitType::meta));
-  double word = 0;
-  for (const QString& w : text_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-    word = std::max(word, metrics.horizontalAdvance(w));
-  // Its height follows its width (heightForWidth); at the least one line.
-  return {std::min(ceilInt(Lines::glyphBox() + spacing + word), maximumWidth()), sizeHint().height()};
+  // A word wider than the line breaks inside itself, so the notice asks
+  // for no more than one letter beside its glyph: a name from the machine
+  // never widens what holds it. Its height follows its width
+  // (heightForWidth); at the least one line.
+  const double letter = widestLetter(text_, kitFont(KitType::meta));
+  return {std::min(ceilInt(Lines::glyphBox() + spacing + letter), maximumWidth()), sizeHint().height()};
 }
 
 int NoticeLine::heightForWidth(int width) const {

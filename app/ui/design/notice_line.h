@@ -13,8 +13,10 @@ namespace sorvel::design {
 // A notice: the warning glyph and the text in the `meta` style, both in one
 // tint. The text is plain text and wraps within the notice's width (its
 // maximum width at most) onto as many lines as it needs, breaking inside a
-// word only when the word alone is wider than the line; the glyph stands
-// beside the first line. Its accessible text is the whole text.
+// word only when the word alone is wider than the line (a long name or
+// path); the glyph stands beside the first line. Its width is what holds it
+// gives it: it never asks for more than a letter beside its glyph. Its
+// accessible text is the whole text.
 class NoticeLine : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
@@ -26,7 +28,7 @@ class NoticeLine : public QWidget, public KitAccessible {
 
   // One line, or the lines it takes at its maximum width.
   QSize sizeHint() const override;
-  // As wide as its longest word, one line high (its height follows its
+  // Its glyph and its widest letter, one line high (its height follows its
   // width).
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }

@@ -217,4 +217,43 @@ QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards) {
   return area;
 }
 
+FittingColumn::FittingColumn(int spacing, QWidget* parent) : QScrollArea(parent) {
+  makeClear(this);
+  auto* content = new QWidget();
+  rows_ = new QVBoxLayout(content);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(spacing);
+  setClearWidget(this, content);
+  // Rows come and change after the column is laid out: what it asks for
+  // then is read again.
+  content->installEventFilter(this);
+  // Tab stops on it only while it has rows out of view, which its keys
+  // then scroll to.
+  setFocusPolicy(Qt::NoFocus);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int most) { setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+}
+
+QSize FittingColumn::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const QSize rows = widget() ? widget()->sizeHint() : QSize();
+  return rows.grownBy(m).expandedTo(minimumSizeHint());
+}
+
+QSize FittingColumn::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  int first = 0;
+  for (int i = 0; i < rows_->count() && first == 0; ++i)
+    if (!rows_->itemAt(i)->isEmpty()) first = rows_->itemAt(i)->minimumSize().height();
+  // Its width is kept by its content's least (makeClear).
+  return {minimumWidth(), first + m.top() + m.bottom()};
+}
+
+bool FittingColumn::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QScrollArea::eventFilter(watched, event);
+}
+
 }  // namespace sorvel::design
+
+#include "moc_scrolling.cpp"

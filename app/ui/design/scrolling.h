@@ -39,4 +39,26 @@ void setClearWidget(QScrollArea* area, QWidget* content);
 // stretch.
 QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards);
 
+// A clear scrolled column of rows, spaced by `spacing`, that asks for the
+// whole height of its rows: where its page has room for them all it stands
+// as a plain column of them would, and it scrolls only where the page has
+// less room (the column then keeps at least its first row's height). The
+// keyboard's Tab stops on it only while it scrolls.
+class FittingColumn : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit FittingColumn(int spacing, QWidget* parent = nullptr);
+  // The rows go here, in order.
+  QVBoxLayout* rows() const { return rows_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QVBoxLayout* rows_;
+};
+
 }  // namespace sorvel::design

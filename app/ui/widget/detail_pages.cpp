@@ -414,7 +414,7 @@ class DevicesDetail::VolumeCard : public design::SurfaceFrame {
 };
 
 DevicesDetail::DevicesDetail(kit::WidgetModel& widget, QWidget* parent)
-    : DetailPage(widget, QStringLiteral("Dispositivos"), parent) {
+    : DetailPage(widget, QStringLiteral("Dispositivos"), parent), entrance_(new design::ListEntrance(this)) {
   empty_ = new QWidget(this);
   empty_->setMinimumHeight(200);
   auto* emptyColumn = new QVBoxLayout(empty_);
@@ -435,6 +435,9 @@ DevicesDetail::DevicesDetail(kit::WidgetModel& widget, QWidget* parent)
                   Ink::textTertiary, this));
   connect(&widget_, &kit::WidgetModel::snapshotChanged, this, &DevicesDetail::refresh);
   refresh();
+  // The cards the page opens with enter one after another; a disk connected
+  // while the page is on screen, its first one included, shows at once.
+  entrance_->markShown();
 }
 
 std::vector<QWidget*> DevicesDetail::cards() const { return {cards_.begin(), cards_.end()}; }
@@ -447,13 +450,13 @@ void DevicesDetail::refresh() {
   list_->setVisible(!volumes.empty());
   // A card is kept by its volume's identity: free space that changes while
   // a disk is written to updates its figures, and only a newly connected
-  // volume enters.
+  // volume's card is new.
   cards_ = keepByIdentity(
       listLayout_, std::move(cards_), volumes, volumes.size(),
       [](const VolumeCard* card, const kit::VolumeStats& volume) { return card->volume().id() == volume.id(); },
       [&](std::size_t i) {
         auto* card = new VolumeCard(widget_, volumes[i], list_);
-        design::staggerIn(card, static_cast<int>(i));
+        entrance_->enter(card, static_cast<int>(i));
         return card;
       },
       [&](VolumeCard* card, std::size_t i) { card->set(volumes[i]); });

@@ -4,7 +4,9 @@
 // the big home folders, "Liberar espacio con Sorvel") and devices (one card
 // per external volume with "Expulsar"). Each reads the widget model on every
 // change; rows and cards stay with their process, folder or volume from
-// sample to sample, so only what is new enters.
+// sample to sample. The rows and cards a page opens with enter one after
+// another; one new to a page on screen (a disk connected meanwhile) shows
+// at once.
 //
 // A sample moves the memory and processor pages on one spring: the figure
 // rolls, the process rows' figures roll and their bars spring, and a row
@@ -142,6 +144,7 @@ class DevicesDetail : public DetailPage {
   QWidget* list_;
   QVBoxLayout* listLayout_;
   std::vector<VolumeCard*> cards_;
+  design::ListEntrance* entrance_;
 };
 
 }  // namespace sorvel::widget

@@ -103,9 +103,12 @@ QWidget* OverviewPage::makeHeader() {
   auto* caption = kitLabel(QStringLiteral("Estado de tu Mac"), KitType::meta, Ink::textSecondary, texts);
   status_ = new GlowText(QString(), Ink::textPrimary, texts);
   // The computer's name may be long: the line is cut at its end.
-  device_ = new design::LineText(WT::deviceLine(), KitType::meta, Ink::textTertiary, Qt::ElideRight, texts);
+  const auto deviceLine = [this] {
+    return WT::deviceLine(kit::ComputerName::current().given(), widget_.systemName());
+  };
+  device_ = new design::LineText(deviceLine(), KitType::meta, Ink::textTertiary, Qt::ElideRight, texts);
   connect(&kit::ComputerName::current(), &kit::ComputerName::nameChanged, device_,
-          [this] { device_->setText(WT::deviceLine()); });
+          [this, deviceLine] { device_->setText(deviceLine()); });
   caption->setContentsMargins(glow, 0, 0, 0);
   lines->addStretch(1);
   lines->addWidget(caption);

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/computer_name.h"
 
 namespace sorvel::kit::WidgetTexts {
 namespace {
@@ -265,17 +264,14 @@ TEST(WidgetTexts, DeviceLineFromTheComputersNameAndTheSystemsFile) {
   const QString os = write("os-release",
                            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
                            "VERSION_ID=\"12\"\nID=debian\n");
+  const QString noVersion = write("no-version", "NAME='Arch Linux'\nID=arch\n");
   const QString missing = dir.filePath("absent");
-  EXPECT_EQ(deviceLine(QStringLiteral("estudio"), os), "estudio · Debian GNU/Linux 12");
-  EXPECT_EQ(deviceLine(std::nullopt, os), "Mac · Debian GNU/Linux 12");
-  EXPECT_EQ(deviceLine(QStringLiteral("estudio"), missing), "estudio");
-  // This machine's line follows the computer's name.
-  FixedComputerName computer(QStringLiteral("Portátil de Ana"));
-  ComputerName::install(&computer);
-  EXPECT_TRUE(deviceLine().startsWith(QStringLiteral("Portátil de Ana"))) << deviceLine().toStdString();
-  computer.set(std::nullopt);
-  EXPECT_TRUE(deviceLine().startsWith(QStringLiteral("Mac"))) << deviceLine().toStdString();
-  ComputerName::install(nullptr);
+  EXPECT_EQ(systemName(os), "Debian GNU/Linux 12");
+  EXPECT_EQ(systemName(noVersion), "Arch Linux");
+  EXPECT_EQ(systemName(missing), "");
+  EXPECT_EQ(deviceLine(QStringLiteral("estudio"), systemName(os)), "estudio · Debian GNU/Linux 12");
+  EXPECT_EQ(deviceLine(std::nullopt, systemName(os)), "Mac · Debian GNU/Linux 12");
+  EXPECT_EQ(deviceLine(QStringLiteral("estudio"), systemName(missing)), "estudio");
 }
 
 }  // namespace

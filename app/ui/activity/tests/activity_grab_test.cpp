@@ -8,6 +8,7 @@
 #include "kit/activity/activity.h"
 #include "kit/cleanup/cleanup_session.h"
 #include "kit/core/wall_clock.h"
+#include "kit/protection/protection_session.h"
 #include "ui/activity/activity_screen.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"
@@ -202,6 +203,30 @@ TEST_F(ActivityGrab, ANewCleanupReplacesTheRecommendationRowsAtOnce) {
   grab(window(), QStringLiteral("activity-after-cleanup"));
   EXPECT_FALSE(textsOf(window()).contains(QStringLiteral("Haz una puesta a punto")));
   EXPECT_TRUE(page->recommendations()->row(QStringLiteral("Revisa la protección"))->isVisible());
+}
+
+// A step that comes while the page is on screen (a protection check that
+// found things to look at) shows at once: in the first frame after the
+// card grows, its row is drawn as it rests, not waiting for its turn.
+TEST_F(ActivityGrab, AStepThatComesWhileThePageIsOnScreenShowsAtOnce) {
+  auto* page = show(QStringLiteral("activity-before-check"));
+  ASSERT_TRUE(page);
+  const std::size_t before = page->recommendations()->items().size();
+  rig.model().protection().show(kit::ProtectionPhaseKind::ready, true);
+  const auto& items = page->recommendations()->items();
+  const auto found = std::find_if(items.begin(), items.end(), [](const kit::Activity::Recommendation& item) {
+    return item.title.endsWith(QStringLiteral("que revisar en Protección"));
+  });
+  ASSERT_NE(found, items.end());
+  EXPECT_EQ(items.size(), before);
+  // The event loop turns once: the new rows show and are laid out.
+  QCoreApplication::processEvents();
+  QWidget* row = page->recommendations()->row(found->title);
+  ASSERT_TRUE(row && row->isVisible());
+  const QRect at(row->mapTo(&window(), QPoint()), row->size());
+  const QImage first = grabPartWay(window(), QStringLiteral("activity-check-first-frame"));
+  const QImage resting = grab(window(), QStringLiteral("activity-check-resting"));
+  EXPECT_TRUE(first.copy(at) == resting.copy(at)) << "the new row is not drawn as it rests in its first frame";
 }
 
 TEST_F(ActivityGrab, RecommendationRowsAct) {

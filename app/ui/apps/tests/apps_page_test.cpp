@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -581,6 +582,57 @@ TEST(AppsPage, DoneLinesSayWhatHappenedInTheirColours) {
   EXPECT_EQ(page.lines()[0].second->palette().color(QPalette::WindowText), design::Palette::healthGood);
   EXPECT_EQ(page.lines()[1].second->palette().color(QPalette::WindowText), design::Ink::warning);
   EXPECT_EQ(page.lines()[2].second->palette().color(QPalette::WindowText), design::Ink::warning);
+}
+
+// After an uninstall the words stand beside the art, the figure whole: a
+// few lines right under it as a plain column, the words in the middle of
+// the page's height; more lines than the page has room for scroll under
+// the figure, the last one reachable. In the window at its default size
+// and at its least.
+TEST(AppsPage, DoneLinesScrollUnderAWholeFigureWhereThePageIsShort) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  const kit::AppsReport report = *f.session.report();
+  const kit::UninstallReport removed{QStringLiteral("removed"), std::nullopt, {}, {}, 500};
+  for (const std::size_t count : {std::size_t{2}, std::size_t{16}}) {
+    std::vector<kit::AppsSession::Outcome> outcomes;
+    for (std::size_t i = 0; i < count; ++i) outcomes.push_back({report.apps[i % report.apps.size()], removed});
+    f.session.setOutcomes(outcomes);
+    for (const QSize size : {QSize(884, 524), QSize(684, 404)}) {
+      SCOPED_TRACE(testing::Message() << count << " lines at " << size.width() << "x" << size.height());
+      QWidget host;
+      host.setAttribute(Qt::WA_TranslucentBackground);
+      AppsDone page(f.session, &host);
+      host.show();
+      host.resize(size);
+      page.setGeometry(QRect(QPoint(0, 0), size));
+      grabAt(host);
+      for (const devtools::LayoutFault& fault : devtools::layoutFaults(host))
+        ADD_FAILURE() << devtools::describe(fault).toStdString();
+      ASSERT_EQ(page.lines().size(), count);
+      design::FittingColumn* lines = page.lineColumn();
+      const int whole = lines->widget()->sizeHint().height();
+      const QRect figure(page.figure()->mapTo(&page, QPoint()), page.figure()->size());
+      const QRect column(lines->mapTo(&page, QPoint()), lines->size());
+      EXPECT_GE(figure.height(), page.figure()->minimumSizeHint().height());
+      EXPECT_EQ(column.top(), figure.bottom() + 1 + 12);
+      // Tab stops on the lines only where the keys have something to scroll.
+      EXPECT_EQ(bool(lines->focusPolicy() & Qt::TabFocus), count != 2);
+      if (count == 2) {
+        EXPECT_EQ(column.height(), whole);
+        EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0);
+        EXPECT_NEAR(figure.top(), size.height() - 1 - column.bottom(), 1);
+      } else {
+        EXPECT_LT(column.height(), whole);
+        EXPECT_EQ(figure.top(), 0);
+        EXPECT_EQ(column.bottom(), size.height() - 1);
+        lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
+        QWidget* last = page.lines().back().first->parentWidget();
+        const QRect shown(last->mapTo(lines->viewport(), QPoint()), last->size());
+        EXPECT_TRUE(lines->viewport()->rect().contains(shown)) << shown.y() << " in " << lines->viewport()->height();
+      }
+    }
+  }
 }
 
 QJsonObject installed(const char* id, const char* name, bool running) {

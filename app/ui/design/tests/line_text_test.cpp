@@ -1,19 +1,23 @@
 // How the kit cuts a name that has no room: between whole letters, at the
 // text's logical end (or in a path's folders), with "…" where the cut is
 // seen, in Latin, Hebrew, Arabic and mixed names; and how a line draws such
-// a name: in the direction of its own letters.
+// a name: in the direction of its own letters; and how texts that wrap
+// break a name wider than their card.
 #include "ui/design/line_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <optional>
 
 #include "ui/design/kit_type.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/tests/widget_grab.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
 
 namespace sorvel::design {
@@ -216,6 +220,102 @@ TEST(LineText, ArabicLettersKeepTheirJoinedFormsAtTheCut) {
   EXPECT_TRUE(std::all_of(joined.begin(), joined.end(), [&](quint32 g) { return whole.contains(g); }));
   const QList<quint32> cut = glyphs(shown);
   for (quint32 glyph : joined) EXPECT_TRUE(cut.contains(glyph)) << glyph;
+}
+
+// A text's lines read as one: where a line ended inside a word, the next
+// goes on without a space.
+QString asRead(const QStringList& lines, const QString& text) {
+  QString out;
+  for (const QString& line : lines) {
+    const QString shown = letters(line);
+    if (shown.isEmpty()) continue;
+    if (!out.isEmpty() && !text.startsWith(out + shown.front())) out += QLatin1Char(' ');
+    out += shown;
+  }
+  return out;
+}
+
+// A name from the machine may be one word wider than the card that shows
+// it. A notice breaks it inside itself onto the lines it needs and keeps
+// every letter; a text clamped to two lines breaks it too, and cuts it at
+// its end with "…" on its last line. Either way the card asks for no more
+// than its other content does, and given less than the word, every line
+// fits its text's width and the card is whole.
+TEST(WrappingText, AWordWiderThanItsCardBreaksAndNeverWidensTheCard) {
+  struct Case {
+    const char* name;
+    QString text;
+    bool clamped;
+  };
+  const Case cases[] = {
+      {"a notice, the name inside", QStringLiteral("Cierra ") + oneWord + QStringLiteral(" para limpiar esto"), false},
+      {"a notice, the name first", oneWord + QStringLiteral(" ya no se abrirá al iniciar sesión."), false},
+      {"a clamped text, the name inside", QStringLiteral("Cierra ") + oneWord + QStringLiteral(" para limpiar esto"),
+       true},
+      {"a clamped text, the name first", oneWord + QStringLiteral(" ya no se abrirá al iniciar sesión."), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget card;
+    auto* column = new QVBoxLayout(&card);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* title = new QLabel(QStringLiteral("Se abre al iniciar sesión"), &card);
+    styleLabel(title, KitType::headline, Ink::textPrimary);
+    column->addWidget(title);
+    QWidget* text = c.clamped ? static_cast<QWidget*>(new ClampedText(c.text, KitType::meta, Ink::textTertiary, 2, &card))
+                              : new NoticeLine(c.text, Ink::warning, &card);
+    column->addWidget(text);
+    EXPECT_LE(card.minimumSizeHint().width(), title->minimumSizeHint().width() + 32);
+
+    const int width = 240;
+    ASSERT_LT(width - 32, widthOf(oneWord, KitType::meta));
+    card.show();
+    grabAt(card, {width, card.heightForWidth(width)});
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(card))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+    const double room = c.clamped ? text->width() : text->width() - NoticeLine::glyphSize * 1.2 - NoticeLine::spacing;
+    const QStringList lines =
+        c.clamped ? static_cast<ClampedText*>(text)->shownLines() : static_cast<NoticeLine*>(text)->shownLines();
+    for (const QString& line : lines) EXPECT_LE(widthOf(line, KitType::meta), room + 0.5) << line.toStdString();
+    const QString read = asRead(lines, c.text);
+    if (c.clamped) {
+      EXPECT_EQ(lines.size(), 2);
+      ASSERT_TRUE(read.endsWith(ellipsis)) << read.toStdString();
+      EXPECT_TRUE(c.text.startsWith(read.chopped(1))) << read.toStdString();
+      EXPECT_TRUE(atLetterEdge(c.text, read.size() - 1)) << read.toStdString();
+      EXPECT_GT(read.size(), 20) << read.toStdString();
+    } else {
+      EXPECT_EQ(read, c.text);
+      EXPECT_GE(lines.size(), 3);
+    }
+  }
+}
+
+// A path cut in its middle keeps its last part, and the ink of the letters
+// at its right end stays inside the line at every width, also where that
+// end is a glyph that reaches past its advance (the "f" of ".pdf", after
+// Arabic words of a Trash path on a left-to-right line), as a name cut at
+// its end does with its "…".
+TEST(LineText, ACutLinesInkStaysInsideItAtEveryWidth) {
+  const QString folder = QStringLiteral("/tmp/sorvel-grab-dPDofo/home/.local/share/Trash/files/");
+  const std::pair<QString, Qt::TextElideMode> cases[] = {
+      {folder + QStringLiteral(u"تقرير المصروفات الشهرية للعائلة والمنزل.pdf"), Qt::ElideMiddle},
+      {folder + oneWord + QStringLiteral(".pdf"), Qt::ElideMiddle},
+      {folder + hebrew, Qt::ElideMiddle},
+      {oneWord + QStringLiteral(" Graf"), Qt::ElideRight},
+      {hebrew, Qt::ElideRight},
+  };
+  for (const auto& [text, mode] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    LineText line(text, KitType::meta, Ink::textPrimary, mode);
+    for (int width = 240; width < 360; ++width) {
+      line.resize(width, line.sizeHint().height());
+      for (const devtools::PaintedText& run : devtools::paintedTexts(line)) {
+        EXPECT_GE(run.ink.left(), -0.5) << width << " " << run.text.toStdString();
+        EXPECT_LE(run.ink.right(), width + 0.5) << width << " " << run.text.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,18 +6,22 @@
 // name), and each page that shows a result is shown in the main window at
 // its default size and at its least, and at its least width only, where it
 // must be whole (ui/devtools/layout_check.h); the apps page's list column
-// stays 380 px wide with a long application name whole in it. The
-// defences and the privacy grants, which a home does not hold, are the
-// samples'.
+// stays 380 px wide with a long application name whole in it, and the
+// uninstall's words list every application of the home, more lines than
+// the page holds at its least size, the last one reachable. The defences
+// and the privacy grants, which a home does not hold, are the samples'.
 //
 // The home's names are what real machines hold: names of 60 letters
 // without a space, Hebrew, Arabic and mixed names (applications, files in
 // the Trash, big files and their copies, a folder, login items, running
 // applications), and the computer is called by a host name of 63 letters,
-// then by a long name with spaces and accents. Wherever a page shows one
-// of them, it shows it whole or cut at its end with "…", between whole
-// letters, never its end without its start; and Actividad's two rows of
-// cards keep their halves whatever the computer's name.
+// then by a long name with spaces and accents. The notices that name a
+// login item (Velocidad's, Protección's, Automatización's) name the one of
+// 60 letters. Wherever a page shows one of them, it shows it whole (in a
+// text that wraps, perhaps broken across its lines) or cut at its end with
+// "…", between whole letters, never its end without its start; and
+// Actividad's two rows of cards keep their halves whatever the computer's
+// name.
 //
 // What runs is the test's own: desktop applications with long names (four,
 // then twelve) are programs it starts, which game mode's desktop sees as the
@@ -63,6 +67,7 @@
 #include "ui/automation/machine_card.h"
 #include "ui/design/controls.h"
 #include "ui/design/line_text.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
@@ -465,6 +470,34 @@ class HomeProtection : public kit::ProtectionSystem {
   QString home_;
 };
 
+// The notices that name a login item, each as the sessions word it, all
+// naming the one called by 60 letters without a space: its removal refused
+// in Velocidad and in Protección (its entry gone from the folder a moment:
+// the engine does not find it, and it stays listed), and its switch turned
+// off in Automatización (it stays listed, off).
+void sayLoginItemsName(const QString& home, kit::AppModel& model) {
+  const auto named = [](const kit::StartupItem& item) { return item.name == oneWordLogin; };
+  const auto& startup = model.maintenance().startup();
+  const auto item = std::find_if(startup.begin(), startup.end(), named);
+  const auto& risky = model.protection().risky();
+  const auto risk = std::find_if(risky.begin(), risky.end(), [&](const auto& r) { return named(r.item); });
+  const auto& switches = model.automation().startupItems();
+  const auto switched = std::find_if(switches.begin(), switches.end(), named);
+  ASSERT_TRUE(item != startup.end() && risk != risky.end() && switched != switches.end());
+  const QString entry = home + QStringLiteral("/.config/autostart/copias-estudio.desktop");
+  ASSERT_TRUE(QFile::rename(entry, entry + QStringLiteral(".aside")));
+  model.maintenance().removeStartup(*item);
+  model.protection().remove(*risk);
+  const bool refused = grab::waitFor([&] { return model.maintenance().startupNotice() && model.protection().notice(); });
+  ASSERT_TRUE(QFile::rename(entry + QStringLiteral(".aside"), entry));
+  ASSERT_TRUE(refused);
+  model.automation().toggleStartup(*switched, false);
+  ASSERT_TRUE(grab::waitFor([&] { return model.automation().notice().has_value(); }));
+  for (const std::optional<QString>& notice :
+       {model.maintenance().startupNotice(), model.protection().notice(), model.automation().notice()})
+    EXPECT_TRUE(notice->contains(oneWordLogin)) << notice->toStdString();
+}
+
 // The apps page's list column is as wide at every size, and the longest
 // name of the home's applications shows whole in its row.
 void checkAppsList(QWidget& window, const QString& shot, QStringList& broken) {
@@ -507,6 +540,24 @@ void checkAppsPane(QWidget& window, const QString& shot, QStringList& broken) {
     if (!line->text().isEmpty() && (shown.isEmpty() || shown.front() != line->text().front()))
       broken << shot + QStringLiteral(": \"%1\" shown as \"%2\"").arg(line->text(), shown);
   }
+}
+
+// The uninstall's words show a line per application, and the last one is
+// in view once its lines are scrolled to their end.
+void checkAppsDone(QWidget& window, const QString& shot, std::size_t count, QStringList& broken) {
+  const auto* page = window.findChild<apps::AppsDone*>();
+  if (!page || page->lines().size() != count) {
+    broken << shot + QStringLiteral(": not a line per uninstalled application");
+    return;
+  }
+  const design::FittingColumn* lines = page->lineColumn();
+  if (lines->verticalScrollBar()->value() < lines->verticalScrollBar()->maximum()) return;
+  const QWidget* last = page->lines().back().first->parentWidget();
+  const QRect shown(last->mapTo(lines->viewport(), QPoint()), last->size());
+  if (!lines->viewport()->rect().contains(shown))
+    broken << shot + QStringLiteral(": the last line stands at %1, out of the view's %2 px")
+                         .arg(shown.top())
+                         .arg(lines->viewport()->height());
 }
 
 // The machine card's lines reach the row's spacer: a line cut there stops
@@ -615,7 +666,8 @@ bool hasRightToLeftLetters(const QString& text) {
 }
 
 // What a widget shows as text, where it can tell: a kit line's text as cut,
-// a clamped text's lines read on, a link's, a label's (a label never cuts:
+// the lines of a clamped text or a notice read on (a word broken at a
+// line's end goes on in the next), a link's, a label's (a label never cuts:
 // one without room is cut text to the layout check). Else the runs the
 // widget paints, each one script in one font: in the text's own order only
 // where it runs left to right.
@@ -629,9 +681,21 @@ std::vector<Shown> shownBy(QWidget& widget) {
     for (char16_t mark : {u'\u200d', u'\u200e', u'\u200f'}) text.remove(QChar(mark));
     return text;
   };
+  const auto read = [&](const QStringList& lines, const QString& text) {
+    QString out;
+    for (const QString& line : lines) {
+      const QString shown = bare(line);
+      if (shown.isEmpty()) continue;
+      if (!out.isEmpty() && !text.startsWith(out + shown.front())) out += QLatin1Char(' ');
+      out += shown;
+    }
+    return out;
+  };
   if (auto* line = qobject_cast<design::LineText*>(&widget)) return {{bare(line->shownText()), true}};
   if (auto* clamped = qobject_cast<design::ClampedText*>(&widget))
-    return {{bare(clamped->shownLines().join(QLatin1Char(' '))), true}};
+    return {{read(clamped->shownLines(), clamped->text()), true}};
+  if (auto* notice = qobject_cast<design::NoticeLine*>(&widget))
+    return {{read(notice->shownLines(), notice->text()), true}};
   if (auto* link = qobject_cast<design::LinkButton*>(&widget)) return {{bare(link->shownText()), true}};
   if (auto* label = qobject_cast<QLabel*>(&widget)) return {{label->text(), true}};
   std::vector<Shown> out;
@@ -764,6 +828,7 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
     EXPECT_GE(model.apps().report()->apps.size(), 5u);
     EXPECT_FALSE(model.protection().risky().empty());
     EXPECT_GE(model.maintenance().startup().size(), 7u);
+    sayLoginItemsName(setup.home(), model);
     const kit::AppsReport homeApps = *model.apps().report();
     const std::optional<QString> homeFocus = model.apps().focusedId();
     // The Mac's applications as the engine finds them there.
@@ -790,20 +855,17 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
       model.apps().setPhase(kit::AppsPhaseKind::ready);
       model.setModule(Module::apps);
     };
-    // Applications of the home uninstalled, those with the longest names,
-    // one refused.
+    // Every application of the home uninstalled at once, more lines than
+    // the page holds at its least size, one refused.
     std::vector<kit::AppsSession::Outcome> uninstalled;
     for (const kit::AppInfo& app : homeApps.apps) {
-      if (!QStringList{oneWordApp, hebrewApp, arabicApp, QStringLiteral("Visual Studio Code - Insiders"),
-                       QStringLiteral("Kdenlive — Editor de vídeo no lineal")}
-               .contains(app.name))
-        continue;
       kit::UninstallReport report;
       report.status = uninstalled.empty() ? QStringLiteral("refused") : QStringLiteral("removed");
       if (uninstalled.empty()) report.reason = QStringLiteral("running");
       report.freedBytes = app.bytes;
       uninstalled.push_back({app, report});
     }
+    ASSERT_GE(uninstalled.size(), 9u);
     const auto gameMode = [&](std::size_t apps) {
       // The tab reads what runs each time it is shown.
       model.automation().setTab(AutomationTab::backups);
@@ -865,6 +927,12 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
            model.apps().setOutcomes(uninstalled);
            model.apps().setPhase(kit::AppsPhaseKind::done);
          }},
+        {QStringLiteral("apps-done-end"),
+         [&] {
+           // Its lines scrolled to the last, where the page is short of room.
+           QScrollBar* bar = window.page()->findChild<apps::AppsDone*>()->lineColumn()->verticalScrollBar();
+           bar->setValue(bar->maximum());
+         }},
         {QStringLiteral("protection-results"), [&] { model.setModule(Module::protection); }},
         {QStringLiteral("protection-apps"),
          [&] {
@@ -920,7 +988,9 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
         checkNames(window, shot, broken);
         if (name.startsWith(QStringLiteral("activity"))) checkActivity(window, shot, broken);
         if (name == QStringLiteral("apps-results")) checkAppsList(window, shot, broken);
-        if (name.startsWith(QStringLiteral("apps-")) && name != QStringLiteral("apps-done"))
+        if (name.startsWith(QStringLiteral("apps-done")))
+          checkAppsDone(window, shot, uninstalled.size(), broken);
+        else if (name.startsWith(QStringLiteral("apps-")))
           checkAppsPane(window, shot, broken);
         if (name.startsWith(QStringLiteral("automation-"))) checkMachineCard(window, shot, broken);
         if (name.startsWith(QStringLiteral("spacemap-"))) checkCentre(window, shot, broken);

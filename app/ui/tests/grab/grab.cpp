@@ -107,6 +107,7 @@ std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home) {
     s.homePath = home;
     s.homeFolders = [] { return std::vector<kit::WidgetModel::Folder>{}; };
     s.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    s.systemName = [] { return QStringLiteral("Debian GNU/Linux 12"); };
     s.timing.secondSampleMs = 1000000;
     s.timing.periodMs = 1000000;
     return s;

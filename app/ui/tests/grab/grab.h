@@ -98,8 +98,9 @@ class GrabSetup {
 // The menu-bar widget's services on a machine that never changes: fixed
 // figures (16 GB of memory, 8 processors at 37 %, a boot disk, steady
 // network rates), six made-up processes, no application to quit, no volume
-// to eject, no folders to measure, its clock at 2026-03-01 10:00 UTC and
-// its samples after the first a long way off. `home` is the home it shows.
+// to eject, no folders to measure, a system called "Debian GNU/Linux 12",
+// its clock at 2026-03-01 10:00 UTC and its samples after the first a long
+// way off. `home` is the home it shows.
 std::function<kit::WidgetModel::Services()> fixedWidget(const QString& home);
 
 // A desktop application running on this machine for as long as it lives, as

@@ -21,6 +21,7 @@
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
 #include "ui/design/line_text.h"
+#include "ui/design/notice_line.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
@@ -123,6 +124,7 @@ class PopoverTest : public ::testing::Test {
                                                    {QStringLiteral("Descargas"), home + "/Downloads", std::nullopt}};
     };
     services.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    services.systemName = [] { return QStringLiteral("Fedora Linux 40"); };
     services.timing.secondSampleMs = 50;
     services.timing.periodMs = 100000;
     services.timing.resampleMs = 10;
@@ -164,6 +166,19 @@ class PopoverTest : public ::testing::Test {
   QImage grabPanel() {
     design::Animator::instance().finishAll();
     return popover->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  // A card that just came into `page` is drawn in the first frame as it
+  // will rest: the page is laid out and painted at once, then its motion
+  // jumped to its end.
+  void expectDrawnAtOnce(QWidget& page, QWidget& card) {
+    QCoreApplication::processEvents();
+    page.layout()->activate();
+    ASSERT_TRUE(card.isVisible());
+    const QRect at(card.mapTo(&page, QPoint()), card.size());
+    const QImage first = design::testing::grabPartWay(page);
+    design::Animator::instance().finishAll();
+    const QImage resting = design::testing::grabPartWay(page);
+    EXPECT_TRUE(first.copy(at) == resting.copy(at)) << "the new card is not drawn as it rests in its first frame";
   }
   template <class T>
   T* current() {
@@ -211,7 +226,8 @@ TEST_F(PopoverTest, OverviewReadsTheMacUntilTheFirstSampleThenShowsTilesAndTip) 
     EXPECT_TRUE(texts.contains(text) || (std::string(text) == "Batería" || std::string(text) == "Energía"))
         << text << " in " << texts.join(" | ").toStdString();
   EXPECT_TRUE(texts.contains("Energía"));  // no battery in the script
-  EXPECT_TRUE(texts.contains(kit::WidgetTexts::deviceLine()));
+  // The computer's name and the system the services name, not this machine's.
+  EXPECT_TRUE(texts.contains(QStringLiteral("Portátil de Ana · Fedora Linux 40")));
   EXPECT_TRUE(texts.contains("Salud Excelente, 100 de 100") || texts.filter("Salud ").size() == 1);
 
   // Geometry: header and tiles 104 high, the footer 32, all inside the padded panel.
@@ -494,7 +510,8 @@ TEST_F(PopoverTest, FolderCardOffersToMeasureAgainAfterACutShortMeasurement) {
 
 // The machine names its computer, its programs and its disks as it likes:
 // long, without a space, right to left. On every page each such name shows
-// whole or its start cut at its end with "…", and the panel stays whole.
+// whole or its start cut at its end with "…", or broken across the lines
+// of a notice, and the panel stays whole.
 TEST_F(PopoverTest, TheMachinesNamesAreCutAtTheirEndOnEveryPage) {
   auto& computer = dynamic_cast<kit::FixedComputerName&>(kit::ComputerName::current());
   const std::optional<QString> given = computer.given();
@@ -556,6 +573,30 @@ TEST_F(PopoverTest, TheMachinesNamesAreCutAtTheirEndOnEveryPage) {
     }
     EXPECT_GE(shown, 2);
   }
+
+  // The word on a disk that would not eject names it: the notice breaks a
+  // name wider than the page inside itself, keeps every letter, and the
+  // page stays whole.
+  showPage(kit::WidgetPage::devices);
+  auto* devices = current<DevicesDetail>();
+  ASSERT_NE(devices, nullptr);
+  ASSERT_EQ(devices->cards().size(), 2u);
+  auto* eject = devices->cards()[0]->findChild<TileButton*>();
+  ASSERT_TRUE(eject && eject->isVisibleTo(devices));
+  QTest::mouseClick(eject, Qt::LeftButton);
+  ASSERT_TRUE(widget->message() && widget->message()->contains(oneWord));
+  QCoreApplication::processEvents();
+  design::Animator::instance().finishAll();
+  for (const devtools::LayoutFault& fault : devtools::layoutFaults(window))
+    ADD_FAILURE() << devtools::describe(fault).toStdString();
+  const auto* notice = devices->findChild<design::NoticeLine*>();
+  ASSERT_TRUE(notice && notice->isVisibleTo(popover));
+  QString read;
+  for (const QString& line : notice->shownLines()) {
+    if (!read.isEmpty() && !notice->text().startsWith(read + line.front())) read += QLatin1Char(' ');
+    read += line;
+  }
+  EXPECT_EQ(read, *widget->message());
 }
 
 TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
@@ -574,7 +615,8 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
 
   // The disk is being written to and a second one is connected: the first
   // card keeps its place in the list by name, updates its figures in place
-  // and does not enter again; only the new card enters.
+  // and does not enter again; the new card shows at once, drawn in the
+  // first frame after the list grows as it rests.
   {
     std::lock_guard lock(script->mutex);
     script->snapshot.external[0].available = 11'500'000'000;
@@ -588,7 +630,7 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
   ASSERT_EQ(devices->cards().size(), 2u);
   EXPECT_EQ(devices->cards()[1], copias);
   EXPECT_EQ(copias->graphicsEffect(), nullptr);
-  EXPECT_NE(devices->cards()[0]->graphicsEffect(), nullptr);
+  expectDrawnAtOnce(*devices, *devices->cards()[0]);
   const QStringList copiasTexts = accessibleTexts(*copias);
   EXPECT_FALSE(copiasTexts.filter(QRegularExpression("^11,5 GB libres de 64")).isEmpty())
       << copiasTexts.join('|').toStdString();
@@ -607,6 +649,31 @@ TEST_F(PopoverTest, DevicesPageListsVolumesAndItsEmptyState) {
   EXPECT_TRUE(devices->emptyState()->isVisibleTo(devices));
   EXPECT_TRUE(texts.contains("No hay discos externos conectados."));
   EXPECT_FALSE(texts.contains("Expulsa un disco antes de desconectarlo para no perder datos."));
+}
+
+// A disk connected while the devices page is on screen shows at once, the
+// page's first card included: the page opened on its empty state, and the
+// first frame after the card comes draws it as it rests.
+TEST_F(PopoverTest, ADiskConnectedToAnEmptyDevicesPageShowsAtOnce) {
+  {
+    std::lock_guard lock(script->mutex);
+    script->snapshot.external.clear();
+  }
+  showAndSample();
+  showPage(kit::WidgetPage::devices);
+  auto* devices = current<DevicesDetail>();
+  ASSERT_NE(devices, nullptr);
+  ASSERT_TRUE(devices->cards().empty());
+  design::Animator::instance().finishAll();
+  {
+    std::lock_guard lock(script->mutex);
+    script->snapshot.external = {{QStringLiteral("Copias"), QStringLiteral("/media/copias"), 64'000'000'000,
+                                  12'000'000'000, true}};
+  }
+  widget->stop(false);
+  widget->start();  // samples at once
+  ASSERT_TRUE(waitUntil([&] { return devices->cards().size() == 1; }));
+  expectDrawnAtOnce(*devices, *devices->cards()[0]);
 }
 
 }  // namespace
