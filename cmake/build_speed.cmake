@@ -47,9 +47,20 @@
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
 # 24 sources a batch: the large libraries (kit, engine core) are compiled in
 # two to four batches, so each shared template is instantiated a few times
-# only, and no single batch is so long that it holds back a two-processor
-# build at its end.
-set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
+# only, no single batch is so long that it holds back a two-processor build
+# at its end, and a change to one file recompiles a quarter of the kit.
+# The sanitizer build compiles each target as one batch (0: all its
+# sources): there every batch emits and instruments its own copy of each
+# inline function and template it uses, and the kit's four batches took 180 s
+# of processor time where one takes 130 s (the engine core's three, 100 s
+# where one takes 95 s). ./test.sh runs it beside the Release suite, where a
+# long batch holds nothing back, and it proves in every run that a target
+# builds as one batch.
+if(SORVEL_SANITIZE)
+  set(SORVEL_UNITY_BATCH 0 CACHE STRING "Sources per unity batch (0: all)")
+else()
+  set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch (0: all)")
+endif()
 # A test program is one batch (0: all its sources): its files instantiate the
 # same GoogleTest, Qt and JSON templates over and over, and one batch compiles
 # in two thirds of the time of three. Its batch waits for nothing but its own
@@ -108,6 +119,8 @@ endfunction()
 function(sorvel_speed_up target family)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SEPARATE")
   sorvel_family_options(${target} ${family})
+  # header_check's precompiled headers follow the same families.
+  set_property(TARGET ${target} PROPERTY SORVEL_FAMILY ${family})
   if(SORVEL_UNITY)
     set(batch ${SORVEL_UNITY_BATCH})
     if(family MATCHES "_tests$")

@@ -1,7 +1,7 @@
 # header_check: every header of the project compiles on its own, with no
-# unity batch and no precompiled header before it, so a header that uses
-# what it does not include fails here, where the build's batches and
-# precompiled headers would hide it.
+# unity batch and no precompiled header of the build's before it, so a
+# header that uses what it does not include fails here, where the build's
+# batches and precompiled headers would hide it.
 #
 # A header is compiled as its owner is: the target that lists it among its
 # sources, or else the first target with a source in its folder. The check
@@ -22,14 +22,37 @@
 # folder that has seen headers' #include lines change since is brought up
 # to date by touching a CMake file.
 #
+# Most of what is left is the parse of the same few Qt headers in unit after
+# unit (<QWidget> alone, about 2 s). A unit whose first header includes one
+# of SORVEL_HEADER_CHECK_PREFIXES itself (outside any #if, directly or
+# through the project headers it includes) starts from it precompiled, the
+# first it includes of that list: the third-party header only comes before
+# the chain instead of inside it, as a header of the chain comes before the
+# next, so every header is still compiled after nothing but what it
+# includes itself. Each family of targets (cmake/build_speed.cmake) makes
+# each of those precompiled headers once, and the units of its targets
+# reuse it: a quarter less time. SORVEL_PRECOMPILE=OFF makes none.
+#
+# The units are compiled without optimisation, whatever their owner's: none
+# of their code is kept, and a header parses a tenth faster when the
+# compiler does not prepare to optimise. Compiling them for their syntax
+# alone (-fsyntax-only) would save only the generation of their little code
+# (2%, measured) and leave the build no object to know a unit by.
+#
 # The Release build makes it with the rest when asked for: ./test.sh builds
-# `all header_check` at once, so its units fill what the build leaves idle.
+# it once the rest is built, beside the tests, where its units fill what the
+# suites and the sanitizer build leave idle.
 # -DSORVEL_HEADER_CHECK=OFF leaves it out.
 option(SORVEL_HEADER_CHECK "Declare header_check, which compiles every header on its own" ON)
 
 # The folders a quoted include is looked for in, after the including
 # header's own: those the targets give (-I).
 set(SORVEL_HEADER_CHECK_ROOTS app engine app/kit/tests .)
+
+# Third-party headers a unit may start from precompiled, the costliest to
+# parse first (each includes most of those after it).
+set(SORVEL_HEADER_CHECK_PREFIXES QWidget QObject QString nlohmann/json.hpp)
+set(SORVEL_HEADER_CHECK_PREFIX_LEAST 4)
 
 # sorvel_header_check(): declared at the end of the top folder, once every
 # target is.
@@ -63,7 +86,7 @@ function(sorvel_header_check)
   list(SORT keyed)
 
   set(unchecked ${headers})
-  set(owners)
+  set(units)
   foreach(entry IN LISTS keyed)
     string(REGEX REPLACE "^[0-9]+\\|" "" top "${entry}")
     if(NOT top IN_LIST unchecked)
@@ -105,21 +128,82 @@ function(sorvel_header_check)
       string(APPEND text "#include \"${header}\"\n")
     endforeach()
     file(CONFIGURE OUTPUT ${unit} CONTENT "${text}")
-    set_property(GLOBAL APPEND PROPERTY _SORVEL_HC_UNITS_${owner} ${unit})
-    if(NOT owner IN_LIST owners)
-      list(APPEND owners ${owner})
-    endif()
+    list(APPEND units ${unit})
+    set_property(GLOBAL PROPERTY _SORVEL_HC_UNIT_OWNER_${unit} ${owner})
+    _sorvel_header_prefixes(${unit} ${owner} "${chain}")
   endforeach()
 
-  foreach(owner IN LISTS owners)
-    get_property(units GLOBAL PROPERTY _SORVEL_HC_UNITS_${owner})
-    set(check header_check_${owner})
-    add_library(${check} OBJECT EXCLUDE_FROM_ALL ${units})
+  # Which units start from which precompiled header: taking the list's
+  # headers in turn, the units of one maker (see _sorvel_header_prefixes)
+  # that include the header and have none yet, if there are
+  # SORVEL_HEADER_CHECK_PREFIX_LEAST of them: a header precompiled for fewer
+  # costs more (3-8 s) than it saves them (1-2 s each).
+  foreach(prefix IN LISTS SORVEL_HEADER_CHECK_PREFIXES)
+    set(makers)
+    foreach(unit IN LISTS units)
+      get_property(taken GLOBAL PROPERTY _SORVEL_HC_UNIT_PREFIX_${unit} SET)
+      get_property(candidates GLOBAL PROPERTY _SORVEL_HC_UNIT_CANDIDATES_${unit})
+      if(taken OR NOT prefix IN_LIST candidates)
+        continue()
+      endif()
+      get_property(maker GLOBAL PROPERTY _SORVEL_HC_UNIT_MAKER_${unit})
+      set_property(GLOBAL APPEND PROPERTY _SORVEL_HC_WOULD_${maker}_${prefix} ${unit})
+      if(NOT maker IN_LIST makers)
+        list(APPEND makers ${maker})
+      endif()
+    endforeach()
+    foreach(maker IN LISTS makers)
+      get_property(would GLOBAL PROPERTY _SORVEL_HC_WOULD_${maker}_${prefix})
+      list(LENGTH would count)
+      if(count GREATER_EQUAL SORVEL_HEADER_CHECK_PREFIX_LEAST)
+        foreach(unit IN LISTS would)
+          set_property(GLOBAL PROPERTY _SORVEL_HC_UNIT_PREFIX_${unit} ${prefix})
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+
+  # The units of one owner that start from the same precompiled header (or
+  # from none) are one target.
+  set(groups)
+  foreach(unit IN LISTS units)
+    get_property(owner GLOBAL PROPERTY _SORVEL_HC_UNIT_OWNER_${unit})
+    get_property(prefix GLOBAL PROPERTY _SORVEL_HC_UNIT_PREFIX_${unit})
+    set(group ${owner})
+    if(prefix)
+      string(APPEND group "+${prefix}")
+    endif()
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set_property(GLOBAL PROPERTY _SORVEL_HC_GROUP_OWNER_${group} ${owner})
+      set_property(GLOBAL PROPERTY _SORVEL_HC_GROUP_PREFIX_${group} "${prefix}")
+      get_property(maker GLOBAL PROPERTY _SORVEL_HC_UNIT_MAKER_${unit})
+      set_property(GLOBAL PROPERTY _SORVEL_HC_GROUP_MAKER_${group} "${maker}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY _SORVEL_HC_UNITS_${group} ${unit})
+  endforeach()
+
+  foreach(group IN LISTS groups)
+    get_property(owner GLOBAL PROPERTY _SORVEL_HC_GROUP_OWNER_${group})
+    get_property(prefix GLOBAL PROPERTY _SORVEL_HC_GROUP_PREFIX_${group})
+    get_property(members GLOBAL PROPERTY _SORVEL_HC_UNITS_${group})
+    string(MAKE_C_IDENTIFIER "header_check_${group}" check)
+    add_library(${check} OBJECT EXCLUDE_FROM_ALL ${members})
     set_target_properties(${check} PROPERTIES
       AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON)
     target_include_directories(${check} SYSTEM PRIVATE $<TARGET_PROPERTY:${owner},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${owner},COMPILE_DEFINITIONS>)
-    target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${owner},COMPILE_OPTIONS>)
+    target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${owner},COMPILE_OPTIONS> -O0)
+    if(prefix)
+      get_property(maker GLOBAL PROPERTY _SORVEL_HC_GROUP_MAKER_${group})
+      get_property(made GLOBAL PROPERTY _SORVEL_HC_PCH_${maker}_${prefix})
+      if(made)
+        target_precompile_headers(${check} REUSE_FROM ${made})
+      else()
+        set_property(GLOBAL PROPERTY _SORVEL_HC_PCH_${maker}_${prefix} ${check})
+        target_precompile_headers(${check} PRIVATE <${prefix}>)
+      endif()
+    endif()
     add_dependencies(header_check ${check})
   endforeach()
 endfunction()
@@ -174,8 +258,42 @@ function(_sorvel_header_owners)
   endforeach()
 endfunction()
 
+# _sorvel_header_prefixes(UNIT OWNER CHAIN): for UNIT, of CHAIN compiled as
+# OWNER, the headers of SORVEL_HEADER_CHECK_PREFIXES that the chain's first
+# header includes itself (_SORVEL_HC_UNIT_CANDIDATES_<unit>), and who makes
+# its precompiled header (_SORVEL_HC_UNIT_MAKER_<unit>): OWNER's family, or
+# for a test program's family OWNER itself, as each test program has
+# definitions of its own (its data's folders) and GCC takes a precompiled
+# header only where they are the same. None where OWNER has no family or
+# the build makes no precompiled headers.
+function(_sorvel_header_prefixes unit owner chain)
+  get_target_property(family ${owner} SORVEL_FAMILY)
+  if(NOT SORVEL_PRECOMPILE OR NOT family)
+    return()
+  endif()
+  set(maker ${family})
+  if(family MATCHES "_tests$")
+    set(maker ${owner})
+  endif()
+  list(GET chain 0 first)
+  get_property(below GLOBAL PROPERTY _SORVEL_HC_CLOSURE_${first})
+  set(included)
+  foreach(header IN LISTS first below)
+    get_property(more GLOBAL PROPERTY _SORVEL_HC_SYSTEM_${header})
+    list(APPEND included ${more})
+  endforeach()
+  set(candidates)
+  foreach(prefix IN LISTS SORVEL_HEADER_CHECK_PREFIXES)
+    if(prefix IN_LIST included)
+      list(APPEND candidates ${prefix})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY _SORVEL_HC_UNIT_CANDIDATES_${unit} ${candidates})
+  set_property(GLOBAL PROPERTY _SORVEL_HC_UNIT_MAKER_${unit} ${maker})
+endfunction()
+
 # _SORVEL_HC_INCLUDES_<header>: the project headers its #include lines name,
-# outside any #if.
+# outside any #if; _SORVEL_HC_SYSTEM_<header>: the headers it names in <>.
 function(_sorvel_header_includes header)
   file(STRINGS ${header} lines REGEX "^[ \t]*#[ \t]*(include|if|endif)")
   get_filename_component(folder ${header} DIRECTORY)
@@ -185,11 +303,14 @@ function(_sorvel_header_includes header)
   endforeach()
   set(depth 0)
   set(includes)
+  set(system)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*#[ \t]*if")
       math(EXPR depth "${depth} + 1")
     elseif(line MATCHES "^[ \t]*#[ \t]*endif")
       math(EXPR depth "${depth} - 1")
+    elseif(depth EQUAL 0 AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      list(APPEND system ${CMAKE_MATCH_1})
     elseif(depth EQUAL 0 AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(name ${CMAKE_MATCH_1})
       foreach(base IN LISTS bases)
@@ -202,6 +323,7 @@ function(_sorvel_header_includes header)
     endif()
   endforeach()
   set_property(GLOBAL PROPERTY _SORVEL_HC_INCLUDES_${header} ${includes})
+  set_property(GLOBAL PROPERTY _SORVEL_HC_SYSTEM_${header} ${system})
 endfunction()
 
 # _SORVEL_HC_CLOSURE_<header>: every project header it includes, directly or
