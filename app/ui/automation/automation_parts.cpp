@@ -36,12 +36,11 @@ QColor faded(QColor color, bool fade) {
 }
 
 QLabel* textLabel(const QString& text, KitType type, const QColor& color, QWidget* parent, bool wrap) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
   // A wrapping label is as tall as its lines at the width it is given
   // (its size policy says so): taller, it would centre them in the room.
-  if (wrap) label->setWordWrap(true);
-  return label;
+  // It may name a game or an application, one word wider than its line.
+  if (wrap) return design::wrappingLabel(text, type, color, parent);
+  return design::kitLabel(text, type, color, parent);
 }
 
 // ---- ElidedLine -------------------------------------------------------------
