@@ -260,6 +260,14 @@ void LazyColumn::buildInView(int through) {
   const int height = viewport()->height();
   if (width <= 0 || height <= 0) return;
   work_ = Work::building;
+  // Rows made at another width (the first ones may be made while the
+  // column is still narrow) are as tall as they are at this one.
+  if (width != builtWidth_) {
+    builtWidth_ = width;
+    builtHeight_ = 0;
+    for (std::size_t i = 0; i < built_.size(); ++i)
+      builtHeight_ += rowHeight(built_[i], width) + (i > 0 ? spacing_ : 0);
+  }
   const int before = builtCount();
   // Everything down to a screenful below the bottom edge, where the column
   // stands as each row is made.
