@@ -36,12 +36,11 @@ QColor faded(QColor color, bool fade) {
 }
 
 QLabel* textLabel(const QString& text, KitType type, const QColor& color, QWidget* parent, bool wrap) {
-  auto* label = new QLabel(text, parent);
-  design::styleLabel(label, type, color);
   // A wrapping label is as tall as its lines at the width it is given
   // (its size policy says so): taller, it would centre them in the room.
-  if (wrap) label->setWordWrap(true);
-  return label;
+  // It may name a game or an application, one word wider than its line.
+  if (wrap) return design::wrappingLabel(text, type, color, parent);
+  return design::kitLabel(text, type, color, parent);
 }
 
 // ---- ElidedLine -------------------------------------------------------------
@@ -261,6 +260,14 @@ void LazyColumn::buildInView(int through) {
   const int height = viewport()->height();
   if (width <= 0 || height <= 0) return;
   work_ = Work::building;
+  // Rows made at another width (the first ones may be made while the
+  // column is still narrow) are as tall as they are at this one.
+  if (width != builtWidth_) {
+    builtWidth_ = width;
+    builtHeight_ = 0;
+    for (std::size_t i = 0; i < built_.size(); ++i)
+      builtHeight_ += rowHeight(built_[i], width) + (i > 0 ? spacing_ : 0);
+  }
   const int before = builtCount();
   // Everything down to a screenful below the bottom edge, where the column
   // stands as each row is made.

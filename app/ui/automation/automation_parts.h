@@ -218,7 +218,8 @@ class LazyColumn : public QScrollArea {
   QVBoxLayout* layout_;
   std::vector<Row> rows_;
   std::vector<QWidget*> built_;
-  int builtHeight_ = 0;  // the made rows' height with their spacing
+  int builtHeight_ = 0;  // the made rows' height with their spacing, at builtWidth_
+  int builtWidth_ = -1;
   Work work_ = Work::idle;
   design::ListEntrance* entrance_;
   design::RowFocus focus_;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/design/line_text.h"
+
 namespace sorvel::design {
 
 namespace {
@@ -261,8 +263,8 @@ QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget
 }
 
 QLabel* wrappingLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  QLabel* label = kitLabel(text, type, color, parent);
-  label->setWordWrap(true);
+  auto* label = new WrappingLabel(text, parent);
+  styleLabel(label, type, color);
   return label;
 }
 

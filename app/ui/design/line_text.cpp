@@ -1,7 +1,9 @@
 #include "ui/design/line_text.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace sorvel::design {
@@ -134,6 +136,83 @@ void ClampedText::paintEvent(QPaintEvent*) {
   for (const QString& line : linesFor(width())) {
     KitText(line, type_).draw(p, QPointF(0, y));
     y += metrics.lineSpacing();
+  }
+}
+
+namespace {
+// Lays `text` out in `layout` in lines of `width`, as a label with word
+// wrap does (each line on a whole pixel, below the one before), but
+// breaking a word wider than the line inside itself. Its height: a label
+// is as tall as that, rounded up.
+double wrapText(QTextLayout& layout, const QString& text, const QFont& font, double width,
+                Qt::LayoutDirection direction) {
+  layout.setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+  layout.setFont(font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTextDirection(direction);
+  layout.setTextOption(option);
+  double height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(0.0, width));
+    height = std::ceil(height);
+    line.setPosition(QPointF(0, height));
+    height += line.ascent() + line.descent();
+  }
+  layout.endLayout();
+  return height;
+}
+}  // namespace
+
+WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+}
+
+QSize WrappingLabel::sizeHint() const {
+  const QSize label = QLabel::sizeHint();
+  const int width = std::min(label.width(), fontMetrics().averageCharWidth() * 80);
+  return width == label.width() ? label : QSize(width, heightForWidth(width));
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  return {static_cast<int>(std::ceil(widestLetter(text(), font()))) + m.left() + m.right() + 2 * margin(),
+          QLabel::minimumSizeHint().height()};
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  const int room = width - m.left() - m.right() - 2 * margin();
+  QTextLayout layout;
+  const double height = wrapText(layout, text(), font(), room, layoutDirection());
+  return static_cast<int>(std::ceil(height)) + m.top() + m.bottom() + 2 * margin();
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+  QTextLayout layout;
+  const double height = wrapText(layout, text(), font(), r.width(), layoutDirection());
+  // A text that runs right to left stands at the other side, as in a label.
+  const Qt::Alignment align =
+      QStyle::visualAlignment(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment());
+  double top = 0;
+  if (align & Qt::AlignBottom)
+    top = r.height() - height;
+  else if (align & Qt::AlignVCenter)
+    top = (r.height() - height) / 2;
+  p.setPen(QPen(palette().brush(foregroundRole()), 1));
+  p.setClipRect(r);
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    double left = 0;
+    if (align & Qt::AlignRight)
+      left = r.width() - line.horizontalAdvance();
+    else if (align & Qt::AlignHCenter)
+      left = (r.width() - line.horizontalAdvance()) / 2;
+    line.draw(&p, QPointF(r.x() + left, r.y() + top));
   }
 }
 

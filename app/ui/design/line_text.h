@@ -3,6 +3,7 @@
 // not fit (at the end, or in the middle for paths). It asks for the width of
 // its whole text and accepts less; its accessible name is the whole text.
 #include <QColor>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -81,6 +82,28 @@ class ClampedText : public QWidget, public KitAccessible {
   KitType type_;
   QColor color_;
   int maxLines_;
+};
+
+// A label of plain text that takes as many lines as its width needs
+// (`wrappingLabel` in kit_type.h makes one). Its lines break where a
+// label's with word wrap do, and stand where they stand, but a word wider
+// than the line (a name or a path from the machine) breaks inside itself
+// instead of running past the label's edge. So it never asks for more
+// width than its widest letter's; its height follows its width.
+class WrappingLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit WrappingLabel(const QString& text, QWidget* parent = nullptr);
+
+  // As wide as a label's, or 80 average letters when a long word would make
+  // it wider.
+  QSize sizeHint() const override;
+  // Its widest letter, one line high.
+  QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace sorvel::design

@@ -409,5 +409,26 @@ TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
   EXPECT_EQ(column.builtCount(), 0);
 }
 
+// Rows whose text wraps are taller in a narrow column: made while the
+// column is still narrow (as a page's first layout may make them), then
+// shown wide, the rows made still fill the view and reach a screenful
+// below it.
+TEST_F(AutomationPage, RowsMadeNarrowStillFillTheColumnOnceItIsWide) {
+  LazyColumn column(8, 16);
+  grabShown(column, {40, 300});
+  std::vector<LazyColumn::Row> rows;
+  for (int i = 0; i < 200; ++i)
+    rows.push_back({QString::number(i), [](QWidget* parent) -> QWidget* {
+                      return textLabel(QStringLiteral("Las ventanas se minimizan con el efecto Escala, más rápido."),
+                                       design::KitType::meta, design::Ink::textTertiary, parent, true);
+                    }});
+  column.setRows(std::move(rows));
+  grabShown(column, {600, 300});
+  ASSERT_GT(column.builtCount(), 0);
+  ASSERT_LT(column.builtCount(), 200);
+  const int bottom = column.builtRows().back()->geometry().bottom();
+  EXPECT_GE(bottom, 2 * column.viewport()->height() - 24) << column.builtCount() << " rows";
+}
+
 }  // namespace
 }  // namespace sorvel::automation

@@ -11,12 +11,16 @@
 #include <QLabel>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "ui/design/kit_type.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/tests/seen_text.h"
+#include "ui/design/tests/whole_text.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/devtools/painted_text.h"
@@ -271,6 +275,63 @@ TEST(WrappingText, AWordWiderThanItsCardBreaksAndNeverWidensTheCard) {
       EXPECT_GE(lines.size(), 3);
     }
   }
+}
+
+// The kit's wrapping label draws an ordinary text as a label with word
+// wrap does, line for line and pixel for pixel, and is as tall and asks for
+// as much. A name from the machine wider than its line (a path of one long
+// word) breaks inside itself: the card holding it asks for no more than its
+// title, is whole at less than the name's width, and the label paints
+// every letter inside itself.
+TEST(WrappingLabel, DrawsWhatALabelDrawsAndBreaksAWordWiderThanItsLine) {
+  const struct {
+    const char* text;
+    KitType type;
+  } ordinary[] = {
+      {"Arregla webs que no cargan o cargan una versión antigua tras cambiar de red.", KitType::meta},
+      {"Utilidades rápidas para tareas concretas, sin pasar por un análisis completo.", KitType::body},
+      {"Limpiar las cachés de fuentes", KitType::title},
+      {"Dos líneas\nde texto", KitType::label},
+  };
+  for (const auto& c : ordinary) {
+    const QString text = QString::fromUtf8(c.text);
+    for (int width : {120, 200, 320}) {
+      SCOPED_TRACE(c.text + std::string(" at ") + std::to_string(width));
+      QLabel plain(text);
+      styleLabel(&plain, c.type, Ink::textSecondary);
+      plain.setWordWrap(true);
+      const std::unique_ptr<QLabel> wrapping(wrappingLabel(text, c.type, Ink::textSecondary));
+      EXPECT_EQ(wrapping->sizeHint(), plain.sizeHint());
+      ASSERT_EQ(wrapping->heightForWidth(width), plain.heightForWidth(width));
+      // Taller than its lines, the label keeps them in its middle.
+      for (int extra : {0, 5}) {
+        const QSize size(width, plain.heightForWidth(width) + extra);
+        plain.show();
+        wrapping->show();
+        EXPECT_EQ(grabAt(*wrapping, size), grabAt(plain, size)) << extra;
+      }
+    }
+  }
+
+  const QString held = QStringLiteral("Se quedó esperando a /home/ana/.local/share/applications/") + oneWord + oneWord +
+                       QStringLiteral(".desktop, que no es un archivo normal, y se detuvo.");
+  QWidget card;
+  auto* column = new QVBoxLayout(&card);
+  column->setContentsMargins(16, 16, 16, 16);
+  auto* title = new QLabel(QStringLiteral("Reconstruir el menú"), &card);
+  styleLabel(title, KitType::headline, Ink::textPrimary);
+  column->addWidget(title);
+  QLabel* detail = wrappingLabel(held, KitType::meta, Ink::textSecondary, &card);
+  column->addWidget(detail);
+  EXPECT_LE(card.minimumSizeHint().width(), title->minimumSizeHint().width() + 32);
+  const int width = 240;
+  ASSERT_LT(width - 32, widthOf(oneWord, KitType::meta));
+  card.show();
+  grabAt(card, {width, card.heightForWidth(width)});
+  for (const devtools::LayoutFault& fault : devtools::layoutFaults(card))
+    ADD_FAILURE() << devtools::describe(fault).toStdString();
+  testing::expectPaintedWhole(*detail, held);
+  EXPECT_GE(devtools::paintedTexts(*detail).size(), 5u);
 }
 
 // A path cut in its middle keeps its last part, and the ink of the letters

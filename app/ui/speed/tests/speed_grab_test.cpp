@@ -1,7 +1,7 @@
 // The speed page in the main window, with logging stand-ins for pkexec and
 // the system tools first on PATH: Ctrl+4, an analysis from the orb, jobs
-// ticked and run, a dismissed password dialog, and login items removed or
-// refused.
+// ticked and run (one failing on a path wider than its card), a dismissed
+// password dialog, and login items removed or refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,16 +9,21 @@
 #include <algorithm>
 #include <csignal>
 #include <set>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 
 #include "kit/core/linux/proc_files.h"
 #include "kit/speed/maintenance_session.h"
 #include "test_env.h"
+#include "ui/design/tests/whole_text.h"
+#include "ui/design/window_size.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
 #include "ui/speed/speed_results.h"
@@ -263,6 +268,54 @@ std::set<std::pair<std::int32_t, std::uint64_t>> processesStartedHere() {
 bool stillRuns(const std::pair<std::int32_t, std::uint64_t>& mark) {
   const auto stat = kit::ProcFiles::stat(QStringLiteral("/proc/%1").arg(mark.first));
   return stat && !stat->ended() && stat->startTime == mark.second;
+}
+
+// A job held by a FIFO names it, and a FIFO's path may be one word far
+// wider than the list (here a name of 200 letters). At the window's least
+// size the job's card breaks it across its lines: the cards keep to the
+// list's width, none overlaps another, and the lines hold the whole text.
+TEST_F(SpeedGrab, AFailureNamingALongPathWrapsInsideItsCard) {
+  const QString pipe = setup.root() + QStringLiteral("/data/applications/") + QStringLiteral("registro").repeated(25) +
+                       QStringLiteral(".desktop");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  tool("update-desktop-database",
+       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  window().resize(design::minimumWindowSize);
+  settle();
+  analyzeFromTheOrb();
+  for (const M task : {M::dns, M::quickLook, M::launchServices}) tick(task);
+  ASSERT_EQ(session().selected(), QSet<M>{M::launchServices});
+  ASSERT_TRUE(clickText(window(), QStringLiteral("Ejecutar")));
+  ASSERT_TRUE(waitFor([&] { return session().phase().is(P::done); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return textsOf(window()).contains(QStringLiteral("Tareas completadas")); }));
+  settle();
+  grab(window(), QStringLiteral("speed-held-by-fifo"));
+  ASSERT_EQ(window().size(), design::minimumWindowSize);
+  const QString why = kit::MaintenanceWhy::heldByFifo(pipe);
+  auto* held = window().findChild<speed::TaskCard*>(kit::maintenance_task::id(M::launchServices));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(held->detail(), why);
+
+  for (const devtools::LayoutFault& fault : devtools::layoutFaults(window()))
+    ADD_FAILURE() << devtools::describe(fault).toStdString();
+  std::vector<const QWidget*> cards;
+  for (const speed::TaskCard* c : window().findChildren<speed::TaskCard*>()) {
+    if (!c->isVisibleTo(&window())) continue;
+    ASSERT_EQ(c->parentWidget(), held->parentWidget());
+    cards.push_back(c);
+  }
+  EXPECT_EQ(cards.size(), 1u);  // the job that ran
+  // Within the page's width, which the window holds.
+  const QWidget* page = window().findChild<speed::SpeedResults*>();
+  ASSERT_TRUE(page);
+  EXPECT_LE(page->mapTo(&window(), QPoint(page->width(), 0)).x(), window().width());
+  design::testing::expectApartWithin(cards, QRect(held->parentWidget()->mapFrom(page, QPoint()), page->size()));
+  QLabel* detail = nullptr;
+  for (QLabel* label : held->findChildren<QLabel*>())
+    if (label->text() == why) detail = label;
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(held->rect().contains(QRect(detail->mapTo(held, QPoint()), detail->size())));
+  design::testing::expectPaintedWhole(*detail, why);
 }
 
 // A FIFO among the desktop entries holds "Reconstruir el menú «Abrir con»"

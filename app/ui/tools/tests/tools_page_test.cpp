@@ -2,8 +2,11 @@
 // with the favourites first, a star stored and regrouped, the cards
 // regrouping picture by picture, a search without match, and the
 // maintenance cards while their job runs, after it succeeded and after it
-// failed (stand-in tools first on PATH).
+// failed (stand-in tools first on PATH), also naming a path wider than the
+// card.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +16,15 @@
 #include <QTest>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/core/settings.h"
 #include "test_env.h"
 #include "ui/design/tests/frames.h"
 #include "ui/design/tests/grid_frames.h"
+#include "ui/design/tests/whole_text.h"
+#include "ui/design/window_size.h"
+#include "ui/devtools/layout_check.h"
 #include "ui/shell/layout_probes.h"
 #include "ui/shell/main_window.h"
 #include "ui/tests/grab/grab.h"
@@ -269,6 +276,47 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   settle();
   ASSERT_TRUE(screen());
   EXPECT_EQ(card(Tool::fonts)->stateText(), QStringLiteral("Hecho"));
+}
+
+// A job held by a FIFO names it, and a FIFO's path may be one word far
+// wider than any card (here a name of 200 letters). At the window's least
+// size the card breaks it across its lines: it keeps its column, no card
+// overlaps another, and the lines hold the whole text.
+TEST_F(ToolsPage, AFailureNamingALongPathWrapsInsideItsCard) {
+  const QString pipe = setup.root() + QStringLiteral("/data/applications/") + QStringLiteral("registro").repeated(25) +
+                       QStringLiteral(".desktop");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  tool("update-desktop-database",
+       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  window().resize(design::minimumWindowSize);
+  settle();
+  card(Tool::launchServices)->button()->click();
+  using S = kit::MaintenanceSession::ToolState;
+  ASSERT_TRUE(waitFor(
+      [&] { return rig.model().maintenance().toolStates().value(kit::MaintenanceTask::launchServices) == S::failed; },
+      30000));
+  settle();
+  grab(window(), QStringLiteral("tools-held-by-fifo"));
+  ASSERT_EQ(window().size(), design::minimumWindowSize);
+  const QString why = kit::MaintenanceWhy::heldByFifo(pipe);
+  tools::ToolCard* held = card(Tool::launchServices);
+  ASSERT_EQ(held->detailText(), why);
+
+  for (const devtools::LayoutFault& fault : devtools::layoutFaults(window()))
+    ADD_FAILURE() << devtools::describe(fault).toStdString();
+  tools::ToolsGrid& grid = *screen()->grid();
+  std::vector<const QWidget*> cards;
+  for (Tool t : grid.order()) {
+    cards.push_back(card(t));
+    EXPECT_EQ(card(t)->width(), held->width()) << kit::tools::id(t).toStdString();
+  }
+  design::testing::expectApartWithin(cards, QRect(0, 0, grid.parentWidget()->width(), grid.height()));
+  QLabel* detail = nullptr;
+  for (QLabel* label : held->findChildren<QLabel*>())
+    if (label->text() == why) detail = label;
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(held->rect().contains(QRect(detail->mapTo(held, QPoint()), detail->size())));
+  design::testing::expectPaintedWhole(*detail, why);
 }
 
 // A tool whose program is not on PATH is shown unavailable: drawn faded,
