@@ -13,6 +13,7 @@
 
 #include "fake_engine.h"
 #include "test_env.h"
+#include "menu_reader.h"
 
 namespace sorvel::kit {
 namespace {
@@ -232,8 +233,7 @@ TEST_F(MaintenanceRunnerTest, AJobHeldOpeningAFifoFailsSayingWhyAndTheBatchGoesO
   const QString pipe = apps + QStringLiteral("/pipe.desktop");
   const QString elsewhere = user.filePath(QStringLiteral("elsewhere"));
   for (const QString& fifo : {pipe, elsewhere}) ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  tool(QStringLiteral("update-desktop-database"),
-       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  tool(QStringLiteral("update-desktop-database"), testing::menuReaderScript);
   tool(QStringLiteral("fc-cache"), "/bin/cat '" + elsewhere.toUtf8() + "' >/dev/null\n");
 
   const auto got = perform({M::launchServices, M::fonts, M::quickLook}, {cache, data});

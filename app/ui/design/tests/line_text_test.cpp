@@ -44,6 +44,35 @@ bool atLetterEdge(const QString& text, qsizetype at) {
 
 double widthOf(const QString& text, KitType type) { return QFontMetricsF(kitFont(type)).horizontalAdvance(text); }
 
+// A card as the pages make one: a headline title above what it holds, in
+// 16 px margins.
+class TitledCard : public QWidget {
+ public:
+  explicit TitledCard(const QString& title) : column_(new QVBoxLayout(this)), title_(new QLabel(title, this)) {
+    column_->setContentsMargins(16, 16, 16, 16);
+    styleLabel(title_, KitType::headline, Ink::textPrimary);
+    column_->addWidget(title_);
+  }
+  template <typename Text>
+  Text* hold(Text* text) {
+    column_->addWidget(text);
+    return text;
+  }
+  // Shown `width` wide, having asked for no more width than its title, and
+  // laid out without a fault.
+  void showAt(int width) {
+    EXPECT_LE(minimumSizeHint().width(), title_->minimumSizeHint().width() + 32);
+    show();
+    grabAt(*this, {width, heightForWidth(width)});
+    for (const devtools::LayoutFault& fault : devtools::layoutFaults(*this))
+      ADD_FAILURE() << devtools::describe(fault).toStdString();
+  }
+
+ private:
+  QVBoxLayout* column_;
+  QLabel* title_;
+};
+
 const QString hebrew = QStringLiteral(u"דוח הוצאות רבעוני 2024 גרסה 071 ד.docx");
 const QString arabic = QStringLiteral(u"مستندات العمل الخاصة بالمشروع الجديد");
 const QString mixed = QStringLiteral(u"Documentos de Word مستندات العمل");
@@ -242,23 +271,13 @@ TEST(WrappingText, AWordWiderThanItsCardBreaksAndNeverWidensTheCard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QWidget card;
-    auto* column = new QVBoxLayout(&card);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* title = new QLabel(QStringLiteral("Se abre al iniciar sesión"), &card);
-    styleLabel(title, KitType::headline, Ink::textPrimary);
-    column->addWidget(title);
-    QWidget* text = c.clamped ? static_cast<QWidget*>(new ClampedText(c.text, KitType::meta, Ink::textTertiary, 2, &card))
-                              : new NoticeLine(c.text, Ink::warning, &card);
-    column->addWidget(text);
-    EXPECT_LE(card.minimumSizeHint().width(), title->minimumSizeHint().width() + 32);
-
+    TitledCard card(QStringLiteral("Se abre al iniciar sesión"));
+    QWidget* text = card.hold(c.clamped ? static_cast<QWidget*>(
+                                              new ClampedText(c.text, KitType::meta, Ink::textTertiary, 2, &card))
+                                        : new NoticeLine(c.text, Ink::warning, &card));
     const int width = 240;
     ASSERT_LT(width - 32, widthOf(oneWord, KitType::meta));
-    card.show();
-    grabAt(card, {width, card.heightForWidth(width)});
-    for (const devtools::LayoutFault& fault : devtools::layoutFaults(card))
-      ADD_FAILURE() << devtools::describe(fault).toStdString();
+    card.showAt(width);
     const double room = c.clamped ? text->width() : text->width() - NoticeLine::glyphSize * 1.2 - NoticeLine::spacing;
     const QStringList lines =
         c.clamped ? static_cast<ClampedText*>(text)->shownLines() : static_cast<NoticeLine*>(text)->shownLines();
@@ -315,21 +334,11 @@ TEST(WrappingLabel, DrawsWhatALabelDrawsAndBreaksAWordWiderThanItsLine) {
 
   const QString held = QStringLiteral("Se quedó esperando a /home/ana/.local/share/applications/") + oneWord + oneWord +
                        QStringLiteral(".desktop, que no es un archivo normal, y se detuvo.");
-  QWidget card;
-  auto* column = new QVBoxLayout(&card);
-  column->setContentsMargins(16, 16, 16, 16);
-  auto* title = new QLabel(QStringLiteral("Reconstruir el menú"), &card);
-  styleLabel(title, KitType::headline, Ink::textPrimary);
-  column->addWidget(title);
-  QLabel* detail = wrappingLabel(held, KitType::meta, Ink::textSecondary, &card);
-  column->addWidget(detail);
-  EXPECT_LE(card.minimumSizeHint().width(), title->minimumSizeHint().width() + 32);
+  TitledCard card(QStringLiteral("Reconstruir el menú"));
+  QLabel* detail = card.hold(wrappingLabel(held, KitType::meta, Ink::textSecondary, &card));
   const int width = 240;
   ASSERT_LT(width - 32, widthOf(oneWord, KitType::meta));
-  card.show();
-  grabAt(card, {width, card.heightForWidth(width)});
-  for (const devtools::LayoutFault& fault : devtools::layoutFaults(card))
-    ADD_FAILURE() << devtools::describe(fault).toStdString();
+  card.showAt(width);
   testing::expectPaintedWhole(*detail, held);
   EXPECT_GE(devtools::paintedTexts(*detail).size(), 5u);
 }

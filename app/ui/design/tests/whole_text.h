@@ -1,9 +1,11 @@
 #pragma once
 // Checks of what a page shows whole: a text all of whose letters a widget
-// paints inside itself, and cards that keep to their room without one on
+// (a card's label) paints inside itself, and cards that keep to their room without one on
 // another.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -24,6 +26,17 @@ inline void expectPaintedWhole(QWidget& widget, const QString& text) {
     read += line.text;
   }
   EXPECT_EQ(read.remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+}
+
+// Of `card`'s labels, the one that says `text` lies inside the card and
+// paints the whole of it.
+inline void expectLabelWhole(QWidget& card, const QString& text) {
+  QLabel* said = nullptr;
+  for (QLabel* label : card.findChildren<QLabel*>())
+    if (label->text() == text) said = label;
+  ASSERT_TRUE(said) << text.toStdString();
+  EXPECT_TRUE(card.rect().contains(QRect(said->mapTo(&card, QPoint()), said->size())));
+  expectPaintedWhole(*said, text);
 }
 
 // `items` (children of one widget, in its coordinates) lie across `room`'s

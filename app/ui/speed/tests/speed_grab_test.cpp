@@ -28,6 +28,7 @@
 #include "ui/shell/sorvel_app.h"
 #include "ui/speed/speed_results.h"
 #include "ui/tests/grab/grab.h"
+#include "menu_reader.h"
 
 namespace sorvel::grab {
 namespace {
@@ -278,8 +279,7 @@ TEST_F(SpeedGrab, AFailureNamingALongPathWrapsInsideItsCard) {
   const QString pipe = setup.root() + QStringLiteral("/data/applications/") + QStringLiteral("registro").repeated(25) +
                        QStringLiteral(".desktop");
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-  tool("update-desktop-database",
-       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  tool("update-desktop-database", kit::testing::menuReaderScript);
   window().resize(design::minimumWindowSize);
   settle();
   analyzeFromTheOrb();
@@ -310,12 +310,7 @@ TEST_F(SpeedGrab, AFailureNamingALongPathWrapsInsideItsCard) {
   ASSERT_TRUE(page);
   EXPECT_LE(page->mapTo(&window(), QPoint(page->width(), 0)).x(), window().width());
   design::testing::expectApartWithin(cards, QRect(held->parentWidget()->mapFrom(page, QPoint()), page->size()));
-  QLabel* detail = nullptr;
-  for (QLabel* label : held->findChildren<QLabel*>())
-    if (label->text() == why) detail = label;
-  ASSERT_TRUE(detail);
-  EXPECT_TRUE(held->rect().contains(QRect(detail->mapTo(held, QPoint()), detail->size())));
-  design::testing::expectPaintedWhole(*detail, why);
+  design::testing::expectLabelWhole(*held, why);
 }
 
 // A FIFO among the desktop entries holds "Reconstruir el menú «Abrir con»"
@@ -324,8 +319,7 @@ TEST_F(SpeedGrab, AFailureNamingALongPathWrapsInsideItsCard) {
 TEST_F(SpeedGrab, QuittingWhileAJobWaitsOnAFifoLeavesNoProgramBehind) {
   const QString apps = setup.root() + QStringLiteral("/data/applications");
   ASSERT_EQ(::mkfifo(QFile::encodeName(apps + QStringLiteral("/pipe.desktop")).constData(), 0600), 0);
-  tool("update-desktop-database",
-       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  tool("update-desktop-database", kit::testing::menuReaderScript);
   analyzeFromTheOrb();
   for (const M task : {M::dns, M::quickLook, M::launchServices}) tick(task);
   ASSERT_EQ(session().selected(), QSet<M>{M::launchServices});

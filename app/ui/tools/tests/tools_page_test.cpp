@@ -31,6 +31,7 @@
 #include "ui/tools/screen_cleaner.h"
 #include "ui/tools/screen_cleaning_view.h"
 #include "ui/tools/tools_screen.h"
+#include "menu_reader.h"
 
 namespace sorvel::grab {
 namespace {
@@ -286,8 +287,7 @@ TEST_F(ToolsPage, AFailureNamingALongPathWrapsInsideItsCard) {
   const QString pipe = setup.root() + QStringLiteral("/data/applications/") + QStringLiteral("registro").repeated(25) +
                        QStringLiteral(".desktop");
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-  tool("update-desktop-database",
-       "for last; do :; done\nfor f in \"$last\"/*.desktop; do /bin/cat \"$f\" >/dev/null || exit 1; done\n");
+  tool("update-desktop-database", kit::testing::menuReaderScript);
   window().resize(design::minimumWindowSize);
   settle();
   card(Tool::launchServices)->button()->click();
@@ -311,12 +311,7 @@ TEST_F(ToolsPage, AFailureNamingALongPathWrapsInsideItsCard) {
     EXPECT_EQ(card(t)->width(), held->width()) << kit::tools::id(t).toStdString();
   }
   design::testing::expectApartWithin(cards, QRect(0, 0, grid.parentWidget()->width(), grid.height()));
-  QLabel* detail = nullptr;
-  for (QLabel* label : held->findChildren<QLabel*>())
-    if (label->text() == why) detail = label;
-  ASSERT_TRUE(detail);
-  EXPECT_TRUE(held->rect().contains(QRect(detail->mapTo(held, QPoint()), detail->size())));
-  design::testing::expectPaintedWhole(*detail, why);
+  design::testing::expectLabelWhole(*held, why);
 }
 
 // A tool whose program is not on PATH is shown unavailable: drawn faded,
