@@ -45,22 +45,16 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
-# 24 sources a batch: the large libraries (kit, engine core) are compiled in
-# two to four batches, so each shared template is instantiated a few times
-# only, no single batch is so long that it holds back a two-processor build
-# at its end, and a change to one file recompiles a quarter of the kit.
-# The sanitizer build compiles each target as one batch (0: all its
-# sources): there every batch emits and instruments its own copy of each
-# inline function and template it uses, and the kit's four batches took 180 s
-# of processor time where one takes 130 s (the engine core's three, 100 s
-# where one takes 95 s). ./test.sh runs it beside the Release suite, where a
-# long batch holds nothing back, and it proves in every run that a target
-# builds as one batch.
-if(SORVEL_SANITIZE)
-  set(SORVEL_UNITY_BATCH 0 CACHE STRING "Sources per unity batch (0: all)")
-else()
-  set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch (0: all)")
-endif()
+# Each target is compiled as one batch (0: all its sources): every batch
+# parses, instantiates and optimises (or, under the sanitizers, emits and
+# instruments) its own copy of each inline function and template it uses, so
+# one batch costs the least processor time. The kit in five batches of 24
+# took 135 s in Release where one takes 105 s; under the sanitizers its four
+# took 180 s where one takes 130 s. A two-processor build loses nothing by
+# it: the other processor builds the engine and the test programs beside the
+# kit. For work on one file, -DSORVEL_UNITY_BATCH=24 recompiles a fifth of
+# the kit instead of all of it.
+set(SORVEL_UNITY_BATCH 0 CACHE STRING "Sources per unity batch (0: all)")
 # A test program is one batch (0: all its sources): its files instantiate the
 # same GoogleTest, Qt and JSON templates over and over, and one batch compiles
 # in two thirds of the time of three. Its batch waits for nothing but its own

@@ -13,6 +13,8 @@
 #include <vector>
 #include <unistd.h>
 
+#include "kit/core/json_decode.h"
+
 namespace sorvel::kit {
 
 // ---- EngineError -------------------------------------------------------------

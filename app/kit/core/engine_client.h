@@ -29,7 +29,7 @@
 #include "kit/core/engine_event.h"
 #include "kit/core/engine_models.h"
 #include "kit/core/gaming.h"
-#include "kit/core/json_decode.h"
+#include "kit/core/json_records.h"
 #include "kit/core/module_models.h"
 #include "kit/core/tweaks.h"
 

@@ -1,5 +1,7 @@
 #include "kit/core/engine_event.h"
 
+#include "kit/core/json_decode.h"
+
 namespace sorvel::kit {
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "kit/core/json_decode.h"
+#include "kit/core/json_records.h"
 
 namespace sorvel::kit {
 

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "kit/core/json_decode.h"
+
 namespace sorvel::kit {
 
 QString Localized::textFor(const QStringList& preferredLanguages) const {

@@ -1,5 +1,7 @@
 #include "kit/core/gaming.h"
 
+#include "kit/core/json_decode.h"
+
 namespace sorvel::kit {
 
 QDateTime GameSession::started() const {

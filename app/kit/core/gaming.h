@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/core/json_decode.h"
+#include "kit/core/json_records.h"
 
 namespace sorvel::kit {
 

@@ -1,5 +1,7 @@
 #include "kit/core/module_models.h"
 
+#include "kit/core/json_decode.h"
+
 
 namespace sorvel::kit {
 

@@ -1,5 +1,7 @@
 #include "kit/core/tweaks.h"
 
+#include "kit/core/json_decode.h"
+
 namespace sorvel::kit {
 
 void decodeJson(const Json& v, TweakStatus& out, const JsonPath& at) {

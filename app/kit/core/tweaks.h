@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/core/engine_models.h"
-#include "kit/core/json_decode.h"
+#include "kit/core/json_records.h"
 
 namespace sorvel::kit {
 

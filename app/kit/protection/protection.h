@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/core/json_decode.h"
+#include "kit/core/json_records.h"
 
 namespace sorvel::kit {
 

@@ -28,6 +28,7 @@
 namespace sorvel::design {
 namespace {
 
+using testing::grabAt;
 using testing::readAsOne;
 using testing::withoutCutMarks;
 
