@@ -45,16 +45,25 @@
 # SORVEL_UNITY=OFF and SORVEL_PRECOMPILE=OFF build file by file, with no
 # precompiled header: the way to check that every file includes what it uses.
 option(SORVEL_UNITY "Compile each target's sources in unity batches" ON)
-# Each target is compiled as one batch (0: all its sources): every batch
-# parses, instantiates and optimises (or, under the sanitizers, emits and
-# instruments) its own copy of each inline function and template it uses, so
-# one batch costs the least processor time. The kit in five batches of 24
-# took 135 s in Release where one takes 105 s; under the sanitizers its four
-# took 180 s where one takes 130 s. A two-processor build loses nothing by
-# it: the other processor builds the engine and the test programs beside the
-# kit. For work on one file, -DSORVEL_UNITY_BATCH=24 recompiles a fifth of
-# the kit instead of all of it.
-set(SORVEL_UNITY_BATCH 0 CACHE STRING "Sources per unity batch (0: all)")
+# How many sources a batch holds is a trade between processor time and
+# waiting. Every batch parses, instantiates and optimises (or, under the
+# sanitizers, emits and instruments) its own copy of each inline function and
+# template it uses, so one batch per target costs the least processor time:
+# the kit in one batch takes 105 s in Release where five batches of 24 take
+# 135 s, and under the sanitizers 130 s where four take 180 s. But a single
+# batch is a single job, and the kit heads the build's longest chain (kit,
+# design kit, pages, shell): with processors to spare, its batches side by
+# side end sooner. So where the build has processors to spare (more than
+# two: scripts/build.sh asks for it then), Release compiles 24 sources a
+# batch, and a change to one file recompiles a fifth of the kit; on two
+# processors, which are busy throughout either way, and in the sanitizer
+# build, which ./test.sh runs after the Release build and its suite, each
+# target is one batch. Either proves that any batch size works.
+if(SORVEL_SANITIZE)
+  set(SORVEL_UNITY_BATCH 0 CACHE STRING "Sources per unity batch (0: all)")
+else()
+  set(SORVEL_UNITY_BATCH 24 CACHE STRING "Sources per unity batch (0: all)")
+endif()
 # A test program is one batch (0: all its sources): its files instantiate the
 # same GoogleTest, Qt and JSON templates over and over, and one batch compiles
 # in two thirds of the time of three. Its batch waits for nothing but its own

@@ -22,7 +22,12 @@ configure() {
 
 case "$kind" in
   release)
-    configure cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    # On two processors or fewer each target is one unity batch: the least
+    # processor time, where there are no processors to spare for batches side
+    # by side (cmake/build_speed.cmake).
+    batch=24
+    if [ "$jobs" -le 2 ]; then batch=0; fi
+    configure cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVEL_UNITY_BATCH="$batch"
     ;;
   asan)
     configure cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVEL_SANITIZE=ON -DSORVEL_BUILD_UI=OFF
