@@ -91,7 +91,7 @@ endfunction()
 # Its main (app/ui/tests/grab) runs every case inside a QApplication on the
 # offscreen platform, with a home of its own, motion on and a manual clock.
 #
-# sorvel_ui_tests(SOURCE… [SANITIZED | X11] [LIBRARIES target…]
+# sorvel_ui_tests(SOURCE… [SANITIZED | X11] [LIBRARIES target…] [STARTS target…]
 #                 [DEFINITIONS name=value…] [DEPENDS target…]): the SOURCEs
 # (relative to the current source folder) join ui_tests, compiled with the
 # DEFINITIONS, and the program's tests start the DEPENDS targets (see
@@ -107,8 +107,13 @@ endfunction()
 # the SANITIZED sources with the widget tests' main, linked with the
 # LIBRARIES they test (and what those link), so that it compiles only those
 # libraries, not the whole application.
+# STARTS: libraries a SANITIZED source needs to start the application (the
+# shell and through it every page) without testing them. In the sanitizer
+# build, a widget library that only these bring in keeps AddressSanitizer's
+# checks but not UndefinedBehaviorSanitizer's, which added two fifths to
+# its compile; the libraries the LIBRARIES bring in keep both.
 function(sorvel_ui_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "SANITIZED;X11" "" "DEFINITIONS;DEPENDS;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "SANITIZED;X11" "" "DEFINITIONS;DEPENDS;LIBRARIES;STARTS")
   foreach(source IN LISTS arg_UNPARSED_ARGUMENTS)
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(arg_X11)
@@ -122,6 +127,7 @@ function(sorvel_ui_tests)
   endforeach()
   if(arg_SANITIZED)
     set_property(GLOBAL APPEND PROPERTY SORVEL_UI_SANITIZED_LIBRARIES ${arg_LIBRARIES})
+    set_property(GLOBAL APPEND PROPERTY SORVEL_UI_SANITIZED_STARTS ${arg_STARTS})
   endif()
   foreach(definition IN LISTS arg_DEFINITIONS)
     string(REGEX REPLACE "=.*" "" name "${definition}")
@@ -134,4 +140,27 @@ function(sorvel_ui_tests)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY SORVEL_UI_TEST_DEPENDS ${arg_DEPENDS})
+endfunction()
+
+# sorvel_widget_libraries(OUT target…): the targets given and the libraries
+# of the project's widgets they link, directly or through others.
+function(sorvel_widget_libraries out)
+  set(found)
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending target)
+    if(NOT TARGET ${target} OR target IN_LIST found)
+      continue()
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/app/ui(/|$)")
+      continue()
+    endif()
+    list(APPEND found ${target})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
