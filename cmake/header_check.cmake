@@ -40,8 +40,7 @@
 # (2%, measured) and leave the build no object to know a unit by.
 #
 # The Release build makes it with the rest when asked for: ./test.sh builds
-# it once the rest is built, beside the tests, where its units fill what the
-# suites and the sanitizer build leave idle.
+# it last, after both builds and their suites.
 # -DSORVEL_HEADER_CHECK=OFF leaves it out.
 option(SORVEL_HEADER_CHECK "Declare header_check, which compiles every header on its own" ON)
 
