@@ -7,7 +7,11 @@
 // (the self-test, a snapshot run) take no part: the application never asks.
 //
 // Two starts at once on the same user data: exactly one of them runs. A copy
-// that crashed holds nothing any more: the next start runs.
+// holds its user data until its process has ended, its quit included (the
+// quit may wait minutes for a job that cannot stop half-way, and writes the
+// history after it): a start meanwhile waits for that end, then runs, so
+// that no two copies ever write one store or one settings file. A copy that
+// crashed holds nothing any more: the next start runs.
 //
 // A request carries the desktop's token of the start that made it (the
 // start was the user's doing), so that the desktop lets the running copy
@@ -33,15 +37,16 @@ class AppInstance {
   enum class Claim {
     held,        // this process holds the user data now: it runs
     handedOver,  // a running copy holds it and took the request: this process ends with status 0
-    unanswered,  // a running copy holds it and did not take the request in time: this process ends
+    // A running copy holds it and did not take the request in time, or,
+    // quitting, had not ended in time: this process ends.
+    unanswered,
   };
 
   virtual ~AppInstance() = default;
 
   // Takes the user data for this process, or hands the request of this start
-  // (with its `token`) to the copy that holds it. Asked once, before the
-  // store opens or any window shows. Where the desktop offers no way to tell
-  // (no session bus and no runtime folder) every start holds.
+  // (with its `token`) to the copy that holds it; a copy that is quitting
+  // is waited for. Asked once, before the store opens or any window shows.
   virtual Claim claim(const LaunchToken& token) = 0;
 
   // From now on each later start's request, from the event loop, brings the
@@ -51,8 +56,15 @@ class AppInstance {
   using NativeWindow = std::function<quintptr()>;
   virtual void onRequest(NativeWindow window, std::function<void()> show) = 0;
 
-  // Gives the user data up: a later start runs on its own (also done when
-  // this goes). Nothing once it is given up or never held.
+  // The application quits: its event loop has returned, and what its jobs
+  // did is still to be recorded. The user data stays held until the process
+  // ends; a later start's request is answered meanwhile that this copy is
+  // ending, and the window does not come back.
+  virtual void quitting() = 0;
+
+  // Gives the user data up now: a later start runs on its own (also done
+  // when this goes). Nothing once it is given up or never held. The
+  // application itself never does: it ends its process instead.
   virtual void release() = 0;
 
   // The identity of the user data with the store `store` and the settings

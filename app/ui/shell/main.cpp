@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "kit/core/engine_client.h"
 #include "kit/core/history.h"
@@ -15,6 +16,7 @@
 #include "ui/devtools/self_test_run.h"
 #include "ui/devtools/snapshot_run.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/one_copy.h"
 #include "ui/shell/sorvel_app.h"
 
 int main(int argc, char** argv) {
@@ -41,22 +43,21 @@ int main(int argc, char** argv) {
   const sorvel::kit::LaunchToken launch = sorvel::kit::LinuxAppInstance::launchToken();
   QApplication application(argc, argv);
   qCDebug(lcTiming, "start: application");
+  SorvelApp::prepareApplication();
   // One copy per user data: a start on the store and settings of a running
   // copy brings that copy's window forward and ends here, having opened
-  // nothing. A self-test or snapshot run is a job of its own and runs beside it.
+  // nothing; one on those of a copy that quits waits for it to end, then
+  // runs. A self-test or snapshot run is a job of its own and runs beside it.
   std::unique_ptr<sorvel::kit::AppInstance> instance;
   if (!StartupTask::unattended(arguments)) {
-    instance = std::make_unique<sorvel::kit::LinuxAppInstance>();
-    switch (instance->claim(launch)) {
-      case sorvel::kit::AppInstance::Claim::held: break;
-      case sorvel::kit::AppInstance::Claim::handedOver: return 0;
-      case sorvel::kit::AppInstance::Claim::unanswered:
-        std::fprintf(stderr, "Sorvel already runs on this store and these settings, and did not answer.\n");
-        return 1;
-    }
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance] { instance->release(); });
+    sorvel::kit::LinuxAppInstance::Options options;
+    options.endingMs = sorvel::shell::OneCopy::endingBoundMs();
+    instance = std::make_unique<sorvel::kit::LinuxAppInstance>(std::move(options));
+    if (const std::optional<int> status = sorvel::shell::OneCopy::claim(*instance, launch)) return *status;
+    // The user data stays held until the process has ended (std::_Exit
+    // below), after what the quit records.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance] { instance->quitting(); });
   }
-  SorvelApp::prepareApplication();
   qCDebug(lcTiming, "start: prepared");
 
   QString failure;

@@ -4,25 +4,29 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QVariantMap>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "kit/core/linux/quit_reach.h"
 #include "kit/core/linux/x11_startup.h"
+#include "kit/core/settings.h"
 
 namespace sorvel::kit {
 
@@ -34,6 +38,10 @@ const QString activationTokenKey = QStringLiteral("activation-token");
 
 // The longest request line read; a token is a few dozen bytes.
 constexpr qsizetype requestMax = 16 * 1024;
+// A copy listens as soon as it holds the lock: one not listening this long
+// after a start first found nobody there never will.
+constexpr int notListeningMs = 2000;
+constexpr int retryMs = 50;
 
 QVariantMap platformData(const LaunchToken& token) {
   QVariantMap data;
@@ -56,55 +64,51 @@ LaunchToken tokenOf(const QByteArray& line) {
   return {request.value(startupIdKey).toString(), request.value(activationTokenKey).toString()};
 }
 
-// The socket's address; false when the path does not fit in one.
-bool address(const QString& path, sockaddr_un& out) {
-  const QByteArray encoded = QFile::encodeName(path);
+QString lockName(const QString& identity) { return QStringLiteral("sorvel-") + identity + QStringLiteral(".lock"); }
+QString socketName(const QString& identity) { return QStringLiteral("sorvel-") + identity + QStringLiteral(".socket"); }
+
+// The address of the socket `name` in `folder`, open in this process as
+// `folderFd`: its path, or where that is too long for an address, the same
+// file reached through the open folder. False when neither fits.
+bool address(const QString& folder, int folderFd, const QString& name, sockaddr_un& out) {
   out = {};
   out.sun_family = AF_UNIX;
-  if (encoded.size() >= static_cast<qsizetype>(sizeof out.sun_path)) return false;
-  std::memcpy(out.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+  QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+  if (path.size() >= static_cast<qsizetype>(sizeof out.sun_path))
+    path = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + QFile::encodeName(name);
+  if (path.size() >= static_cast<qsizetype>(sizeof out.sun_path)) return false;
+  std::memcpy(out.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
   return true;
 }
 
-enum class Asked { answered, notListening, unanswered };
+int remaining(const QDeadlineTimer& deadline) {
+  return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+}
 
-// Writes `request` to the copy listening at `path` and waits for its "ok"
-// until `deadline`. A copy that closes without answering is ending:
-// not listening any more.
-Asked ask(const QString& path, const QByteArray& request, const QDeadlineTimer& deadline) {
-  sockaddr_un where;
-  if (!address(path, where)) return Asked::notListening;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Asked::notListening;
-  Asked result = Asked::notListening;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
-      ::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) == request.size()) {
-    QByteArray answer;
-    result = Asked::unanswered;
-    while (!answer.contains('\n')) {
-      pollfd wait{fd, POLLIN, 0};
-      const int ready = ::poll(&wait, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
-      char bytes[64];
-      const ssize_t n = ::read(fd, bytes, sizeof bytes);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        result = Asked::notListening;
-        break;
-      }
-      answer.append(bytes, n);
-    }
-    if (answer.startsWith("ok\n")) result = Asked::answered;
+// Waits until `fd` can be read or has hung up, or until `deadline`; false
+// when the deadline came first.
+bool readable(int fd, const QDeadlineTimer& deadline) {
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, remaining(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
   }
-  ::close(fd);
-  return result;
 }
 
 }  // namespace
 
+enum class LinuxAppInstance::Heard {
+  answered,    // the copy took the request
+  ending,      // the copy said it quits (on the bus)
+  ended,       // the copy that said it quits has ended: the lock is free, or another start's
+  notServing,  // nothing there takes requests
+  notYet,      // the copy takes no connection for now
+  unanswered,  // no answer in time, or a copy still ending when the wait ran out
+};
+
 // The object a copy serves on the bus.
-class ApplicationObject : public QObject {
+class ApplicationObject : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -112,7 +116,10 @@ class ApplicationObject : public QObject {
   explicit ApplicationObject(LinuxAppInstance& instance) : instance_(instance) {}
 
  public slots:
-  void Activate(const QVariantMap& platformData) { instance_.deliver(tokenOf(platformData)); }
+  void Activate(const QVariantMap& platformData) {
+    if (!instance_.deliver(tokenOf(platformData)))
+      sendErrorReply(LinuxAppInstance::endingError, QStringLiteral("Sorvel is quitting"));
+  }
 
  private:
   LinuxAppInstance& instance_;
@@ -132,115 +139,200 @@ LaunchToken LinuxAppInstance::launchToken() {
 
 QString LinuxAppInstance::busName(const QString& identity) { return QStringLiteral("com.sorvel.app.Data_") + identity; }
 
-QString LinuxAppInstance::lockPath(const QString& runtimeFolder, const QString& identity) {
-  return runtimeFolder + QStringLiteral("/sorvel-") + identity + QStringLiteral(".lock");
+QString LinuxAppInstance::lockPath(const QString& folder, const QString& identity) {
+  return folder + QLatin1Char('/') + lockName(identity);
 }
 
-QString LinuxAppInstance::socketPath(const QString& runtimeFolder, const QString& identity) {
-  return runtimeFolder + QStringLiteral("/sorvel-") + identity + QStringLiteral(".socket");
+QString LinuxAppInstance::socketPath(const QString& folder, const QString& identity) {
+  return folder + QLatin1Char('/') + socketName(identity);
+}
+
+QString LinuxAppInstance::defaultLockFolder() {
+  // Nobody else may put a file of theirs in the lock's place.
+  const auto own = [](const QString& folder) {
+    struct stat st;
+    return QDir::isAbsolutePath(folder) && ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  };
+  for (const QString& folder :
+       {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/%1").arg(::getuid())})
+    if (own(folder)) return folder;
+  const QString settings = QFileInfo(Settings::defaultPath()).absolutePath();
+  QDir().mkpath(settings);
+  return own(settings) ? settings : QString();
+}
+
+bool LinuxAppInstance::openLock() {
+  folderFd_ = ::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ >= 0)
+    lockFd_ = ::openat(folderFd_, QFile::encodeName(lockName(identity_)).constData(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return lockFd_ >= 0;
 }
 
 AppInstance::Claim LinuxAppInstance::claim(const LaunchToken& token) {
   if (!options_.bus) options_.bus = QDBusConnection::sessionBus();
-  if (options_.bus->isConnected() && options_.bus->interface()) return claimOnBus(token);
-  return claimByLock(token);
-}
-
-AppInstance::Claim LinuxAppInstance::claimOnBus(const LaunchToken& token) {
-  QDBusConnection bus = *options_.bus;
-  const QString name = busName(identity_);
-  const QString path = QuitReach::objectPath(name);
-  // Served before the name is taken: a start that finds the name finds the
-  // object too.
-  object_ = std::make_unique<ApplicationObject>(*this);
-  if (!bus.registerObject(path, object_.get(), QDBusConnection::ExportAllSlots)) {
-    object_.reset();
-    return claimByLock(token);
+  folder_ = options_.lockFolder ? *options_.lockFolder : defaultLockFolder();
+  if (folder_.isEmpty() || !openLock()) {
+    std::fprintf(stderr, "Sorvel: no folder of this user's own takes the lock that keeps one copy per store and "
+                         "settings (%s); this copy runs without it\n",
+                 qPrintable(folder_.isEmpty() ? QStringLiteral("none found") : folder_));
+    release();
+    return Claim::held;
   }
-  const QDeadlineTimer deadline(options_.answerMs);
-  for (;;) {
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus.interface()->registerService(
-        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (!owned.isValid()) {
-      // A bus that gives out no names: the lock decides.
-      bus.unregisterObject(path);
-      object_.reset();
-      return claimByLock(token);
-    }
-    if (owned.value() == QDBusConnectionInterface::ServiceRegistered) {
-      heldName_ = name;
-      return Claim::held;
-    }
-    QDBusMessage activate = QDBusMessage::createMethodCall(name, path, applicationInterface, QStringLiteral("Activate"));
-    activate << platformData(token);
-    const int left = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1));
-    const QDBusMessage answer = bus.call(activate, QDBus::Block, left);
-    if (answer.type() == QDBusMessage::ReplyMessage) {
-      bus.unregisterObject(path);
-      object_.reset();
-      return Claim::handedOver;
-    }
-    // The copy that held the name ended meanwhile: the user data is free
-    // (or another start took it, which is asked in turn).
-    const QDBusReply<bool> stillThere = bus.interface()->isServiceRegistered(name);
-    if (deadline.hasExpired() || !stillThere.isValid() || stillThere.value()) {
-      bus.unregisterObject(path);
-      object_.reset();
-      return Claim::unanswered;
-    }
-  }
-}
-
-AppInstance::Claim LinuxAppInstance::claimByLock(const LaunchToken& token) {
-  const QString folder = options_.runtimeFolder ? *options_.runtimeFolder
-                                                : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  sockaddr_un unused;
-  // Without a folder of the user's own, or one whose socket's path is too
-  // long for the system, nothing tells two copies apart: this one runs.
-  if (folder.isEmpty() || !address(socketPath(folder, identity_), unused)) return Claim::held;
-  lockFd_ = ::open(QFile::encodeName(lockPath(folder, identity_)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0) return Claim::held;
-  options_.runtimeFolder = folder;
   const QByteArray request = requestLine(token);
-  const QDeadlineTimer deadline(options_.answerMs);
+  QDeadlineTimer answerBy(options_.answerMs);
+  std::optional<QDeadlineTimer> listeningBy;
   for (;;) {
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-      listen();
+      hold();
       return Claim::held;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      // A file system without locks: nothing tells.
-      ::close(lockFd_);
-      lockFd_ = -1;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      std::fprintf(stderr, "Sorvel: the lock that keeps one copy per store and settings cannot be taken in %s (%s); "
+                           "this copy runs without it\n",
+                   qPrintable(folder_), std::strerror(errno));
+      release();
       return Claim::held;
     }
-    const Asked asked = ask(socketPath(folder, identity_), request, deadline);
-    if (asked != Asked::notListening || deadline.hasExpired()) {
-      ::close(lockFd_);
-      lockFd_ = -1;
-      return asked == Asked::answered ? Claim::handedOver : Claim::unanswered;
+    Heard heard = askOnBus(token, answerBy);
+    if (heard == Heard::ending || heard == Heard::notServing) heard = askOnSocket(request, answerBy);
+    switch (heard) {
+      case Heard::answered:
+        release();
+        return Claim::handedOver;
+      case Heard::ended:
+        answerBy = QDeadlineTimer(options_.answerMs);
+        listeningBy.reset();
+        continue;
+      case Heard::notServing:
+        // The holder is about to listen, or to end.
+        if (!listeningBy) listeningBy = QDeadlineTimer(notListeningMs);
+        if (listeningBy->hasExpired()) break;
+        [[fallthrough]];
+      case Heard::notYet:
+        if (answerBy.hasExpired()) break;
+        QThread::msleep(retryMs);
+        continue;
+      case Heard::ending:
+      case Heard::unanswered: break;
     }
-    // The copy holding the lock is about to listen, or about to end.
-    QThread::msleep(20);
+    release();
+    return Claim::unanswered;
   }
+}
+
+LinuxAppInstance::Heard LinuxAppInstance::askOnBus(const LaunchToken& token, const QDeadlineTimer& answerBy) {
+  if (!options_.bus->isConnected() || !options_.bus->interface()) return Heard::notServing;
+  const QString name = busName(identity_);
+  const QDBusReply<bool> owned = options_.bus->interface()->isServiceRegistered(name);
+  if (!owned.isValid() || !owned.value()) return Heard::notServing;
+  QDBusMessage activate = QDBusMessage::createMethodCall(name, QuitReach::objectPath(name), applicationInterface,
+                                                         QStringLiteral("Activate"));
+  activate << platformData(token);
+  const QDBusMessage answer = options_.bus->call(activate, QDBus::Block, std::max(remaining(answerBy), 1));
+  if (answer.type() == QDBusMessage::ReplyMessage) return Heard::answered;
+  if (answer.errorName() == endingError) return Heard::ending;
+  // Anything else is an owner that serves nothing (or no longer: the copy
+  // ended while it was asked), unless the time is up.
+  return answerBy.hasExpired() ? Heard::unanswered : Heard::notServing;
+}
+
+LinuxAppInstance::Heard LinuxAppInstance::askOnSocket(const QByteArray& request, const QDeadlineTimer& answerBy) {
+  sockaddr_un where;
+  if (!address(folder_, folderFd_, socketName(identity_), where)) return Heard::notServing;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Heard::notServing;
+  Heard heard = Heard::notServing;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+    if (errno == EAGAIN) heard = Heard::notYet;  // its queue of connections is full
+  } else if (::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) ==
+             request.size()) {
+    QByteArray answer;
+    heard = Heard::unanswered;
+    while (!answer.contains('\n') && readable(fd, answerBy)) {
+      char bytes[64];
+      const ssize_t n = ::read(fd, bytes, sizeof bytes);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        // Closed before it answered: it ended as it was asked, and the lock
+        // is free now, or it does not take requests.
+        heard = Heard::notServing;
+        break;
+      }
+      answer.append(bytes, n);
+    }
+    if (answer.startsWith("ok\n")) heard = Heard::answered;
+    if (answer.startsWith("ending\n")) heard = waitForEnd(fd);
+  }
+  ::close(fd);
+  return heard;
+}
+
+LinuxAppInstance::Heard LinuxAppInstance::waitForEnd(int connection) {
+  if (!endBy_) {
+    endBy_ = QDeadlineTimer(options_.endingMs);
+    std::fprintf(stderr, "Sorvel is quitting on this store and these settings; it opens again once it has ended\n");
+  }
+  // The copy keeps the connection open until its process has ended.
+  while (readable(connection, *endBy_)) {
+    char bytes[64];
+    const ssize_t n = ::read(connection, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return Heard::ended;
+  }
+  return Heard::unanswered;
+}
+
+void LinuxAppInstance::hold() {
+  if (!listen())
+    std::fprintf(stderr, "Sorvel: later starts cannot reach this copy at %s (%s)\n",
+                 qPrintable(socketPath(folder_, identity_)), std::strerror(errno));
+  if (options_.bus->isConnected() && options_.bus->interface()) serveOnBus();
 }
 
 bool LinuxAppInstance::listen() {
-  const QString path = socketPath(*options_.runtimeFolder, identity_);
   sockaddr_un where;
-  if (!address(path, where)) return false;
+  if (!address(folder_, folderFd_, socketName(identity_), where)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   // What lies there was left by a copy that ended: this one holds the lock.
-  ::unlink(where.sun_path);
+  ::unlinkat(folderFd_, QFile::encodeName(socketName(identity_)).constData(), 0);
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0) return false;
   if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || ::listen(listenFd_, 16) != 0) {
+    const int why = errno;
     ::close(listenFd_);
     listenFd_ = -1;
+    errno = why;
     return false;
   }
   listening_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
   QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { accept(); });
   return true;
+}
+
+void LinuxAppInstance::serveOnBus() {
+  const QString name = busName(identity_);
+  const QString path = QuitReach::objectPath(name);
+  // Served before the name is taken: a start that finds the name finds the
+  // object too.
+  object_ = std::make_unique<ApplicationObject>(*this);
+  if (options_.bus->registerObject(path, object_.get(), QDBusConnection::ExportAllSlots)) {
+    // The copy that held it before may still own it for a moment after its
+    // process ended: the bus gives it over then.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned =
+        options_.bus->interface()->registerService(name, QDBusConnectionInterface::QueueService,
+                                                   QDBusConnectionInterface::DontAllowReplacement);
+    if (owned.isValid()) {
+      heldName_ = name;
+      return;
+    }
+    options_.bus->unregisterObject(path);
+  }
+  object_.reset();
 }
 
 void LinuxAppInstance::accept() {
@@ -279,7 +371,13 @@ void LinuxAppInstance::readFrom(int client) {
   const QByteArray line = newline >= 0 ? entry.read.left(newline) : QByteArray();
   clients_.erase(found);
   if (newline >= 0) {
-    deliver(tokenOf(line));
+    if (!deliver(tokenOf(line))) {
+      // Left open: the system closes it when this process has ended, which
+      // is what the start waits for.
+      ::send(client, "ending\n", 7, MSG_NOSIGNAL | MSG_DONTWAIT);
+      toldEnding_.push_back(client);
+      return;
+    }
     ::send(client, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   ::close(client);
@@ -290,9 +388,12 @@ void LinuxAppInstance::onRequest(NativeWindow window, std::function<void()> show
   show_ = std::move(show);
 }
 
-void LinuxAppInstance::deliver(const LaunchToken& token) {
+void LinuxAppInstance::quitting() { quitting_ = true; }
+
+bool LinuxAppInstance::deliver(const LaunchToken& token) {
+  if (quitting_) return false;
   // Before the window is made the start shows it anyway.
-  if (!show_) return;
+  if (!show_) return true;
   const auto window = static_cast<std::uint32_t>(window_ ? window_() : 0);
   X11Startup::name(window, token.startupId);
   // The toolkit takes it for the window's activation; none of the tools
@@ -302,6 +403,7 @@ void LinuxAppInstance::deliver(const LaunchToken& token) {
   show_();
   if (handed) qunsetenv("XDG_ACTIVATION_TOKEN");
   X11Startup::complete(window, token.startupId);
+  return true;
 }
 
 void LinuxAppInstance::release() {
@@ -316,17 +418,23 @@ void LinuxAppInstance::release() {
     ::close(fd);
   }
   clients_.clear();
+  for (const int fd : toldEnding_) ::close(fd);
+  toldEnding_.clear();
   if (listenFd_ >= 0) {
     listening_.reset();
     ::close(listenFd_);
     listenFd_ = -1;
-    ::unlink(QFile::encodeName(socketPath(*options_.runtimeFolder, identity_)).constData());
+    ::unlinkat(folderFd_, QFile::encodeName(socketName(identity_)).constData(), 0);
   }
   // The lock goes last, and its file stays: a start waiting on the file
   // now would otherwise lock one that is no longer there.
   if (lockFd_ >= 0) {
     ::close(lockFd_);
     lockFd_ = -1;
+  }
+  if (folderFd_ >= 0) {
+    ::close(folderFd_);
+    folderFd_ = -1;
   }
 }
 

@@ -1,6 +1,6 @@
 // One copy per user data: the identity of the user data, and the desktop's
-// instance on a bus of the test's own and by its lock in a runtime folder of
-// the test's own. The copy that holds the user data lives on the main
+// instance, its lock in a runtime folder of the test's own, with a bus of
+// the test's own and without one. The copy that holds the user data lives on the main
 // thread, whose event loop answers; a later start claims from a thread of
 // its own, as its process would.
 #include "kit/core/app_instance.h"
@@ -14,6 +14,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,6 +26,7 @@
 #include "kit/core/linux/linux_app_instance.h"
 #include "kit/core/linux/x11_startup.h"
 #include "private_bus.h"
+#include "test_env.h"
 
 namespace sorvel::kit {
 namespace {
@@ -73,8 +75,8 @@ TEST(AppInstance, AStartsTimeIsTheLastTimeItsIdNames) {
   for (const auto& c : cases) EXPECT_EQ(X11Startup::timeOf(QString::fromUtf8(c.id)), c.time) << c.id;
 }
 
-// The two ways the desktop tells copies apart: its session bus, and without
-// one a lock in the user's runtime folder.
+// A start with a session bus and one without: the lock decides alike, and
+// the request goes over the bus or the socket.
 enum class Means { bus, lock };
 
 class Instances : public ::testing::TestWithParam<Means> {
@@ -86,11 +88,12 @@ class Instances : public ::testing::TestWithParam<Means> {
 
   // An instance for `identity`, on a connection of its own to the bus, or on
   // the runtime folder without a bus.
-  std::unique_ptr<LinuxAppInstance> make(const QString& identity, int answerMs = 10000) {
+  std::unique_ptr<LinuxAppInstance> make(const QString& identity, int answerMs = 10000, int endingMs = 20000) {
     LinuxAppInstance::Options options;
     options.identity = identity;
-    options.runtimeFolder = runtime.path();
+    options.lockFolder = runtime.path();
     options.answerMs = answerMs;
+    options.endingMs = endingMs;
     options.bus = GetParam() == Means::bus ? bus.connect(QStringLiteral("copy-%1").arg(++copies))
                                            : QDBusConnection(QStringLiteral("none"));
     return std::make_unique<LinuxAppInstance>(options);
@@ -153,6 +156,43 @@ TEST_P(Instances, ACopyThatHoldsTheDataAndDoesNotAnswerEndsTheStart) {
   EXPECT_FALSE(shown);
 }
 
+// The quit may wait minutes for a job that cannot stop half-way and then
+// records it: the copy holds the data until its process ends, a start
+// meanwhile waits without showing the window that is going, then runs; one
+// still waiting when its wait runs out ends.
+TEST_P(Instances, AStartWhileTheCopyQuitsWaitsForItsEnd) {
+  const struct {
+    const char* name;
+    int endingMs;
+    Claim claimed;
+  } cases[] = {
+      {"the copy ends in time", 20000, Claim::held},
+      {"the copy is still there when the wait runs out", 300, Claim::unanswered},
+  };
+  for (const auto& c : cases) {
+    auto first = make(identity);
+    ASSERT_EQ(first->claim({}), Claim::held) << c.name;
+    int shown = 0;
+    first->onRequest({}, [&] { ++shown; });
+    first->quitting();
+    auto second = make(identity, 10000, c.endingMs);
+    auto claimed = QtConcurrent::run([&] {
+      const Claim claim = second->claim({});
+      second->release();  // on the thread that listens
+      return claim;
+    });
+    if (c.claimed == Claim::held) {
+      // Told it ends, the start waits, whatever the copy's event loop does.
+      QTest::qWait(300);
+      EXPECT_FALSE(claimed.isFinished()) << c.name;
+      first->release();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return claimed.isFinished(); }, 20000)) << c.name;
+    EXPECT_EQ(claimed.result(), c.claimed) << c.name;
+    EXPECT_EQ(shown, 0) << c.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Means, Instances, ::testing::Values(Means::bus, Means::lock),
                          [](const auto& info) { return info.param == Means::bus ? "OnTheBus" : "ByTheLock"; });
 
@@ -187,7 +227,7 @@ TEST(AppInstance, WhatACrashedCopyLeftHoldsNothing) {
   auto make = [&](int answerMs) {
     LinuxAppInstance::Options options;
     options.identity = identity;
-    options.runtimeFolder = runtime.path();
+    options.lockFolder = runtime.path();
     options.bus = QDBusConnection(QStringLiteral("none"));
     options.answerMs = answerMs;
     return std::make_unique<LinuxAppInstance>(options);
@@ -209,20 +249,126 @@ TEST(AppInstance, WhatACrashedCopyLeftHoldsNothing) {
   EXPECT_EQ(shown, 1);
 }
 
-// A name on the bus owned by something that is not a copy (it serves no
-// `Activate`): the start does not run on the data it may be using.
-TEST(AppInstance, ANameOnTheBusThatAnswersNothingEndsTheStart) {
+// One rule holds the data whether a start sees a session bus or not: the
+// lock. A copy with a bus and a start without it (or the other way round)
+// are one copy, and the request reaches it.
+TEST(AppInstance, OneCopyWithABusAndOneWithout) {
   testing::PrivateBus bus;
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  const QString identity = QStringLiteral("0123456789abcdef0123456789abcdef");
+  int connections = 0;
+  auto make = [&](bool onBus) {
+    LinuxAppInstance::Options options;
+    options.identity = identity;
+    options.lockFolder = runtime.path();
+    options.bus =
+        onBus ? bus.connect(QStringLiteral("copy-%1").arg(++connections)) : QDBusConnection(QStringLiteral("none"));
+    return std::make_unique<LinuxAppInstance>(options);
+  };
+  const struct {
+    const char* name;
+    bool firstOnBus;
+  } cases[] = {{"the copy with a bus", true}, {"the copy without one", false}};
+  for (const auto& c : cases) {
+    auto first = make(c.firstOnBus);
+    ASSERT_EQ(first->claim({}), Claim::held) << c.name;
+    int shown = 0;
+    first->onRequest({}, [&] { ++shown; });
+    auto second = make(!c.firstOnBus);
+    auto claimed = QtConcurrent::run([&] { return second->claim({}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return claimed.isFinished(); }, 20000)) << c.name;
+    EXPECT_EQ(claimed.result(), Claim::handedOver) << c.name;
+    EXPECT_EQ(shown, 1) << c.name;
+  }
+}
+
+// A name on the bus owned by something that is not a copy (it serves no
+// `Activate`): the lock still decides, and the request reaches the copy
+// that holds it through the socket.
+TEST(AppInstance, ANameOnTheBusThatServesNothingKeepsNothing) {
+  testing::PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
   const QString identity = QStringLiteral("0123456789abcdef0123456789abcdef");
   QDBusConnection squatter = bus.connect(QStringLiteral("squatter"));
   ASSERT_TRUE(squatter.registerService(LinuxAppInstance::busName(identity)));
-  LinuxAppInstance::Options options;
-  options.identity = identity;
-  options.bus = bus.connect(QStringLiteral("start"));
-  options.runtimeFolder = QString();
-  LinuxAppInstance start(options);
-  EXPECT_EQ(start.claim({}), Claim::unanswered);
+  auto make = [&](const QString& connection) {
+    LinuxAppInstance::Options options;
+    options.identity = identity;
+    options.bus = bus.connect(connection);
+    options.lockFolder = runtime.path();
+    return std::make_unique<LinuxAppInstance>(options);
+  };
+  auto first = make(QStringLiteral("first"));
+  ASSERT_EQ(first->claim({}), Claim::held);
+  int shown = 0;
+  first->onRequest({}, [&] { ++shown; });
+  auto second = make(QStringLiteral("second"));
+  auto claimed = QtConcurrent::run([&] { return second->claim({}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return claimed.isFinished(); }, 20000));
+  EXPECT_EQ(claimed.result(), Claim::handedOver);
+  EXPECT_EQ(shown, 1);
+}
+
+// A lock folder whose socket's path is too long for a socket's address: the
+// lock holds there as anywhere, and the request still goes through.
+TEST(AppInstance, ALockFolderWithALongPathHoldsAndHandsOver) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  const QString folder = runtime.filePath(QString(120, QLatin1Char('f')));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString identity = QStringLiteral("0123456789abcdef0123456789abcdef");
+  ASSERT_GT(QFile::encodeName(LinuxAppInstance::socketPath(folder, identity)).size(),
+            static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)));
+  auto make = [&] {
+    LinuxAppInstance::Options options;
+    options.identity = identity;
+    options.bus = QDBusConnection(QStringLiteral("none"));
+    options.lockFolder = folder;
+    return std::make_unique<LinuxAppInstance>(options);
+  };
+  auto first = make();
+  ASSERT_EQ(first->claim({}), Claim::held);
+  int shown = 0;
+  first->onRequest({}, [&] { ++shown; });
+  auto second = make();
+  auto claimed = QtConcurrent::run([&] { return second->claim({}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return claimed.isFinished(); }, 20000));
+  EXPECT_EQ(claimed.result(), Claim::handedOver);
+  EXPECT_EQ(shown, 1);
+}
+
+// The lock lies where nobody else may put a file of theirs in its place.
+TEST(AppInstance, TheLockFolderIsOneOnlyTheUserWritesIn) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const testing::EnvVar config("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+  const struct {
+    const char* name;
+    QFile::Permissions permissions;
+    bool taken;
+  } cases[] = {
+      {"private", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true},
+      {"others may write in it",
+       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther | QFile::ExeOther, false},
+      {"its group may write in it",
+       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup, false},
+  };
+  for (const auto& c : cases) {
+    const QString runtime = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, c.permissions));
+    const testing::EnvVar variable("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QString folder = LinuxAppInstance::defaultLockFolder();
+    EXPECT_EQ(folder == runtime, c.taken) << c.name;
+    // Passed over, another of the user's own takes its place.
+    const QFileInfo info(folder);
+    EXPECT_TRUE(info.isDir() && info.ownerId() == ::getuid()) << c.name << ": " << folder.toStdString();
+    EXPECT_FALSE(info.permissions() & (QFile::WriteGroup | QFile::WriteOther)) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // The tests' own look at the X server they run on: a connection of their own
 // that records what the server does with the top-level windows (made, moved
 // or resized, mapped, unmapped), reads what a window says of itself, asks a
-// window to close as a window manager's close button does, and can stand in
-// for the desktop's system tray (which then records the icons that ask to be
-// docked in it). There is no window manager: a window is where its client
-// puts it, and a newly mapped or raised window is on top. A window the
+// window to close as a window manager's close button does, gives a window
+// the focus and types keys into it, and can stand in for the desktop's
+// system tray (which then records the icons that ask to be docked in it).
+// There is no window manager: a window is where its client puts it, and a
+// newly mapped or raised window is on top. A window the
 // toolkit closes is gone (Qt destroys its X window); shown again, it is
 // another X window.
 #include <xcb/xcb.h>
@@ -150,6 +151,37 @@ class XDisplay : public kit::XConnection {
     return window;
   }
 
+  // Gives `window` the keyboard's focus, as a window manager does for the
+  // window the user clicks.
+  void focus(xcb_window_t window) {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+  }
+
+  // Keys by the symbol they type, and the modifiers' masks.
+  static constexpr xcb_keysym_t keyReturn = 0xff0d;
+  static constexpr std::uint16_t control = XCB_MOD_MASK_CONTROL;
+  // Presses and lets go of the key that types `keysym` (a Latin-1 character
+  // types its own code) with `modifiers` held, sent to `window` as a client
+  // sends it; nothing when no key types it.
+  void type(xcb_window_t window, xcb_keysym_t keysym, std::uint16_t modifiers = 0) {
+    const std::optional<xcb_keycode_t> code = keycodeOf(keysym);
+    if (!code) return;
+    for (const std::uint8_t kind : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+      xcb_key_press_event_t event{};
+      event.response_type = kind;
+      event.detail = *code;
+      event.time = XCB_CURRENT_TIME;
+      event.root = root();
+      event.event = window;
+      event.child = XCB_NONE;
+      event.state = modifiers;
+      event.same_screen = 1;
+      xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    }
+    sync();
+  }
+
   // Puts `window` above every other.
   void raise(xcb_window_t window) {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -170,6 +202,21 @@ class XDisplay : public kit::XConnection {
   }
 
  private:
+  std::optional<xcb_keycode_t> keycodeOf(xcb_keysym_t keysym) const {
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(
+        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+    std::optional<xcb_keycode_t> code;
+    if (map) {
+      const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+      for (int i = 0; i < count * map->keysyms_per_keycode && !code; ++i)
+        if (syms[i] == keysym) code = static_cast<xcb_keycode_t>(setup->min_keycode + i / map->keysyms_per_keycode);
+      std::free(map);
+    }
+    return code;
+  }
+
   void take(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
       case XCB_CREATE_NOTIFY: {

@@ -2,22 +2,33 @@
 // processes on the test program's X server, with a desktop of their own
 // (test_env.h: home, settings, data, runtime folder) and a system tray the
 // test stands in for, so that closing the main window leaves the
-// application running, as the tray keeps it. The desktop tells copies apart
-// on a session bus of the test's own, or without one by a lock in the
-// runtime folder: each case runs both ways.
+// application running, as the tray keeps it. A copy holds its user data by
+// a lock in the runtime folder, and takes requests on a session bus of the
+// test's own or without one: each case runs both ways, and a copy with the
+// bus and one without are one copy.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "kit/core/history.h"
+#include "kit/core/linux/linux_app_instance.h"
 #include "private_bus.h"
 #include "test_env.h"
+#include "ui/shell/one_copy.h"
 #include "ui/tests/x11/x_display.h"
 
 namespace sorvel::shell {
@@ -25,12 +36,11 @@ namespace {
 
 enum class Means { bus, lock };
 
-class AppInstanceProcess : public ::testing::TestWithParam<Means> {
+class OneCopyDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(x.ok());
-    if (GetParam() == Means::bus && !bus.ok()) GTEST_SKIP() << "no dbus-daemon";
     kit::testing::makeOwnDesktop(dir.path());
     for (const char* config : {"config", "config-other"}) writeSettings(dir.filePath(QString::fromLatin1(config)));
     x.standInForTray();
@@ -39,6 +49,7 @@ class AppInstanceProcess : public ::testing::TestWithParam<Means> {
   void TearDown() override {
     for (const auto& app : apps) {
       if (app->state() == QProcess::NotRunning) continue;
+      ::kill(static_cast<pid_t>(app->processId()), SIGCONT);
       app->terminate();
       if (!app->waitForFinished(10000)) {
         app->kill();
@@ -57,14 +68,15 @@ class AppInstanceProcess : public ::testing::TestWithParam<Means> {
   QString store(const char* name = "s.store") const { return dir.filePath(QString::fromLatin1(name)); }
 
   // Starts the application on this desktop with the store `store`, as the
-  // desktop starts it with `startupId` (empty: none) and the settings of
-  // `config`.
-  QProcess& start(const QString& store, const QByteArray& startupId = {}, const char* config = "config") {
-    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(dir.path(), store, QStringLiteral(SORVEL_ENGINE_PATH));
+  // desktop starts it with `startupId` (empty: none), the settings of
+  // `config`, and the test's session bus or none.
+  QProcess& start(const QString& store, const QByteArray& startupId, const char* config, bool onBus) {
+    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(dir.path(), store, engine);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QString::fromLatin1(config)));
-    if (GetParam() == Means::bus) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    if (!engineHome.isEmpty()) env.insert(QStringLiteral("APP_HOME"), engineHome);
+    if (onBus) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     if (!startupId.isEmpty()) env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
     apps.push_back(std::make_unique<QProcess>());
     QProcess& app = *apps.back();
@@ -109,6 +121,21 @@ class AppInstanceProcess : public ::testing::TestWithParam<Means> {
   kit::testing::PrivateBus bus;
   testing::XDisplay x;
   std::vector<std::unique_ptr<QProcess>> apps;
+  // The engine the application runs, and its test home (none: not set).
+  QString engine = QStringLiteral(SORVEL_ENGINE_PATH);
+  QString engineHome;
+};
+
+class AppInstanceProcess : public OneCopyDesktop, public ::testing::WithParamInterface<Means> {
+ protected:
+  void SetUp() override {
+    OneCopyDesktop::SetUp();
+    if (GetParam() == Means::bus && !bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  }
+
+  QProcess& start(const QString& store, const QByteArray& startupId = {}, const char* config = "config") {
+    return OneCopyDesktop::start(store, startupId, config, GetParam() == Means::bus);
+  }
 };
 
 TEST_P(AppInstanceProcess, ALaterStartBringsTheRunningCopysWindowForwardAndEnds) {
@@ -184,8 +211,163 @@ TEST_P(AppInstanceProcess, CopiesOnOtherDataRunSideBySide) {
   EXPECT_TRUE(x.until([&] { return x.dockRequests().size() == 3; }));
 }
 
+// The quit waits for a tweak run (it cannot stop half-way) and records it
+// before the process ends: a start meanwhile shows no window beside the
+// quitting copy, whose own window does not come back, and once that copy
+// has ended the start runs as the one copy. The engine is the real one on a
+// test home's simulated Mac, whose tweaks apply there; its tweak run waits
+// for the test's word, as a slow one takes its time.
+TEST_P(AppInstanceProcess, AStartWhileTheCopyQuitsRunsOnceItHasEnded) {
+  const QDir root(dir.path());
+  engineHome = root.filePath(QStringLiteral("engine-home"));
+  ASSERT_TRUE(root.mkpath(QStringLiteral("engine-home")));
+  engine = root.filePath(QStringLiteral("bin/engine"));
+  const QString runs = root.filePath(QStringLiteral("engine-runs"));
+  const QString go = root.filePath(QStringLiteral("go"));
+  ASSERT_TRUE(kit::testing::writeScript(
+      engine, "#!/bin/sh\ncase \"$1\" in --home=*) ;; *) exit 3 ;; esac\nhome=$1\nshift\necho \"$1\" >> '" +
+                  QFile::encodeName(runs) + "'\nif [ \"$1\" = tweak-apply ]; then\n  while [ ! -e '" +
+                  QFile::encodeName(go) + "' ]; do sleep 0.1; done\nfi\nexec '" SORVEL_ENGINE_PATH
+                  "' \"$home\" --platform=macos \"$@\"\n"));
+  const auto tweakRuns = [&] {
+    QFile file(runs);
+    return file.open(QIODevice::ReadOnly) && file.readAll().split('\n').contains("tweak-apply");
+  };
+
+  QProcess& first = start(store());
+  const xcb_window_t main = mainWindowOf(first);
+  ASSERT_TRUE(main);
+  // Automatización (Ctrl+5), then the orb by Return: the listing is read
+  // with the suggested tweaks ticked, and "Aplicar" runs them.
+  x.focus(main);
+  x.type(main, '5', testing::XDisplay::control);
+  QDeadlineTimer nextPress;
+  ASSERT_TRUE(x.until(
+      [&] {
+        if (tweakRuns()) return true;
+        if (nextPress.hasExpired()) {
+          x.type(main, testing::XDisplay::keyReturn);
+          nextPress.setRemainingTime(500);
+        }
+        return first.state() == QProcess::NotRunning;
+      },
+      60000) && tweakRuns())
+      << "no tweak run";
+
+  // Ctrl+Q: the window goes, the process waits for the tweak run.
+  const std::size_t quit = x.changes().size();
+  x.type(main, 'q', testing::XDisplay::control);
+  ASSERT_TRUE(x.until([&] { return shown(first).empty(); }));
+  ASSERT_EQ(first.state(), QProcess::Running);
+
+  QProcess& second = start(store());
+  QByteArray said;
+  ASSERT_TRUE(x.until(
+      [&] {
+        said += second.readAllStandardError();
+        return said.contains("quitting") || !shown(second).empty() || second.state() == QProcess::NotRunning;
+      },
+      60000));
+  EXPECT_TRUE(shown(second).empty()) << "a second copy beside the one that quits";
+  EXPECT_EQ(second.state(), QProcess::Running);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  // The tweak run ends; the copy records it and ends; the start runs.
+  QFile(go).open(QIODevice::WriteOnly);
+  bool shownBeforeTheEnd = false;
+  ASSERT_TRUE(x.until(
+      [&] {
+        if (shown(second).empty()) return second.state() == QProcess::NotRunning;
+        shownBeforeTheEnd = first.state() != QProcess::NotRunning;
+        return true;
+      },
+      120000));
+  EXPECT_FALSE(shownBeforeTheEnd) << "its window came while the copy that quits still ran";
+  EXPECT_EQ(endOf(first), 0);
+  EXPECT_EQ(shown(second).size(), 1u);
+  EXPECT_EQ(second.state(), QProcess::Running);
+  // The quitting copy's window never came back.
+  for (const std::uint32_t pid : mappedSince(quit)) EXPECT_EQ(pid, static_cast<std::uint32_t>(second.processId()));
+  // What the quit recorded was on disk before the start opened the store.
+  const auto history = kit::HistoryStore::open(store());
+  ASSERT_TRUE(history);
+  const std::vector<kit::CleanupRecord> records = history->records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].ruleIDs, QStringList{QStringLiteral("automation")});
+}
+
+// A copy that holds the data and does not answer (stopped, as a frozen
+// process is): the start says so where someone who started it from a menu
+// looks, in a window of its own, and ends with status 1.
+TEST_P(AppInstanceProcess, AStartThatFindsTheCopyFrozenSaysSoAndEnds) {
+  QProcess& first = start(store());
+  ASSERT_TRUE(mainWindowOf(first));
+  ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+
+  // The start, made here so that its wait is short.
+  kit::LinuxAppInstance::Options options;
+  options.identity = kit::AppInstance::identity(store(), dir.filePath(QStringLiteral("config/Sorvel/settings.json")));
+  options.lockFolder = dir.filePath(QStringLiteral("runtime"));
+  options.bus =
+      GetParam() == Means::bus ? bus.connect(QStringLiteral("start")) : QDBusConnection(QStringLiteral("none"));
+  options.answerMs = 1500;
+  kit::LinuxAppInstance instance(options);
+  std::optional<QRect> window;
+  QStringList texts;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    x.poll();
+    const std::vector<xcb_window_t> windows = x.shownWindowsOf(static_cast<std::uint32_t>(::getpid()));
+    if (windows.size() != 1) return;
+    window = x.geometry(windows.front());
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+    for (QAbstractButton* button : box->buttons()) {
+      texts << button->text();
+      if (box->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+    }
+  });
+  look.start(50);
+  EXPECT_EQ(shell::OneCopy::claim(instance, {}), std::optional<int>(1));
+  look.stop();
+  ASSERT_TRUE(window) << "no window said it";
+  EXPECT_GT(window->width(), 200);
+  EXPECT_GT(window->height(), 80);
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Sorvel ya está abierto, pero no responde."),
+                                QStringLiteral("Espera un momento y vuelve a abrirlo. Si sigue sin responder, "
+                                               "ciérralo desde el monitor del sistema y ábrelo de nuevo."),
+                                QStringLiteral("Aceptar")}));
+  ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+  EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 INSTANTIATE_TEST_SUITE_P(Means, AppInstanceProcess, ::testing::Values(Means::bus, Means::lock),
                          [](const auto& info) { return info.param == Means::bus ? "OnTheBus" : "ByTheLock"; });
+
+// One rule holds the data, whether a start sees a session bus or not: a
+// copy with the bus and a start without it, or the other way round, are
+// one copy, and the start brings its window forward.
+TEST_F(OneCopyDesktop, ACopyWithTheBusAndOneWithoutAreOneCopy) {
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  for (const bool firstOnBus : {true, false}) {
+    const char* name = firstOnBus ? "the copy on the bus" : "the copy without it";
+    QProcess& first = start(store(), {}, "config", firstOnBus);
+    const xcb_window_t main = mainWindowOf(first);
+    ASSERT_TRUE(main) << name;
+    x.iconify(main);
+    ASSERT_TRUE(x.until([&] { return shown(first).empty(); })) << name;
+    const std::size_t before = x.changes().size();
+    QProcess& second = start(store(), {}, "config", !firstOnBus);
+    EXPECT_EQ(endOf(second), 0) << name;
+    EXPECT_TRUE(x.until([&] { return shown(first).size() == 1; })) << name << ": not shown again";
+    for (const std::uint32_t pid : mappedSince(before))
+      EXPECT_EQ(pid, static_cast<std::uint32_t>(first.processId())) << name;
+    first.terminate();
+    EXPECT_EQ(endOf(first), 0) << name;
+  }
+}
 
 }  // namespace
 }  // namespace sorvel::shell
