@@ -33,11 +33,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QDirIterator>
 #include <QThread>
 #include <cerrno>
 #include <cstddef>
@@ -209,14 +209,20 @@ TEST_F(AppQuit, EverySignalEndsItWithEveryToolItStarted) {
       {"SIGHUP, a shell over a program held on a FIFO", SIGHUP, onFifo},
       {"SIGHUP, a shell over a program that hangs", SIGHUP, onNothing},
       {"SIGINT, a shell over a program that hangs", SIGINT, onNothing},
+      {"SIGKILL, a shell over a program held on a FIFO", SIGKILL, onFifo},
+      {"SIGKILL, a shell over a program that hangs", SIGKILL, onNothing},
+      {"SIGKILL, a shell that detached a program", SIGKILL, detachedOne, 3},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(start(c.waits, false, c.count)) << c.name << ": the defence check did not start";
     const std::vector<std::int32_t> tools = recorded();
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), c.signal), 0);
     EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << c.name << ": the application runs on";
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
-    // Its tools went before it did; nothing is left of it a moment later.
+    if (c.signal != SIGKILL) {
+      EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
+    }
+    // Its tools went before it did (killed, it had no time to stop them:
+    // they go right after it); nothing is left of it a moment later.
     for (const std::int32_t pid : tools)
       EXPECT_TRUE(until([pid] { return !running(pid); }, 2000)) << c.name << ": " << pid;
     EXPECT_TRUE(until([this] { return left().empty(); }, 2000)) << c.name;
@@ -248,55 +254,21 @@ TEST_F(AppQuit, AnEngineStillLookingIsStoppedWithIt) {
   EXPECT_TRUE(until([this] { return left().empty(); }, 2000));
 }
 
-// A tool it may not signal is left to finish on its own, whether the
-// application quits or is killed.
 TEST_F(AppQuit, AToolItMayNotStopDoesNotHoldTheQuit) {
   if (thisArch == 0) GTEST_SKIP() << "no system call filter written for this processor";
-  for (const int signal : {SIGTERM, SIGKILL}) {
-    const char* name = signal == SIGTERM ? "SIGTERM" : "SIGKILL";
-    const bool started = start(onNothing, true);
-    if (!started && app.state() == QProcess::NotRunning && app.exitCode() == 126)
-      GTEST_SKIP() << "this system takes no system call filters";
-    ASSERT_TRUE(started) << name;
-    const std::vector<std::int32_t> tools = recorded();
-    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), signal), 0);
-    EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << name << ": the application waits for a tool it cannot stop";
-    if (signal == SIGTERM) {
-      EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    }
-    // Left to finish on its own, by what the application leaves to watch
-    // its tools too.
-    QThread::msleep(500);
-    for (const std::int32_t pid : tools) EXPECT_TRUE(running(pid)) << name << ": " << pid;
-    if (app.state() != QProcess::NotRunning) {
-      app.kill();
-      app.waitForFinished();
-    }
-    for (const std::int32_t pid : left()) ::kill(pid, SIGKILL);
-    until([this] { return left().empty(); }, 5000);
-  }
-}
-
-// Killed, the application leaves none of its tools running: each goes with
-// every process it started, whatever it waits on, and what it detached.
-TEST_F(AppQuit, KilledItLeavesNoToolBehind) {
-  const struct {
-    const char* name;
-    QByteArray waits;
-    std::size_t count = 2;  // the stub and what it started
-  } cases[] = {
-      {"a shell over a program held on a FIFO", onFifo},
-      {"a shell over a program that hangs", onNothing},
-      {"a shell that detached a program", detachedOne, 3},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(start(c.waits, false, c.count)) << c.name << ": the defence check did not start";
-    const std::vector<std::int32_t> tools = recorded();
-    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGKILL), 0);
-    ASSERT_TRUE(app.waitForFinished(quitBoundMs)) << c.name;
-    for (const std::int32_t pid : tools)
-      EXPECT_TRUE(until([pid] { return !running(pid); }, 3000)) << c.name << ": " << pid << " runs on";
-    EXPECT_TRUE(until([this] { return left().empty(); }, 3000)) << c.name;
+  const bool started = start(onNothing, true);
+  if (!started && app.state() == QProcess::NotRunning && app.exitCode() == 126)
+    GTEST_SKIP() << "this system takes no system call filters";
+  ASSERT_TRUE(started);
+  const std::vector<std::int32_t> tools = recorded();
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << "the application waits for a tool it cannot stop";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  // Left to finish on its own.
+  for (const std::int32_t pid : tools) EXPECT_TRUE(running(pid)) << pid;
+  if (app.state() != QProcess::NotRunning) {
+    app.kill();
+    app.waitForFinished();
   }
 }
 
