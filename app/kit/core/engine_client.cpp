@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "kit/core/json_decode.h"
+#include "kit/core/linux/child_lifetime.h"
+#include "kit/core/quitting.h"
 
 namespace sorvel::kit {
 
@@ -71,13 +73,7 @@ int EngineRequest::live() {
   return static_cast<int>(live.requests.size());
 }
 
-namespace {
-// Quitting objects alive (main thread only).
-int quittings = 0;
-}  // namespace
-
-EngineRequest::Quitting::Quitting() {
-  ++quittings;
+void EngineRequest::stopForQuit() {
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
   for (EngineRequest* request : live.requests) {
@@ -96,9 +92,7 @@ EngineRequest::Quitting::Quitting() {
   }
 }
 
-EngineRequest::Quitting::~Quitting() { --quittings; }
-
-int EngineRequest::Quitting::unheard() {
+int EngineRequest::unheard() {
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
   return static_cast<int>(std::count_if(live.requests.begin(), live.requests.end(), [](const EngineRequest* r) {
@@ -106,7 +100,7 @@ int EngineRequest::Quitting::unheard() {
   }));
 }
 
-int EngineRequest::Quitting::runningOn() {
+int EngineRequest::runningOn() {
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
   return static_cast<int>(std::count_if(live.requests.begin(), live.requests.end(), [](const EngineRequest* r) {
@@ -115,7 +109,7 @@ int EngineRequest::Quitting::runningOn() {
   }));
 }
 
-bool EngineRequest::Quitting::waitForLooks(int boundMs) {
+bool EngineRequest::waitForStoppedLooks(int boundMs) {
   const QDeadlineTimer deadline(boundMs);
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
@@ -137,7 +131,7 @@ void EngineRequest::start() {
     deleteLater();
     return;
   }
-  if (quittings > 0) {
+  if (Quitting::underWay()) {
     cancelled_ = true;
     complete(EngineError::cancelled());
     deleteLater();
@@ -154,6 +148,8 @@ void EngineRequest::start() {
   process_->setProgram(info.absoluteFilePath());
   process_->setArguments(spec_.arguments);
   process_->setInputChannelMode(QProcess::ForwardedInputChannel);
+  // Started here, on the thread the request lives on: the main thread.
+  ChildLifetime::stopsWithStarter(*process_);
   connect(process_, &QProcess::readyReadStandardOutput, this, &EngineRequest::readOutput);
   connect(process_, &QProcess::readyReadStandardError, this, &EngineRequest::readErrors);
   connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus) { processEnded(exitCode); });

@@ -115,12 +115,12 @@ class EngineRequest : public QObject {
   // ended and waits for the event loop to delete it.
   static int live();
 
-  // The application quitting, for as long as one lives, made once its
-  // event loop has returned. From then on no engine starts: a request not
-  // started yet ends as cancelled, starting nothing. Of the engines running:
+  // The application quitting (kit::Quitting), from the quit's start: no
+  // engine starts, and a request not started yet ends as cancelled,
+  // starting nothing. Of the engines running:
   //  - one running a job that only looks (a listing, a scan, a search) is
   //    asked to stop (SIGTERM), as a cancel asks, and completes nothing any
-  //    more: its caller's windows are gone (`waitForLooks`);
+  //    more: its caller's windows are going (`waitForStoppedLooks`);
   //  - one running a job that removes items one at a time
   //    (`stopsBetweenItems`: a clean, a move to the Trash) is asked to stop
   //    as a cancel asks; its caller still hears of every item it removed
@@ -130,24 +130,22 @@ class EngineRequest : public QObject {
   //    which its caller hears.
   // Callers hear through the event loop, which the quit runs until none is
   // left to hear (`unheard`).
-  class Quitting {
-   public:
-    Quitting();
-    ~Quitting();
-    Quitting(const Quitting&) = delete;
-    Quitting& operator=(const Quitting&) = delete;
+  //
+  // Each engine is also asked to stop, as a cancel asks, when the thread
+  // that started it ends (ChildLifetime::stopsWithStarter): requests live
+  // on the main thread, so an engine outlives no end of the application,
+  // a crash or SIGKILL included.
 
-    // Requests whose end their callers have not heard yet, the looks
-    // stopped at the quit aside: jobs still running, ends on their way, and
-    // requests not started, which end as cancelled at the next turn of the
-    // event loop.
-    static int unheard();
-    // Of those, the engines running a job that runs on to its end.
-    static int runningOn();
-    // Waits until every look stopped at the quit has ended, at most
-    // `boundMs`; false when one still ran then.
-    static bool waitForLooks(int boundMs);
-  };
+  // Requests whose end their callers have not heard yet, the looks
+  // stopped at the quit aside: jobs still running, ends on their way, and
+  // requests not started, which end as cancelled at the next turn of the
+  // event loop.
+  static int unheard();
+  // Of those, the engines running a job that runs on to its end.
+  static int runningOn();
+  // Waits until every look stopped at the quit has ended, at most
+  // `boundMs`; false when one still ran then.
+  static bool waitForStoppedLooks(int boundMs);
 
   const QString& executable() const { return spec_.executable; }
   const QStringList& arguments() const { return spec_.arguments; }
@@ -170,6 +168,10 @@ class EngineRequest : public QObject {
   void processError(QProcess::ProcessError error);
   void complete(std::optional<EngineError> error, std::any value = {});
   QString errorText() const;
+
+  friend class Quitting;
+  // The quit's start: stops the engines running as the rules above say.
+  static void stopForQuit();
 
   Spec spec_;
   std::shared_ptr<Outcome> outcome_;

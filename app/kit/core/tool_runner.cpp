@@ -19,7 +19,9 @@
 #include <thread>
 #include <utility>
 
+#include "kit/core/linux/child_lifetime.h"
 #include "kit/core/linux/proc_files.h"
+#include "kit/core/quitting.h"
 
 namespace sorvel::kit {
 
@@ -34,12 +36,11 @@ namespace {
 // How often the processes of a tool are looked at for FIFO waits.
 constexpr int fifoLookMs = 250;
 
-// The tools running in this process, and whether it is closing.
+// The tools running in this process.
 struct Runs {
   std::mutex mutex;
   std::condition_variable ended;
   int running = 0;  // tools started and neither ended nor left to themselves
-  int closing = 0;  // Closing objects alive
 };
 
 Runs& runs() {
@@ -47,21 +48,16 @@ Runs& runs() {
   return r;
 }
 
-bool closing() {
-  Runs& r = runs();
-  const std::lock_guard lock(r.mutex);
-  return r.closing > 0;
-}
-
 // One tool counted among those running from its start to its end, or
-// until it is left to finish on its own; none starts while the process is
-// closing.
+// until it is left to finish on its own; none starts while the application
+// quits. Admitted and counted in one step, so the quit's wait, which comes
+// after its mark, sees every tool that did not see the mark.
 class Ticket {
  public:
   Ticket() {
     Runs& r = runs();
     const std::lock_guard lock(r.mutex);
-    admitted_ = r.closing == 0;
+    admitted_ = !Quitting::underWay();
     if (admitted_) ++r.running;
     counted_ = admitted_;
   }
@@ -176,8 +172,9 @@ Running start(const ToolRun& tool) {
   r.process->setProcessChannelMode(tool.mergedStreams ? QProcess::MergedChannels : QProcess::SeparateChannels);
   r.process->setInputChannelMode(QProcess::ManagedInputChannel);
   // A process group of its own, which whatever it starts joins: its stop
-  // reaches them all, those that detach from it too.
-  r.process->setChildProcessModifier([] { ::setpgid(0, 0); });
+  // reaches them all, those that detach from it too, and so does the end of
+  // this process.
+  ChildLifetime::groupEndsWithProcess(*r.process);
   r.deadline = QDeadlineTimer(tool.limitMs);
   r.process->start(tool.program, tool.arguments, QIODevice::ReadOnly);
   return r;
@@ -213,7 +210,7 @@ ToolOutput finish(Running& r) {
   // Read as it comes, so that a tool writing more than a pipe holds ends.
   while (p.state() != QProcess::NotRunning) {
     // Quitting ends every tool's time.
-    const qint64 left = closing() ? 0 : r.deadline.remainingTime();
+    const qint64 left = Quitting::underWay() ? 0 : r.deadline.remainingTime();
     if (left == 0) {
       const bool stopped = stopWithWhatItStarted(p.processId());
       if (stopped) p.waitForFinished(1000);
@@ -259,22 +256,10 @@ std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools) {
   return outputs;
 }
 
-Closing::Closing() {
-  Runs& r = runs();
-  const std::lock_guard lock(r.mutex);
-  ++r.closing;
-}
-
-bool Closing::waitForTools(int boundMs) const {
+bool waitUntilNoneRuns(int boundMs) {
   Runs& r = runs();
   std::unique_lock lock(r.mutex);
   return r.ended.wait_for(lock, std::chrono::milliseconds(boundMs), [&r] { return r.running == 0; });
-}
-
-Closing::~Closing() {
-  Runs& r = runs();
-  const std::lock_guard lock(r.mutex);
-  --r.closing;
 }
 
 QString strictUtf8(const QByteArray& bytes) {

@@ -12,7 +12,9 @@
 // all. The runner is what makes every tool end: its limits and its watch for
 // FIFO waits live in this process. So the application, quitting, stops
 // every tool it still runs, as at the tool's limit, instead of leaving it
-// behind with nothing to stop it (`Closing`).
+// behind with nothing to stop it (kit::Quitting); and should this process
+// end without a quit (a crash, SIGKILL), each tool's group is killed then
+// (ChildLifetime::groupEndsWithProcess).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -67,28 +69,10 @@ std::vector<ToolOutput> runAll(const std::vector<ToolRun>& tools);
 // `bytes` decoded as UTF-8, or the empty text when they are not UTF-8.
 QString strictUtf8(const QByteArray& bytes);
 
-// The application quitting, for as long as one lives: a tool asked for
-// does not start (`started` false), and every tool running is stopped with
-// every process it started, as at its limit (`timedOut`), within the tenth
-// of a second its runner takes to look. A tool that runs as another user
-// (a script handed to pkexec, once past its password dialog) cannot be
-// stopped: it is left to finish on its own, and nothing waits for it.
-class Closing {
- public:
-  // How long `waitForTools` waits at most by default: what a stopped tool
-  // takes to be gone, with room for a machine under load.
-  static constexpr int waitBoundMs = 3000;
-
-  Closing();
-  ~Closing();
-  Closing(const Closing&) = delete;
-  Closing& operator=(const Closing&) = delete;
-
-  // Returns once every tool has been stopped or left to itself, true then;
-  // false when `boundMs` passed first (a process that does not die at
-  // once, held inside the kernel).
-  bool waitForTools(int boundMs = waitBoundMs) const;
-};
+// Returns once no tool runs (each has ended, been stopped or been left to
+// finish on its own), true then; false when `boundMs` passed first. The
+// quit's wait (Quitting::waitForTools).
+bool waitUntilNoneRuns(int boundMs);
 
 }  // namespace ToolRunner
 }  // namespace sorvel::kit

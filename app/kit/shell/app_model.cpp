@@ -185,12 +185,11 @@ void AppModel::record(std::uint64_t freedBytes, std::int64_t removed, const QStr
 }
 
 bool AppModel::finishJobsForQuit(int stopBoundMs, int runOnBoundMs) {
-  if (!quitting_) quitting_ = std::make_unique<EngineRequest::Quitting>();
   cloud_->stopFreeing();
   QDeadlineTimer stopBy(stopBoundMs);
   const QDeadlineTimer runOnBy(runOnBoundMs);
   const auto unheard = [this] {
-    return EngineRequest::Quitting::unheard() > 0 || cloud_->phase().is(CloudPhaseKind::freeing);
+    return EngineRequest::unheard() > 0 || cloud_->phase().is(CloudPhaseKind::freeing);
   };
   // The application's event loop has returned, and a quit asked meanwhile
   // would end any other at once: the events are handled here, the clock
@@ -198,7 +197,7 @@ bool AppModel::finishJobsForQuit(int stopBoundMs, int runOnBoundMs) {
   QTimer look;
   look.start(20);
   while (unheard()) {
-    if (EngineRequest::Quitting::runningOn() > 0) {
+    if (EngineRequest::runningOn() > 0) {
       if (runOnBy.hasExpired()) break;
       // What its end sets off (the next job refused, the record) gets the
       // whole bound after it.

@@ -134,19 +134,20 @@ class AppModel : public QObject, public ModelContextProvider {
   // job still running after this waits on something that will not come.
   static constexpr int runOnBoundMs = 150000;
 
-  // The application quitting, once its event loop has returned. From now
-  // on no engine starts (EngineRequest::Quitting, for the model's life).
-  // The jobs that change the machine end as their kind allows: one that
-  // removes items one at a time (a clean, a move to the Trash, a cloud
-  // eviction) is stopped as its cancel stops it, a cloud eviction after
-  // the file it is at; one that cannot stop half-way (an uninstall, a tweak
-  // run, a lightening) runs on to its end. The event loop runs meanwhile,
+  // The application quitting, once its event loop has returned, with the
+  // quit under way (a kit::Quitting lives: no engine starts). The jobs that
+  // change the machine end as their kind allows: one that removes items
+  // one at a time (a clean, a move to the Trash, a cloud eviction) is
+  // stopped as its cancel stops it, a cloud eviction after the file it is
+  // at; one that cannot stop half-way (an uninstall, a tweak run, a
+  // lightening) runs on to its end. The event loop runs meanwhile,
   // so each session hears its job's end and records what it did as it
   // would have; then the history is saved. Waits `stopBoundMs` at most
   // while only jobs asked to stop run (counted anew once a job that ran on
   // has ended, for what its end sets off), and while one runs on, up to
-  // `runOnBoundMs` from this call. False when a job still ran then: it is
-  // left to finish on its own, unrecorded.
+  // `runOnBoundMs` from this call. False when a job still ran then: it
+  // goes unrecorded, and is stopped as a cancel stops it when the process
+  // ends.
   bool finishJobsForQuit(int stopBoundMs, int runOnBoundMs = AppModel::runOnBoundMs);
 
  signals:
@@ -170,7 +171,6 @@ class AppModel : public QObject, public ModelContextProvider {
   bool onboardingIsSingle_ = false;
   SettingsTab settingsTab_ = SettingsTab::general;
 
-  std::unique_ptr<EngineRequest::Quitting> quitting_;  // once the quit has begun
   std::unique_ptr<HistoryStore> container_;
   WriteQueue* writes_ = nullptr;
   PermissionCenter* permissions_ = nullptr;

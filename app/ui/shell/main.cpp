@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
   // (closeDown waits for it), leaving behind no tool of its own.
   app.closeDown();
   // Settings and history are on disk by now; a job closeDown gave up on
-  // waiting for, if any, is left to finish (deleting the app model would
-  // delete its request, and with it its engine), and nothing here waits for
-  // a worker thread either.
+  // waiting for, if any, stops as a cancel stops it when the process ends
+  // (deleting the app model would delete its request, and with it kill its
+  // engine at once), and nothing here waits for a worker thread either.
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -128,7 +128,7 @@ int SorvelApp::exitStatus(int loopStatus) const {
 void SorvelApp::quit() { main_->commands()->quit()->trigger(); }
 
 void SorvelApp::beginClosing() {
-  if (!closing_) closing_ = std::make_unique<kit::ToolRunner::Closing>();
+  if (!quitting_) quitting_ = std::make_unique<kit::Quitting>();
 }
 
 void SorvelApp::closeDown() {
@@ -139,11 +139,11 @@ void SorvelApp::closeDown() {
   tray_->hide();
   // The tools, the engines that only look and the jobs stopped at the quit
   // share one bound; a job that cannot stop half-way has its own.
-  const QDeadlineTimer deadline(kit::ToolRunner::Closing::waitBoundMs);
+  const QDeadlineTimer deadline(kit::Quitting::waitBoundMs);
   const auto left = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
   model_->finishJobsForQuit(left());
-  closing_->waitForTools(left());
-  kit::EngineRequest::Quitting::waitForLooks(left());
+  quitting_->waitForTools(left());
+  quitting_->waitForLooks(left());
 }
 
 bool SorvelApp::quitsWhenMainWindowCloses() const {

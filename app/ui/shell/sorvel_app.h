@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-#include "kit/core/tool_runner.h"
+#include "kit/core/quitting.h"
 #include "kit/devtools/startup_task.h"
 #include "kit/monitor/widget_model.h"
 #include "kit/shell/app_model.h"
@@ -57,17 +57,17 @@ class SorvelApp : public QObject {
   // do it; the system's quit requests (a logout, `kill`) come here too.
   void quit();
   // Quitting, once the event loop has ended: the windows and the tray icon
-  // go at once. From the moment the user quit no tool starts, and every
+  // go at once. From the moment the user quit (kit::Quitting, which this
+  // application owns from then on) no tool and no engine starts, every
   // tool running is stopped with what it started, as at its limit, so the
-  // process leaves none behind (kit::ToolRunner::Closing). Then no engine
-  // starts: a request not started by then never starts, an engine that
-  // only looks is stopped, and the jobs that change the machine end as the
-  // app model's finishJobsForQuit says: one that removes items one at a
-  // time (a clean, a move to the Trash, a cloud eviction) is stopped as
-  // its cancel stops it, one that cannot stop half-way (an uninstall, a
-  // tweak run) is waited for with the window gone, and each is recorded in
-  // the history, which is saved. Returns within a few seconds, or once the
-  // job waited for has ended (kit::AppModel::runOnBoundMs at most).
+  // process leaves none behind, and an engine that only looks is stopped.
+  // The jobs that change the machine end as the app model's
+  // finishJobsForQuit says: one that removes items one at a time (a clean,
+  // a move to the Trash, a cloud eviction) is stopped as its cancel stops
+  // it, one that cannot stop half-way (an uninstall, a tweak run) is
+  // waited for with the window gone, and each is recorded in the history,
+  // which is saved. Returns within a few seconds, or once the job waited
+  // for has ended (kit::AppModel::runOnBoundMs at most).
   void closeDown();
   // Closing the main window now ends the application: unless the tray icon
   // shows, by which alone it can be reached again.
@@ -84,9 +84,9 @@ class SorvelApp : public QObject {
 
  private:
   void mainWindowClosed();
-  // From the user's quit on, tools stop (see closeDown): code still to run
-  // before the event loop returns (a wait of the self-test's) finds them
-  // gone instead of waiting for their limits.
+  // From the user's quit on, tools and engines stop (see closeDown): code
+  // still to run before the event loop returns (a wait of the self-test's)
+  // finds them gone instead of waiting for their limits.
   void beginClosing();
 
   QStringList arguments_;
@@ -97,7 +97,7 @@ class SorvelApp : public QObject {
   QPointer<QWidget> settings_;
   std::unique_ptr<kit::WidgetModel> widget_;
   std::unique_ptr<Tray> tray_;
-  std::unique_ptr<kit::ToolRunner::Closing> closing_;  // while quitting
+  std::unique_ptr<kit::Quitting> quitting_;  // from the quit on
 };
 
 }  // namespace sorvel::shell

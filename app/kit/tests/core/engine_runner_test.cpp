@@ -15,6 +15,7 @@
 #include "fake_engine.h"
 #include "kit/core/engine_client.h"
 #include "kit/core/linux/proc_files.h"
+#include "kit/core/quitting.h"
 #include "test_env.h"
 
 namespace sorvel::kit {
@@ -245,9 +246,9 @@ TEST(EngineRunner, QuittingEndsEachRunAsItsKindAllows) {
   const auto askedBefore = fake.client().games();
 
   {
-    EngineRequest::Quitting quitting;
+    Quitting quitting;
     const auto askedAfter = fake.client().startup();
-    EXPECT_EQ(EngineRequest::Quitting::runningOn(), 1);
+    EXPECT_EQ(EngineRequest::runningOn(), 1);
     const auto cleaned = finish(cleaning);
     EXPECT_EQ(cleaned.error, EngineError::cancelled());
     EXPECT_EQ(told, (std::vector<EngineEvent>{
@@ -260,13 +261,13 @@ TEST(EngineRunner, QuittingEndsEachRunAsItsKindAllows) {
     EXPECT_EQ(finish(askedAfter).error, EngineError::cancelled());
     EXPECT_FALSE(fake.started().contains(QStringLiteral("games")));
     EXPECT_FALSE(fake.started().contains(QStringLiteral("startup")));
-    EXPECT_TRUE(EngineRequest::Quitting::waitForLooks(3000));
+    EXPECT_TRUE(quitting.waitForLooks(3000));
     const QStringList running = runningBelowUs();
     EXPECT_FALSE(running.contains(QStringLiteral("sleep 30"))) << running.join(QStringLiteral(", ")).toStdString();
     // The stopped look completes nothing: its caller's windows are gone.
     spin(100);
     EXPECT_FALSE(looking.isFinished());
-    EXPECT_EQ(EngineRequest::Quitting::unheard(), 0);
+    EXPECT_EQ(EngineRequest::unheard(), 0);
   }
   delete looking.request();
 }

@@ -14,6 +14,7 @@
 
 #include "fake_engine.h"
 #include "kit/core/linux/proc_files.h"
+#include "kit/core/quitting.h"
 #include "stub_tools.h"
 
 namespace sorvel::kit {
@@ -154,11 +155,11 @@ TEST(ToolRunner, QuittingStopsEveryToolWithWhatItStartedAndStartsNothing) {
       [&] { outs = ToolRunner::runAll({{"held", {fifo, pids}, false, 600000}, {"hung", {pids}, false, 600000}}); });
   const bool reached = testing::waitUntil([&] { return recorded(pids).size() == 4; }, 20000);
   {
-    ToolRunner::Closing closing;
+    Quitting quitting;
     EXPECT_FALSE(ToolRunner::run({"quick", {}}).started);
     // A bound far above what stopping takes: what fails is waiting for the
     // tools' own limits.
-    EXPECT_TRUE(closing.waitForTools(30000));
+    EXPECT_TRUE(quitting.waitForTools(30000));
     for (const std::int32_t pid : recorded(pids)) EXPECT_TRUE(testing::waitUntil([pid] { return gone(pid); })) << pid;
     EXPECT_FALSE(ToolRunner::run({"quick", {}}).started);
   }
@@ -188,17 +189,17 @@ TEST(ToolRunner, AToolsStopReachesWhatItDetached) {
   });
   for (const bool atQuit : {false, true}) {
     const char* what = atQuit ? "at the quit" : "at its limit";
-    std::optional<ToolRunner::Closing> closing;
+    std::optional<Quitting> quitting;
     ToolOutput out;
     const std::size_t before = recorded(pids).size();
     std::thread worker([&] { out = ToolRunner::run({"detacher", {pids}, true, atQuit ? 600000 : 1500}); });
     const bool reached = testing::waitUntil([&] { return recorded(pids).size() == before + 2; }, 20000);
     if (atQuit) {
-      closing.emplace();
-      EXPECT_TRUE(closing->waitForTools(30000)) << what;
+      quitting.emplace();
+      EXPECT_TRUE(quitting->waitForTools(30000)) << what;
     }
     worker.join();
-    closing.reset();
+    quitting.reset();
     ASSERT_TRUE(reached) << what;
     EXPECT_TRUE(out.timedOut) << what;
     for (const std::int32_t pid : recorded(pids))

@@ -15,6 +15,7 @@
 #include "fake_permissions.h"
 #include "own_machine.h"
 #include "kit/core/feedback.h"
+#include "kit/core/quitting.h"
 #include "kit/core/settings.h"
 #include "test_env.h"
 
@@ -388,8 +389,10 @@ TEST_F(AppModelTest, AJobInFlightAtTheQuitIsRecordedAsItsKindAllows) {
     if (!c.sub.isEmpty()) {
       ASSERT_TRUE(waitUntil([&] { return count(ready) > readyBefore; })) << c.what;
     }
+    // The application quits, as long as its process has to live.
+    const Quitting quitting;
     EXPECT_TRUE(model->finishJobsForQuit(10000)) << c.what;
-    EXPECT_EQ(EngineRequest::Quitting::unheard(), 0) << c.what;
+    EXPECT_EQ(EngineRequest::unheard(), 0) << c.what;
     if (!c.sub.isEmpty() && !c.stops) {
       EXPECT_GT(count(end), endBefore) << c.what;
     }
@@ -459,7 +462,9 @@ TEST_F(AppModelTest, ACleanStoppedHalfWayRecordsWhatLeftTheDisk) {
     session.clean(&model->container());
     // The engine is emptying the large folder: one of its parts has gone.
     ASSERT_TRUE(waitUntil([&] { return entriesIn(large) < 40; }, 60000));
+    std::optional<Quitting> quitting;
     if (atTheQuit) {
+      quitting.emplace();
       EXPECT_TRUE(model->finishJobsForQuit(10000));
     } else {
       session.cancel();

@@ -6,6 +6,11 @@
 // left to finish on its own and does not hold the quit. An engine run that
 // only looks (a listing the window asked for) is stopped with it.
 //
+// The application ended with no quit at all (SIGKILL, as a crash, the
+// out-of-memory killer or a session ended hard end it) leaves nothing
+// running either: every tool goes with every process it started, and a
+// clean stops after the item it is on, as a cancel stops it.
+//
 // The application runs as a process, offscreen, in a throwaway home, on its
 // self-test, whose defence check runs "mokutil": a stub first on PATH that
 // records itself and what it starts, then waits for good, on a FIFO in the
@@ -16,7 +21,10 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -25,8 +33,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
@@ -199,14 +209,20 @@ TEST_F(AppQuit, EverySignalEndsItWithEveryToolItStarted) {
       {"SIGHUP, a shell over a program held on a FIFO", SIGHUP, onFifo},
       {"SIGHUP, a shell over a program that hangs", SIGHUP, onNothing},
       {"SIGINT, a shell over a program that hangs", SIGINT, onNothing},
+      {"SIGKILL, a shell over a program held on a FIFO", SIGKILL, onFifo},
+      {"SIGKILL, a shell over a program that hangs", SIGKILL, onNothing},
+      {"SIGKILL, a shell that detached a program", SIGKILL, detachedOne, 3},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(start(c.waits, false, c.count)) << c.name << ": the defence check did not start";
     const std::vector<std::int32_t> tools = recorded();
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), c.signal), 0);
     EXPECT_TRUE(app.waitForFinished(quitBoundMs)) << c.name << ": the application runs on";
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
-    // Its tools went before it did; nothing is left of it a moment later.
+    if (c.signal != SIGKILL) {
+      EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << c.name;
+    }
+    // Its tools went before it did (killed, it had no time to stop them:
+    // they go right after it); nothing is left of it a moment later.
     for (const std::int32_t pid : tools)
       EXPECT_TRUE(until([pid] { return !running(pid); }, 2000)) << c.name << ": " << pid;
     EXPECT_TRUE(until([this] { return left().empty(); }, 2000)) << c.name;
@@ -254,6 +270,86 @@ TEST_F(AppQuit, AToolItMayNotStopDoesNotHoldTheQuit) {
     app.kill();
     app.waitForFinished();
   }
+}
+
+// The engine, which moves the large folder beside the home into its own
+// home's caches when it is asked to clean, and records itself and where the
+// folder went.
+const QByteArray movesTheLargeFolderIn =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do\n"
+    "  case \"$a\" in --home=*) home=${a#--home=} ;; clean) cleans=1 ;; esac\n"
+    "done\n"
+    "if [ -n \"$cleans\" ] && [ -d \"$HOME/../large\" ]; then\n"
+    "  mv \"$HOME/../large\" \"$home/Library/Caches/large\"\n"
+    "  echo \"$home/Library/Caches/large\" > \"$HOME/cleaning\"\n"
+    "  echo $$ >> \"$HOME/engines\"\n"
+    "fi\n"
+    "exec \"" SORVEL_ENGINE_PATH "\" \"$@\"\n";
+
+// The files below `folder`, at any depth.
+std::size_t filesBelow(const QString& folder) {
+  std::size_t count = 0;
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();
+       it.next())
+    ++count;
+  return count;
+}
+
+// Killed while the engine cleans a large cache, the application leaves no
+// engine behind, and nothing more leaves the disk than what the engine was
+// removing when told: it stops as a cancel stops it. The self-test's clean
+// finds a large folder moved into its home's caches just before; its engine
+// is held still (SIGSTOP) at its first removal while the application is
+// killed, as a slow disk holds it, then let go.
+TEST_F(AppQuit, KilledDuringACleanItsEngineStopsAfterWhatItIsOn) {
+  QDir root(dir.path());
+  const QString large = root.filePath(QStringLiteral("large"));
+  const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(inotify, 0);
+  const auto closeWatch = qScopeGuard([inotify] { ::close(inotify); });
+  for (int part = 0; part < 40; ++part) {
+    const QString folder = large + QStringLiteral("/part-%1").arg(part);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int f = 0; f < 1000; ++f) {
+      const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/f%1").arg(f)).constData(),
+                            O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+    }
+    // A watch follows its folder when the folder moves.
+    ASSERT_GE(::inotify_add_watch(inotify, QFile::encodeName(folder).constData(), IN_DELETE), 0);
+  }
+  const QString engines = root.filePath(QStringLiteral("home/engines"));
+  const QString cleaning = root.filePath(QStringLiteral("home/cleaning"));
+  ASSERT_TRUE(writeScript(root.filePath(QStringLiteral("bin/engine")), movesTheLargeFolderIn));
+  launch({QStringLiteral("--selftest")}, root.filePath(QStringLiteral("bin/engine")));
+
+  // The engine's first removal.
+  pollfd watch{inotify, POLLIN, 0};
+  ASSERT_EQ(::poll(&watch, 1, 120000), 1) << "the self-test's clean removed nothing";
+  const std::vector<std::int32_t> cleaner = pidsIn(engines);
+  ASSERT_EQ(cleaner.size(), 1u);
+  const auto engine = static_cast<pid_t>(cleaner[0]);
+  ASSERT_EQ(::kill(engine, SIGSTOP), 0);
+  ASSERT_TRUE(until([engine] {
+    const auto stat = kit::ProcFiles::stat(QStringLiteral("/proc/%1").arg(engine));
+    return stat && stat->state == 'T';
+  }, 5000));
+  QFile where(cleaning);
+  ASSERT_TRUE(where.open(QIODevice::ReadOnly));
+  const QString moved = QString::fromLocal8Bit(where.readAll().trimmed());
+  const std::size_t atTheKill = filesBelow(moved);
+  ASSERT_GT(atTheKill, 0u) << "held after its last removal";
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGKILL), 0);
+  ASSERT_TRUE(app.waitForFinished(quitBoundMs));
+  ASSERT_EQ(::kill(engine, SIGCONT), 0);
+  EXPECT_TRUE(until([engine] { return !running(engine); }, 3000)) << "the engine runs on";
+  EXPECT_TRUE(until([this] { return left().empty(); }, 3000));
+  // At most the files its threads were removing when told.
+  const std::size_t after = filesBelow(moved);
+  EXPECT_LE(atTheKill - after, 256u) << atTheKill << " files when the application was killed, " << after << " after";
 }
 
 }  // namespace

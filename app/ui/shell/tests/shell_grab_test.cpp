@@ -368,7 +368,8 @@ TEST_F(ShellGrab, CommandsFollowTheCleanupSessionWhicheverModuleIsShown) {
 
 TEST(ShellStartup, TheWindowAsksForHealthAndGamesAndShowsOnboarding) {
   GrabSetup setup;
-  ShellRig rig(setup, "{}");
+  // With a tray, so that closing the window keeps the application running.
+  ShellRig rig(setup, "{}", true);
   grab(*rig.mainWindow(), QStringLiteral("first-run"));
   EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::welcome);
   ASSERT_TRUE(waitFor([&] {
@@ -377,7 +378,7 @@ TEST(ShellStartup, TheWindowAsksForHealthAndGamesAndShowsOnboarding) {
   ASSERT_TRUE(waitFor([&] { return rig.model().session().health().has_value(); }));
   settle();
   EXPECT_TRUE(textsOf(*rig.mainWindow()).contains(QStringLiteral("Salud: Requiere atención")));
-  // Reopened: the task runs again, the test hooks would not.
+  // Reopened from the tray icon: the task runs again, the test hooks would not.
   rig.mainWindow()->close();
   settle();
   rig.app().showMainWindow();
