@@ -1,7 +1,7 @@
 #include "ui/apps/apps_results.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -103,8 +103,61 @@ AppsActions AppsActions::of(kit::AppModel&) {
 
 // ---- AppRow ------------------------------------------------------------------------------
 
+namespace {
+
+// The row's label, the whole row beside the tick: the app's icon, its name
+// over its badge, and its size at the far end. A plain button that focuses
+// the app, also with Return (which, left to the window, would press the
+// action orb).
+class AppButton : public design::KitButton {
+ public:
+  explicit AppButton(AppRow* row) : KitButton(row), row_(row) {}
+  QString accessibleText() const override { return row_->accessibleText(); }
+  bool accessibleSelected() const override { return row_->accessibleSelected(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    KitButton::keyPressEvent(event);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const kit::AppInfo& app = row_->app();
+    const double height = AppRow::height, padding = AppRow::padding, spacing = AppRow::spacing;
+    // Laid out on the row: the button starts where the tick ends.
+    p.translate(-x(), 0);
+    const double rowWidth = x() + width();
+    const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - AppRow::iconSize) / 2,
+                      AppRow::iconSize, AppRow::iconSize);
+    p.drawPixmap(icon, appIcon(app, int(AppRow::iconSize), devicePixelRatioF()), QRectF());
+    const KitText size(kit::ByteFormat::string(app.bytes + app.leftoversBytes), KitType::label);
+    const double sizeLeft = rowWidth - padding - size.width();
+    const double left = icon.right() + spacing;
+    const KitText name = fittedText(app.name, KitType::label, sizeLeft - spacing - left);
+    const KitText second = fittedText(AppRow::badge(app), KitType::meta, sizeLeft - spacing - left);
+    const double top = (height - (name.height() + 2 + second.height())) / 2;
+    p.setPen(Ink::textPrimary);
+    name.draw(p, {left, top + name.ascent()});
+    p.setPen(app.isRunning ? Ink::warning : Ink::textTertiary);
+    second.draw(p, {left, top + name.height() + 2 + second.ascent()});
+    p.setPen(Ink::textSecondary);
+    size.draw(p, {sizeLeft, (height - size.height()) / 2 + size.ascent()});
+  }
+
+ private:
+  AppRow* row_;
+};
+
+}  // namespace
+
 AppRow::AppRow(kit::AppsSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)) {
+    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)), button_(new AppButton(this)) {
   design::installKitAccessibility();
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
@@ -112,6 +165,7 @@ AppRow::AppRow(kit::AppsSession& session, QWidget* parent)
     session_.toggle(app_);
     checkbox_->setChecked(session_.selected().contains(app_.id));
   });
+  connect(button_, &QAbstractButton::clicked, this, [this] { session_.setFocusedId(app_.id); });
 }
 
 QString AppRow::badge(const kit::AppInfo& app) {
@@ -127,6 +181,7 @@ void AppRow::setApp(const kit::AppInfo& app) {
   checkbox_->setChecked(session_.selected().contains(app_.id));
   checkbox_->setEnabled(kit::AppsSession::pickable(app_));
   update();
+  button_->update();
 }
 
 QString AppRow::accessibleText() const {
@@ -139,11 +194,8 @@ bool AppRow::accessibleSelected() const { return session_.focusedId() == app_.id
 void AppRow::resizeEvent(QResizeEvent*) {
   const double mark = design::RoundCheckbox::markSize;
   checkbox_->setGeometry(QRectF(padding, (height - mark) / 2, mark, mark).toRect());
-}
-
-void AppRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    session_.setFocusedId(app_.id);
+  const int tickEnd = checkbox_->geometry().right() + 1;
+  button_->setGeometry(tickEnd, 0, width() - tickEnd, height);
 }
 
 void AppRow::enterEvent(QEnterEvent*) {
@@ -162,20 +214,6 @@ void AppRow::paintEvent(QPaintEvent*) {
   const QRectF card(rect());
   const bool focused = session_.focusedId() == app_.id;
   design::paintSurfaceFill(p, card, focused, hover_.value(), radius);
-  const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
-  p.drawPixmap(icon, appIcon(app_, int(iconSize), devicePixelRatioF()), QRectF());
-  const KitText size(kit::ByteFormat::string(app_.bytes + app_.leftoversBytes), KitType::label);
-  const double sizeLeft = width() - padding - size.width();
-  const double left = icon.right() + spacing;
-  const KitText name = fittedText(app_.name, KitType::label, sizeLeft - spacing - left);
-  const KitText second = fittedText(badge(app_), KitType::meta, sizeLeft - spacing - left);
-  const double top = (height - (name.height() + 2 + second.height())) / 2;
-  p.setPen(Ink::textPrimary);
-  name.draw(p, {left, top + name.ascent()});
-  p.setPen(app_.isRunning ? Ink::warning : Ink::textTertiary);
-  second.draw(p, {left, top + name.height() + 2 + second.ascent()});
-  p.setPen(Ink::textSecondary);
-  size.draw(p, {sizeLeft, (height - size.height()) / 2 + size.ascent()});
   design::paintSurfaceStroke(p, card, focused, radius);
 }
 
@@ -279,6 +317,8 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     column->addWidget(kitLabel(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
     auto* scroller = new QScrollArea(this);
     design::makeClear(scroller);
+    // No stop of Tab's: its boxes are, and Tab through them scrolls it.
+    scroller->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroller);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -40,8 +40,8 @@ struct AppsActions {
   static AppsActions of(kit::AppModel& model);
 };
 
-// One application of the list: tick, icon, name, badge and size; a click
-// beside the tick focuses it.
+// One application of the list: its tick, then a button (icon, name, badge
+// and size) that focuses it, shown in the pane, on a click, Space or Return.
 class AppRow : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
@@ -49,6 +49,7 @@ class AppRow : public QWidget, public design::KitAccessible {
   void setApp(const kit::AppInfo& app);
   const kit::AppInfo& app() const { return app_; }
   design::RoundCheckbox* checkbox() const { return checkbox_; }
+  design::KitButton* button() const { return button_; }
   bool hovering() const { return hovering_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
   QString accessibleText() const override;
@@ -63,7 +64,6 @@ class AppRow : public QWidget, public design::KitAccessible {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -73,6 +73,7 @@ class AppRow : public QWidget, public design::KitAccessible {
   bool hovering_ = false;
   design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;
+  design::KitButton* button_;
 };
 
 // The focused application: its header (with "Cerrar <name>" while it runs

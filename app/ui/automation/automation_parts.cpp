@@ -1,10 +1,7 @@
 #include "ui/automation/automation_parts.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -16,7 +13,6 @@
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/leaving_focus.h"
-#include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::automation {
@@ -187,115 +183,6 @@ void NamedCheckbox::setOn(bool on) {
   if (isChecked() == on) return;
   const QSignalBlocker quiet(this);
   setChecked(on);
-}
-
-// ---- LazyColumn -------------------------------------------------------------------
-
-LazyColumn::LazyColumn(int spacing, int bottomPadding, QWidget* parent)
-    : QScrollArea(parent),
-      spacing_(spacing),
-      content_(new QWidget),
-      layout_(new QVBoxLayout(content_)),
-      entrance_(new design::ListEntrance(this)),
-      focus_(this, content_,
-             {[this] { return rowCount(); },
-              [this](const QWidget* row) {
-                const auto at = std::find(built_.begin(), built_.end(), row);
-                return at == built_.end() ? -1 : static_cast<int>(at - built_.begin());
-              },
-              [this](int index) { return bringRow(index); }, [this] { return built_; }}) {
-  design::makeClear(this);
-  layout_->setContentsMargins(0, 0, 0, bottomPadding);
-  layout_->setSpacing(spacing);
-  layout_->addStretch(1);
-  design::setClearWidget(this, content_);
-}
-
-void LazyColumn::setRows(std::vector<Row> rows) {
-  QString focusedKey;
-  for (std::size_t i = 0; i < built_.size(); ++i)
-    if (design::holdsFocus(built_[i])) focusedKey = rows_[i].key;
-  // The focus waits on the column itself, which stays; nothing scrolls.
-  design::handFocus(content_, this);
-  work_ = Work::replacing;
-  for (QWidget* row : built_) design::retire(row, this);
-  built_.clear();
-  builtHeight_ = 0;
-  rows_ = std::move(rows);
-  work_ = Work::idle;
-  // Made down to where the column stands: it stays scrolled there.
-  buildInView();
-  if (focusedKey.isEmpty()) return;
-  for (std::size_t i = 0; i < built_.size(); ++i) {
-    if (rows_[i].key != focusedKey) continue;
-    design::handFocus(this, design::focusPlace(built_[i]));
-    break;
-  }
-}
-
-QWidget* LazyColumn::builtRow(int index) const {
-  return index >= 0 && index < builtCount() ? built_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-int LazyColumn::rowHeight(QWidget* row, int width) const {
-  // A widget without a layout has no size hint, only its fixed or least height.
-  const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
-  return std::max({height, row->minimumHeight(), 1});
-}
-
-QWidget* LazyColumn::bringRow(int index) {
-  if (index < 0 || index >= rowCount()) return nullptr;
-  buildInView(index);
-  if (index >= builtCount()) return nullptr;
-  // The rows just made take their places now, the content its height.
-  QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
-  QWidget* row = built_[static_cast<std::size_t>(index)];
-  design::scrollIntoView(this, row);
-  return row;
-}
-
-void LazyColumn::buildInView(int through) {
-  if (work_ != Work::idle) return;
-  const int width = viewport()->width();
-  const int height = viewport()->height();
-  if (width <= 0 || height <= 0) return;
-  work_ = Work::building;
-  // Rows made at another width (the first ones may be made while the
-  // column is still narrow) are as tall as they are at this one.
-  if (width != builtWidth_) {
-    builtWidth_ = width;
-    builtHeight_ = 0;
-    for (std::size_t i = 0; i < built_.size(); ++i)
-      builtHeight_ += rowHeight(built_[i], width) + (i > 0 ? spacing_ : 0);
-  }
-  const int before = builtCount();
-  // Everything down to a screenful below the bottom edge, where the column
-  // stands as each row is made.
-  while (builtCount() < rowCount() &&
-         (builtHeight_ < verticalScrollBar()->value() + 2 * height || builtCount() <= through)) {
-    QWidget* row = rows_[built_.size()].make(content_);
-    layout_->insertWidget(builtCount(), row);
-    built_.push_back(row);
-    builtHeight_ += rowHeight(row, width) + (builtCount() > 1 ? spacing_ : 0);
-    row->show();
-    entrance_->admit(row);
-  }
-  work_ = Work::idle;
-  if (builtCount() != before) focus_.chain();
-}
-
-void LazyColumn::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  buildInView();
-}
-
-void LazyColumn::scrollContentsBy(int dx, int dy) {
-  QScrollArea::scrollContentsBy(dx, dy);
-  buildInView();
-}
-
-bool LazyColumn::focusNextPrevChild(bool next) {
-  return design::keepFocusInList(this) || focus_.moveOn(next) || QScrollArea::focusNextPrevChild(next);
 }
 
 }  // namespace sorvel::automation

@@ -2,23 +2,18 @@
 // The small views the automation page's tabs are made of: labels in the
 // kit's type, a one-line label that elides, the chip, the state mark, the
 // empty note, the titled card that backups and lightening share, check
-// boxes and switches that carry their row's name, and the scrolling column
-// that builds its rows as they come into view.
+// boxes and switches that carry their row's name.
 //
 // Every text is plain text and is also its widget's accessible name.
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
-#include <functional>
 #include <vector>
 
 #include "kit/core/tweaks.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/line_text.h"
-#include "ui/design/row_focus.h"
 #include "ui/design/surface.h"
 
 namespace sorvel::automation {
@@ -157,72 +152,6 @@ class NamedCheckbox : public design::RoundCheckbox {
 
  private:
   QString name_;
-};
-
-// A scrolling column whose rows are made only as they come into view (and a
-// screenful ahead), then kept: a long list costs what its first screen
-// costs until the user scrolls. Scroll bars are hidden; the wheel and the
-// keys scroll. Rows take the column's width, `spacing` apart, with
-// `bottomPadding` under the last.
-//
-// Rows are known by their keys. The column replaces its rows in one step,
-// making none while it takes the old ones away, and stays scrolled where it
-// was. A row holding the keyboard focus hands it to the column first, and
-// the column to the new row of the same key once it is made
-// (leaving_focus.h). Tab and Shift+Tab walk every row in order, rows not
-// made yet included, each scrolled into view as it takes the focus
-// (row_focus.h).
-//
-// A row's own staggered entrance plays only with the rows the column first
-// shows; a row made later (scrolled to, or made again for the session's
-// answer) shows at once (choreography.h, ListEntrance).
-class LazyColumn : public QScrollArea {
-  Q_OBJECT
- public:
-  using MakeRow = std::function<QWidget*(QWidget* parent)>;
-  struct Row {
-    QString key;
-    MakeRow make;
-  };
-  LazyColumn(int spacing, int bottomPadding, QWidget* parent = nullptr);
-
-  // Replaces every row.
-  void setRows(std::vector<Row> rows);
-  int rowCount() const { return static_cast<int>(rows_.size()); }
-  int builtCount() const { return static_cast<int>(built_.size()); }
-  // Row `index` once it is made, else null.
-  QWidget* builtRow(int index) const;
-  // The rows made so far, in order.
-  const std::vector<QWidget*>& builtRows() const { return built_; }
-  // Row `index`, made if it is not yet, scrolled wholly into view (its top
-  // at the view's top when it is taller); none while the column has no room.
-  QWidget* bringRow(int index);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void scrollContentsBy(int dx, int dy) override;
-  bool focusNextPrevChild(bool next) override;
-
- private:
-  // What the column is doing with its rows: making rows waits while it
-  // makes or replaces them (a scroll their changes cause comes back here).
-  enum class Work { idle, building, replacing };
-
-  // Makes the rows down to a screenful below the view, and at least
-  // through row `through`.
-  void buildInView(int through = -1);
-  int rowHeight(QWidget* row, int width) const;
-
-  int spacing_;
-  QWidget* content_;
-  QVBoxLayout* layout_;
-  std::vector<Row> rows_;
-  std::vector<QWidget*> built_;
-  int builtHeight_ = 0;  // the made rows' height with their spacing, at builtWidth_
-  int builtWidth_ = -1;
-  Work work_ = Work::idle;
-  design::ListEntrance* entrance_;
-  design::RowFocus focus_;
 };
 
 }  // namespace sorvel::automation

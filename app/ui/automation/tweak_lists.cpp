@@ -5,7 +5,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "ui/design/choreography.h"
 #include "ui/design/controls.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
@@ -135,12 +134,11 @@ QWidget* categoryHeader(const Words::TweakGroup& group, QWidget* parent) {
 
 namespace {
 
-// Every built row of a column brought up to the session (the rows as they
-// are now: bringing one up to date makes none, but the list is not to be
-// walked while it could change).
-void refreshBuilt(const LazyColumn& column) {
-  const std::vector<QWidget*> built = column.builtRows();
-  for (QWidget* each : built)
+// Every row made so far brought up to the session (the rows as they are
+// now: bringing one up to date makes none, but the list is not to be walked
+// while it could change).
+void refreshMade(const design::VirtualColumn& column) {
+  for (const auto& [index, each] : column.rowsHeld())
     if (auto* row = qobject_cast<TweakRow*>(each)) row->refresh();
 }
 
@@ -156,7 +154,7 @@ RecommendedList::RecommendedList(kit::AutomationSession& session, QWidget* paren
       session_(session),
       empty_(new EmptyNote(QStringLiteral("checkmark.seal"), emptyText, this)),
       list_(new QWidget(this)),
-      column_(new LazyColumn(8, 16, list_)) {
+      column_(new design::VirtualColumn(8, 16, list_)) {
   auto* stack = new QStackedLayout(this);
   stack->addWidget(empty_);
   stack->addWidget(list_);
@@ -165,6 +163,7 @@ RecommendedList::RecommendedList(kit::AutomationSession& session, QWidget* paren
   column->setSpacing(12);
   column->addWidget(textLabel(intro, KitType::meta, Ink::textSecondary, list_, true));
   column->addWidget(column_, 1);
+  column_->setEntrance(&Words::recommendedEntrance);
   connect(&session_, &kit::AutomationSession::listingChanged, this, &RecommendedList::rebuild);
   connect(&session_, &kit::AutomationSession::selectionChanged, this, &RecommendedList::refreshRows);
   connect(&session_, &kit::AutomationSession::workingChanged, this, &RecommendedList::refreshRows);
@@ -178,20 +177,17 @@ bool RecommendedList::showsEmptyNote() const {
 void RecommendedList::rebuild() {
   const std::vector<kit::TweakStatus> suggested = session_.suggested();
   static_cast<QStackedLayout*>(layout())->setCurrentWidget(suggested.empty() ? static_cast<QWidget*>(empty_) : list_);
-  std::vector<LazyColumn::Row> rows;
-  for (std::size_t p = 0; p < suggested.size(); ++p)
-    rows.push_back({suggested[p].id, [this, tweak = suggested[p], p](QWidget* parent) -> QWidget* {
-                      auto* row = new TweakRow(session_, tweak, parent);
-                      design::staggerIn(row, Words::recommendedEntrance(static_cast<int>(p)));
-                      return row;
-                    }});
+  std::vector<design::VirtualColumn::Row> rows;
+  for (const kit::TweakStatus& tweak : suggested)
+    rows.push_back(
+        {tweak.id, [this, tweak](QWidget* parent) -> QWidget* { return new TweakRow(session_, tweak, parent); }});
   column_->setRows(std::move(rows));
 }
 
-void RecommendedList::refreshRows() { refreshBuilt(*column_); }
+void RecommendedList::refreshRows() { refreshMade(*column_); }
 
 SettingsList::SettingsList(kit::AutomationSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), column_(new LazyColumn(8, 16, this)) {
+    : QWidget(parent), session_(session), column_(new design::VirtualColumn(8, 16, this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(column_);
@@ -202,7 +198,7 @@ SettingsList::SettingsList(kit::AutomationSession& session, QWidget* parent)
 }
 
 void SettingsList::rebuild() {
-  std::vector<LazyColumn::Row> rows;
+  std::vector<design::VirtualColumn::Row> rows;
   for (const Words::TweakGroup& group : Words::groups(session_.listing())) {
     rows.push_back({QStringLiteral("category:") + Words::categoryTitle(group.category),
                     [group](QWidget* parent) { return categoryHeader(group, parent); }});
@@ -213,7 +209,7 @@ void SettingsList::rebuild() {
   column_->setRows(std::move(rows));
 }
 
-void SettingsList::refreshRows() { refreshBuilt(*column_); }
+void SettingsList::refreshRows() { refreshMade(*column_); }
 
 }  // namespace sorvel::automation
 

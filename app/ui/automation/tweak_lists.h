@@ -16,6 +16,7 @@
 #include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/design/motion.h"
+#include "ui/design/virtual_column.h"
 
 namespace sorvel::design {
 class LinkButton;
@@ -70,7 +71,7 @@ class RecommendedList : public QWidget {
   explicit RecommendedList(kit::AutomationSession& session, QWidget* parent = nullptr);
   bool showsEmptyNote() const;
   EmptyNote* emptyNote() const { return empty_; }
-  LazyColumn* column() const { return column_; }
+  design::VirtualColumn* column() const { return column_; }
 
   static const QString intro;
   static const QString emptyText;
@@ -82,21 +83,21 @@ class RecommendedList : public QWidget {
   kit::AutomationSession& session_;
   EmptyNote* empty_;
   QWidget* list_;
-  LazyColumn* column_;
+  design::VirtualColumn* column_;
 };
 
 class SettingsList : public QWidget {
   Q_OBJECT
  public:
   explicit SettingsList(kit::AutomationSession& session, QWidget* parent = nullptr);
-  LazyColumn* column() const { return column_; }
+  design::VirtualColumn* column() const { return column_; }
 
  private:
   void rebuild();
   void refreshRows();
 
   kit::AutomationSession& session_;
-  LazyColumn* column_;
+  design::VirtualColumn* column_;
 };
 
 // The header over a category's rows: glyph, title and "<a> de <t> aplicados".

@@ -216,15 +216,9 @@ QString LargeList::kindTitle(Kind kind) {
 }
 
 LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
-    : QWidget(parent),
-      session_(session),
-      switch_(new LabelledSwitch(QStringLiteral("Sin abrir en más de un año"), design::WorldPalette::clutter, this)),
-      column_(new design::VirtualColumn(
-          FileRow::height, 8, 16, [this](QWidget* viewport) { return new FileRow(session_, viewport); },
-          [this](QWidget* row, int index) { static_cast<FileRow*>(row)->setFile(files_[std::size_t(index)]); },
-          this)),
-      empty_(emptyLabel({}, this)) {
-  column_->setEntrance(12);
+    : QWidget(parent), session_(session) {
+  // The parts are made in the order they stand, which is the order Tab
+  // takes: the chips, the switch after them, then the files.
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -245,7 +239,7 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
     chips_.push_back(chip);
     row->addWidget(chip, 0, Qt::AlignVCenter);
   }
-  switch_->setParent(chipsRow);
+  switch_ = new LabelledSwitch(QStringLiteral("Sin abrir en más de un año"), design::WorldPalette::clutter, chipsRow);
   row->addSpacing(8);
   row->addWidget(switch_, 0, Qt::AlignVCenter);
   row->addStretch(1);
@@ -253,6 +247,11 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
   design::setClearWidget(strip, chipsRow);
   column->addWidget(strip);
 
+  column_ = new design::VirtualColumn(
+      FileRow::height, 8, 16, [this](QWidget* viewport) { return new FileRow(session_, viewport); },
+      [this](QWidget* row, int index) { static_cast<FileRow*>(row)->setFile(files_[std::size_t(index)]); }, this);
+  column_->setEntrance(12);
+  empty_ = emptyLabel({}, this);
   stack_ = new QStackedLayout();
   stack_->addWidget(column_);
   stack_->addWidget(empty_);

@@ -436,15 +436,6 @@ void ListEntrance::enter(QWidget* row, int index) {
   endWhenSeen();
 }
 
-void ListEntrance::admit(QWidget* row) {
-  if (!entering_) {
-    showAtOnce(row);
-    return;
-  }
-  shown_ = true;
-  endWhenSeen();
-}
-
 void ListEntrance::markShown() {
   if (!entering_) return;
   shown_ = true;

@@ -202,9 +202,6 @@ class ListEntrance : public QObject {
   // Row `index` comes into the list (made, or a kept row showing another
   // item): it enters while the list does, else shows at once.
   void enter(QWidget* row, int index);
-  // A row that its page gave its own staggered entrance comes into the
-  // list: it keeps it while the list enters, else shows at once.
-  void admit(QWidget* row);
   // The list shows what it holds now, even nothing (its empty state): its
   // entrance ends once it is on screen, so a first row that comes later
   // joins a list on screen and shows at once.

@@ -136,17 +136,26 @@ void RowFocus::chain() {
   }
 }
 
+bool RowFocus::offersTab(const QWidget* row) {
+  if (!row->isEnabled()) return false;
+  if (row->focusPolicy() & Qt::TabFocus) return true;
+  const QList<QWidget*> inside = row->findChildren<QWidget*>();
+  return std::any_of(inside.begin(), inside.end(), [row](const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(row);
+  });
+}
+
 void RowFocus::focusChanged(QWidget* old, QWidget* now) {
   // Only focus that comes into the list from elsewhere: a row made again
   // under the focus keeps the list where it stands.
   if (moving_ || !now || (old && (old == list_ || list_->isAncestorOf(old)))) return;
-  if (QGuiApplication::mouseButtons() != Qt::NoButton || !rowOf(now)) return;
-  // A row just made under the focus takes its place first.
-  QCoreApplication::sendPostedEvents(rowsParent_, QEvent::LayoutRequest);
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   QWidget* row = rowOf(now);
-  if (!row || rows_.indexOf(row) < 0 || QApplication::focusWidget() != now) return;
-  scrollIntoView(list_, row);
-  scrollIntoView(list_, now);
+  const int index = row ? rows_.indexOf(row) : -1;
+  if (index < 0) return;
+  // By its index: a row at the list's end may wait out of view.
+  rows_.bring(index);
+  if (QApplication::focusWidget() == now) scrollIntoView(list_, now);
 }
 
 }  // namespace sorvel::design

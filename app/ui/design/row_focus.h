@@ -1,7 +1,6 @@
 #pragma once
-// The keyboard in a list that makes its rows as they come into view (a
-// scrolling column of rows, a column that makes them a screenful ahead):
-// Tab and Shift+Tab walk every control of every row in the order of the
+// The keyboard in a list that makes its rows as they come into view (the
+// design kit's VirtualColumn): Tab and Shift+Tab walk every control of every row in the order of the
 // rows, those not made yet included, and what takes the focus is scrolled
 // into view, as in a desktop's list.
 //
@@ -11,14 +10,16 @@
 //   other way. A row with no control that takes Tab is passed over. Past
 //   the list's last row, or before its first, the focus leaves the list as
 //   Qt moves it on.
-// - The rows the list shows (those in view, or every one made) stand in the
-//   window's focus chain in row order right after the list (`chain`),
-//   however their widgets were made or kept: Tab into the list from the
-//   widget before it reaches the first of them, Shift+Tab from the widget
-//   after it the last.
+// - The rows the list shows stand in the window's focus chain in row order
+//   right after the list (`chain`), however their widgets were made or
+//   kept: Tab into the list from the widget before it reaches the first of
+//   them, Shift+Tab from the widget after it the last. A list that keeps
+//   its end rows shown, out of view where it stands elsewhere, is entered
+//   at its first row and at its last.
 // - Focus that comes into a row from outside the list otherwise than by a
-//   click (Tab into the list) has its row scrolled into view too; a click,
-//   or a row made again under the focus, leaves the list where it stands.
+//   click (Tab into the list) has its row scrolled wholly into view, then
+//   the control; a click, or a row made again under the focus, leaves the
+//   list where it stands.
 // - The list itself takes the focus by a click, or when the row holding it
 //   leaves the view (leaving_focus.h), but is no stop of Tab: Tab from it
 //   goes to the first row in view, Shift+Tab to the last.
@@ -42,7 +43,7 @@ class RowFocus : public QObject {
     // Row `index`, made if it is not, scrolled wholly into view (or its top
     // at the view's top).
     std::function<QWidget*(int index)> bring;
-    // The rows in view (or made), top to bottom.
+    // The rows shown (in view, or waiting just outside it), top to bottom.
     std::function<std::vector<QWidget*>()> shown;
   };
 
@@ -56,6 +57,9 @@ class RowFocus : public QObject {
   // Puts the shown rows in the focus chain in their order, after the list;
   // the list calls it whenever it has placed its rows.
   void chain();
+  // Whether `row` offers Tab a place: itself, or a control in it that is
+  // enabled and not hidden inside it (the row itself may be hidden).
+  static bool offersTab(const QWidget* row);
 
  private:
   // The row of the list holding `widget`, or none.

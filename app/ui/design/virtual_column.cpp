@@ -1,10 +1,9 @@
 #include "ui/design/virtual_column.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
-
-#include "ui/design/choreography.h"
 
 namespace sorvel::design {
 
@@ -18,14 +17,15 @@ VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, Make
       focus_(this, viewport(),
              {[this] { return count_; },
               [this](const QWidget* row) {
-                for (const auto& [index, shown] : inView_)
-                  if (shown == row) return index;
+                for (const auto& [index, held] : held_)
+                  if (held == row) return index;
                 return -1;
               },
               [this](int index) { return bringRow(index); },
               [this] {
                 std::vector<QWidget*> rows;
-                for (const auto& [index, row] : inView_) rows.push_back(row);
+                for (const auto& [index, row] : held_)
+                  if (!row->isHidden()) rows.push_back(row);
                 return rows;
               }}) {
   setFrameShape(QFrame::NoFrame);
@@ -35,14 +35,22 @@ VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, Make
   setAutoFillBackground(false);
 }
 
+VirtualColumn::VirtualColumn(int spacing, int bottomPadding, QWidget* parent)
+    : VirtualColumn(0, spacing, bottomPadding, {}, {}, parent) {}
+
 int VirtualColumn::contentHeight() const {
   if (count_ == 0) return 0;
-  return tops_.back() - spacing_ + bottomPadding_;
+  return tops_.back() - spacing_ + (known() == count_ ? bottomPadding_ : 0);
 }
 
 void VirtualColumn::setEntrance(int lastIndex) {
+  setEntrance([lastIndex](int index) { return std::min(index, lastIndex); });
+}
+
+void VirtualColumn::setEntrance(std::function<int(int index)> order) {
   delete entrance_;
-  entrance_ = new ListEntrance(this, lastIndex);
+  entrance_ = new ListEntrance(this);
+  order_ = std::move(order);
 }
 
 void VirtualColumn::setCount(int count) {
@@ -57,29 +65,152 @@ void VirtualColumn::setCount(int count) {
 
 void VirtualColumn::rebind() { layoutRows(true); }
 
-std::vector<std::pair<int, QWidget*>> VirtualColumn::rowsInView() const { return {inView_.begin(), inView_.end()}; }
+void VirtualColumn::setRows(std::vector<Row> rows) {
+  QString focusedKey;
+  for (const auto& [index, row] : held_)
+    if (holdsFocus(row)) focusedKey = rows_[std::size_t(index)].key;
+  // The focus waits on the column itself, which stays; nothing scrolls.
+  handFocus(viewport(), this);
+  // The old rows go in one step, none laid out while they go; the new ones
+  // are made down to where the column stands, which stays scrolled there.
+  std::vector<QWidget*> old;
+  for (const auto& [index, row] : held_) old.push_back(row);
+  held_.clear();
+  unshown_.clear();
+  rows_ = std::move(rows);
+  count_ = static_cast<int>(rows_.size());
+  tops_.assign(1, 0);
+  const Laying was = laying_;
+  laying_ = Laying::laying;
+  for (QWidget* row : old) retire(row, this);
+  laying_ = was;
+  layoutRows(false);
+  if (focusedKey.isEmpty()) return;
+  for (const auto& [index, row] : held_) {
+    if (rows_[std::size_t(index)].key != focusedKey || row->isHidden()) continue;
+    handFocus(this, focusPlace(row));
+    break;
+  }
+}
+
+std::vector<std::pair<int, QWidget*>> VirtualColumn::rowsInView() const {
+  std::vector<std::pair<int, QWidget*>> rows;
+  for (const auto& [index, row] : held_)
+    if (index >= firstInView_ && index <= lastInView_) rows.emplace_back(index, row);
+  return rows;
+}
+
+std::vector<std::pair<int, QWidget*>> VirtualColumn::rowsHeld() const { return {held_.begin(), held_.end()}; }
 
 QWidget* VirtualColumn::bringRow(int index) {
   if (index < 0 || index >= count_) return nullptr;
+  const int height = viewport()->height();
+  const bool measuring = index >= known();
+  if (measuring) {
+    if (viewport()->width() <= 0 || height <= 0) return nullptr;
+    // Laid out only once scrolled there: a row at the list's end that takes
+    // the focus out of view keeps it.
+    measureDown(0, index);
+    updateRange();
+  }
   const int top = tops_[std::size_t(index)];
   const int bottom = top + rowHeight(index);
-  const int height = viewport()->height();
   QScrollBar* bar = verticalScrollBar();
+  const int before = bar->value();
   if (top < bar->value())
     bar->setValue(top);
   else if (bottom > bar->value() + height)
     bar->setValue(std::min(top, bottom - height));
-  const auto found = inView_.find(index);
-  return found == inView_.end() ? nullptr : found->second;
+  if (measuring && bar->value() == before) layoutRows(false);
+  if (index < firstInView_ || index > lastInView_) return nullptr;
+  return held_.at(index);
+}
+
+QWidget* VirtualColumn::hold(int index, bool& fresh) {
+  fresh = false;
+  if (const auto found = held_.find(index); found != held_.end()) return found->second;
+  fresh = true;
+  QWidget* row = nullptr;
+  if (ownRows()) {
+    row = rows_[std::size_t(index)].make(viewport());
+  } else if (!spare_.empty()) {
+    row = spare_.back();
+    spare_.pop_back();
+  } else {
+    row = make_(viewport());
+  }
+  held_[index] = row;
+  unshown_.insert(index);
+  return row;
+}
+
+int VirtualColumn::measure(QWidget* row) const {
+  // A widget without a layout has no size hint, only its fixed or least height.
+  row->ensurePolished();
+  const int width = viewport()->width();
+  const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  return std::max({height, row->minimumHeight(), 1});
+}
+
+void VirtualColumn::measureDown(int bottom, int through) {
+  while (known() < count_ && (tops_.back() - spacing_ < bottom || known() <= through)) {
+    bool fresh = false;
+    QWidget* row = hold(known(), fresh);
+    tops_.push_back(tops_.back() + measure(row) + spacing_);
+  }
+}
+
+void VirtualColumn::measureAgain() {
+  measuredWidth_ = viewport()->width();
+  const int measured = known();
+  tops_.assign(1, 0);
+  for (int i = 0; i < measured; ++i) tops_.push_back(tops_.back() + measure(held_.at(i)) + spacing_);
+}
+
+bool VirtualColumn::measureShownAgain() {
+  std::vector<int> heights;
+  for (int i = 0; i < known(); ++i) heights.push_back(rowHeight(i));
+  bool changed = false;
+  for (const auto& [index, row] : held_) {
+    if (index >= known() || row->isHidden()) continue;
+    const int height = measure(row);
+    changed |= height != heights[std::size_t(index)];
+    heights[std::size_t(index)] = height;
+  }
+  if (!changed) return false;
+  tops_.assign(1, 0);
+  for (const int height : heights) tops_.push_back(tops_.back() + height + spacing_);
+  return true;
 }
 
 void VirtualColumn::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  updateRange();
   layoutRows(false);
 }
 
 void VirtualColumn::scrollContentsBy(int, int) { layoutRows(false); }
+
+bool VirtualColumn::viewportEvent(QEvent* event) {
+  // A row made for itself that asks for another height (its text changed,
+  // or it changed while hidden and shows again) is measured again.
+  if (event->type() == QEvent::LayoutRequest && ownRows() && laying_ == Laying::idle && count_ > 0 &&
+      viewport()->width() > 0 && measureShownAgain())
+    layoutRows(false);
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void VirtualColumn::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const bool home = event->key() == Qt::Key_Home;
+  if ((home || event->key() == Qt::Key_End) && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+    // The end of rows made for themselves is known once they all are.
+    if (!home && count_ > 0) bringRow(count_ - 1);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(home ? 0 : bar->maximum());
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
 
 bool VirtualColumn::focusNextPrevChild(bool next) {
   return keepFocusInList(this) || focus_.moveOn(next) || QAbstractScrollArea::focusNextPrevChild(next);
@@ -90,7 +221,39 @@ void VirtualColumn::updateRange() {
   const int height = viewport()->height();
   bar->setRange(0, std::max(0, contentHeight() - height));
   bar->setPageStep(height);
-  bar->setSingleStep((rowHeight_ + spacing_) / 2);
+  // Rows made for themselves step as a scroll area's content does.
+  bar->setSingleStep(ownRows() ? 20 : (rowHeight_ + spacing_) / 2);
+}
+
+std::vector<int> VirtualColumn::endRows(const std::function<QWidget*(int)>& holdRow, int first, int last) {
+  std::vector<int> ends;
+  const int room = viewport()->height();
+  for (const int step : {1, -1}) {
+    int used = 0;
+    for (int index = step > 0 ? 0 : count_ - 1; index >= 0 && index < count_ && used < room; index += step) {
+      const bool held = held_.count(index) > 0;
+      QWidget* row = holdRow(index);
+      if (RowFocus::offersTab(row)) {
+        ends.push_back(index);
+        break;
+      }
+      used += (index < known() ? rowHeight(index) : measure(row)) + spacing_;
+      // A row only looked at gives its widget to the next one looked at.
+      if (!held && (index < first || index > last)) letGo(index);
+    }
+  }
+  return ends;
+}
+
+void VirtualColumn::letGo(int index) {
+  const auto found = held_.find(index);
+  if (found == held_.end()) return;
+  handFocus(found->second, this);
+  found->second->hide();
+  if (ownRows()) return;
+  unshown_.erase(index);
+  spare_.push_back(found->second);
+  held_.erase(found);
 }
 
 void VirtualColumn::layoutRows(bool rebindAll) {
@@ -113,51 +276,80 @@ void VirtualColumn::layoutRows(bool rebindAll) {
 }
 
 void VirtualColumn::layOutOnce(bool rebindAll) {
-  const int offset = verticalScrollBar()->value();
+  const int width = viewport()->width();
   const int height = viewport()->height();
+  const bool room = width > 0 && height > 0 && count_ > 0;
+  if (ownRows() && room) {
+    // Rows measured at another width (the first ones may be made while the
+    // column is still narrow) are as tall as they are at this one.
+    if (width != measuredWidth_) measureAgain();
+    measureDown(verticalScrollBar()->value() + 2 * height);
+  }
+  updateRange();
+  const int offset = verticalScrollBar()->value();
   // The row holding a y of the content: the last whose top is at or above it.
   auto rowAt = [this](int y) {
-    const auto above = std::upper_bound(tops_.begin(), tops_.begin() + count_, y);
-    return std::clamp(int(above - tops_.begin()) - 1, 0, count_ - 1);
+    const auto above = std::upper_bound(tops_.begin(), tops_.begin() + known(), y);
+    return std::clamp(int(above - tops_.begin()) - 1, 0, known() - 1);
   };
   int first = 0;
   int last = -1;
-  if (count_ > 0 && height > 0) {
+  if (room && known() > 0) {
     first = rowAt(offset);
     last = std::max(first, rowAt(offset + height - 1));
   }
-  // Rows that left the view are kept for later.
-  for (auto it = inView_.begin(); it != inView_.end();) {
-    if (it->first < first || it->first > last) {
-      handFocus(it->second, this);
-      it->second->hide();
-      spare_.push_back(it->second);
-      it = inView_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (int index = first; index <= last; ++index) {
-    auto found = inView_.find(index);
-    QWidget* row = nullptr;
+  firstInView_ = first;
+  lastInView_ = last;
+
+  std::set<int> bound;  // rows of one kind bound in this pass
+  const auto holdRow = [&](int index) {
     bool fresh = false;
-    if (found != inView_.end()) {
-      row = found->second;
-    } else {
-      if (!spare_.empty()) {
-        row = spare_.back();
-        spare_.pop_back();
-      } else {
-        row = make_(viewport());
-      }
-      inView_[index] = row;
-      fresh = true;
+    QWidget* row = hold(index, fresh);
+    if (!ownRows() && (fresh || rebindAll) && bound.insert(index).second) bind_(row, index);
+    return row;
+  };
+  const auto inView = [&](int index) { return index >= first && index <= last; };
+  const auto letGoAllBut = [&](const std::vector<int>& kept) {
+    std::vector<int> gone;
+    for (const auto& [index, row] : held_) {
+      if (inView(index)) continue;
+      handFocus(row, this);
+      if (std::find(kept.begin(), kept.end(), index) == kept.end()) gone.push_back(index);
     }
-    if (fresh || rebindAll) bind_(row, index);
-    row->setGeometry(0, tops_[std::size_t(index)] - offset, viewport()->width(), rowHeight(index));
+    for (const int index : gone) letGo(index);
+  };
+  // Rows that left the view give their widgets first, to the rows that come
+  // into it; the rows at the ends stay while they are looked at again.
+  letGoAllBut(ends_);
+  // Rows of one kind are bound to be looked at: only while what they show,
+  // or the room, changed.
+  if (!room)
+    ends_.clear();
+  else if (ownRows() || rebindAll || endsRoom_ != height)
+    ends_ = endRows(holdRow, first, last);
+  endsRoom_ = height;
+  letGoAllBut(ends_);
+  std::vector<int> shown = ends_;
+  for (int index = first; index <= last; ++index) shown.push_back(index);
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  for (const int index : shown) {
+    QWidget* row = holdRow(index);
+    const bool arrives = unshown_.erase(index) > 0;
+    const int rowHeightNow = index < known() ? rowHeight(index) : measure(row);
+    // A row at an end of the list, out of view, waits just above or under it.
+    int top = height;
+    if (inView(index))
+      top = tops_[std::size_t(index)] - offset;
+    else if (index < first)
+      top = -rowHeightNow;
+    row->setGeometry(0, top, width, rowHeightNow);
     row->show();
-    // A row of a list that starts, or a kept one now showing another row.
-    if (entrance_ && (fresh || startingAgain_)) entrance_->enter(row, index);
+    if (!entrance_) continue;
+    if (inView(index) && (arrives || startingAgain_))
+      entrance_->enter(row, order_(index));
+    else if (!inView(index) && (arrives || rebindAll))
+      showAtOnce(row);
   }
   if (last >= first) startingAgain_ = false;
 }

@@ -1,27 +1,51 @@
 #pragma once
-// A scrolling column of equal rows that holds widgets only for the rows in
-// view: long lists (files, groups, apps) cost what a screenful costs. The
-// page gives a way to make an empty row and a way to show row `index` in
-// it; rows leaving the view are kept for the rows that come into it. The
-// scroll bar is hidden; the wheel, the keys of the page and touch scroll.
+// A scrolling column that makes its rows as they come into view: a long
+// list (files, groups, apps, tweaks) costs what a screenful costs until the
+// user scrolls. The scroll bar is hidden; the wheel, the keys of the page,
+// Home and End (with or without Ctrl) and touch scroll.
 //
-// Rows sit `spacing` apart with `bottomPadding` under the last one, each
-// as wide as the column. Rows are `rowHeight` high unless the page gives
-// each row its own height (`setRowHeights`, read again by `setCount`).
+// Rows come one of two ways:
+// - Rows of one kind (`setCount`): the page gives a way to make an empty row
+//   and a way to show row `index` in it. Widgets are held only for the rows
+//   in view; those of rows leaving it are kept for the rows that come into
+//   it. Rows are `rowHeight` high unless the page gives each its own height
+//   (`setRowHeights`, read again by `setCount`).
+// - Rows each made for itself (`setRows`), known by their keys, as tall as
+//   they are at the column's width: made in order as the view comes down to
+//   them (a screenful ahead), then kept, and measured again when the width
+//   changes or a row asks for another height. The column replaces them in
+//   one step and stays scrolled where it was; a row holding the focus hands
+//   it to the new row of the same key, where that one is in view.
 //
-// A row that holds the keyboard focus hands it to the column before it
-// leaves the view, or before it shows a row of another list; the column
-// never lays out its rows inside a laying out of them (leaving_focus.h).
-// Tab and Shift+Tab walk every row in order, rows out of view included,
-// each scrolled into view as it takes the focus (row_focus.h).
+// Rows sit `spacing` apart with `bottomPadding` under the last, each as
+// wide as the column; every row scrolled into view is laid out whole before
+// the frame that shows it.
+//
+// The keyboard (row_focus.h): Tab and Shift+Tab walk every row in order,
+// rows not made yet included, each scrolled into view as it takes the
+// focus. Coming into the list from outside, Tab goes to its first row and
+// Shift+Tab to its last: the column keeps the first and the last row that
+// offer a control to Tab (each looked for a screenful from its end at most)
+// made and shown, just outside the view while it stands elsewhere, and a row
+// taking the focus from outside is scrolled into view.
+// A row that holds the focus hands it to the column before it leaves the
+// view, or before it shows another row; the column never lays out its rows
+// inside a laying out of them (leaving_focus.h).
+//
+// Entrance (choreography.h, ListEntrance): with `setEntrance`, the rows the
+// list first shows enter one after another, as do those of a list that
+// starts again (`setCount`); a row that comes into view later, or is made
+// for new rows of the same list (`setRows`), shows at once.
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QString>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
-#include "ui/design/leaving_focus.h"
 #include "ui/design/choreography.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/row_focus.h"
 
 namespace sorvel::design {
@@ -31,25 +55,28 @@ class VirtualColumn : public QAbstractScrollArea {
  public:
   using MakeRow = std::function<QWidget*(QWidget* parent)>;
   using BindRow = std::function<void(QWidget* row, int index)>;
-
-  VirtualColumn(int rowHeight, int spacing, int bottomPadding, MakeRow make, BindRow bind, QWidget* parent = nullptr);
-
   using RowHeight = std::function<int(int index)>;
+  // A row made for itself.
+  struct Row {
+    QString key;
+    MakeRow make;
+  };
 
-  // Sets how many rows there are and shows them again from the same offset.
+  // A column of rows of one kind.
+  VirtualColumn(int rowHeight, int spacing, int bottomPadding, MakeRow make, BindRow bind, QWidget* parent = nullptr);
+  // A column of rows each made for itself.
+  VirtualColumn(int spacing, int bottomPadding, QWidget* parent = nullptr);
+
+  // Rows of one kind: sets how many there are and shows them again from
+  // the same offset; the list starts again.
   void setCount(int count);
-  // The rows a list first shows enter staggered, row i at index min(i,
-  // `lastIndex`); a row scrolled into view later shows at once. A list that
-  // starts again (`setCount`) enters again (choreography.h, ListEntrance).
-  void setEntrance(int lastIndex);
-  // Gives every row its own height; the next `setCount` reads them.
+  // Gives every row of one kind its own height; the next `setCount` reads them.
   void setRowHeights(RowHeight heightOf) { heightOf_ = std::move(heightOf); }
-  int count() const { return count_; }
-  // Shows every row in view again (its data changed).
+  // Shows every row of one kind held again (its data changed).
   void rebind();
-  // Makes `held`, the list the rows are bound from, `fresh`: a different list
-  // starts again from the top with its own count; an equal one only shows
-  // its rows again (their ticks or names may have changed).
+  // Makes `held`, the list the rows of one kind are bound from, `fresh`: a
+  // different list starts again from the top with its own count; an equal
+  // one only shows its rows again (their ticks or names may have changed).
   template <class T>
   void follow(std::vector<T>& held, std::vector<T> fresh) {
     if (fresh == held) {
@@ -62,18 +89,36 @@ class VirtualColumn : public QAbstractScrollArea {
     verticalScrollBar()->setValue(0);
     setCount(static_cast<int>(held.size()));
   }
+
+  // Rows each made for itself: replaces every row.
+  void setRows(std::vector<Row> rows);
+
+  // The rows a list first shows enter staggered, row i at index min(i,
+  // `lastIndex`), or at `order(i)`.
+  void setEntrance(int lastIndex);
+  void setEntrance(std::function<int(int index)> order);
+
+  int count() const { return count_; }
   // The rows in view, top to bottom, with their indices.
   std::vector<std::pair<int, QWidget*>> rowsInView() const;
-  // Row `index`, scrolled wholly into view (its top at the view's top when
-  // it is taller than the view); none while the column has no room.
+  // Every row that has its widget now, in order: those in view, those at
+  // the list's ends, and every row made for itself so far.
+  std::vector<std::pair<int, QWidget*>> rowsHeld() const;
+  // Row `index`, made if it is not, scrolled wholly into view (its top at
+  // the view's top when it is taller than the view); none while the
+  // column has no room.
   QWidget* bringRow(int index);
-  // Widgets made so far (rows in view and kept ones).
-  int rowsMade() const { return static_cast<int>(inView_.size() + spare_.size()); }
+  // Widgets made so far (rows held and widgets kept for rows of one kind).
+  int widgetsMade() const { return static_cast<int>(held_.size() + spare_.size()); }
+  // The height of the rows known so far (rows made for themselves: those
+  // measured), with their spacing and, once the last is known, the padding.
   int contentHeight() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:
@@ -81,23 +126,52 @@ class VirtualColumn : public QAbstractScrollArea {
   // (a scroll its own changes caused) runs once the one under way is done.
   enum class Laying { idle, laying, again, againRebinding };
 
+  bool ownRows() const { return !bind_; }
+  int known() const { return static_cast<int>(tops_.size()) - 1; }
+  int rowHeight(int index) const { return tops_[std::size_t(index) + 1] - tops_[std::size_t(index)] - spacing_; }
+  // The widget of row `index`, made (and, for a row of one kind, bound)
+  // when it has none; `fresh` tells it had none.
+  QWidget* hold(int index, bool& fresh);
+  // Rows made for themselves: measures them in order until those known
+  // reach `bottom`, or through row `through`.
+  void measureDown(int bottom, int through = -1);
+  // Rows made for themselves: measures every row made again (another width).
+  void measureAgain();
+  // Rows made for themselves: measures the rows shown again; true when one
+  // is now of another height.
+  bool measureShownAgain();
+  int measure(QWidget* row) const;
+  // The rows kept at the list's ends, rows `first` to `last` being in
+  // view: the first row that offers a control to Tab and the last, each
+  // looked for a screenful from its end at most, every row looked at held
+  // by `holdRow`.
+  std::vector<int> endRows(const std::function<QWidget*(int)>& holdRow, int first, int last);
+  // Row `index` is no longer shown: hidden, and a row of one kind gives its
+  // widget back.
+  void letGo(int index);
   void updateRange();
   void layoutRows(bool rebindAll);
   void layOutOnce(bool rebindAll);
-  int rowHeight(int index) const { return tops_[std::size_t(index) + 1] - tops_[std::size_t(index)] - spacing_; }
 
   int rowHeight_;
   int spacing_;
   int bottomPadding_;
   MakeRow make_;
   BindRow bind_;
+  std::vector<Row> rows_;
   int count_ = 0;
   RowHeight heightOf_;
-  std::vector<int> tops_{0};  // the top of each row, then the end of the last plus spacing
-  std::map<int, QWidget*> inView_;
+  std::vector<int> tops_{0};  // the top of each row known, then the end of the last plus spacing
+  int measuredWidth_ = -1;    // rows made for themselves were measured at this width
+  std::map<int, QWidget*> held_;
+  std::set<int> unshown_;  // rows given a widget and not laid out since
   std::vector<QWidget*> spare_;
+  int firstInView_ = 0, lastInView_ = -1;
+  std::vector<int> ends_;  // the rows kept at the list's ends
+  int endsRoom_ = -1;      // the view's height they were looked for in
   ListEntrance* entrance_ = nullptr;  // none: the rows show at once
-  bool startingAgain_ = false;        // the rows in view show a list that started again
+  std::function<int(int)> order_;
+  bool startingAgain_ = false;  // the rows in view show a list that started again
   Laying laying_ = Laying::idle;
   RowFocus focus_;
 };

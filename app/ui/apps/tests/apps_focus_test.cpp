@@ -3,7 +3,9 @@
 // session (the apps after a scan or an uninstall) leaves the focus on the
 // list, not on a row that now shows another app; a pane that gives way to
 // another app's gives it to the page as it starts to go. With 64 apps: the
-// rows a wheel brings into view, and a walk with Tab and Shift+Tab.
+// rows a wheel brings into view. With 150: every app walked with Tab and
+// Shift+Tab, focused with Space or Return, and the list entered from
+// outside at its ends and moved by Home and End.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -38,18 +41,20 @@ struct ReadyApps {
   AppsActions actions{[](const kit::AppInfo&, std::function<void()> then) { then(); }};
 };
 
-// The same with 64 apps, "App 00" … "App 63": every fourth one comes with
-// the system and cannot be picked.
+// The same with `count` apps, "App 00" … "App 63" for 64: every fourth
+// one comes with the system, and with `someOpen` every seventh from the
+// second is open; neither can be picked.
 struct ManyApps : ReadyApps {
-  ManyApps() {
+  explicit ManyApps(int count = 64, bool someOpen = false) {
     kit::AppsReport report;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < count; ++i) {
       kit::AppInfo app;
       app.id = QStringLiteral("/usr/share/applications/app%1.desktop").arg(i);
-      app.name = QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0'));
+      app.name = QStringLiteral("App %1").arg(i, count > 100 ? 3 : 2, 10, QLatin1Char('0'));
       app.bytes = 1'000'000 + std::uint64_t(i);
       app.removable = true;
       app.isSystem = i % 4 == 3;
+      app.isRunning = someOpen && i % 7 == 1;
       report.apps.push_back(app);
       report.totalBytes += app.bytes;
     }
@@ -84,27 +89,90 @@ TEST(AppsFocus, RowsAWheelBringsIntoViewAreWholeAtOnce) {
   EXPECT_GE(arrived, 3);
 }
 
-// From the search field Tab reaches the box of every app that can be
-// picked, in the list's order, each scrolled wholly into view, then leaves
-// the list; Shift+Tab comes back the same way to the search field.
-TEST(AppsFocus, TabWalksEveryAppThatCanBePicked) {
-  ManyApps apps;
-  AppsResults page(apps.session, apps.actions);
-  design::testing::showActive(page, {684, 404});
-  QStringList pickable;
-  for (const kit::AppInfo& app : apps.session.visibleApps())
-    if (kit::AppsSession::pickable(app)) pickable << app.name;
-  ASSERT_EQ(pickable.size(), 48);
-  const auto name = [](QWidget* w) {
-    auto* box = qobject_cast<design::RoundCheckbox*>(w);
-    return box ? box->accessibleText() : QStringLiteral("(%1)").arg(w->metaObject()->className());
-  };
-  page.search()->setFocus(Qt::TabFocusReason);
-  EXPECT_EQ(design::testing::walkWithTab(*page.column(), true, 200, name), pickable);
-  EXPECT_FALSE(page.column()->isAncestorOf(QApplication::focusWidget()));
-  EXPECT_EQ(design::testing::walkWithTab(*page.column(), false, 200, name),
-            QStringList(pickable.rbegin(), pickable.rend()));
-  EXPECT_EQ(focusInside(page), page.search());
+// Aplicaciones in the room it has in a window of 980 × 640, with a link
+// after it. The window counts the keys nothing inside it took: in the main
+// window Return presses the action orb.
+struct AppsWindow : QWidget {
+  explicit AppsWindow(ManyApps& apps) : page(new AppsResults(apps.session, apps.actions, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page, 1);
+    after = new design::LinkButton(QStringLiteral("después"), this);
+    layout->addWidget(after);
+    design::testing::showActive(*this, {684, 404 + 28});
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() != Qt::Key_Shift) unclaimed << event->key();
+  }
+
+  AppsResults* page;
+  design::LinkButton* after;
+  QList<int> unclaimed;
+};
+
+// What the keyboard is on in a row: the app's name on its button, with
+// " (casilla)" on its box.
+QString appStop(QWidget* w) {
+  for (QWidget* up = w; up; up = up->parentWidget())
+    if (auto* row = qobject_cast<AppRow*>(up))
+      return row->app().name + (w == row->checkbox() ? QStringLiteral(" (casilla)") : QString());
+  return QStringLiteral("(%1)").arg(w->metaObject()->className());
+}
+
+// 150 apps, some with the system, some open. From the search field Tab
+// reaches every app in the list's order, each scrolled wholly into view: the
+// box of one that can be picked, then the button that shows it in the pane,
+// and then leaves the list; Shift+Tab comes back the same way to the search
+// field. Space and Return on an app's button show that app in the pane, the
+// focus staying on the button.
+TEST(AppsFocus, EveryAppIsReachedByTabAndShiftTabAndShownWithSpaceOrReturn) {
+  ManyApps apps(150, true);
+  AppsWindow w(apps);
+  QStringList stops;
+  for (const kit::AppInfo& app : apps.session.visibleApps()) {
+    if (kit::AppsSession::pickable(app)) stops << app.name + QStringLiteral(" (casilla)");
+    stops << app.name;
+  }
+  ASSERT_EQ(stops.size(), 150 + 96);
+  design::VirtualColumn& column = *w.page->column();
+  w.page->search()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(design::testing::walkWithTab(column, true, 400, appStop), stops);
+  EXPECT_EQ(focusInside(w), w.after);
+  EXPECT_EQ(design::testing::walkWithTab(column, false, 400, appStop), QStringList(stops.rbegin(), stops.rend()));
+  EXPECT_EQ(focusInside(w), w.page->search());
+
+  // "App 000" and "App 002" can be picked: their box, then their button;
+  // "App 001" is open and "App 003" comes with the system: their button
+  // alone.
+  const std::vector<kit::AppInfo> shown = apps.session.visibleApps();
+  const struct {
+    Qt::Key key;
+    std::size_t app;
+    int tabs;
+  } presses[] = {{Qt::Key_Space, 0, 2}, {Qt::Key_Return, 1, 1}, {Qt::Key_Enter, 2, 2}, {Qt::Key_Space, 3, 1}};
+  for (const auto& [key, app, tabs] : presses) {
+    SCOPED_TRACE(shown[app].name.toStdString());
+    for (int n = 0; n < tabs; ++n) design::testing::press(Qt::Key_Tab);
+    QWidget* button = focusInside(w);
+    ASSERT_TRUE(button);
+    ASSERT_EQ(appStop(button), shown[app].name);
+    design::testing::press(key);
+    EXPECT_EQ(apps.session.focusedId(), shown[app].id);
+    ASSERT_TRUE(w.page->detail());
+    EXPECT_EQ(w.page->detail()->app().id, shown[app].id);
+    EXPECT_EQ(focusInside(w), button);
+  }
+  EXPECT_EQ(w.unclaimed, QList<int>());
+}
+
+// Tab from the search field comes into the list at its first app's box,
+// Shift+Tab from the link after it at its last app's button, however far the
+// list stands scrolled; End and Home move it to its end and back.
+TEST(AppsFocus, TheListIsEnteredAtItsEnds) {
+  ManyApps apps(150, true);
+  AppsWindow w(apps);
+  design::testing::expectEnteredAtItsEnds(*w.page->column(), *w.page->search(), *w.after,
+                                          QStringLiteral("App 000 (casilla)"), QStringLiteral("App 149"), appStop);
 }
 
 TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {

@@ -100,7 +100,7 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   // Spotify pane moves away where it stood while the new one comes in.
   QPointer<QWidget> before = page.detail();
   const QRect pane = before->geometry();
-  QTest::mouseClick(excel, Qt::LeftButton, {}, QPoint(200, AppRow::height / 2));
+  QTest::mouseClick(excel->button(), Qt::LeftButton, {}, excel->button()->mapFrom(excel, QPoint(200, AppRow::height / 2)));
   ASSERT_TRUE(before);
   EXPECT_EQ(before->geometry(), pane);
   EXPECT_NE(before->graphicsEffect(), nullptr);
@@ -221,7 +221,7 @@ TEST(AppsPage, TheListIs380WideAndThePaneIsWholeInWhatIsLeft) {
     AppRow* row = rowOf(page, longName);
     ASSERT_TRUE(row);
     QStringList painted;
-    for (const devtools::PaintedText& text : devtools::paintedTexts(*row)) painted << text.text;
+    for (const devtools::PaintedText& text : devtools::paintedTexts(*row->button())) painted << text.text;
     EXPECT_TRUE(painted.contains(longName)) << painted.join(QStringLiteral(" | ")).toStdString();
   }
 }

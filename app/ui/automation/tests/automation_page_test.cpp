@@ -83,9 +83,9 @@ QRect pillBox(QWidget& widget, const design::PillButton* pill) {
   return {pill->mapTo(&widget, pill->pillRect().topLeft().toPoint()), pill->pillRect().size().toSize()};
 }
 
-TweakRow* rowOf(LazyColumn& column, const QString& id) {
-  for (QWidget* built : column.builtRows())
-    if (auto* row = qobject_cast<TweakRow*>(built); row && row->tweak().id == id) return row;
+TweakRow* rowOf(design::VirtualColumn& column, const QString& id) {
+  for (const auto& [index, made] : column.rowsHeld())
+    if (auto* row = qobject_cast<TweakRow*>(made); row && row->tweak().id == id) return row;
   return nullptr;
 }
 
@@ -116,8 +116,8 @@ TEST_F(AutomationPage, ChipsFollowTheTitle) {
   RecommendedList recommended(session);
   grabShown(recommended, {900, 600});
   bool seen = false;
-  for (QWidget* built : recommended.column()->builtRows()) {
-    auto* row = qobject_cast<TweakRow*>(built);
+  for (const auto& [index, shown] : recommended.column()->rowsInView()) {
+    auto* row = qobject_cast<TweakRow*>(shown);
     if (!row) continue;
     const auto chips = row->findChildren<Chip*>();
     if (chips.isEmpty()) continue;
@@ -163,7 +163,7 @@ TEST_F(AutomationPage, RecommendedShowsTheEmptyNoteWithoutSuggestions) {
   sample();
   EXPECT_FALSE(recommended.showsEmptyNote());
   EXPECT_TRUE(texts(recommended).contains(RecommendedList::intro));
-  EXPECT_EQ(recommended.column()->rowCount(), 3);
+  EXPECT_EQ(recommended.column()->count(), 3);
 }
 
 TEST_F(AutomationPage, AnUndoReplacesItsLinkWithASpinnerUntilItEnds) {
@@ -180,7 +180,7 @@ TEST_F(AutomationPage, AnUndoReplacesItsLinkWithASpinnerUntilItEnds) {
   EXPECT_FALSE(row->undoLink()->isVisibleTo(row));
   ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }, 15000));
   // The refresh after the undo rebuilt the rows from the new listing.
-  EXPECT_EQ(all.column()->builtRows().empty(), false);
+  EXPECT_EQ(all.column()->rowsHeld().empty(), false);
 }
 
 TEST_F(AutomationPage, BackupsFollowTheWorkUnderWay) {
@@ -384,8 +384,8 @@ TEST_F(AutomationPage, AGameModeSessionMarksItsPillOnly) {
 }
 
 TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
-  LazyColumn column(8, 16);
-  std::vector<LazyColumn::Row> rows;
+  design::VirtualColumn column(8, 16);
+  std::vector<design::VirtualColumn::Row> rows;
   for (int i = 0; i < 200; ++i)
     rows.push_back({QString::number(i), [i](QWidget* parent) -> QWidget* {
                       auto* row = new QWidget(parent);
@@ -395,18 +395,18 @@ TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
                     }});
   column.setRows(std::move(rows));
   grabShown(column, {400, 300});
-  const int first = column.builtCount();
+  const int first = column.widgetsMade();
   EXPECT_GT(first, 300 / 48);
   EXPECT_LT(first, 40);
   for (int i = 0; i < 30; ++i) {
     column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
     grabShown(column, {400, 300});
   }
-  EXPECT_GT(column.builtCount(), first);
-  // Rows keep their order as they are made.
-  for (int i = 0; i < column.builtCount(); ++i) EXPECT_EQ(column.builtRow(i)->objectName(), QString::number(i));
+  EXPECT_GT(column.widgetsMade(), first);
+  // Each row made is the one of its place.
+  for (const auto& [index, row] : column.rowsHeld()) EXPECT_EQ(row->objectName(), QString::number(index));
   column.setRows({});
-  EXPECT_EQ(column.builtCount(), 0);
+  EXPECT_EQ(column.widgetsMade(), 0);
 }
 
 // Rows whose text wraps are taller in a narrow column: made while the
@@ -414,9 +414,9 @@ TEST_F(AutomationPage, ALongListMakesOnlyTheRowsInView) {
 // shown wide, the rows made still fill the view and reach a screenful
 // below it.
 TEST_F(AutomationPage, RowsMadeNarrowStillFillTheColumnOnceItIsWide) {
-  LazyColumn column(8, 16);
+  design::VirtualColumn column(8, 16);
   grabShown(column, {40, 300});
-  std::vector<LazyColumn::Row> rows;
+  std::vector<design::VirtualColumn::Row> rows;
   for (int i = 0; i < 200; ++i)
     rows.push_back({QString::number(i), [](QWidget* parent) -> QWidget* {
                       return textLabel(QStringLiteral("Las ventanas se minimizan con el efecto Escala, más rápido."),
@@ -424,10 +424,13 @@ TEST_F(AutomationPage, RowsMadeNarrowStillFillTheColumnOnceItIsWide) {
                     }});
   column.setRows(std::move(rows));
   grabShown(column, {600, 300});
-  ASSERT_GT(column.builtCount(), 0);
-  ASSERT_LT(column.builtCount(), 200);
-  const int bottom = column.builtRows().back()->geometry().bottom();
-  EXPECT_GE(bottom, 2 * column.viewport()->height() - 24) << column.builtCount() << " rows";
+  ASSERT_GT(column.widgetsMade(), 0);
+  ASSERT_LT(column.widgetsMade(), 200);
+  const auto inView = column.rowsInView();
+  ASSERT_FALSE(inView.empty());
+  EXPECT_GE(inView.back().second->geometry().bottom(), column.viewport()->height() - 1);
+  EXPECT_GE(column.contentHeight(), 2 * column.viewport()->height() - 24)
+      << column.widgetsMade() << " rows";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // of 980 × 640 (the tweak lists scrolled down with the wheel): a list never
 // makes rows while it replaces them, the focus stays in the list on the row
 // made in the place of the one that held it (the next one where that row is
-// gone), and the list stays where it was.
+// gone), and the list stays where it was. Both tweak lists entered by the
+// keyboard from outside them, and moved by Home and End.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "fake_engine.h"
 #include "kit/core/feedback.h"
@@ -123,29 +125,33 @@ class AutomationListFocus : public ::testing::Test {
   kit::AutomationSession session;
 };
 
-// The built row of `column` showing tweak `id`.
-TweakRow* builtRowOf(const LazyColumn& column, const QString& id) {
-  for (QWidget* built : column.builtRows())
-    if (auto* row = qobject_cast<TweakRow*>(built); row && row->tweak().id == id) return row;
+// The row of `column` made for tweak `id`.
+TweakRow* madeRowOf(const design::VirtualColumn& column, const QString& id) {
+  for (const auto& [index, made] : column.rowsHeld())
+    if (auto* row = qobject_cast<TweakRow*>(made); row && row->tweak().id == id) return row;
   return nullptr;
 }
 
 // The first row whose top is in view, below the column's top edge.
-TweakRow* firstRowInView(const LazyColumn& column) {
-  const int top = column.verticalScrollBar()->value();
-  for (QWidget* built : column.builtRows())
-    if (auto* row = qobject_cast<TweakRow*>(built); row && row->y() > top + 8) return row;
+TweakRow* firstRowInView(const design::VirtualColumn& column) {
+  for (const auto& [index, shown] : column.rowsInView())
+    if (auto* row = qobject_cast<TweakRow*>(shown); row && row->y() > 8) return row;
   return nullptr;
 }
 
-// The built rows stand one under the other, none over another.
-void expectRowsLaidOut(const LazyColumn& column) {
-  int bottom = -1;
-  for (QWidget* built : column.builtRows()) {
-    EXPECT_TRUE(built->isVisibleTo(column.widget()));
-    EXPECT_GT(built->y(), bottom);
-    bottom = built->geometry().bottom();
+// The rows in view stand one under the other, none over another, and
+// cover the view.
+void expectRowsLaidOut(const design::VirtualColumn& column) {
+  int bottom = -1000;
+  const auto rows = column.rowsInView();
+  ASSERT_FALSE(rows.empty());
+  for (const auto& [index, row] : rows) {
+    EXPECT_TRUE(row->isVisibleTo(column.viewport()));
+    EXPECT_GT(row->y(), bottom);
+    bottom = row->geometry().bottom();
   }
+  EXPECT_LE(rows.front().second->y(), 0);
+  EXPECT_GE(bottom, std::min(column.viewport()->height() - 1, column.contentHeight() - column.verticalScrollBar()->value() - 17));
 }
 
 // "Deshacer" pressed with the keyboard on a row of the settings list
@@ -156,7 +162,7 @@ TEST_F(AutomationListFocus, AnUndoFromTheKeyboardInAScrolledSettingsList) {
   load();
   SettingsList list(session);
   design::testing::showActive(list, tabRoom);
-  LazyColumn& column = *list.column();
+  design::VirtualColumn& column = *list.column();
   design::testing::turnWheel(column, 3);
   const int scrolled = column.verticalScrollBar()->value();
   ASSERT_GT(scrolled, 0);
@@ -175,7 +181,7 @@ TEST_F(AutomationListFocus, AnUndoFromTheKeyboardInAScrolledSettingsList) {
   EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
 
   ASSERT_TRUE(kit::testing::waitUntil([&] { return session.working().isEmpty(); }));
-  TweakRow* renewed = builtRowOf(column, id);
+  TweakRow* renewed = madeRowOf(column, id);
   ASSERT_TRUE(renewed);
   EXPECT_EQ(renewed->tweak().state, kit::TweakState::notApplied);
   EXPECT_EQ(focusInside(list), renewed->checkbox());
@@ -197,7 +203,7 @@ TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
     load();
     std::unique_ptr<QWidget> list(make(session));
     design::testing::showActive(*list, tabRoom);
-    LazyColumn& column = *list->findChild<LazyColumn*>();
+    design::VirtualColumn& column = *list->findChild<design::VirtualColumn*>();
     design::testing::turnWheel(column, 3);
     const int scrolled = column.verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
@@ -211,7 +217,7 @@ TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
     load();
     QCoreApplication::processEvents();
     EXPECT_FALSE(old);
-    TweakRow* renewed = builtRowOf(column, id);
+    TweakRow* renewed = madeRowOf(column, id);
     ASSERT_TRUE(renewed);
     EXPECT_EQ(focusInside(*list), renewed->checkbox());
     EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
@@ -235,20 +241,17 @@ TEST_F(AutomationListFocus, RowsMadeAfterTheListCameInShowAtOnce) {
   design::testing::showActive(window, tabRoom + QSize(0, 12));
   QTest::mouseMove(&window, QPoint(window.width() / 2, window.height() - 4));
   design::Animator::instance().finishAll();
-  LazyColumn& column = *list->column();
-  const int made = column.builtCount();
+  design::VirtualColumn& column = *list->column();
+  const int made = column.widgetsMade();
   ASSERT_LT(made, tweakCount);
   const auto enteringInView = [&] {
     QStringList out;
-    for (QWidget* row : column.builtRows()) {
-      const QRect at(row->mapTo(column.viewport(), QPoint(0, 0)), row->size());
-      if (at.intersects(column.viewport()->rect()) && row->graphicsEffect())
-        out << qobject_cast<TweakRow*>(row)->tweak().id;
-    }
+    for (const auto& [index, row] : column.rowsInView())
+      if (row->graphicsEffect()) out << qobject_cast<TweakRow*>(row)->tweak().id;
     return out;
   };
   design::testing::turnWheel(column, 12);
-  ASSERT_GT(column.builtCount(), made);
+  ASSERT_GT(column.widgetsMade(), made);
   EXPECT_EQ(enteringInView(), QStringList());
   const QImage first = design::testing::grabPartWay(column);
   design::Animator::instance().finishAll();
@@ -274,8 +277,8 @@ TEST_F(AutomationListFocus, TabWalksEveryTweakOfTheSettingsList) {
   layout->addWidget(list, 1);
   layout->addWidget(new design::LinkButton(QStringLiteral("después"), &window));
   design::testing::showActive(window, tabRoom + QSize(0, 28));
-  LazyColumn& column = *list->column();
-  ASSERT_LT(column.builtCount(), column.rowCount());
+  design::VirtualColumn& column = *list->column();
+  ASSERT_LT(column.widgetsMade(), column.count());
   QStringList tweaks;
   for (const kit::AutomationWords::TweakGroup& group : kit::AutomationWords::groups(session.listing()))
     for (const kit::TweakStatus& tweak : group.tweaks) tweaks << tweak.title.text();
@@ -291,6 +294,49 @@ TEST_F(AutomationListFocus, TabWalksEveryTweakOfTheSettingsList) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->text(), QStringLiteral("después"));
   EXPECT_EQ(design::testing::walkWithTab(column, false, 100, name), QStringList(tweaks.rbegin(), tweaks.rend()));
+}
+
+// The recommended and the settings list, between a link before and a link
+// after them, the settings list starting with a category's heading: Tab
+// from the link before comes into the list at its first tweak's control,
+// Shift+Tab from the link after at its last tweak's control, however far the
+// list stands scrolled; End and Home move the list to its end and back.
+TEST_F(AutomationListFocus, EachTweakListIsEnteredAtItsEnds) {
+  answer({});
+  load();
+  const std::vector<std::pair<const char*, std::function<QWidget*(kit::AutomationSession&)>>> lists = {
+      {"recommended", [](kit::AutomationSession& s) { return new RecommendedList(s); }},
+      {"settings", [](kit::AutomationSession& s) { return new SettingsList(s); }},
+  };
+  const auto name = [](QWidget* w) {
+    for (QWidget* up = w; up; up = up->parentWidget())
+      if (auto* row = qobject_cast<TweakRow*>(up)) return row->tweak().title.text();
+    return QStringLiteral("(%1)").arg(w->metaObject()->className());
+  };
+  for (const auto& [which, make] : lists) {
+    SCOPED_TRACE(which);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* before = new design::LinkButton(QStringLiteral("antes"), &window);
+    layout->addWidget(before);
+    QWidget* list = make(session);
+    list->setParent(&window);
+    layout->addWidget(list, 1);
+    auto* after = new design::LinkButton(QStringLiteral("después"), &window);
+    layout->addWidget(after);
+    design::testing::showActive(window, tabRoom + QSize(0, 56));
+    QStringList tweaks;
+    if (std::string_view(which) == "settings") {
+      for (const kit::AutomationWords::TweakGroup& group : kit::AutomationWords::groups(session.listing()))
+        for (const kit::TweakStatus& tweak : group.tweaks) tweaks << tweak.title.text();
+    } else {
+      for (const kit::TweakStatus& tweak : session.suggested()) tweaks << tweak.title.text();
+    }
+    ASSERT_GE(tweaks.size(), 2);
+    QAbstractScrollArea& column = *list->findChild<QAbstractScrollArea*>();
+    design::testing::expectEnteredAtItsEnds(column, *before, *after, tweaks.front(), tweaks.back(), name);
+  }
 }
 
 // The shown controls of type `Control` under `widget` saying `text` (all

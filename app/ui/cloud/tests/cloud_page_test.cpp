@@ -1,9 +1,11 @@
 // The cloud page grabbed offscreen at a fixed size: the strip and its cards,
 // the file rows, the empty list, the state without any cloud, and the
-// magnifier that shows only under the pointer.
+// magnifier that shows only under the pointer. The list of files entered
+// by the keyboard from outside it.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <tuple>
 
 #include "kit/core/feedback.h"
@@ -13,6 +15,7 @@
 #include "ui/cloud/cloud_results.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::cloud {
@@ -235,6 +238,42 @@ TEST_F(CloudPageTest, TheMagnifierShowsOnlyUnderThePointerAndRevealsTheFile) {
   EXPECT_LT(going, inked(hovered));
   design::testing::advance(1);
   EXPECT_EQ(inked(design::testing::grabPartWay(page)), before);
+}
+
+// 40 files between a link before and a link after the list, in the room
+// the page gives it: Tab from the link before comes into the list at the
+// first file's box, Shift+Tab from the link after at the last file's
+// magnifier, however far the list stands scrolled; End and Home move the
+// list to its end and back.
+TEST_F(CloudPageTest, TheFilesAreEnteredAtTheirEnds) {
+  // Files can be shown: every row offers its magnifier to the keyboard.
+  struct Shown : RevealLog {
+    Shown() { install(this); }
+    ~Shown() override { install(nullptr); }
+  } shown;
+  showReport(report({40}));
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* before = new design::LinkButton(QStringLiteral("antes"), &window);
+  layout->addWidget(before);
+  auto* list = new CloudFileList(session, &window);
+  layout->addWidget(list, 1);
+  auto* after = new design::LinkButton(QStringLiteral("después"), &window);
+  layout->addWidget(after);
+  design::testing::showActive(window, {684, 320});
+  const auto name = [](QWidget* w) {
+    for (QWidget* up = w; up; up = up->parentWidget())
+      if (auto* row = qobject_cast<CloudFileRow*>(up))
+        return row->file().path.section(QLatin1Char('/'), -1) +
+               (w == row->checkbox() ? QStringLiteral(" (casilla)") : QStringLiteral(" (mostrar)"));
+    return QStringLiteral("(%1)").arg(w->metaObject()->className());
+  };
+  const std::vector<kit::CloudFile> files = session.visibleFiles();
+  ASSERT_EQ(files.size(), 40u);
+  design::testing::expectEnteredAtItsEnds(*list->column(), *before, *after,
+                                          files.front().path.section(QLatin1Char('/'), -1) + " (casilla)",
+                                          files.back().path.section(QLatin1Char('/'), -1) + " (mostrar)", name);
 }
 
 // New figures for the providers shown change their cards in place: each

@@ -3,10 +3,14 @@
 // box: the session's answer after a move to the Trash lists the files
 // again, and the focus stays on the list, not on a row that now shows
 // another file. The copies of many groups, walked with Tab and Shift+Tab.
+// Both lists entered by the keyboard from outside them, and moved by Home
+// and End.
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QVBoxLayout>
 
+#include "kit/core/file_reveal.h"
 #include "preset_session.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/controls.h"
@@ -16,6 +20,59 @@ namespace sorvel::clutter {
 namespace {
 
 using design::testing::focusInside;
+
+// `count` groups "foto 0.jpg" … of one to four copies, their paths in
+// `copies` in order.
+kit::DuplicatesReport manyGroups(int count, QStringList* copies = nullptr) {
+  kit::DuplicatesReport report;
+  for (int g = 0; g < count; ++g) {
+    kit::DupGroup group;
+    group.hash = QStringLiteral("h%1").arg(g);
+    group.bytes = 2'000'000;
+    for (int c = 0; c <= g % 4; ++c) {
+      const QString path = QStringLiteral("/home/ana/Copias/%1/foto %2.jpg").arg(c).arg(g);
+      group.files.push_back({path, QStringLiteral("foto %1.jpg").arg(g), std::nullopt, false, c == 0});
+      if (copies) *copies << path;
+    }
+    group.wasted = group.bytes * (group.files.size() - 1);
+    report.groups.push_back(group);
+  }
+  report.groupCount = static_cast<std::int64_t>(report.groups.size());
+  return report;
+}
+
+// A copy's box says its path.
+QString boxName(QWidget* w) {
+  auto* box = qobject_cast<design::RoundCheckbox*>(w);
+  return box ? box->accessibleText() : QStringLiteral("(%1)").arg(w->metaObject()->className());
+}
+
+// Files can be shown in a file manager: every file row offers its
+// magnifier to the keyboard, whatever the machine has.
+struct ShownFiles : kit::FileRevealer {
+  ShownFiles() { install(this); }
+  ~ShownFiles() override { install(nullptr); }
+  void reveal(const QString&) override {}
+};
+
+// A list between a link before it and a link after it, in the room the page
+// gives it in a window of 980 × 640.
+struct Between {
+  explicit Between(QWidget* list) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    before = new design::LinkButton(QStringLiteral("antes"), &window);
+    layout->addWidget(before);
+    list->setParent(&window);
+    layout->addWidget(list, 1);
+    after = new design::LinkButton(QStringLiteral("después"), &window);
+    layout->addWidget(after);
+    design::testing::showActive(window, {684, 404});
+  }
+  QWidget window;
+  design::LinkButton* before;
+  design::LinkButton* after;
+};
 
 TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
   testing::PresetSession f;
@@ -43,40 +100,64 @@ TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
 TEST(ClutterFocus, TabWalksEveryCopyOfEveryGroup) {
   testing::PresetSession f;
   f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::duplicates);
-  kit::DuplicatesReport report;
   QStringList copies;
-  for (int g = 0; g < 120; ++g) {
-    kit::DupGroup group;
-    group.hash = QStringLiteral("h%1").arg(g);
-    group.bytes = 2'000'000;
-    for (int c = 0; c <= g % 4; ++c) {
-      const QString path = QStringLiteral("/home/ana/Copias/%1/foto %2.jpg").arg(c).arg(g);
-      group.files.push_back({path, QStringLiteral("foto %1.jpg").arg(g), std::nullopt, false, c == 0});
-      copies << path;
-    }
-    group.wasted = group.bytes * (group.files.size() - 1);
-    report.groups.push_back(group);
-  }
-  report.groupCount = static_cast<std::int64_t>(report.groups.size());
-  f.session.setDuplicates(report);
+  f.session.setDuplicates(manyGroups(120, &copies));
   ClutterResults page(f.session);
   design::testing::showActive(page, {684, 404});
   auto* list = qobject_cast<DuplicateList*>(page.list());
   ASSERT_TRUE(list);
-  const auto name = [](QWidget* w) {
-    auto* box = qobject_cast<design::RoundCheckbox*>(w);
-    return box ? box->accessibleText() : QStringLiteral("(%1)").arg(w->metaObject()->className());
-  };
   QWidget* pill = page.pills()->pill(1);
   pill->setFocus(Qt::TabFocusReason);
 
-  const QStringList forward = design::testing::walkWithTab(*list->column(), true, 1000, name);
+  const QStringList forward = design::testing::walkWithTab(*list->column(), true, 1000, boxName);
   EXPECT_EQ(forward, copies);
   QWidget* out = focusInside(page);
   EXPECT_TRUE(out && !list->isAncestorOf(out));
-  const QStringList back = design::testing::walkWithTab(*list->column(), false, 1000, name);
+  const QStringList back = design::testing::walkWithTab(*list->column(), false, 1000, boxName);
   EXPECT_EQ(back, QStringList(copies.rbegin(), copies.rend()));
   EXPECT_EQ(focusInside(page), pill);
+}
+
+// Tab into the copies from the link before them reaches the first group's
+// box, Shift+Tab from the link after them the last group's last box, however
+// far the list stands scrolled; End and Home move it to its end and back.
+TEST(ClutterFocus, TheCopiesAreEnteredAtTheirEnds) {
+  testing::PresetSession f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::duplicates);
+  QStringList copies;
+  f.session.setDuplicates(manyGroups(40, &copies));
+  auto* list = new DuplicateList(f.session);
+  Between w(list);
+  design::testing::expectEnteredAtItsEnds(*list->column(), *w.before, *w.after, copies.front(), copies.back(),
+                                          boxName);
+}
+
+// The large files the same way, from the switch "Sin abrir en más de un año"
+// before them: each row offers its box, then its magnifier.
+TEST(ClutterFocus, TheLargeFilesAreEnteredAtTheirEnds) {
+  ShownFiles shown;
+  testing::PresetSession f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  kit::LargeFilesReport report;
+  for (int i = 0; i < 60; ++i) {
+    const QString name = QStringLiteral("grande%1.iso").arg(i);
+    report.files.push_back({QStringLiteral("/home/ana/Descargas/") + name, name, 4'000'000'000ULL - std::uint64_t(i),
+                            std::nullopt, std::nullopt, kit::LargeFile::Kind::diskImage, false});
+    report.totalBytes += report.files.back().bytes;
+  }
+  report.totalCount = static_cast<std::int64_t>(report.files.size());
+  f.session.setLarge(report);
+  auto* list = new LargeList(f.session);
+  Between w(list);
+  const auto name = [](QWidget* w) {
+    for (QWidget* up = w; up; up = up->parentWidget())
+      if (auto* row = qobject_cast<FileRow*>(up))
+        return row->file().name + (w == row->checkbox() ? QStringLiteral(" (casilla)") : QStringLiteral(" (mostrar)"));
+    return QStringLiteral("(%1)").arg(w->metaObject()->className());
+  };
+  design::testing::expectEnteredAtItsEnds(*list->column(), *list->oldSwitch(), *w.after,
+                                          QStringLiteral("grande0.iso (casilla)"),
+                                          QStringLiteral("grande59.iso (mostrar)"), name);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the tests of lists that change under the keyboard focus: a
 // widget shown as the active window (so that it holds a focus at all),
-// turns of the mouse wheel, where the focus is, and a walk with Tab.
+// turns of the mouse wheel, where the focus is, a walk with Tab, and the
+// keyboard coming into a list from outside it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace sorvel::design::testing {
 
@@ -68,6 +71,93 @@ inline QStringList walkWithTab(QAbstractScrollArea& list, bool next, int most,
     EXPECT_TRUE(list.viewport()->rect().contains(at)) << reached.back().toStdString();
   }
   return reached;
+}
+
+// Turns the wheel down `list` until it goes no further (a list that makes
+// its rows as it goes reaches its end a screenful at a time).
+inline void wheelToEnd(QAbstractScrollArea& list) {
+  for (int turn = 0; turn < 1000; ++turn) {
+    const int before = list.verticalScrollBar()->value();
+    turnWheel(list, 5);
+    if (list.verticalScrollBar()->value() == before) return;
+  }
+  ADD_FAILURE() << "the list never reached its end";
+}
+
+// The controls that take Tab inside `list` and show in its view, top to
+// bottom by their middles, left to right.
+inline std::vector<QWidget*> stopsInView(QAbstractScrollArea& list) {
+  QWidget* viewport = list.viewport();
+  std::vector<std::pair<QPoint, QWidget*>> found;
+  for (QWidget* w : viewport->findChildren<QWidget*>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+    const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+    if (at.intersects(viewport->rect())) found.emplace_back(at.center(), w);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+  });
+  std::vector<QWidget*> out;
+  for (const auto& [at, w] : found) out.push_back(w);
+  return out;
+}
+
+// Presses `key` with `modifiers` where the keyboard focus is.
+inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, key, modifiers);
+}
+
+// The keyboard coming into `list` from outside it, the list at its top,
+// part way down and at its end: Tab from `before` reaches `first` (the
+// list's first control, by `name`) and Shift+Tab from `after` reaches
+// `last`, each wholly in the list's view. Then, the focus on the first
+// control, End and Ctrl+End move the list to its end, where `last` shows,
+// and Home and Ctrl+Home back to its top.
+inline void expectEnteredAtItsEnds(QAbstractScrollArea& list, QWidget& before, QWidget& after, const QString& first,
+                                   const QString& last, const std::function<QString(QWidget*)>& name) {
+  const auto landing = [&](QWidget& from, bool next) {
+    from.setFocus(Qt::OtherFocusReason);
+    press(next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    QWidget* now = QApplication::focusWidget();
+    if (!now || !list.viewport()->isAncestorOf(now)) return QStringLiteral("(outside the list: %1)").arg(now ? now->metaObject()->className() : "none");
+    const QRect at(now->mapTo(list.viewport(), QPoint(0, 0)), now->size());
+    EXPECT_TRUE(list.viewport()->rect().contains(at)) << name(now).toStdString() << " is not wholly in view";
+    return name(now);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> places = {
+      {"at its top", [&] { list.verticalScrollBar()->setValue(0); }},
+      {"part way down", [&] {
+         list.verticalScrollBar()->setValue(0);
+         turnWheel(list, 4);
+       }},
+      {"at its end", [&] { wheelToEnd(list); }},
+  };
+  for (const auto& [where, place] : places) {
+    SCOPED_TRACE(where);
+    place();
+    EXPECT_EQ(landing(before, true), first);
+    place();
+    EXPECT_EQ(landing(after, false), last);
+  }
+
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    const char* keys;
+  } keys[] = {{Qt::NoModifier, "End, Home"}, {Qt::ControlModifier, "Ctrl+End, Ctrl+Home"}};
+  for (const auto& [modifiers, which] : keys) {
+    SCOPED_TRACE(which);
+    ASSERT_EQ(landing(before, true), first);
+    QScrollBar* bar = list.verticalScrollBar();
+    press(Qt::Key_End, modifiers);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const std::vector<QWidget*> atEnd = stopsInView(list);
+    EXPECT_EQ(atEnd.empty() ? QString() : name(atEnd.back()), last);
+    press(Qt::Key_Home, modifiers);
+    EXPECT_EQ(bar->value(), 0);
+    const std::vector<QWidget*> atTop = stopsInView(list);
+    EXPECT_EQ(atTop.empty() ? QString() : name(atTop.front()), first);
+  }
 }
 
 }  // namespace sorvel::design::testing

@@ -2,7 +2,9 @@
 // link before it and a link after it in a window of 400 × 360: rows
 // scrolled into view are drawn whole in the first frame, and Tab and
 // Shift+Tab walk every control of every row in order, each one scrolled
-// wholly into view, rows not made yet included.
+// wholly into view, rows not made yet included; from outside, the keyboard
+// comes into the list at its first row and at its last. With rows of one
+// kind and with rows each made for itself.
 #include "ui/design/row_focus.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,6 @@ int linksOf(int index) {
 }
 // Rows whose links are all disabled.
 bool disabledRow(int index) { return index % 11 == 7; }
-int heightOf(int index) { return 8 + (linkHeight + 4) * std::max(1, linksOf(index)); }
 
 // A row of links one under the other. A kept row makes the links a new row
 // needs when it shows it, as a row showing a group of files does.
@@ -50,43 +51,67 @@ QWidget* makeRow(QWidget* parent) {
   return row;
 }
 
-void bindRow(QWidget* row, int index) {
-  auto* layout = static_cast<QVBoxLayout*>(row->layout());
-  QList<LinkButton*> links = row->findChildren<LinkButton*>();
-  while (links.size() < linksOf(index)) {
-    auto* link = new LinkButton(QString(), row);
-    link->setFixedHeight(linkHeight);
-    layout->insertWidget(layout->count() - 1, link);
-    links << link;
-  }
-  for (int j = 0; j < links.size(); ++j) {
-    links[j]->setText(QStringLiteral("%1.%2").arg(index).arg(j));
-    links[j]->setVisible(j < linksOf(index));
-    links[j]->setEnabled(!disabledRow(index));
-  }
+// Row `index` showing `links(index)` links.
+VirtualColumn::BindRow bindLinks(std::function<int(int)> links) {
+  return [links](QWidget* row, int index) {
+    auto* layout = static_cast<QVBoxLayout*>(row->layout());
+    QList<LinkButton*> shown = row->findChildren<LinkButton*>();
+    while (shown.size() < links(index)) {
+      auto* link = new LinkButton(QString(), row);
+      link->setFixedHeight(linkHeight);
+      layout->insertWidget(layout->count() - 1, link);
+      shown << link;
+    }
+    for (int j = 0; j < shown.size(); ++j) {
+      shown[j]->setText(QStringLiteral("%1.%2").arg(index).arg(j));
+      shown[j]->setVisible(j < links(index));
+      shown[j]->setEnabled(!disabledRow(index));
+    }
+  };
 }
 
 // Every link Tab reaches in the column, in order.
-QStringList everyLink() {
+QStringList everyLink(const std::function<int(int)>& links = linksOf) {
   QStringList out;
   for (int i = 0; i < rowCount; ++i)
     if (!disabledRow(i))
-      for (int j = 0; j < linksOf(i); ++j) out << QStringLiteral("%1.%2").arg(i).arg(j);
+      for (int j = 0; j < links(i); ++j) out << QStringLiteral("%1.%2").arg(i).arg(j);
   return out;
 }
 
+QString linkText(QWidget* w) {
+  auto* link = qobject_cast<LinkButton*>(w);
+  return link ? link->text() : QStringLiteral("(%1)").arg(w->metaObject()->className());
+}
+
+// How the column has its rows.
+enum class Rows { ofOneKind, eachMadeForItself };
+
 struct Window {
-  Window() {
+  explicit Window(std::function<int(int)> links = linksOf, Rows rows = Rows::ofOneKind) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     before = new LinkButton(QStringLiteral("antes"), &window);
     layout->addWidget(before);
-    column = new VirtualColumn(0, 8, 16, makeRow, bindRow, &window);
-    column->setRowHeights(heightOf);
+    if (rows == Rows::ofOneKind) {
+      column = new VirtualColumn(0, 8, 16, makeRow, bindLinks(links), &window);
+      column->setRowHeights([links](int index) { return 8 + (linkHeight + 4) * std::max(1, links(index)); });
+      column->setCount(rowCount);
+    } else {
+      // Each as tall as its links, measured.
+      column = new VirtualColumn(8, 16, &window);
+      std::vector<VirtualColumn::Row> made;
+      for (int i = 0; i < rowCount; ++i)
+        made.push_back({QString::number(i), [i, bind = bindLinks(links)](QWidget* parent) {
+                          QWidget* row = makeRow(parent);
+                          bind(row, i);
+                          return row;
+                        }});
+      column->setRows(std::move(made));
+    }
     layout->addWidget(column, 1);
     after = new LinkButton(QStringLiteral("después"), &window);
     layout->addWidget(after);
-    column->setCount(rowCount);
     showActive(window, {400, 360});
   }
 
@@ -120,41 +145,66 @@ struct Window {
 // comes back the same way. Rows without links or with disabled ones are
 // passed over, and in the tall row each link is scrolled into view in turn.
 TEST(RowFocus, TabAndShiftTabWalkEveryRowInOrder) {
-  Window w;
-  w.before->setFocus(Qt::OtherFocusReason);
-  const QStringList links = everyLink();
-  QStringList forward;
-  for (int n = 0; n <= links.size(); ++n) forward << w.press(true);
-  EXPECT_EQ(forward, links + QStringList{QStringLiteral("después")});
-  EXPECT_EQ(w.column->rowsInView().back().first, rowCount - 1);
+  for (const Rows rows : {Rows::ofOneKind, Rows::eachMadeForItself}) {
+    SCOPED_TRACE(rows == Rows::ofOneKind ? "rows of one kind" : "rows each made for itself");
+    Window w(linksOf, rows);
+    w.before->setFocus(Qt::OtherFocusReason);
+    const QStringList links = everyLink();
+    QStringList forward;
+    for (int n = 0; n <= links.size(); ++n) forward << w.press(true);
+    EXPECT_EQ(forward, links + QStringList{QStringLiteral("después")});
+    EXPECT_EQ(w.column->rowsInView().back().first, rowCount - 1);
 
-  QStringList back;
-  for (int n = 0; n <= links.size(); ++n) back << w.press(false);
-  QStringList reversed(links.rbegin(), links.rend());
-  EXPECT_EQ(back, reversed + QStringList{QStringLiteral("antes")});
-  EXPECT_EQ(w.column->verticalScrollBar()->value(), 0);
+    QStringList back;
+    for (int n = 0; n <= links.size(); ++n) back << w.press(false);
+    QStringList reversed(links.rbegin(), links.rend());
+    EXPECT_EQ(back, reversed + QStringList{QStringLiteral("antes")});
+    EXPECT_EQ(w.column->verticalScrollBar()->value(), 0);
+  }
 }
 
-// Tab into the column reaches the first row in view, Shift+Tab into it
-// the last; from the column itself (its row scrolled away with the focus)
-// Tab goes on into the rows in view.
-TEST(RowFocus, TheKeyboardComesInWhereTheViewStands) {
-  Window w;
-  w.column->verticalScrollBar()->setValue(heightOf(0) + 8 + heightOf(1) + 8);  // row 2 at the top
-  w.before->setFocus(Qt::OtherFocusReason);
-  EXPECT_EQ(w.press(true), QStringLiteral("2.0"));
-  w.after->setFocus(Qt::OtherFocusReason);
-  const QString last = w.press(false);
-  const int lastRow = last.section(QLatin1Char('.'), 0, 0).toInt();
-  EXPECT_GE(lastRow, 4);
-  EXPECT_EQ(last.section(QLatin1Char('.'), 1).toInt(), linksOf(lastRow) - 1);
+// Tab into the column from the link before it reaches the list's first
+// link, Shift+Tab from the link after it the list's last, however far the
+// list stands scrolled, also where the rows at its ends have no link; End
+// and Home move the list to its end and back.
+TEST(RowFocus, TheKeyboardComesIntoTheListAtItsEnds) {
+  const struct {
+    const char* name;
+    std::function<int(int)> links;
+  } cases[] = {
+      {"links in every end row", linksOf},
+      {"none in two rows at either end",
+       [](int index) { return index < 2 || index >= rowCount - 2 ? 0 : linksOf(index); }},
+  };
+  for (const auto& c : cases) {
+    for (const Rows rows : {Rows::ofOneKind, Rows::eachMadeForItself}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(rows == Rows::ofOneKind ? "rows of one kind" : "rows each made for itself");
+      Window w(c.links, rows);
+      const QStringList links = everyLink(c.links);
+      testing::expectEnteredAtItsEnds(*w.column, *w.before, *w.after, links.front(), links.back(), linkText);
+    }
+  }
+}
 
+// The focus on the column itself (its row scrolled away with the focus):
+// Tab goes on into the first row in view, Shift+Tab into the last.
+TEST(RowFocus, FromTheListItselfTheKeyboardGoesWhereTheViewStands) {
+  Window w;
+  w.before->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(w.press(true), QStringLiteral("0.0"));
   w.column->verticalScrollBar()->setValue(1500);  // the row holding the focus leaves the view
   ASSERT_EQ(focusInside(w.window), w.column);
-  const int top = w.column->rowsInView().front().first;
-  const QString next = w.press(true);
-  EXPECT_GE(next.section(QLatin1Char('.'), 0, 0).toInt(), top);
-  EXPECT_LE(next.section(QLatin1Char('.'), 0, 0).toInt(), top + 1);
+  const auto hasLinks = [](int index) { return linksOf(index) > 0 && !disabledRow(index); };
+  int top = w.column->rowsInView().front().first;
+  while (!hasLinks(top)) ++top;
+  EXPECT_EQ(w.press(true), QStringLiteral("%1.0").arg(top));
+
+  w.column->verticalScrollBar()->setValue(3000);
+  ASSERT_EQ(focusInside(w.window), w.column);
+  int bottom = w.column->rowsInView().back().first;
+  while (!hasLinks(bottom)) --bottom;
+  EXPECT_EQ(w.press(false), QStringLiteral("%1.%2").arg(bottom).arg(linksOf(bottom) - 1));
 }
 
 // Rows scrolled into view after the list's entrance show at once: the

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "ui/design/file_icons.h"
@@ -31,14 +32,14 @@ TEST(VirtualColumn, HoldsWidgetsOnlyForTheRowsInView) {
   };
   EXPECT_EQ(texts(), (QStringList{"0", "1", "2", "3", "4"}));  // 300 / 64 rounded up
   EXPECT_EQ(column.rowsInView()[1].second->geometry(), QRect(0, 64, 400, 56));
-  const int made = column.rowsMade();
+  const int made = column.widgetsMade();
   EXPECT_LE(made, 10);
 
   column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
   EXPECT_EQ(texts().last(), QStringLiteral("9999"));
   const QRect last = column.rowsInView().back().second->geometry();
   EXPECT_EQ(last.bottom() + 1 + 16, 300);  // the bottom padding under the last row
-  EXPECT_EQ(column.rowsMade(), made);      // rows leaving the view came back into it
+  EXPECT_EQ(column.widgetsMade(), made);      // rows leaving the view came back into it
 
   column.setCount(2);
   EXPECT_EQ(texts(), (QStringList{"0", "1"}));
@@ -113,6 +114,60 @@ TEST(VirtualColumn, RowsOfTheirOwnHeightsStackAndScroll) {
   column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
   EXPECT_EQ(frames().back().first, 299);
   EXPECT_EQ(frames().back().second.bottom() + 1 + 16, 200);
+}
+
+// Rows each made for itself are as tall as they are at the column's width,
+// made as the view comes down to them: a row in view that asks for another
+// height moves the rows under it, and so does one that changed while out of
+// view once it comes back; rows made again for the same list keep the
+// column where it stood.
+TEST(VirtualColumn, RowsMadeForThemselvesTakeTheHeightTheyAskFor) {
+  VirtualColumn column(8, 16);
+  column.resize(300, 200);
+  column.show();
+  std::vector<QPointer<QLabel>> labels(100);
+  const auto rows = [&] {
+    std::vector<VirtualColumn::Row> made;
+    for (int i = 0; i < 100; ++i)
+      made.push_back({QString::number(i), [&labels, i](QWidget* parent) {
+                        auto* label = new QLabel(QStringLiteral("Fila %1").arg(i), parent);
+                        label->setWordWrap(true);
+                        labels[std::size_t(i)] = label;
+                        return label;
+                      }});
+    return made;
+  };
+  column.setRows(rows());
+  QCoreApplication::processEvents();
+  EXPECT_LT(column.widgetsMade(), 100);
+  const auto expectStacked = [&] {
+    const auto shown = column.rowsInView();
+    ASSERT_FALSE(shown.empty());
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+      const QRect above = shown[i - 1].second->geometry();
+      EXPECT_EQ(shown[i].second->y(), above.bottom() + 1 + 8) << "row " << shown[i].first;
+      EXPECT_EQ(above.height(), shown[i - 1].second->heightForWidth(300)) << "row " << shown[i - 1].first;
+    }
+  };
+  const QString longText = QStringLiteral("Una fila que ahora dice mucho más y ocupa varias líneas en la columna ") +
+                           QStringLiteral("estrecha, tantas como su texto necesita a este ancho.");
+  labels[1]->setText(longText);
+  QCoreApplication::processEvents();
+  expectStacked();
+
+  column.verticalScrollBar()->setValue(2000);
+  ASSERT_FALSE(labels[2]->isVisible());
+  labels[2]->setText(longText);
+  column.verticalScrollBar()->setValue(0);
+  QCoreApplication::processEvents();
+  expectStacked();
+
+  column.verticalScrollBar()->setValue(300);
+  const int stood = column.verticalScrollBar()->value();
+  column.setRows(rows());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(column.verticalScrollBar()->value(), stood);
+  expectStacked();
 }
 
 TEST(FileIcons, TellTheTypeByTheExtensionAndAlwaysGiveAPicture) {

@@ -513,7 +513,7 @@ void checkAppsList(QWidget& window, const QString& shot, QStringList& broken) {
   const QString name = QStringLiteral("Sincronizador de fotos de la familia");
   bool whole = false;
   for (const auto& [index, row] : page->column()->rowsInView())
-    for (const PaintedText& text : paintedTexts(*row)) whole |= text.text == name;
+    for (const PaintedText& text : paintedTexts(*static_cast<apps::AppRow*>(row)->button())) whole |= text.text == name;
   if (!whole) broken << shot + QStringLiteral(": \"%1\" not whole in its row").arg(name);
 }
 
@@ -698,7 +698,8 @@ void checkNames(QWidget& window, const QString& shot, QStringList& broken) {
   static const QStringList names = machineNames();
   const QChar ellipsis(0x2026);
   for (QWidget* widget : window.findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(&window) || widget->width() <= 0) continue;
+    // What a list keeps made out of its view (the rows at its ends) shows nothing.
+    if (!widget->isVisibleTo(&window) || widget->width() <= 0 || widget->visibleRegion().isEmpty()) continue;
     for (const Shown& shown : shownBy(*widget)) {
       // Names shown whole first, so that a name that begins as another
       // does is not taken for the other one cut.

@@ -15,6 +15,7 @@
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/machine_card.h"
 #include "ui/design/segmented_pills.h"
+#include "ui/design/virtual_column.h"
 #include "ui/devtools/layout_check.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/module_orb.h"
@@ -100,21 +101,25 @@ TEST_F(AutomationGrab, EachTabOfTheSamplesAndTheOrbOnlyWhereItApplies) {
     const char* name;
     std::vector<const char*> texts;
     bool orb;
+    std::vector<const char*> atTheEnd;  // shown once the tab's list has moved to its end
   } rows[] = {
       {AutomationTab::recommended,
        "automation-recommended",
        {"Ver las extensiones de archivo", "Sin anuncios personalizados de Apple", "Reabre Finder o Dock"},
-       true},
-      {AutomationTab::settings, "automation-settings", {"Rendimiento", "0 de 3 aplicados", "Ya está así"}, true},
-      {AutomationTab::gameMode, "automation-gamemode", {}, false},
+       true,
+       {}},
+      {AutomationTab::settings, "automation-settings", {"Rendimiento", "0 de 3 aplicados"}, true, {"Ya está así"}},
+      {AutomationTab::gameMode, "automation-gamemode", {}, false, {}},
       {AutomationTab::lighten,
        "automation-lighten",
        {"3 se abren ahora", "Del sistema", "2 instaladas", "Quitar 3,1 GB", "Volver a instalar"},
-       false},
+       false,
+       {}},
       {AutomationTab::backups,
        "automation-backups",
        {"Barra de ruta en Finder", "Deshacer todo", "Crear ahora", "Instantáneas locales"},
-       false},
+       false,
+       {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -131,6 +136,14 @@ TEST_F(AutomationGrab, EachTabOfTheSamplesAndTheOrbOnlyWhereItApplies) {
     // The page's content reaches down to the orb's room only where there is an orb.
     const int bottom = row.orb ? shell::ModulePage::orbPadding : shell::ModulePage::bottomPadding;
     EXPECT_EQ(window().page()->content()->geometry().bottom(), window().page()->height() - bottom - 1);
+    if (row.atTheEnd.empty()) continue;
+    auto* list = results()->findChild<design::VirtualColumn*>();
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::OtherFocusReason);
+    pressKey(window(), Qt::Key_End);
+    settle();
+    const QStringList atTheEnd = textsOf(window());
+    for (const char* text : row.atTheEnd) EXPECT_TRUE(atTheEnd.contains(QString::fromUtf8(text))) << text;
   }
 }
 
