@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "kit/core/tool_runner.h"
+#include "kit/core/quitting.h"
 #include "kit/shell/app_model.h"
 
 namespace sorvel::shell::OneCopy {
 
-int endingBoundMs() { return kit::AppModel::runOnBoundMs + 2 * kit::ToolRunner::Closing::waitBoundMs + 5000; }
+int endingBoundMs() { return kit::AppModel::runOnBoundMs + 2 * kit::Quitting::waitBoundMs + 5000; }
 
 std::optional<int> claim(kit::AppInstance& instance, const kit::LaunchToken& token) {
   switch (instance.claim(token)) {
