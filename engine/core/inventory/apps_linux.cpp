@@ -228,7 +228,7 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
   }
 
   std::optional<std::string> program;
-  if (const auto exec = field(fields, "Exec")) program = exec_program(*exec);
+  if (const auto exec = raw_field(fields, "Exec")) program = exec_program(*exec);
   const fs::path program_path = program ? fs::path(*program) : fs::path();
   // The file the program names: an absolute one as written, a relative one
   // where the search path finds it (not looked up under a test home).

@@ -10,6 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "fake_engine.h"
 #include "kit/core/key_file.h"
 
@@ -81,6 +87,36 @@ TEST(DesktopEntry, ExecArgumentsAreTheWordsWithoutFieldCodes) {
       {"  %U ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DesktopEntry::execArguments(QString::fromUtf8(c.exec)), c.args) << c.exec;
+}
+
+// The cases of desktop-entry string values the engine reads too, as UTF-8
+// bytes: (what, as written, as read).
+std::vector<std::tuple<std::string, std::string, std::string>> sharedValueCases() {
+  const QByteArray bytes = testing::readFile(QStringLiteral(SORVEL_SHARED_TEST_DATA "/desktop_entry_values.json"));
+  const nlohmann::json doc = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  std::vector<std::tuple<std::string, std::string, std::string>> out;
+  if (doc.is_discarded()) return out;
+  for (const auto& c : doc.at("values")) out.emplace_back(c.at("what"), c.at("written"), c.at("read"));
+  return out;
+}
+
+// A string value's escapes are undone as the engine undoes them, so both
+// name an entry alike; an Exec value is kept as written.
+TEST(DesktopEntry, StringValuesUndoTheirEscapesAsTheEngineDoes) {
+  const auto cases = sharedValueCases();
+  ASSERT_GE(cases.size(), 5u);
+  for (const auto& [what, written, read] : cases) {
+    SCOPED_TRACE(what);
+    const QString raw = QString::fromStdString(written);
+    const QString value = QString::fromStdString(read);
+    EXPECT_EQ(KeyFile::unescape(raw), value);
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + raw + QStringLiteral("\nExec=") + raw +
+                         QStringLiteral("\n");
+    const std::optional<DesktopEntry> entry = DesktopEntry::parse(text);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, value);
+    EXPECT_EQ(entry->exec, raw);
+  }
 }
 
 // One file per case, read as an entry: the "[Desktop Entry]" group only,

@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 
 #include "core/inventory/apps_linux.h"
 #include "core/base/desktop_entry.h"
@@ -86,6 +90,44 @@ TEST(DesktopEntry, ProgramsThatOnlyStartAnotherTable) {
       {"/usr/bin/xlogo", false}, {"shotwell", false},  {"2048", false},  {"x11", false},
   };
   for (const auto& [program, starts] : cases) EXPECT_EQ(apps::linux::starts_another(program), starts) << program;
+}
+
+// The cases of desktop-entry string values the kit reads too.
+std::vector<std::tuple<std::string, std::string, std::string>> shared_value_cases() {
+  std::ifstream in(SORVEL_SHARED_TEST_DATA "/desktop_entry_values.json", std::ios::binary);
+  EXPECT_TRUE(in) << "no shared table of desktop entry values";
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::tuple<std::string, std::string, std::string>> out;
+  if (doc.is_discarded()) return out;
+  for (const auto& c : doc.at("values")) out.emplace_back(c.at("what"), c.at("written"), c.at("read"));
+  return out;
+}
+
+// A string value is read with its escapes undone, as the kit reads it; an
+// Exec value is read as written, its backslashes being its quoting's.
+TEST(DesktopEntry, StringValuesUndoTheirEscapesAsTheKitDoes) {
+  const auto cases = shared_value_cases();
+  ASSERT_GE(cases.size(), 5u);
+  for (const auto& [what, written, read] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(apps::linux::unescape(written), read);
+    const auto fields = apps::linux::desktop_fields("[Desktop Entry]\nName=" + written + "\nExec=" + written + "\n");
+    EXPECT_EQ(apps::linux::field(fields, "Name"), read);
+    EXPECT_EQ(apps::linux::raw_field(fields, "Exec"), written);
+  }
+}
+
+// What `apps` and the autostart listing name an entry whose Name holds
+// escapes: the name the kit reads for it.
+TEST(DesktopEntry, AnEscapedNameIsListedDecoded) {
+  InventoryHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  home.write(".local/share/applications/columna.desktop",
+             "[Desktop Entry]\nType=Application\nName=col\\tumna\\sfin\nExec=\"" + home.path().string() +
+                 "/bin/a\\\\b\" %U\n");
+  const auto report = apps::apps(env, discard_event);
+  ASSERT_EQ(report.apps.size(), 1u);
+  EXPECT_EQ(report.apps[0].name, "col\tumna fin");
 }
 
 TEST(DesktopEntry, FieldsComeFromTheDesktopEntryGroupOnly) {
