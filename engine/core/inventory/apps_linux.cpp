@@ -284,6 +284,8 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
 }  // namespace
 
 bool starts_another(std::string_view program) {
+  // The kit's list too (DesktopEntry::startsAnother): both programs' tests
+  // read one table of cases that names each of them.
   static constexpr std::string_view launchers[] = {
       "sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "csh", "tcsh", "env",
       "python", "perl", "ruby", "node", "nodejs", "lua", "php", "tclsh", "wish", "gjs",
