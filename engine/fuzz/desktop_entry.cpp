@@ -15,7 +15,7 @@ SORVEL_FUZZ_TARGET(desktop_entry) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const apps::linux::Fields fields = apps::linux::desktop_fields(text);
   apps::linux::autostart_enabled(fields);
-  if (const auto exec = apps::linux::field(fields, "Exec")) apps::linux::exec_program(*exec);
+  if (const auto exec = apps::linux::raw_field(fields, "Exec")) apps::linux::exec_program(*exec);
   apps::linux::exec_program(text);
   tweaks::desktop_entry_enabled(text);
   tweaks::significant_lines(text);

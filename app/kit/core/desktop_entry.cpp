@@ -82,6 +82,8 @@ std::optional<QString> DesktopEntry::fileValue(const QString& path, const QStrin
 }
 
 bool DesktopEntry::startsAnother(const QString& program) {
+  // The engine's list too (apps::linux::starts_another): both programs'
+  // tests read one table of cases that names each of them.
   static const QStringList launchers{
       QStringLiteral("sh"),     QStringLiteral("bash"),   QStringLiteral("dash"), QStringLiteral("zsh"),
       QStringLiteral("ksh"),    QStringLiteral("mksh"),   QStringLiteral("fish"), QStringLiteral("csh"),

@@ -3,6 +3,9 @@
 // it was asked.
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 #include "kit/core/permission_center.h"
 
 namespace sorvel::kit::testing {
@@ -36,8 +39,17 @@ class FakePermissions : public PermissionPlatform {
   bool accessibilityTrusted() override { return trusted; }
   void promptAccessibility() override { calls << QStringLiteral("prompt"); }
   std::optional<QString> bundleIdentifier() override { return bundle; }
+  // While set, the status questions wait in `heldAnswers` until the test
+  // answers them (as the system answers later); else answered at once.
+  bool holdsAnswers = false;
+  std::vector<std::function<void(NotificationStatus)>> heldAnswers;
+
   void notificationStatus(std::function<void(NotificationStatus)> answer) override {
     ++statusAsked;
+    if (holdsAnswers) {
+      heldAnswers.push_back(std::move(answer));
+      return;
+    }
     answer(status);  // the centre must not apply it before the event loop runs
   }
   void requestNotifications(std::function<void()> answered) override {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "kit/cloud/cloud_session.h"
@@ -85,6 +86,13 @@ RecommendationsCard::RecommendationsCard(kit::AppModel& model, QWidget* parent)
   connect(&model_.permissions(), &kit::PermissionCenter::fullDiskAccessChanged, this, &RecommendationsCard::refresh);
   connect(&model_.permissions(), &kit::PermissionCenter::notificationsChanged, this, &RecommendationsCard::refresh);
   refresh();
+}
+
+void RecommendationsCard::showEvent(QShowEvent* event) {
+  ActivityCard::showEvent(event);
+  // A centre nothing has asked yet says "not determined" whatever the
+  // system would answer.
+  if (!event->spontaneous()) model_.permissions().refresh();
 }
 
 void RecommendationsCard::setRecords(const std::vector<kit::CleanupRecord>& records) {

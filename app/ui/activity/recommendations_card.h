@@ -25,6 +25,9 @@ class RecommendationsCard : public ActivityCard {
   // The row of a title, for clicks.
   QWidget* row(const QString& title) const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void refresh();
 

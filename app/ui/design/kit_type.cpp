@@ -256,8 +256,34 @@ void styleLabel(QLabel* label, KitType type, const QColor& color) {
   label->setForegroundRole(QPalette::WindowText);
 }
 
+namespace {
+bool breaksLine(QChar c) {
+  return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+         c == QChar::ParagraphSeparator;
+}
+bool drawnAsSpace(QChar c) { return c.category() == QChar::Other_Control || breaksLine(c); }
+
+// `text` with each line break (a "\r\n" pair is one) drawn as `lineBreak`
+// and every other control character as a space.
+QString shownAs(const QString& text, QChar lineBreak) {
+  if (std::none_of(text.begin(), text.end(), drawnAsSpace)) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) continue;
+    out += breaksLine(c) ? lineBreak : drawnAsSpace(c) ? QChar(QLatin1Char(' ')) : c;
+  }
+  return out;
+}
+}  // namespace
+
+QString oneLineText(const QString& text) { return shownAs(text, QLatin1Char(' ')); }
+
+QString wrappedText(const QString& text) { return shownAs(text, QChar::LineSeparator); }
+
 QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(wrappedText(text), parent);
   styleLabel(label, type, color);
   return label;
 }
@@ -271,7 +297,7 @@ QLabel* wrappingLabel(const QString& text, KitType type, const QColor& color, QW
 KitText::KitText(QString text, KitType type) : KitText(std::move(text), type, typeStyle(type).equalWidthDigits) {}
 
 KitText::KitText(QString text, KitType type, bool equalWidthDigits)
-    : text_(std::move(text)),
+    : text_(oneLineText(text)),
       font_(kitFont(type)),
       metrics_(font_),
       // Digits in cells of their own are drawn left to right, one run after
@@ -339,7 +365,8 @@ void KitText::draw(QPainter& painter, QPointF baseline) const {
   flush();
 }
 
-QString elidedText(const QString& text, const QFont& font, double width, Qt::TextElideMode mode) {
+QString elidedText(const QString& given, const QFont& font, double width, Qt::TextElideMode mode) {
+  const QString text = oneLineText(given);
   const QFontMetricsF metrics(font);
   if (mode == Qt::ElideNone || metrics.horizontalAdvance(text) <= width) return text;
   const Qt::LayoutDirection paragraph = directionOf(text);

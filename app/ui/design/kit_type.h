@@ -85,6 +85,18 @@ class KitText {
   bool equalDigits_;
 };
 
+// A text as a line of a label draws it: each tab, line break and other
+// control character a space. (Texts from the machine hold them: a desktop
+// entry's name may say "col\tumna".) A tab would push the rest of the
+// line to the next tab stop, past the size beside it, and a line break
+// would start a line the label has no room for.
+QString oneLineText(const QString& text);
+// A text as a label of several lines draws it: tabs and other control
+// characters spaces, as above, but a line break ("\n", a lone "\r",
+// U+2028, U+2029) one break, QChar::LineSeparator, where a text layout
+// breaks the line.
+QString wrappedText(const QString& text);
+
 // The kit's one way of shortening a text to `width` in `font`, for names
 // from the machine in any script: it cuts between whole letters (grapheme
 // clusters, so an accent stays on its letter and Arabic keeps the joined

@@ -9,13 +9,14 @@
 namespace sorvel::design {
 
 LineText::LineText(QString text, KitType type, QColor color, Qt::TextElideMode mode, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), mode_(mode) {
+    : QWidget(parent), text_(oneLineText(text)), type_(type), color_(std::move(color)), mode_(mode) {
   installKitAccessibility();
   setFont(kitFont(type_));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void LineText::setText(const QString& text) {
+void LineText::setText(const QString& given) {
+  const QString text = oneLineText(given);
   if (text == text_) return;
   text_ = text;
   updateGeometry();
@@ -77,7 +78,7 @@ void LineText::paintEvent(QPaintEvent*) {
 }
 
 ClampedText::ClampedText(QString text, KitType type, QColor color, int maxLines, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), type_(type), color_(std::move(color)), maxLines_(std::max(1, maxLines)) {
+    : QWidget(parent), text_(oneLineText(text)), type_(type), color_(std::move(color)), maxLines_(std::max(1, maxLines)) {
   installKitAccessibility();
   setFont(kitFont(type_));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -85,7 +86,8 @@ ClampedText::ClampedText(QString text, KitType type, QColor color, int maxLines,
   setSizePolicy(policy);
 }
 
-void ClampedText::setText(const QString& text) {
+void ClampedText::setText(const QString& given) {
+  const QString text = oneLineText(given);
   if (text == text_) return;
   text_ = text;
   updateGeometry();
@@ -146,7 +148,7 @@ namespace {
 // is as tall as that, rounded up.
 double wrapText(QTextLayout& layout, const QString& text, const QFont& font, double width,
                 Qt::LayoutDirection direction) {
-  layout.setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+  layout.setText(wrappedText(text));
   layout.setFont(font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

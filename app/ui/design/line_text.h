@@ -2,6 +2,9 @@
 // One line of plain text in a kit style, cut with an ellipsis where it does
 // not fit (at the end, or in the middle for paths). It asks for the width of
 // its whole text and accepts less; its accessible name is the whole text.
+// Every text piece here draws a tab or a line break as the kit's type does
+// (oneLineText and wrappedText, kit_type.h): as a space, a text of several
+// lines keeping a line break a break.
 #include <QColor>
 #include <QLabel>
 #include <QString>

@@ -14,7 +14,7 @@ namespace sorvel::design {
 // The notice's text laid out in lines for the width of the whole notice.
 class NoticeLine::Lines {
  public:
-  Lines(const QString& text, double width) : layout_(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator)) {
+  Lines(const QString& text, double width) : layout_(wrappedText(text)) {
     layout_.setFont(kitFont(KitType::meta));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -23,11 +23,38 @@ Fields desktop_fields(std::string_view text) {
   return fields;
 }
 
-std::optional<std::string_view> field(const Fields& fields, std::string_view key) {
+std::string unescape(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\' || i + 1 == raw.size()) {
+      out += raw[i];
+      continue;
+    }
+    switch (const char next = raw[++i]) {
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      default:
+        out += '\\';
+        out += next;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string_view> raw_field(const Fields& fields, std::string_view key) {
   for (const auto& [k, v] : fields) {
     if (k == key) return std::string_view(v);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> field(const Fields& fields, std::string_view key) {
+  const std::optional<std::string_view> raw = raw_field(fields, key);
+  return raw ? std::optional<std::string>(unescape(*raw)) : std::nullopt;
 }
 
 bool autostart_enabled(const Fields& fields) {

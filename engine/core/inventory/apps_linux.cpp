@@ -228,7 +228,7 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
   }
 
   std::optional<std::string> program;
-  if (const auto exec = field(fields, "Exec")) program = exec_program(*exec);
+  if (const auto exec = raw_field(fields, "Exec")) program = exec_program(*exec);
   const fs::path program_path = program ? fs::path(*program) : fs::path();
   // The file the program names: an absolute one as written, a relative one
   // where the search path finds it (not looked up under a test home).
@@ -284,6 +284,8 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
 }  // namespace
 
 bool starts_another(std::string_view program) {
+  // The kit's list too (DesktopEntry::startsAnother): both programs' tests
+  // read one table of cases that names each of them.
   static constexpr std::string_view launchers[] = {
       "sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "csh", "tcsh", "env",
       "python", "perl", "ruby", "node", "nodejs", "lua", "php", "tclsh", "wish", "gjs",

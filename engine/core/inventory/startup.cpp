@@ -174,7 +174,7 @@ std::vector<StartupItem> autostart_entries(const Env& env, const Host& host) {
       const apps::linux::Fields fields = apps::linux::desktop_fields(*bytes);
       StartupItem item = item_at(entry, location);
       item.enabled = apps::linux::autostart_enabled(fields);
-      if (const auto exec = apps::linux::field(fields, "Exec")) item.program = std::string(*exec);
+      if (const auto exec = apps::linux::raw_field(fields, "Exec")) item.program = std::string(*exec);
       const auto title = apps::linux::field(fields, "Name");
       item.name = title ? std::string(*title) : text::lossy(parts.stem);
       item.removable = user && passes_removable_test(entry, folder, env);

@@ -54,12 +54,36 @@ bool enabledIn(const QDBusMessage& answer) {
          answer.arguments().constFirst().toBool();
 }
 
-// The names of applications on the bus: well-known names, not the bus's own.
+// Whether `owner` (a unique name) is the asking connection itself. A call
+// to a name it owns (this application's own, which offers its quit action
+// too) never leaves the process: QtDBus hands it to the thread that
+// serves the name, the main one, and a caller on another thread waits on
+// it without a timeout. The main thread may be the one waiting for the
+// answers (the first look at what the closer reaches), so it is never
+// asked; this application is no one's to close anyway.
+bool isAsker(const QDBusConnection& bus, const QString& owner) { return !owner.isEmpty() && owner == bus.baseService(); }
+
+// The names of applications on the bus: well-known names, not the bus's own,
+// nor those of the asking connection itself.
 QStringList applicationNames(const QDBusConnection& bus) {
   QStringList names;
   if (!bus.isConnected() || !bus.interface()) return names;
+  QStringList candidates;
   for (const QString& name : bus.interface()->registeredServiceNames().value())
-    if (!name.startsWith(QLatin1Char(':')) && name != QLatin1String("org.freedesktop.DBus")) names << name;
+    if (!name.startsWith(QLatin1Char(':')) && name != QLatin1String("org.freedesktop.DBus")) candidates << name;
+  std::vector<QDBusPendingCall> asked;
+  for (const QString& name : candidates) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << name;
+    asked.push_back(bus.asyncCall(call, answerMs));
+  }
+  for (qsizetype i = 0; i < candidates.size(); ++i) {
+    QDBusPendingReply<QString> owner(asked[static_cast<std::size_t>(i)]);
+    owner.waitForFinished();
+    if (!owner.isValid() || !isAsker(bus, owner.value())) names << candidates[i];
+  }
   return names;
 }
 
@@ -123,7 +147,7 @@ class BusQuitters : public QObject {
     (void)before;
     if (name.startsWith(QLatin1Char(':'))) return;
     quitters_.erase(name);
-    if (!after.isEmpty() && QuitReach::offersQuit(bus_, name)) {
+    if (!after.isEmpty() && !isAsker(bus_, after) && QuitReach::offersQuit(bus_, name)) {
       const std::vector<std::int32_t> pid = ownersOf(bus_, {name});
       if (pid.front() > 0) quitters_[name] = pid.front();
     }

@@ -47,7 +47,8 @@ class QuitReach {
 
   // The bus names whose application offers an enabled "quit" action (as a
   // GApplication exports its actions, at its name's object path), each with
-  // the process that owns it. Asks the bus; any thread.
+  // the process that owns it. The names `bus` owns itself (this
+  // application's) are left out unasked. Asks the bus; any thread.
   static std::vector<std::pair<QString, std::int32_t>> quitters(const QDBusConnection& bus);
   // Whether the application of `name` offers an enabled "quit" action.
   static bool offersQuit(const QDBusConnection& bus, const QString& name);

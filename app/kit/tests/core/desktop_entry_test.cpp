@@ -1,7 +1,7 @@
 // The kit's one reader of desktop entries and key files, and its one rule of
-// the program an Exec value starts: on the engine's own table of Exec
-// values, so both tell the same program of an entry, and on files as
-// installers write them.
+// the program an Exec value starts: on the tables of values and Exec lines
+// the engine's tests read too (tests/data), so both tell the same name and
+// program of an entry, and on files as installers write them.
 #include "kit/core/desktop_entry.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fake_engine.h"
 #include "kit/core/key_file.h"
@@ -18,48 +24,38 @@ namespace {
 
 using testing::writeFile;
 
-// The engine's table of Exec values and their programs, as UTF-8 bytes.
+// The shared table of Exec values and programs that only start another
+// one, which the engine's tests read too.
+nlohmann::json sharedExecCases() {
+  const QByteArray bytes = testing::readFile(QStringLiteral(SORVEL_SHARED_TEST_DATA "/desktop_exec_cases.json"));
+  const nlohmann::json doc = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  return doc.is_discarded() ? nlohmann::json::object() : doc;
+}
+
 TEST(DesktopEntry, ExecProgramTellsTheProgramTheEngineDoes) {
-  const std::pair<const char*, std::optional<const char*>> cases[] = {
-      {"firefox %u", "firefox"},
-      {"env LANG=C /opt/App/app %U", "/opt/App/app"},
-      {"/usr/bin/env -i BAR=1 %f tool --x", "tool"},
-      {"env -u FOO tool", "FOO"},  // an option's value is not told apart
-      {"\"/opt/My App/run\" --flag", "/opt/My App/run"},
-      {"\"a\\\"b c\" d", "a\"b c"},               // inside quotes a backslash escapes
-      {"a\\ b", "a\\"},                           // outside quotes it is ordinary
-      {"\xE2\x80\x83tool\xE2\x80\x83%F", "tool"},  // any Unicode white space splits
-      {"\"\" %k app", "app"},                     // empty words and field codes are skipped
-      {"\"unterminated\\", "unterminated"},       // a final backslash stops the scan
-      {"%U", std::nullopt},
-      {"", std::nullopt},
-      {"env A=1 -i %u", std::nullopt},
-      // The kit's own cases.
-      {"/usr/bin/gimp-2.10 %U", "/usr/bin/gimp-2.10"},
-      {R"(env GDK_BACKEND=x11 -i "/opt/My App/run" --new %F)", "/opt/My App/run"},
-      {R"("/opt/a\"b/run")", "/opt/a\"b/run"},
-      {"/usr/bin/env", std::nullopt},
-      {"env A=1", std::nullopt},
-      {"\"/opt/\xF0\x9F\x8E\xAE \\\xF0\x9F\x8E\xB2\" x", "/opt/\xF0\x9F\x8E\xAE \xF0\x9F\x8E\xB2"},  // one character, two halves
-      {"tool\xC2\xA0--x", "tool"},  // a no-break space is white space
-  };
-  for (const auto& [exec, program] : cases) {
+  const nlohmann::json doc = sharedExecCases();
+  ASSERT_TRUE(doc.contains("exec_program"));
+  ASSERT_GE(doc["exec_program"].size(), 10u);
+  for (const auto& c : doc["exec_program"]) {
+    const std::string exec = c.at("exec");
     SCOPED_TRACE(exec);
-    const std::optional<QString> expected = program ? std::optional<QString>(QString::fromUtf8(*program)) : std::nullopt;
-    EXPECT_EQ(DesktopEntry::execProgram(QString::fromUtf8(exec)), expected);
+    const std::optional<QString> expected = c.at("program").is_null()
+                                                ? std::nullopt
+                                                : std::optional<QString>(QString::fromStdString(c.at("program")));
+    EXPECT_EQ(DesktopEntry::execProgram(QString::fromStdString(exec)), expected);
   }
 }
 
-// The engine's table of programs that only start another one.
+// Every launcher of the list is a case of the table, so the engine's list
+// and this one cannot part.
 TEST(DesktopEntry, ProgramsThatOnlyStartAnotherAreTheEnginesOnes) {
-  const std::pair<const char*, bool> cases[] = {
-      {"sh", true},          {"/bin/bash", true},      {"env", true},    {"/usr/bin/python3", true},
-      {"python3.11", true},  {"perl", true},           {"node", true},   {"gimp-2.10", false},
-      {"/usr/bin/xlogo", false}, {"shotwell", false},  {"2048", false},  {"x11", false},
-      // The kit's own case: only ASCII digits are a version.
-      {"sh\u0663", false},
-  };
-  for (const auto& [program, starts] : cases) EXPECT_EQ(DesktopEntry::startsAnother(QString::fromUtf8(program)), starts) << program;
+  const nlohmann::json doc = sharedExecCases();
+  ASSERT_TRUE(doc.contains("starts_another"));
+  ASSERT_GE(doc["starts_another"].size(), 20u);
+  for (const auto& c : doc["starts_another"]) {
+    const std::string program = c.at("program");
+    EXPECT_EQ(DesktopEntry::startsAnother(QString::fromStdString(program)), c.at("starts").get<bool>()) << program;
+  }
 }
 
 // What reopening an application starts: the same words, without field
@@ -81,6 +77,36 @@ TEST(DesktopEntry, ExecArgumentsAreTheWordsWithoutFieldCodes) {
       {"  %U ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DesktopEntry::execArguments(QString::fromUtf8(c.exec)), c.args) << c.exec;
+}
+
+// The cases of desktop-entry string values the engine reads too, as UTF-8
+// bytes: (what, as written, as read).
+std::vector<std::tuple<std::string, std::string, std::string>> sharedValueCases() {
+  const QByteArray bytes = testing::readFile(QStringLiteral(SORVEL_SHARED_TEST_DATA "/desktop_entry_values.json"));
+  const nlohmann::json doc = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  std::vector<std::tuple<std::string, std::string, std::string>> out;
+  if (doc.is_discarded()) return out;
+  for (const auto& c : doc.at("values")) out.emplace_back(c.at("what"), c.at("written"), c.at("read"));
+  return out;
+}
+
+// A string value's escapes are undone as the engine undoes them, so both
+// name an entry alike; an Exec value is kept as written.
+TEST(DesktopEntry, StringValuesUndoTheirEscapesAsTheEngineDoes) {
+  const auto cases = sharedValueCases();
+  ASSERT_GE(cases.size(), 5u);
+  for (const auto& [what, written, read] : cases) {
+    SCOPED_TRACE(what);
+    const QString raw = QString::fromStdString(written);
+    const QString value = QString::fromStdString(read);
+    EXPECT_EQ(KeyFile::unescape(raw), value);
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + raw + QStringLiteral("\nExec=") + raw +
+                         QStringLiteral("\n");
+    const std::optional<DesktopEntry> entry = DesktopEntry::parse(text);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, value);
+    EXPECT_EQ(entry->exec, raw);
+  }
 }
 
 // One file per case, read as an entry: the "[Desktop Entry]" group only,

@@ -281,9 +281,11 @@ class FakeApplication : public QDBusVirtualObject {
   enum class Quit { enabled, disabled, none };
   explicit FakeApplication(Quit quit) : quit_(quit) {}
   QStringList activated;
+  int described = 0;  // Describe calls heard
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.interface() == QLatin1String("org.gtk.Actions") && message.member() == QLatin1String("Describe")) {
+      ++described;
       if (quit_ == Quit::none || message.arguments().value(0).toString() != QLatin1String("quit"))
         connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), "no such action"));
       else
@@ -358,6 +360,42 @@ TEST(PoliteAppCloser, AsksAnApplicationOnTheBusForItsQuitActionWhereItOffersOne)
   served[0].connection.registerService(served[0].name);
   EXPECT_TRUE(QTest::qWaitFor([&] { return platform->busQuitters() == std::set<std::int32_t>{self}; }, 5000));
   platform.reset();  // stops following before the bus goes
+}
+
+// This application's own name, held on the connection that asks, offers its
+// quit action too (a second start asks the first to show itself through
+// it). It is never asked: a call to it would be served by the main thread,
+// the one waiting for the answers when game mode's tab first lists what it
+// may close, which froze the window until the wait ran out (6 s).
+TEST(PoliteAppCloser, TheAskingConnectionsOwnNamesAreNeverAsked) {
+  testing::PrivateBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  QDBusConnection own = bus.connect(QStringLiteral("own"));
+  FakeApplication self(FakeApplication::Quit::enabled);
+  const QString name = QStringLiteral("org.example.Sorvel");
+  ASSERT_TRUE(own.registerVirtualObject(QuitReach::objectPath(name), &self));
+  ASSERT_TRUE(own.registerService(name));
+  auto listed = QtConcurrent::run([&] { return QuitReach::quitters(own); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed.isFinished(); }, 5000));
+  EXPECT_TRUE(listed.result().empty());
+
+  LinuxQuitPlatform::Options options;
+  options.bus = own;
+  options.windows = false;
+  auto platform = std::make_shared<LinuxQuitPlatform>(options);
+  EXPECT_TRUE(platform->busQuitters().empty());  // on the main thread, as game mode's tab asks
+  // A name it takes later is not asked either.
+  const QString later = QStringLiteral("org.example.Sorvel.Otra");
+  ASSERT_TRUE(own.registerVirtualObject(QuitReach::objectPath(later), &self));
+  ASSERT_TRUE(own.registerService(later));
+  QTest::qWait(300);
+  EXPECT_TRUE(platform->busQuitters().empty());
+  EXPECT_EQ(self.described, 0);
+  platform.reset();  // stops following before the bus goes
+  own.unregisterService(later);
+  own.unregisterService(name);
+  own.unregisterObject(QuitReach::objectPath(later));
+  own.unregisterObject(QuitReach::objectPath(name));
 }
 
 TEST(PoliteAppCloser, BusPathsFollowTheApplicationsName) {

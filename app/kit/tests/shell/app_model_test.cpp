@@ -411,6 +411,64 @@ TEST_F(AppModelTest, AJobInFlightAtTheQuitIsRecordedAsItsKindAllows) {
   }
 }
 
+// A job that removes items one at a time whose engine is ended by a signal
+// half-way (as the out-of-memory killer ends it): the page tells the failure
+// as the engine's end, and what the engine told it removed before then is
+// recorded, on disk as another reader of the store finds it.
+TEST_F(AppModelTest, AJobWhoseEngineIsKilledRecordsWhatItToldItRemoved) {
+  struct Case {
+    const char* what;
+    QString sub;
+    QByteArray told;
+    std::function<QStringList(AppModel&)> start;  // starts it; gives the record's ids
+    std::function<QString(AppModel&)> failure;    // the failure the page tells; empty while none
+    std::uint64_t freed;
+    std::int64_t removed;
+  };
+  const Case cases[] = {
+      {"a clean", "clean", testing::twoCleanRemovals,
+       [this](AppModel& m) {
+         scanToResults(m);
+         const QStringList ids = m.session().selection().ruleIds(*m.session().report());
+         m.session().clean(&m.container());
+         return ids;
+       },
+       [](AppModel& m) { return m.session().phase().failure; }, 36864, 2},
+      {"a move to the Trash of large files and copies", "trash-files", twoTrashMoves,
+       [](AppModel& m) {
+         m.clutter().setSelection({QStringLiteral("/tmp/quit-h-m42B/Descargas/copia.iso"),
+                                   QStringLiteral("/tmp/quit-h-m42B/Descargas/video.mp4")});
+         m.clutter().trashSelected(m);
+         return QStringList{QStringLiteral("clutter")};
+       },
+       [](AppModel& m) { return m.clutter().phase().failure; }, 106496, 2},
+      {"a move to the Trash of the space map", "trash-files", twoTrashMoves,
+       [](AppModel& m) {
+         m.spaceMap().setSelection({QStringLiteral("/tmp/quit-h-m42B/Descargas")});
+         m.spaceMap().trashSelected(m);
+         return QStringList{QStringLiteral("spacemap")};
+       },
+       [](AppModel& m) { return m.spaceMap().phase().failure; }, 106496, 2},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(dir.filePath(QStringLiteral("Sorvel.store")));
+    fake.setStdout(c.sub, c.told);
+    fake.setStatus(c.sub, "kill");
+    auto model = makeModel();
+    const QStringList ids = c.start(*model);
+    ASSERT_TRUE(waitUntil([&] { return !c.failure(*model).isEmpty(); })) << c.what;
+    EXPECT_EQ(c.failure(*model), QStringLiteral("El motor terminó con el código 9. ")) << c.what;
+    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
+    ASSERT_TRUE(store) << c.what;
+    const auto records = store->records();
+    ASSERT_EQ(records.size(), 1u) << c.what;
+    EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(c.freed)) << c.what;
+    EXPECT_EQ(records[0].removed, c.removed) << c.what;
+    EXPECT_EQ(records[0].ruleIDs, ids) << c.what;
+    fake.setStatus(c.sub, "0");
+  }
+}
+
 // The space everything below `folder` takes, as the engine measures sizes:
 // the allocated blocks of every entry, links never followed.
 std::uint64_t allocatedBelow(const QString& folder) {

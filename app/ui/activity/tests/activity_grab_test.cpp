@@ -230,6 +230,7 @@ TEST_F(ActivityGrab, AStepThatComesWhileThePageIsOnScreenShowsAtOnce) {
 }
 
 TEST_F(ActivityGrab, RecommendationRowsAct) {
+  rig.permissions().status = kit::NotificationStatus::notDetermined;
   auto* page = show(QStringLiteral("activity-recommendations"));
   ASSERT_TRUE(page);
   setup.stall(QStringLiteral("scan"), 5);
@@ -248,6 +249,35 @@ TEST_F(ActivityGrab, RecommendationRowsAct) {
   QTest::mouseClick(notices, Qt::LeftButton);
   EXPECT_EQ(rig.model().onboarding(), kit::OnboardingStep::notifications);
   EXPECT_TRUE(rig.model().onboardingIsSingle());
+}
+
+// The notification status is the system's answer, which comes after the
+// page has shown: asked when the page comes on screen, the recommendations
+// follow it as it comes, a step that goes taking its row away.
+TEST_F(ActivityGrab, RecommendationsFollowTheNotificationStatusAnsweredLate) {
+  kit::testing::FakePermissions& system = rig.permissions();
+  system.holdsAnswers = true;
+  auto* page = show(QStringLiteral("activity-notices-unanswered"));
+  ASSERT_TRUE(page);
+  // Not answered yet: the centre's status is still "not determined".
+  ASSERT_TRUE(page->recommendations()->row(QStringLiteral("Activa los avisos")));
+  ASSERT_FALSE(system.heldAnswers.empty()) << "the page never asked the system";
+  for (const auto& answer : system.heldAnswers) answer(kit::NotificationStatus::authorized);
+  system.heldAnswers.clear();
+  grab(window(), QStringLiteral("activity-notices-allowed"));
+  EXPECT_FALSE(page->recommendations()->row(QStringLiteral("Activa los avisos")));
+  EXPECT_FALSE(textsOf(window()).contains(QStringLiteral("Activa los avisos")));
+
+  // Denied later, in the system's settings: the next time the page shows.
+  rig.model().setModule(kit::Module::cleanup);
+  settle();
+  page = show(QStringLiteral("activity-notices-asked-again"));
+  ASSERT_EQ(system.heldAnswers.size(), 1u);
+  system.heldAnswers.front()(kit::NotificationStatus::denied);
+  system.heldAnswers.clear();
+  grab(window(), QStringLiteral("activity-notices-denied"));
+  EXPECT_TRUE(page->recommendations()->row(QStringLiteral("Activa los avisos")));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Activa los avisos")));
 }
 
 }  // namespace

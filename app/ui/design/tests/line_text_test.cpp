@@ -371,5 +371,50 @@ TEST(LineText, ACutLinesInkStaysInsideItAtEveryWidth) {
   }
 }
 
+// A tab or a line break in a text from the machine (a desktop entry's name
+// says "col\tumna") is drawn as a space: by every text piece of the kit, one
+// line or several, the picture and the room asked are those of the text
+// with spaces. (A tab moved the rest of the line to a tab stop, past the
+// size beside it.) A piece of several lines keeps a line break a break.
+TEST(TextPieces, ATabOrALineBreakIsDrawnAsASpace) {
+  const QString withSpaces = QStringLiteral("col umna fin   12 MB");
+  const std::vector<QString> written = {QStringLiteral("col\tumna fin \t 12 MB"), QStringLiteral("col\numna fin \r\n 12 MB"),
+                                        QStringLiteral("col\u2028umna fin \x0b 12 MB")};
+  const auto same = [](QWidget& drawn, QWidget& spaced, const QSize& size, const QString& what) {
+    EXPECT_EQ(drawn.sizeHint(), spaced.sizeHint()) << what.toStdString();
+    EXPECT_TRUE(grabAt(drawn, size) == grabAt(spaced, size)) << what.toStdString();
+  };
+  for (const QString& text : written) {
+    const QString what = QString(text).replace(QLatin1Char('\t'), QStringLiteral("<tab>"));
+    SCOPED_TRACE(what.toStdString());
+    EXPECT_EQ(oneLineText(text), withSpaces);
+    EXPECT_DOUBLE_EQ(KitText(text, KitType::label).width(), KitText(withSpaces, KitType::label).width());
+    EXPECT_EQ(elidedText(text, kitFont(KitType::label), 60), elidedText(withSpaces, kitFont(KitType::label), 60));
+    LineText line(text, KitType::label, Ink::textPrimary);
+    LineText spacedLine(withSpaces, KitType::label, Ink::textPrimary);
+    same(line, spacedLine, QSize(400, 30), what + QStringLiteral(" line"));
+    same(line, spacedLine, QSize(80, 30), what + QStringLiteral(" cut line"));
+    ClampedText clamped(text, KitType::meta, Ink::textSecondary, 2);
+    ClampedText spacedClamped(withSpaces, KitType::meta, Ink::textSecondary, 2);
+    same(clamped, spacedClamped, QSize(90, 40), what + QStringLiteral(" clamped"));
+  }
+  // Several lines: a tab is a space, a line break stays one.
+  const QString tabbed = QStringLiteral("Falta\tel archivo\nen la carpeta");
+  const QString spaced = QStringLiteral("Falta el archivo\nen la carpeta");
+  NoticeLine notice(tabbed, Ink::textSecondary);
+  NoticeLine spacedNotice(spaced, Ink::textSecondary);
+  notice.resize(300, notice.heightForWidth(300));
+  spacedNotice.resize(300, spacedNotice.heightForWidth(300));
+  EXPECT_EQ(notice.shownLines(), (QStringList{QStringLiteral("Falta el archivo"), QStringLiteral("en la carpeta")}));
+  EXPECT_TRUE(grabAt(notice, notice.size()) == grabAt(spacedNotice, notice.size()));
+  std::unique_ptr<QLabel> wrapping(wrappingLabel(tabbed, KitType::meta, Ink::textSecondary));
+  std::unique_ptr<QLabel> spacedWrapping(wrappingLabel(spaced, KitType::meta, Ink::textSecondary));
+  EXPECT_TRUE(grabAt(*wrapping, QSize(300, 60)) == grabAt(*spacedWrapping, QSize(300, 60)));
+  std::unique_ptr<QLabel> label(kitLabel(QStringLiteral("col\tumna\t12 MB"), KitType::label, Ink::textPrimary));
+  std::unique_ptr<QLabel> spacedLabel(kitLabel(QStringLiteral("col umna 12 MB"), KitType::label, Ink::textPrimary));
+  EXPECT_EQ(label->sizeHint(), spacedLabel->sizeHint());
+  EXPECT_TRUE(grabAt(*label, QSize(300, 30)) == grabAt(*spacedLabel, QSize(300, 30)));
+}
+
 }  // namespace
 }  // namespace sorvel::design

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "kit/core/byte_format.h"
 #include "kit/core/history.h"
 #include "ui/shell/confirmations.h"
@@ -81,6 +83,47 @@ TEST(QuitRecord, ACleanTheQuitStopsIsInTheHistory) {
   const QStringList texts = textsOf(*rig.mainWindow());
   EXPECT_FALSE(texts.contains(QStringLiteral("Aún no has limpiado con Sorvel")));
   // The total, and the clean among the last ones.
+  const QString freed = kit::ByteFormat::string(36864);
+  EXPECT_TRUE(texts.contains(freed + QStringLiteral(", liberados en total")))
+      << texts.join(QStringLiteral(" | ")).toStdString();
+  const qsizetype row = texts.indexOf(QStringLiteral("Últimas limpiezas"));
+  EXPECT_EQ(texts.mid(row + 1, 3), (QStringList{QStringLiteral("Ahora"), QStringLiteral("2 elementos"), freed}));
+}
+
+// A clean whose engine is ended by a signal half-way (as the out-of-memory
+// killer ends it): the page tells the engine's end, and Actividad shows what
+// the engine told it removed before then.
+TEST(QuitRecord, ACleanWhoseEngineIsKilledIsInTheHistory) {
+  GrabSetup setup;
+  setup.answer(QStringLiteral("clean"), twoRemovals);
+  QFile status(setup.engineHome() + QStringLiteral("/clean/status"));
+  ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+  status.write("kill");
+  status.close();
+  ShellRig rig(setup);
+  shell::MainWindow& window = *rig.mainWindow();
+  kit::CleanupSession& session = rig.model().session();
+  grab(window, QStringLiteral("killed-clean-start"));
+  rig.model().setModule(kit::Module::cleanup);
+  settle();
+  ASSERT_TRUE(clickText(window, QStringLiteral("Analizar")));
+  ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::results); }, 30000));
+  settle();
+  ASSERT_TRUE(clickText(window, QStringLiteral("Limpiar")));
+  QMessageBox* box = window.confirmations()->shown();
+  ASSERT_TRUE(box);
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == QLatin1String("Limpiar")) button->click();
+  ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::failed); }));
+  settle();
+  const QStringList shown = textsOf(window);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+    return text.trimmed() == QStringLiteral("El motor terminó con el código 9.");
+  })) << shown.join(QStringLiteral(" | ")).toStdString();
+
+  rig.model().setModule(kit::Module::activity);
+  grab(window, QStringLiteral("killed-clean-activity"));
+  const QStringList texts = textsOf(window);
   const QString freed = kit::ByteFormat::string(36864);
   EXPECT_TRUE(texts.contains(freed + QStringLiteral(", liberados en total")))
       << texts.join(QStringLiteral(" | ")).toStdString();

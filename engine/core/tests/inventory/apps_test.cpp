@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 
 #include "core/inventory/apps_linux.h"
 #include "core/base/desktop_entry.h"
@@ -60,32 +64,75 @@ std::vector<std::string> names_of(const std::vector<AppInfo>& list) {
 
 // ---- Desktop entries ------------------------------------------------------
 
-TEST(DesktopEntry, ExecProgramTable) {
-  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-      {"firefox %u", "firefox"},
-      {"env LANG=C /opt/App/app %U", "/opt/App/app"},
-      {"/usr/bin/env -i BAR=1 %f tool --x", "tool"},
-      {"env -u FOO tool", "FOO"},  // an option's value is not told apart
-      {"\"/opt/My App/run\" --flag", "/opt/My App/run"},
-      {"\"a\\\"b c\" d", "a\"b c"},               // inside quotes a backslash escapes
-      {"a\\ b", "a\\"},                           // outside quotes it is ordinary
-      {"\xE2\x80\x83tool\xE2\x80\x83%F", "tool"},  // any Unicode white space splits
-      {"\"\" %k app", "app"},                     // empty words and field codes are skipped
-      {"\"unterminated\\", "unterminated"},       // a final backslash stops the scan
-      {"%U", std::nullopt},
-      {"", std::nullopt},
-      {"env A=1 -i %u", std::nullopt},
-  };
-  for (const auto& [exec, program] : cases) EXPECT_EQ(apps::linux::exec_program(exec), program) << exec;
+// The shared table of Exec values and programs that only start another
+// one, which the kit's tests read too.
+nlohmann::json shared_exec_cases() {
+  std::ifstream in(SORVEL_SHARED_TEST_DATA "/desktop_exec_cases.json", std::ios::binary);
+  EXPECT_TRUE(in) << "no shared table of Exec cases";
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  return doc.is_discarded() ? nlohmann::json::object() : doc;
 }
 
-TEST(DesktopEntry, ProgramsThatOnlyStartAnotherTable) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"sh", true},          {"/bin/bash", true},      {"env", true},    {"/usr/bin/python3", true},
-      {"python3.11", true},  {"perl", true},           {"node", true},   {"gimp-2.10", false},
-      {"/usr/bin/xlogo", false}, {"shotwell", false},  {"2048", false},  {"x11", false},
-  };
-  for (const auto& [program, starts] : cases) EXPECT_EQ(apps::linux::starts_another(program), starts) << program;
+TEST(DesktopEntry, ExecProgramTellsTheProgramTheKitDoes) {
+  const nlohmann::json doc = shared_exec_cases();
+  ASSERT_TRUE(doc.contains("exec_program"));
+  ASSERT_GE(doc["exec_program"].size(), 10u);
+  for (const auto& c : doc["exec_program"]) {
+    const std::string exec = c.at("exec");
+    const std::optional<std::string> program =
+        c.at("program").is_null() ? std::nullopt : std::optional<std::string>(c.at("program").get<std::string>());
+    EXPECT_EQ(apps::linux::exec_program(exec), program) << exec;
+  }
+}
+
+// Every launcher of the list is a case of the table, so the kit's list and
+// this one cannot part.
+TEST(DesktopEntry, ProgramsThatOnlyStartAnotherAreTheKitsOnes) {
+  const nlohmann::json doc = shared_exec_cases();
+  ASSERT_TRUE(doc.contains("starts_another"));
+  ASSERT_GE(doc["starts_another"].size(), 20u);
+  for (const auto& c : doc["starts_another"]) {
+    const std::string program = c.at("program");
+    EXPECT_EQ(apps::linux::starts_another(program), c.at("starts").get<bool>()) << program;
+  }
+}
+
+// The cases of desktop-entry string values the kit reads too.
+std::vector<std::tuple<std::string, std::string, std::string>> shared_value_cases() {
+  std::ifstream in(SORVEL_SHARED_TEST_DATA "/desktop_entry_values.json", std::ios::binary);
+  EXPECT_TRUE(in) << "no shared table of desktop entry values";
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::tuple<std::string, std::string, std::string>> out;
+  if (doc.is_discarded()) return out;
+  for (const auto& c : doc.at("values")) out.emplace_back(c.at("what"), c.at("written"), c.at("read"));
+  return out;
+}
+
+// A string value is read with its escapes undone, as the kit reads it; an
+// Exec value is read as written, its backslashes being its quoting's.
+TEST(DesktopEntry, StringValuesUndoTheirEscapesAsTheKitDoes) {
+  const auto cases = shared_value_cases();
+  ASSERT_GE(cases.size(), 5u);
+  for (const auto& [what, written, read] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(apps::linux::unescape(written), read);
+    const auto fields = apps::linux::desktop_fields("[Desktop Entry]\nName=" + written + "\nExec=" + written + "\n");
+    EXPECT_EQ(apps::linux::field(fields, "Name"), read);
+    EXPECT_EQ(apps::linux::raw_field(fields, "Exec"), written);
+  }
+}
+
+// What `apps` and the autostart listing name an entry whose Name holds
+// escapes: the name the kit reads for it.
+TEST(DesktopEntry, AnEscapedNameIsListedDecoded) {
+  InventoryHome home;
+  const Env env = Env::sandboxed(Platform::linux, home.path());
+  home.write(".local/share/applications/columna.desktop",
+             "[Desktop Entry]\nType=Application\nName=col\\tumna\\sfin\nExec=\"" + home.path().string() +
+                 "/bin/a\\\\b\" %U\n");
+  const auto report = apps::apps(env, discard_event);
+  ASSERT_EQ(report.apps.size(), 1u);
+  EXPECT_EQ(report.apps[0].name, "col\tumna fin");
 }
 
 TEST(DesktopEntry, FieldsComeFromTheDesktopEntryGroupOnly) {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 
 #include "kit/automation/automation_session.h"
 #include "ui/automation/automation_parts.h"
@@ -304,6 +305,44 @@ TEST_F(AutomationGrab, TheRemovalConfirmationOpensFromTheFooterAndEscapeCancelsI
   EXPECT_FALSE(session().confirmingRemoval());
   EXPECT_FALSE(tab->confirmation());
   EXPECT_EQ(setup.started(), before);
+}
+
+// A user's first click on each tab after an analysis: the orb pressed, the
+// listings shown, then one press and release of the mouse at the centre of
+// the tab's pill, as the window shows it, switches to that tab.
+TEST_F(AutomationGrab, TheFirstClickOnATabAfterAnAnalysisSwitchesToIt) {
+  // A machine where no game runs.
+  setup.answer(QStringLiteral("games"),
+               R"({"event":"games","report":{"libraries":[],"network_priority":[],"running":[],"session":null}})"
+               "\n");
+  for (const auto& [title, tab] : std::vector<std::pair<QString, AutomationTab>>{
+           {QStringLiteral("Modo juego"), AutomationTab::gameMode},
+           {QStringLiteral("Ajustes (1)"), AutomationTab::settings},
+           {QStringLiteral("Copias"), AutomationTab::backups}}) {
+    SCOPED_TRACE(title.toStdString());
+    ShellRig fresh(setup);
+    shell::MainWindow& shown = *fresh.mainWindow();
+    kit::AutomationSession& automation = fresh.model().automation();
+    grab(shown, QStringLiteral("automation-first-click"));
+    fresh.model().setModule(kit::Module::automation);
+    settle();
+    ASSERT_TRUE(clickText(shown, QStringLiteral("Analizar")));
+    ASSERT_TRUE(waitFor([&] { return automation.phase().is(AutomationPhaseKind::ready); }));
+    ASSERT_TRUE(waitFor([&] {
+      settle(1);
+      return textsOf(shown).contains(title);
+    }));
+    settle();
+    const std::optional<QRect> pill = rectOf(shown, title);
+    ASSERT_TRUE(pill);
+    QTest::mousePress(shown.windowHandle(), Qt::LeftButton, {}, pill->center());
+    QTest::mouseRelease(shown.windowHandle(), Qt::LeftButton, {}, pill->center());
+    settle();
+    EXPECT_EQ(automation.tab(), tab);
+    auto* page = qobject_cast<automation::AutomationResults*>(shown.page()->content());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->shownTab(), tab);
+  }
 }
 
 }  // namespace
