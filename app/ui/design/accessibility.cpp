@@ -129,6 +129,13 @@ void announceSelected(QWidget* widget) {
   changed.selected = true;
   QAccessibleStateChangeEvent event(widget, changed);
   QAccessible::updateAccessibility(&event);
+  // The desktop's bridge tells a reader of a selection through the events
+  // of the selection itself (it passes no other state's change but the
+  // checked one): an item chosen or let go.
+  const auto* face = dynamic_cast<const KitAccessible*>(widget);
+  QAccessibleEvent selection(widget, face && face->accessibleSelected() ? QAccessible::SelectionAdd
+                                                                         : QAccessible::SelectionRemove);
+  QAccessible::updateAccessibility(&selection);
 }
 
 QString itemActionName(const QString& action, const QString& item) {

@@ -367,10 +367,15 @@ TEST(AccessibilityStart, TheMainWindowAndItsPagesWithAnAccessibilityClient) {
   }));
   EXPECT_EQ(barValue, 60);
   EXPECT_EQ(barMaximum, 100);
-  // The module shown is the selected row of the sidebar, and only it.
+  // The module shown is the selected row of the sidebar, and only it; a
+  // row told the client as it was chosen and let go.
   constexpr int selected = 23;  // ATSPI_STATE_SELECTED
   EXPECT_TRUE(client.states(path[QStringLiteral("row")]).contains(selected));
   EXPECT_FALSE(client.states(path[QStringLiteral("other")]).contains(selected));
+  QSet<int> told;
+  for (const auto& e : client.eventsOf(path[QStringLiteral("other")]))
+    if (e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("selected")) told << e.value;
+  EXPECT_EQ(told, (QSet<int>{0, 1}));
   // Nothing the application told was dropped by its bridge.
   EXPECT_FALSE(said.contains("no ValueInterface")) << ending();
 
