@@ -146,11 +146,11 @@ TEST_F(ReaderNames, EachQuitarNamesItsLoginItemAndTheFocusGoesToANamedNeighbour)
 
   // Space on a row, the row at the list's end, then the one row left.
   const auto removeWithSpace = [&](int item) {
+    // A row is named after its item's id, the entry's path.
     QWidget* row = nullptr;
     for (QWidget* each : section->rows())
-      if (design::testing::quitarOf(each) && heard(design::testing::quitarOf(each)).name.endsWith(itemName(item)))
-        row = each;
-    ASSERT_TRUE(row) << item;
+      if (each->objectName().endsWith(QStringLiteral("/app-%1.desktop").arg(item, 2, 10, QLatin1Char('0')))) row = each;
+    ASSERT_TRUE(row && design::testing::quitarOf(row)) << item;
     press(design::testing::quitarOf(row));
     ASSERT_FALSE(session.removingStartup().isEmpty());
     EXPECT_EQ(atFocus(), inFlight(QStringLiteral("Quitar ") + itemName(item)));
