@@ -227,7 +227,9 @@ namespace {
 int wholePercent(double value) { return static_cast<int>(std::floor(clampFraction(value) * 100 + 1e-9)); }
 }  // namespace
 
-QString WorldProgressBar::accessibleValue() const { return QString::number(wholePercent(value_)) + QStringLiteral(" %"); }
+QString WorldProgressBar::accessibleValue() const {
+  return QString::number(wholePercent(value_)) + QStringLiteral(" %");
+}
 
 std::optional<AccessibleRange> WorldProgressBar::accessibleRange() const {
   return AccessibleRange{static_cast<double>(wholePercent(value_)), 0, 100};

@@ -6,15 +6,16 @@
 // registry, whose listeners want every event), and runs this program again
 // on that X server and bus as the application: its real objects on a
 // throwaway setup, shown, through every module's page, with a health
-// status, a scan's progress, a tick and a switch (in the settings window)
-// turned and back, and with the clean confirmation open. The client sees
-// the application embed itself and its events arrive, walks what it shows
-// through the bus as a screen reader does, and finds the confirmation's
-// buttons by their names; the box and the switch tell their checked state,
-// the progress bar its number, the sidebar the module chosen, and the
-// bridge drops none of the application's events for want of what they
-// change; the application ends normally. Under the sanitizers (and Qt's
-// assertions) a wrong kind of event aborts it.
+// status, a step in the sidebar from the keyboard, a scan's progress, a
+// tick and a switch (in the settings window) turned and back, and with the
+// clean confirmation open. The client sees the application embed itself
+// and its events arrive, walks what it shows through the bus as a screen
+// reader does, and finds the confirmation's buttons by their names; the box
+// and the switch tell their checked state, the progress bar its number, the
+// sidebar the module chosen (and, holding the focus, moves the focus to its
+// row), and the bridge drops none of the application's events for want of
+// what they change; the application ends normally. Under the sanitizers
+// (and Qt's assertions) a wrong kind of event aborts it.
 //
 // Skipped where Xvfb or dbus-daemon is missing.
 #include <gtest/gtest.h>
@@ -376,6 +377,8 @@ TEST(AccessibilityStart, TheMainWindowAndItsPagesWithAnAccessibilityClient) {
   for (const auto& e : client.eventsOf(path[QStringLiteral("other")]))
     if (e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("selected")) told << e.value;
   EXPECT_EQ(told, (QSet<int>{0, 1}));
+  const auto chosen = client.eventsOf(path[QStringLiteral("chosen")]);
+  EXPECT_TRUE(std::any_of(chosen.begin(), chosen.end(), [](const auto& e) { return e.member == QLatin1String("Focus"); }));
   // Nothing the application told was dropped by its bridge.
   EXPECT_FALSE(said.contains("no ValueInterface")) << ending();
 
@@ -408,6 +411,19 @@ TEST(AccessibilityStartApplication, DISABLED_ShowsItsPagesToTheClient) {
   }
   // Each object the client is to look at by its id, taken while it lives.
   const auto id = [](QWidget* widget) { return QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)); };
+  // A step up in the sidebar (its Up key) while it holds the keyboard
+  // focus: the module before the last is chosen, and its row is where a
+  // reader's focus goes.
+  window.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+  settle();
+  window.sidebar()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(window.sidebar()->hasFocus());
+  window.sidebar()->step(-1);
+  settle();
+  const kit::Module before = kit::modules::allCases[kit::modules::allCases.size() - 2];
+  ASSERT_EQ(rig.model().module(), before);
+  const QAccessible::Id chosenId = id(window.sidebar()->row(before));
   // A scan on its way: its bar's number changes.
   rig.model().setModule(kit::Module::tuneup);
   Phases::scanning(rig.model(), 0.2);
@@ -452,7 +468,7 @@ TEST(AccessibilityStartApplication, DISABLED_ShowsItsPagesToTheClient) {
   window.activateWindow();
   rig.model().setConfirmingClean(true);
   settle();
-  std::printf("ids tick=%u switch=%u row=%u other=%u\n", id(tick), switchId,
+  std::printf("ids tick=%u switch=%u chosen=%u row=%u other=%u\n", id(tick), switchId, chosenId,
               id(window.sidebar()->row(kit::Module::cleanup)), id(window.sidebar()->row(kit::Module::tuneup)));
   std::printf("ready\n");
   std::fflush(stdout);

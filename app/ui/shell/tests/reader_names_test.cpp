@@ -226,7 +226,8 @@ TEST_F(ReaderNames, EachDeshacerNamesItsTweakAndTheFocusGoesToANamedNeighbour) {
   ASSERT_EQ(titles.size(), 3u);
   std::vector<QAbstractButton*> links = journalLinks();
   ASSERT_EQ(links.size(), 3u);
-  for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(heard(links[i]), button(QStringLiteral("Deshacer ") + titles[i]));
+  for (std::size_t i = 0; i < links.size(); ++i)
+    EXPECT_EQ(heard(links[i]), button(QStringLiteral("Deshacer ") + titles[i]));
   // Space on the middle entry: the next one's "Deshacer"; on the last: the
   // one before it; on the only one left: the card's title.
   const struct {
