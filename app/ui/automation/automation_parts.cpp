@@ -135,7 +135,8 @@ TitledCard::TitledCard(const QString& title, const QString& symbol, QWidget* par
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   row->addWidget(new design::IconTile(design::KitIcon::feature(symbol), design::WorldPalette::automation, 28, heading));
-  row->addWidget(textLabel(title, KitType::headline, Ink::textPrimary, heading));
+  heading_ = design::headingLabel(title, KitType::headline, Ink::textPrimary, heading);
+  row->addWidget(heading_);
   row->addStretch(1);
   trailing_ = textLabel(QString(), KitType::meta, Ink::textTertiary, heading);
   trailing_->hide();

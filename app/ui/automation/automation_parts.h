@@ -119,6 +119,8 @@ class TitledCard : public design::SurfaceFrame {
   Q_OBJECT
  public:
   TitledCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+  // The title, a heading to assistive technology.
+  QLabel* heading() const { return heading_; }
   // Shows a trailing text at the heading's end (LightenCard's count).
   void setTrailing(const QString& text);
   QLabel* trailing() const { return trailing_; }
@@ -135,6 +137,7 @@ class TitledCard : public design::SurfaceFrame {
 
  private:
   QVBoxLayout* column_;
+  QLabel* heading_ = nullptr;
   QLabel* trailing_ = nullptr;
   std::vector<QWidget*> rows_;
   int focusedRow_ = -1;  // the row that held the focus when the rows were cleared

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/automation/automation_words.h"
 #include "kit/core/wall_clock.h"
@@ -53,6 +54,15 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
 }
 
 void BackupsView::rebuildJournal() {
+  // The entry whose row holds the keyboard focus, and the entries as they
+  // stood: the focus stays with that entry, or goes to a neighbour.
+  QString focused;
+  std::vector<QString> before;
+  for (const auto& [id, line] : journalRows_) {
+    if (design::holdsFocus(line)) focused = id;
+    before.push_back(id);
+  }
+  journalRows_.clear();
   journal_->clearRows();
   undoAll_ = nullptr;
   const auto& journal = session_.journal();
@@ -61,26 +71,30 @@ void BackupsView::rebuildJournal() {
   } else {
     const QDateTime now = kit::WallClock::now();
     for (const kit::TweakJournalEntry& entry : journal) {
+      const QString title = Words::journalTitle(entry.tweakId, session_.listing());
       auto* line = new QWidget(journal_);
       auto* row = new QHBoxLayout(line);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(12);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
-      texts->addWidget(new ElidedLine(Words::journalTitle(entry.tweakId, session_.listing()), KitType::label,
-                                      Ink::textPrimary, Qt::ElideRight, line));
+      texts->addWidget(new ElidedLine(title, KitType::label, Ink::textPrimary, Qt::ElideRight, line));
       texts->addWidget(textLabel(Words::appliedWhen(entry.appliedAt, now), KitType::meta, Ink::textTertiary, line));
       row->addLayout(texts, 1);
+      const QString undoName = design::itemActionName(QStringLiteral("Deshacer"), title);
       if (session_.working().contains(entry.tweakId)) {
-        auto* spinner = new design::SmallSpinner(16, line);
+        auto* spinner = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, line);
         spinner->setObjectName(QStringLiteral("spinning:") + entry.tweakId);
+        spinner->setWork(undoName);
         row->addWidget(spinner, 0, Qt::AlignVCenter);
       } else {
         auto* undo = new design::LinkButton(QStringLiteral("Deshacer"), line);
+        undo->setAccessibleName(undoName);
         connect(undo, &QAbstractButton::clicked, this, [this, id = entry.tweakId] { session_.undo(id); });
         row->addWidget(undo, 0, Qt::AlignVCenter);
       }
       journal_->addRow(line);
+      journalRows_.emplace_back(entry.tweakId, line);
     }
     undoAll_ = new design::PillButton(QStringLiteral("Deshacer todo"), design::WorldPalette::automation);
     undoAll_->setEnabled(!session_.working().contains(kit::AutomationSession::undoAllKey));
@@ -88,6 +102,30 @@ void BackupsView::rebuildJournal() {
     journal_->addRow(design::pillRow(undoAll_, {}, 8, journal_), design::PillButton::room());
   }
   journal_->addRow(textLabel(journalNote, KitType::meta, Ink::textTertiary, journal_, true));
+  if (!focused.isEmpty()) focusJournal(focused, before);
+}
+
+void BackupsView::focusJournal(const QString& id, const std::vector<QString>& before) {
+  if (!design::holdsFocus(journal_)) return;
+  QWidget* place = nullptr;
+  for (const auto& [each, line] : journalRows_) {
+    if (each != id) continue;
+    // Its entry stays: its "Deshacer", or the spinner standing for it.
+    const std::vector<QWidget*> places = design::focusPlaces(line);
+    place = places.empty() ? line->findChild<design::SmallSpinner*>() : places.front();
+  }
+  if (!place) {
+    // Its entry went: the next entry that stays, else one before it.
+    std::vector<QWidget*> staying;
+    std::size_t at = 0;
+    const auto gone = std::find(before.begin(), before.end(), id);
+    for (const auto& [each, line] : journalRows_) {
+      if (std::find(before.begin(), gone, each) != gone) at = staying.size() + 1;
+      staying.push_back(line);
+    }
+    place = design::neighbourPlace(staying, at, journal_->heading());
+  }
+  if (place) place->setFocus(Qt::OtherFocusReason);
 }
 
 void BackupsView::rebuildPoints() {

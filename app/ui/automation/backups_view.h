@@ -9,6 +9,8 @@
 // restore points and the work under way. A journal row's relative date is
 // written anew each time the tab is built or refreshed.
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 #include "kit/automation/automation_session.h"
 #include "ui/automation/automation_parts.h"
@@ -39,6 +41,10 @@ class BackupsView : public QWidget {
 
  private:
   void rebuildJournal();
+  // Gives the keyboard focus, held by the row of entry `id` before the
+  // journal was built anew (`before`: its entries then), to that entry's
+  // row, else to a neighbour's "Deshacer", else to the card's title.
+  void focusJournal(const QString& id, const std::vector<QString>& before);
   void rebuildPoints();
   void followWork();
 
@@ -46,6 +52,8 @@ class BackupsView : public QWidget {
   TitledCard* journal_;
   TitledCard* points_;
   design::PillButton* undoAll_ = nullptr;
+  // The journal's rows by entry, in order.
+  std::vector<std::pair<QString, QWidget*>> journalRows_;
   design::PillButton* create_;
   design::SmallSpinner* createSpinner_;
 };

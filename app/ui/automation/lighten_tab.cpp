@@ -166,6 +166,7 @@ void LightenTab::rebuildApps() {
       row->addWidget(back);
       row->addLayout(twoLines(line, title, QStringLiteral("En la Papelera desde Sorvel"), Qt::ElideRight), 1);
       auto* reinstall = new design::LinkButton(QStringLiteral("Volver a instalar"), line);
+      design::nameItemAction(reinstall, title);
       connect(reinstall, &QAbstractButton::clicked, this, [this, id = app.id] { session_.restoreApp(id); });
       row->addWidget(reinstall);
     }

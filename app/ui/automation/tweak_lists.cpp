@@ -66,8 +66,13 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
   row->addWidget(texts, 1);
   row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
 
-  spinner_ = new design::SmallSpinner(16, card_);
+  // Named after the tweak, as is the row: where the focus rests on either,
+  // a reader says which tweak it is.
+  setAccessibleName(title);
+  spinner_ = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, card_);
   undo_ = new design::LinkButton(QStringLiteral("Deshacer"), card_);
+  design::nameItemAction(undo_, title);
+  spinner_->setWork(undo_->accessibleName());
   undo_->setOpacity(fade_ ? fadedOpacity : 1);
   connect(undo_, &QAbstractButton::clicked, this, [this] { session_.undo(tweak_.id); });
   word_ = textLabel(
@@ -81,11 +86,18 @@ TweakRow::TweakRow(kit::AutomationSession& session, kit::TweakStatus tweak, QWid
 void TweakRow::refresh() {
   if (checkbox_) checkbox_->setOn(session_.selection().contains(tweak_.id));
   const Words::TweakTrailing end = Words::trailing(tweak_, session_.working());
-  // The row keeps the focus while its spinner stands in for "Deshacer".
-  if (end != Words::TweakTrailing::undo) design::handFocus(undo_, this);
-  spinner_->setVisible(end == Words::TweakTrailing::spinner);
-  undo_->setVisible(end == Words::TweakTrailing::undo);
-  word_->setVisible(end == Words::TweakTrailing::word);
+  QWidget* shown = end == Words::TweakTrailing::spinner ? static_cast<QWidget*>(spinner_)
+                   : end == Words::TweakTrailing::undo  ? static_cast<QWidget*>(undo_)
+                                                        : static_cast<QWidget*>(word_);
+  // What comes to the row's end takes the focus from what leaves it: the
+  // spinner while it stands for "Deshacer", the link when it is back; the
+  // row (named after the tweak) where a word stands.
+  shown->show();
+  for (QWidget* other : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(undo_), static_cast<QWidget*>(word_)}) {
+    if (other == shown) continue;
+    design::handFocus(other, shown == word_ ? this : shown);
+    other->hide();
+  }
 }
 
 void TweakRow::setHovering(bool hovering) {

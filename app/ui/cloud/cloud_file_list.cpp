@@ -50,6 +50,7 @@ void CloudFileRow::setFile(const kit::CloudFile& file) {
   file_ = file;
   meta_ = session_.fileMeta(file_);
   static_cast<FileCheckbox*>(checkbox_)->setName(file_.name());
+  design::nameItemAction(reveal_, file_.name());
   checkbox_->setChecked(session_.selection().contains(file_.path));
   update();
 }

@@ -68,10 +68,8 @@ QString LabelledSwitch::accessibleValue() const {
   return isChecked() ? QStringLiteral("Activado") : QStringLiteral("Desactivado");
 }
 
-void LabelledSwitch::checkStateSet() {
-  update();
-  design::announceChange(this);
-}
+// Qt's button tells assistive technology its checked state as it changes.
+void LabelledSwitch::checkStateSet() { update(); }
 
 void LabelledSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -103,6 +101,7 @@ void Chip::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
   design::animateIfShown(look_, active ? 1 : 0, tap, this);
+  design::announceSelected(this);
 }
 
 void Chip::paintEvent(QPaintEvent*) {
@@ -138,6 +137,7 @@ void FileRow::setFile(const kit::LargeFile& file) {
   file_ = file;
   meta_ = metaText(file_);
   static_cast<NamedCheckbox*>(checkbox_)->setName(file_.name);
+  design::nameItemAction(reveal_, file_.name);
   checkbox_->setChecked(session_.selection().contains(file_.path));
   update();
 }

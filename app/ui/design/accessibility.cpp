@@ -8,7 +8,7 @@ namespace sorvel::design {
 
 namespace {
 
-class KitAccessibleWidget final : public QAccessibleWidget {
+class KitAccessibleWidget final : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
   KitAccessibleWidget(QWidget* widget, const KitAccessible* face)
       : QAccessibleWidget(widget, face->accessibleRole()), face_(face) {}
@@ -19,6 +19,12 @@ class KitAccessibleWidget final : public QAccessibleWidget {
       case QAccessible::Name: {
         const QString own = widget()->accessibleName();
         return own.isEmpty() ? face_->accessibleText() : own;
+      }
+      case QAccessible::Description: {
+        // Its own description first, then the face's, then the tooltip.
+        if (!widget()->accessibleDescription().isEmpty()) return widget()->accessibleDescription();
+        const QString said = face_->accessibleDescription();
+        return said.isEmpty() ? QAccessibleWidget::text(t) : said;
       }
       case QAccessible::Value:
         return face_->accessibleValue();
@@ -44,6 +50,21 @@ class KitAccessibleWidget final : public QAccessibleWidget {
     return s;
   }
 
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    // Only what has a number offers the value interface: a reader takes an
+    // object that offers it for something that holds a number.
+    if (t == QAccessible::ValueInterface && !face_->decorative() && face_->accessibleRange())
+      return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  QVariant currentValue() const override { return range().value; }
+  // Read-only: the number follows what the widget shows.
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return range().maximum; }
+  QVariant minimumValue() const override { return range().minimum; }
+  QVariant minimumStepSize() const override { return 0.0; }
+
   QStringList actionNames() const override {
     auto* button = qobject_cast<const QAbstractButton*>(widget());
     if (!button || !button->isEnabled() || face_->decorative()) return QAccessibleWidget::actionNames();
@@ -59,6 +80,8 @@ class KitAccessibleWidget final : public QAccessibleWidget {
   }
 
  private:
+  AccessibleRange range() const { return face_->accessibleRange().value_or(AccessibleRange{}); }
+
   const KitAccessible* face_;
 };
 
@@ -84,14 +107,44 @@ void announceChange(QWidget* widget) {
   if (!QAccessible::isActive()) return;
   QAccessibleEvent nameChanged(widget, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&nameChanged);
-  // A value's change carries the value: Qt's bridges read every event of
-  // that type as one (and a build with Qt's assertions aborts on a plain
-  // event of that type). Only what tells a value has one to change.
+  // A value's change carries the number, and only what has one sends it:
+  // the bridge drops it from anything without the value interface (and a
+  // build with Qt's assertions aborts on a plain event of that type).
   const auto* face = dynamic_cast<const KitAccessible*>(widget);
-  const QString value = face ? face->accessibleValue() : QString();
-  if (value.isEmpty()) return;
-  QAccessibleValueChangeEvent valueChanged(widget, value);
+  const std::optional<AccessibleRange> range = face ? face->accessibleRange() : std::nullopt;
+  if (!range) return;
+  QAccessibleValueChangeEvent valueChanged(widget, range->value);
   QAccessible::updateAccessibility(&valueChanged);
+}
+
+void announceDescription(QWidget* widget) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
+void announceSelected(QWidget* widget) {
+  if (!QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.selected = true;
+  QAccessibleStateChangeEvent event(widget, changed);
+  QAccessible::updateAccessibility(&event);
+  // The desktop's bridge tells a reader of a selection through the events
+  // of the selection itself (it passes no other state's change but the
+  // checked one): an item chosen or let go.
+  const auto* face = dynamic_cast<const KitAccessible*>(widget);
+  QAccessibleEvent selection(widget, face && face->accessibleSelected() ? QAccessible::SelectionAdd
+                                                                         : QAccessible::SelectionRemove);
+  QAccessible::updateAccessibility(&selection);
+}
+
+QString itemActionName(const QString& action, const QString& item) {
+  return item.isEmpty() ? action : action + QLatin1Char(' ') + item;
+}
+
+void nameItemAction(QAbstractButton* button, const QString& item) {
+  const QString action = button->text().isEmpty() ? button->toolTip() : button->text();
+  button->setAccessibleName(itemActionName(action, item));
 }
 
 }  // namespace sorvel::design

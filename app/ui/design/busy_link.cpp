@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/leaving_focus.h"
 #include "ui/design/small_spinner.h"
@@ -18,12 +19,18 @@ BusyLink::BusyLink(const QString& label, QWidget* parent)
   place();
 }
 
+void BusyLink::setItem(const QString& item) {
+  nameItemAction(link_, item);
+  spinner_->setWork(link_->accessibleName());
+}
+
 void BusyLink::setBusy(bool busy) {
-  // The place keeps the focus while the spinner stands in it.
-  if (busy) handFocus(link_, this);
-  link_->setVisible(!busy);
-  spinner_->setVisible(busy);
-  if (!busy) handFocus(this, link_);
+  // What comes in is shown before the focus goes to it from what leaves.
+  QWidget* comes = busy ? static_cast<QWidget*>(spinner_) : link_;
+  QWidget* goes = busy ? static_cast<QWidget*>(link_) : spinner_;
+  comes->show();
+  handFocus(goes, comes);
+  goes->hide();
 }
 
 bool BusyLink::busy() const { return !spinner_->isHidden(); }

@@ -3,9 +3,9 @@
 // while the work runs, the kit's spinner stands in the link's place and
 // says "En curso". The place keeps the link's size either way, so what
 // stands beside it keeps its width: a text beside it does not wrap anew
-// when the link turns into the spinner and back. The place holds the
-// keyboard focus while the spinner stands in it, and gives it back to the
-// link.
+// when the link turns into the spinner and back. The spinner holds the
+// keyboard focus while it stands in the link's place (a reader hears what
+// runs: "Quitar Spotify: en curso"), and gives it back to the link.
 #include <QWidget>
 
 namespace sorvel::design {
@@ -19,6 +19,9 @@ class BusyLink : public QWidget {
   explicit BusyLink(const QString& label, QWidget* parent = nullptr);
   LinkButton* link() const { return link_; }
   SmallSpinner* spinner() const { return spinner_; }
+  // The item the action acts on, for assistive technology: the link is
+  // named "Quitar Spotify" (it still shows "Quitar"), and so is its work.
+  void setItem(const QString& item);
   // Shows the spinner (true) or the link (false) in the place.
   void setBusy(bool busy);
   bool busy() const;

@@ -76,10 +76,8 @@ QString RoundCheckbox::accessibleValue() const {
   return isChecked() ? QStringLiteral("Marcado") : QStringLiteral("Sin marcar");
 }
 
-void RoundCheckbox::checkStateSet() {
-  update();
-  announceChange(this);
-}
+// Qt's button tells assistive technology its checked state as it changes.
+void RoundCheckbox::checkStateSet() { update(); }
 
 void RoundCheckbox::setOpacity(double opacity) {
   if (opacity == opacity_) return;

@@ -221,11 +221,18 @@ void WorldProgressBar::setWorld(const WorldColors& world) {
 
 double WorldProgressBar::fillWidth() const { return std::max(barHeight, width() * fraction_.value()); }
 
+namespace {
+// Whole percents reached, from the clamped value: 0.29 reads 29 (not a
+// binary-rounding 28) and 1.5 reads 100, as full as the fill.
+int wholePercent(double value) { return static_cast<int>(std::floor(clampFraction(value) * 100 + 1e-9)); }
+}  // namespace
+
 QString WorldProgressBar::accessibleValue() const {
-  // Whole percents reached, from the clamped value: 0.29 reads "29 %" (not
-  // a binary-rounding "28 %") and 1.5 reads "100 %", as full as the fill.
-  const int percent = static_cast<int>(std::floor(clampFraction(value_) * 100 + 1e-9));
-  return QString::number(percent) + QStringLiteral(" %");
+  return QString::number(wholePercent(value_)) + QStringLiteral(" %");
+}
+
+std::optional<AccessibleRange> WorldProgressBar::accessibleRange() const {
+  return AccessibleRange{static_cast<double>(wholePercent(value_)), 0, 100};
 }
 
 void WorldProgressBar::paintEvent(QPaintEvent*) {

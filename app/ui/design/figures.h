@@ -142,6 +142,8 @@ class WorldProgressBar : public QWidget, public KitAccessible {
   QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
   // The whole percent reached: "45 %", never above "100 %".
   QString accessibleValue() const override;
+  // That percent as a number from 0 to 100.
+  std::optional<AccessibleRange> accessibleRange() const override;
 
   static constexpr double barHeight = 6;
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/design/accessibility.h"
 #include "ui/design/line_text.h"
 
 namespace sorvel::design {
@@ -288,6 +289,26 @@ QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget
   return label;
 }
 
+namespace {
+
+// Its own class name, so that the kit's accessibility factory, not Qt's
+// for a label, makes its interface.
+class HeadingLabel final : public QLabel, public KitAccessible {
+  Q_OBJECT
+ public:
+  HeadingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { installKitAccessibility(); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Heading; }
+  QString accessibleText() const override { return text(); }
+};
+
+}  // namespace
+
+QLabel* headingLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
+  auto* label = new HeadingLabel(text, parent);
+  styleLabel(label, type, color);
+  return label;
+}
+
 QLabel* wrappingLabel(const QString& text, KitType type, const QColor& color, QWidget* parent) {
   auto* label = new WrappingLabel(text, parent);
   styleLabel(label, type, color);
@@ -396,3 +417,5 @@ double widestLetter(const QString& text, const QFont& font) {
 }
 
 }  // namespace sorvel::design
+
+#include "kit_type.moc"

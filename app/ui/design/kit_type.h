@@ -54,7 +54,10 @@ void styleLabel(QLabel* label, KitType type, const QColor& color);
 
 // A new label under `parent`, styled as above.
 QLabel* kitLabel(const QString& text, KitType type, const QColor& color, QWidget* parent = nullptr);
-// The same, taking as many lines as its width needs; a word wider than its
+// The same, a heading to assistive technology (a card's title): the
+// keyboard focus may rest on it when the list under it empties.
+QLabel* headingLabel(const QString& text, KitType type, const QColor& color, QWidget* parent = nullptr);
+// A label, taking as many lines as its width needs; a word wider than its
 // line (a name or a path from the machine) breaks inside itself, so the
 // label never asks for more width than a letter's (a `WrappingLabel`,
 // line_text.h).

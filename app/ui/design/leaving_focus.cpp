@@ -1,6 +1,7 @@
 #include "ui/design/leaving_focus.h"
 
 #include <QApplication>
+#include <algorithm>
 
 namespace sorvel::design {
 
@@ -38,6 +39,15 @@ std::vector<QWidget*> focusPlaces(QWidget* row) {
 QWidget* focusPlace(QWidget* row) {
   const std::vector<QWidget*> places = focusPlaces(row);
   return places.empty() ? row : places.front();
+}
+
+QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QWidget* heading) {
+  at = std::min(at, staying.size());
+  for (std::size_t i = at; i < staying.size(); ++i)
+    if (const auto places = focusPlaces(staying[i]); !places.empty()) return places.front();
+  for (std::size_t i = at; i-- > 0;)
+    if (const auto places = focusPlaces(staying[i]); !places.empty()) return places.front();
+  return heading && standsShown(heading) ? heading : nullptr;
 }
 
 bool keepFocusInList(QWidget* list) {

@@ -40,6 +40,14 @@ std::vector<QWidget*> focusPlaces(QWidget* row);
 // itself.
 QWidget* focusPlace(QWidget* row);
 
+// Where the focus goes from a row that leaves its list, so that a screen
+// reader lands on something it can name: the first control of the next row
+// that stays, else of the nearest row before it that has one, else `heading`
+// (the list's named heading). `staying` are the rows that stay, in order,
+// the leaving one having stood before `staying[at]` (`at` may be their
+// count). None when there is no such place.
+QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QWidget* heading);
+
 // For a scrolling list's `focusNextPrevChild`: when Qt is moving the focus
 // on because the widget holding it inside `list` is being hidden or
 // disabled, the focus goes to the nearest shown widget around it inside the

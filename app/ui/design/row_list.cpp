@@ -207,18 +207,16 @@ bool RowList::isListed(const Entry& entry) { return entry.step == Step::arriving
 
 void RowList::handFocusOn(const Entry& entry) {
   if (!holdsFocus(entry.widget)) return;
-  // The next listed row, else the one before it, else the list.
-  QWidget* stays = this;
-  const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.get() == &entry; });
-  const auto after = std::find_if(at, entries_.end(), [](const auto& e) { return isListed(*e); });
-  if (after != entries_.end()) {
-    stays = focusPlace((*after)->widget);
-  } else {
-    const auto before = std::find_if(std::make_reverse_iterator(at), entries_.rend(),
-                                      [](const auto& e) { return isListed(*e); });
-    if (before != entries_.rend()) stays = focusPlace((*before)->widget);
+  std::vector<QWidget*> staying;
+  std::size_t at = 0;
+  for (const auto& e : entries_) {
+    if (e.get() == &entry)
+      at = staying.size();
+    else if (isListed(*e))
+      staying.push_back(e->widget);
   }
-  handFocus(entry.widget, stays);
+  QWidget* place = neighbourPlace(staying, at, heading_);
+  handFocus(entry.widget, place ? place : this);
 }
 
 RowList::Entry* RowList::entryOf(const QWidget* row) const {

@@ -15,9 +15,10 @@
 //   close.
 // - A row whose key stays is kept as it is: its owner updates it in place
 //   (`row(key)`), so a row never flashes back to an older look.
-// - A row that goes out (or is made again) while it holds the keyboard
-//   focus hands it first to the next row that stays, else to the one
-//   before it, else to the list (leaving_focus.h).
+// - A row that goes out while it holds the keyboard focus hands it first to
+//   the control of the next row that stays, else of the nearest one before
+//   it, else to the list's heading, else to the list (leaving_focus.h); a
+//   row made again hands it to the row made in its place.
 // - The empty line (an all-clear line) takes the place the last row leaves:
 //   the list's height eases from the row's to the line's as the row goes,
 //   and once the row is out of sight the line fades in.
@@ -109,6 +110,9 @@ class RowList : public QWidget {
   // Rows come and go fading only, without moving sideways (a card that
   // joins or leaves a page's column); they slide by default.
   void setSlides(bool slides) { slides_ = slides; }
+  // The list's named heading (its card's title), where the focus goes when
+  // no row is left with a control to take it.
+  void setHeading(QWidget* heading) { heading_ = heading; }
 
   // The line shown while no row is listed (the list owns it). It fades in
   // through `drawAt` (its strength, 0 … 1) when given, else through an
@@ -165,6 +169,7 @@ class RowList : public QWidget {
   Animation animation_;
   std::vector<std::unique_ptr<Entry>> entries_;
   bool slides_ = true;
+  QPointer<QWidget> heading_;
 
   QPointer<QWidget> empty_;
   std::function<void(double)> drawEmpty_;

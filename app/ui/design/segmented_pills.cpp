@@ -30,12 +30,7 @@ void SegmentedPill::setChosen(bool chosen) {
   if (chosen == chosen_) return;
   chosen_ = chosen;
   update();
-  if (QAccessible::isActive()) {
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
-  }
+  announceSelected(this);
 }
 
 bool SegmentedPill::hitButton(const QPoint& pos) const {

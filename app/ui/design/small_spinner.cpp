@@ -28,7 +28,16 @@ QAccessible::Role SmallSpinner::accessibleRole() const {
   return speech_ == Speech::inFlight ? QAccessible::ProgressBar : QAccessible::Animation;
 }
 
-QString SmallSpinner::accessibleText() const { return speech_ == Speech::inFlight ? inFlightText : QString(); }
+void SmallSpinner::setWork(const QString& action) {
+  if (action == work_) return;
+  work_ = action;
+  announceChange(this);
+}
+
+QString SmallSpinner::accessibleText() const {
+  if (speech_ != Speech::inFlight) return {};
+  return work_.isEmpty() ? inFlightText : work_ + QStringLiteral(": ") + inFlightText.toLower();
+}
 
 QSize SmallSpinner::sizeHint() const {
   const int side = static_cast<int>(std::ceil(side_));

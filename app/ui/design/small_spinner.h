@@ -9,7 +9,7 @@
 // To assistive technology it is decoration beside a text that says what
 // runs ("Midiendo…"); standing in the place of an action whose work runs (a
 // "Quitar", a tool's button) it is a progress indicator that says "En
-// curso".
+// curso", or names that work ("Quitar Spotify: en curso").
 #include <QWidget>
 
 #include "ui/design/accessibility.h"
@@ -30,6 +30,8 @@ class SmallSpinner : public QWidget, public KitAccessible {
   static double turn(double wallSeconds);
   // The spinner's picture moves now.
   bool turning() const;
+  // The action whose work it stands for ("Quitar Spotify"), for its name.
+  void setWork(const QString& action);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -45,6 +47,7 @@ class SmallSpinner : public QWidget, public KitAccessible {
  private:
   double side_;
   Speech speech_;
+  QString work_;
   LiveClock* clock_;
 };
 

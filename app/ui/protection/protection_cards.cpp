@@ -117,6 +117,7 @@ void DefensesCard::refresh() {
     if (item.state == State::warning && item.settingsURL && actions_.leadsTo(*item.settingsURL)) {
       layout->addSpacing(8);
       auto* open = new design::LinkButton(QStringLiteral("Abrir Ajustes"), row);
+      design::nameItemAction(open, item.title);
       const QString url = *item.settingsURL;
       connect(open, &QAbstractButton::clicked, this, [this, url] {
         if (actions_.openLink) actions_.openLink(url);
@@ -141,6 +142,7 @@ StartupCard::StartupCard(kit::ProtectionSession& session, ProtectionActions acti
   rows_->setEmptyLine(allClear_, [this](double strength) { allClear_->drawAt(strength); });
   // The card's spacing above the notice opens and closes with it.
   rows_->setNotice(notice_, 12);
+  rows_->setHeading(heading());
   addContent(unreadable_);
   addContent(rows_);
   connect(&session_, &kit::ProtectionSession::changed, this, &StartupCard::refresh);
@@ -165,10 +167,12 @@ QWidget* StartupCard::row(const kit::ProtectionSession::Risky& risky) {
     // The spinner takes the link's place while the removal runs, at its
     // size: the texts beside it keep their lines.
     auto* remove = new design::BusyLink(QStringLiteral("Quitar"), row);
+    remove->setItem(displayName(item));
     connect(remove, &design::BusyLink::clicked, this, [this, risky] { session_.remove(risky); });
     layout->addWidget(remove, 0, Qt::AlignTop);
   } else if (item.path && actions_.reveal) {
     auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
+    design::nameItemAction(show, displayName(item));
     const QString path = *item.path;
     connect(show, &QAbstractButton::clicked, this, [this, path] { actions_.reveal(path); });
     layout->addWidget(show, 0, Qt::AlignTop);
@@ -226,13 +230,14 @@ void AppsCard::refresh() {
                       }, 28, row),
                       0, Qt::AlignVCenter);
     const QColor tint = finding.issue == kit::AppFinding::Issue::unsignedCode ? Ink::warning : Ink::textTertiary;
-    layout->addWidget(textColumn(row, {wholeLine(kit::AppName::ofFinding(finding.path, finding.name()), KitType::label,
-                                                 Ink::textPrimary, Qt::ElideRight),
+    const QString name = kit::AppName::ofFinding(finding.path, finding.name());
+    layout->addWidget(textColumn(row, {wholeLine(name, KitType::label, Ink::textPrimary, Qt::ElideRight),
                                        kitLabel(finding.text(), KitType::meta, tint, true)}),
                       1, Qt::AlignVCenter);
     if (actions_.reveal) {
       layout->addSpacing(8);
       auto* show = new design::LinkButton(QStringLiteral("Mostrar"), row);
+      design::nameItemAction(show, name);
       const QString path = finding.path;
       connect(show, &QAbstractButton::clicked, this, [this, path] { actions_.reveal(path); });
       layout->addWidget(show, 0, Qt::AlignVCenter);
@@ -326,6 +331,7 @@ PermissionRow::PermissionRow(std::vector<kit::PermissionGrant> grants, Protectio
   const QString url = first.settingsURL();
   if (actions.leadsTo(url)) {
     auto* review = new design::LinkButton(QStringLiteral("Revisar"), this);
+    design::nameItemAction(review, first.serviceTitle());
     connect(review, &QAbstractButton::clicked, this, [actions, url] { actions.openLink(url); });
     layout->addWidget(review, 0, Qt::AlignVCenter);
   }

@@ -135,7 +135,8 @@ ProtectionCard::ProtectionCard(const QString& title, const QString& symbol, QWid
   auto* header = new QHBoxLayout();
   header->setSpacing(8);
   header->addWidget(new design::IconTile(design::KitIcon::feature(symbol), design::WorldPalette::protection, 28, this));
-  title_ = kitLabel(title, KitType::headline, Ink::textPrimary, false, this);
+  title_ = design::headingLabel(title, KitType::headline, Ink::textPrimary, this);
+  title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   header->addWidget(title_);
   header->addStretch(1);
   trailing_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, false, this);

@@ -96,6 +96,8 @@ class ProtectionCard : public design::SurfaceFrame {
   void setTrailing(const QString& text);
   QString trailing() const { return trailing_->text(); }
   QString title() const { return title_->text(); }
+  // The card's title, a heading to assistive technology.
+  QLabel* heading() const { return title_; }
 
  protected:
   // Removes every content widget, for a card that builds its rows anew.

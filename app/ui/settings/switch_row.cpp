@@ -44,7 +44,6 @@ void SwitchRow::followCheck() {
     knob_.jumpTo(target);
   else
     knob_.animateTo(target, design::Motion::selection);
-  design::announceChange(this);
 }
 
 QString SwitchRow::accessibleValue() const {

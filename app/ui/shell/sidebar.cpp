@@ -133,12 +133,13 @@ void SidebarRow::setSelectedRow(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
   update();
-  design::announceChange(this);
+  design::announceSelected(this);
 }
 
 void SidebarRow::setBadge(std::optional<kit::SidebarBadge> badge) {
   if (badge == badge_) return;
   const bool hadProgress = drawsBadge() && drawn_->progress;
+  const QString said = accessibleDescription();
   badge_ = badge;
   if (badge) {
     drawn_ = badge;
@@ -150,7 +151,8 @@ void SidebarRow::setBadge(std::optional<kit::SidebarBadge> badge) {
   }
   moveTo(presence_, badge ? 1 : 0, design::Motion::press);
   emit badgeRedraw();
-  design::announceChange(this);
+  // A busy badge's progress moves many times a run; its word seldom does.
+  if (accessibleDescription() != said) design::announceDescription(this);
 }
 
 void SidebarRow::lookChanged() {
@@ -182,10 +184,14 @@ double SidebarRow::spinnerAngle(double seconds) { return std::fmod(seconds * 300
 QString SidebarRow::accessibleValue() const {
   QStringList parts;
   if (selected_) parts << QStringLiteral("Seleccionado");
-  if (badge_)
-    parts << (badge_->kind == kit::SidebarBadge::Kind::ready ? QStringLiteral("Resultados listos")
-                                                             : QStringLiteral("Trabajando"));
+  if (const QString badge = accessibleDescription(); !badge.isEmpty()) parts << badge;
   return parts.join(QStringLiteral(", "));
+}
+
+QString SidebarRow::accessibleDescription() const {
+  if (!badge_) return {};
+  return badge_->kind == kit::SidebarBadge::Kind::ready ? QStringLiteral("Resultados listos")
+                                                        : QStringLiteral("Trabajando");
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
@@ -311,6 +317,12 @@ void Sidebar::setSelection(kit::Module module) {
   row(selection_)->setSelectedRow(false);
   selection_ = module;
   row(selection_)->setSelectedRow(true);
+  // Up and Down move the selection while the column holds the keyboard
+  // focus: a reader follows it to the row now chosen.
+  if (hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent focus(row(selection_), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+  }
   if (design::LiveClock::reduceMotion() || !isVisible())
     highlightY_.jumpTo(highlightTarget());
   else

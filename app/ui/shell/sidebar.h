@@ -73,8 +73,13 @@ class SidebarRow : public design::KitButton {
   static double badgeArc(const kit::SidebarBadge& badge);
   // Degrees the spinner has turned at wall-clock time `seconds`.
   static double spinnerAngle(double seconds);
+  // To assistive technology a row is a page tab: the one shown is
+  // selected, and its badge's word ("Trabajando") is its description.
+  QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
   QString accessibleText() const override { return text(); }
   QString accessibleValue() const override;
+  QString accessibleDescription() const override;
+  bool accessibleSelected() const override { return selected_; }
 
   // How much of the hover fill is drawn now: 0 none … 1 full.
   double hoverFill() const;

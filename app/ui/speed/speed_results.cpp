@@ -190,7 +190,7 @@ SpeedHeader::SpeedHeader(kit::MaintenanceSession& session, QWidget* parent) : QW
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  title_ = design::kitLabel(QString(), KitType::title, Ink::textPrimary, this);
+  title_ = design::headingLabel(QString(), KitType::title, Ink::textPrimary, this);
   subtitle_ = design::wrappingLabel(QString(), KitType::meta, Ink::textTertiary, this);
   column->addWidget(title_);
   column->addWidget(subtitle_);
@@ -222,6 +222,9 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   // Below the jobs (which are put before it).
   startupPlace_ = new design::RowList(0, design::Motion::rearrange, list_);
   startupPlace_->setSlides(false);
+  // The focus on the section's last "Quitar" goes to the page's title as
+  // the section leaves with that item.
+  startupPlace_->setHeading(header_->heading());
   listLayout->insertWidget(0, startupPlace_);
   columnLayout->addWidget(scroller_, 1);
   new design::HeroRow(this, art_, column_, 560);

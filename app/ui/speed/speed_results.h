@@ -76,6 +76,8 @@ class SpeedHeader : public QWidget {
   void refresh();
   QString title() const { return title_->text(); }
   QString subtitle() const { return subtitle_->text(); }
+  // The title, a heading to assistive technology.
+  QLabel* heading() const { return title_; }
 
  private:
   kit::MaintenanceSession& session_;

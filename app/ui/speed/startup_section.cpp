@@ -42,12 +42,15 @@ StartupSection::StartupSection(kit::MaintenanceSession& session, QWidget* parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(8);
-  column->addWidget(kitLabel(QStringLiteral("Se abre al iniciar sesión"), KitType::headline, Ink::textPrimary, this));
+  auto* title =
+      design::headingLabel(QStringLiteral("Se abre al iniciar sesión"), KitType::headline, Ink::textPrimary, this);
+  column->addWidget(title);
   counts_ = kitLabel(QString(), KitType::meta, Ink::textTertiary, this);
   column->addWidget(counts_);
   rows_ = new design::RowList(0, design::Motion::rearrange, this);
   notice_ = new design::NoticeLine(QString(), design::Palette::healthGood, this);
   rows_->setNotice(notice_, 8);
+  rows_->setHeading(title);
   column->addWidget(rows_);
   connect(&session_, &kit::ModuleSession::changed, this, &StartupSection::refresh);
   refresh();
@@ -76,14 +79,15 @@ QWidget* StartupSection::row(const kit::StartupItem& item) {
   auto* textsLayout = new QVBoxLayout(texts);
   textsLayout->setContentsMargins(0, 0, 0, 0);
   textsLayout->setSpacing(2);
-  textsLayout->addWidget(elided(kit::AutomationSession::displayName(item), KitType::label, Ink::textPrimary,
-                                        Qt::ElideRight, texts));
+  const QString name = kit::AutomationSession::displayName(item);
+  textsLayout->addWidget(elided(name, KitType::label, Ink::textPrimary, Qt::ElideRight, texts));
   textsLayout->addWidget(elided(origin(item), KitType::meta, Ink::textTertiary, Qt::ElideMiddle, texts));
   texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   layout->addWidget(texts, 1, Qt::AlignVCenter);
   if (item.removable) {
     // The spinner takes the link's place while the removal runs, at its size.
     auto* remove = new design::BusyLink(QStringLiteral("Quitar"), row);
+    remove->setItem(name);
     connect(remove, &design::BusyLink::clicked, this, [this, item] { session_.removeStartup(item); });
     layout->addWidget(remove, 0, Qt::AlignVCenter);
   } else {

@@ -242,6 +242,11 @@ QString LevelBar::accessibleValue() const {
   return kit::WidgetTexts::percent(std::isfinite(fraction_) ? fraction_ : 0);
 }
 
+std::optional<design::AccessibleRange> LevelBar::accessibleRange() const {
+  const double percent = std::round((std::isfinite(fraction_) ? fraction_ : 0) * 100);
+  return design::AccessibleRange{percent, 0, std::max(100.0, percent)};
+}
+
 void LevelBar::hideEvent(QHideEvent*) { drawn_.finish(); }
 
 void LevelBar::paintEvent(QPaintEvent*) {

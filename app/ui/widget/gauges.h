@@ -130,6 +130,8 @@ class LevelBar : public QWidget, public design::KitAccessible {
   QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
   // "42 %": the fraction in whole per cent, halves away from zero.
   QString accessibleValue() const override;
+  // That per cent as a number from 0 to 100.
+  std::optional<design::AccessibleRange> accessibleRange() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

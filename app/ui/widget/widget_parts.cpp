@@ -549,6 +549,7 @@ void ProcessRow::update(const kit::ProcessUsage& process, const WT::RowFigure& f
   }
   if (quit_) {
     quit_->setToolTip(QStringLiteral("Cerrar ") + process.name);
+    design::nameItemAction(quit_, process.name);
     // "Salir" may be wider than the empty area it replaces.
     quitArea_->setFixedSize(std::max(44, quit_->sizeHint().width()), 20);
   } else {

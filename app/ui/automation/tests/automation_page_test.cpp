@@ -188,7 +188,7 @@ TEST_F(AutomationPage, BackupsFollowTheWorkUnderWay) {
   BackupsView backups(session);
   QStringList shown = texts(backups);
   EXPECT_TRUE(shown.contains(QStringLiteral("Barra de ruta en Finder")));
-  EXPECT_TRUE(shown.contains(QStringLiteral("Deshacer")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Deshacer Barra de ruta en Finder")));
   EXPECT_TRUE(shown.contains(BackupsView::journalNote));
   ASSERT_TRUE(backups.undoAll());
   EXPECT_TRUE(backups.undoAll()->isEnabled());
@@ -209,7 +209,7 @@ TEST_F(AutomationPage, BackupsFollowTheWorkUnderWay) {
   ASSERT_TRUE(backups.undoAll());
   EXPECT_FALSE(backups.undoAll()->isEnabled());
   // The rows keep their own links while everything is undone.
-  EXPECT_TRUE(texts(backups).contains(QStringLiteral("Deshacer")));
+  EXPECT_TRUE(texts(backups).contains(QStringLiteral("Deshacer Barra de ruta en Finder")));
 
   EXPECT_TRUE(backups.createNow()->isEnabled());
   EXPECT_FALSE(backups.createSpinner()->isVisibleTo(&backups));

@@ -163,7 +163,7 @@ TEST(LeavingFocus, AScrollingColumnKeepsTheFocusOffRowsThatShowOthers) {
   EXPECT_EQ(focusInside(column), row);
 }
 
-// While its spinner stands in the link's place, the place keeps the focus
+// While its spinner stands in the link's place, the spinner keeps the focus
 // (nothing scrolls); the link has it back afterwards.
 TEST(LeavingFocus, ABusyLinkKeepsTheFocusInItsPlace) {
   ScrolledCards column(30);
@@ -172,7 +172,7 @@ TEST(LeavingFocus, ABusyLinkKeepsTheFocusInItsPlace) {
   busy->show();
   busy->link()->setFocus(Qt::TabFocusReason);
   busy->setBusy(true);
-  EXPECT_EQ(focusInside(column.window), busy);
+  EXPECT_EQ(focusInside(column.window), busy->spinner());
   EXPECT_EQ(column.scrolled(), 200);
   busy->setBusy(false);
   EXPECT_EQ(focusInside(column.window), busy->link());

@@ -62,7 +62,7 @@ TEST(ProtectionLoginFocus, ARemovedRowHandsTheFocusToTheNextRow) {
                                                      {"reason", nullptr}, {"status", "removed"}}}}));
   QTest::keyClick(quitar, Qt::Key_Space);
   ASSERT_FALSE(session.removing().isEmpty());
-  EXPECT_EQ(focusInside(page), rows[1]->findChild<design::BusyLink*>());
+  EXPECT_EQ(focusInside(page), rows[1]->findChild<design::BusyLink*>()->spinner());
   EXPECT_EQ(page.scroller()->verticalScrollBar()->value(), scrolled);
   ASSERT_TRUE(kit::testing::waitUntil([&] { return session.removing().isEmpty(); }));
   EXPECT_EQ(focusInside(page), quitarOf(rows[2]));

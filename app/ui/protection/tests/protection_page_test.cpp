@@ -195,7 +195,7 @@ TEST_F(ProtectionPageTest, LoginItemsCardRowsActionsAndLines) {
   grabAt(card, {520, 400});
   EXPECT_TRUE(buttons(card, QStringLiteral("Quitar")).isEmpty());  // in flight: the busy mark
   texts = accessibleTexts(card);
-  EXPECT_TRUE(texts.contains(QStringLiteral("En curso")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Quitar OldSync: en curso")));
   EXPECT_TRUE(texts.contains(QStringLiteral("No se pudo quitar Nombre x.")));
   const auto show = buttons(card, QStringLiteral("Mostrar"));
   ASSERT_EQ(show.size(), 1);

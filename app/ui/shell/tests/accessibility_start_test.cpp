@@ -6,11 +6,16 @@
 // registry, whose listeners want every event), and runs this program again
 // on that X server and bus as the application: its real objects on a
 // throwaway setup, shown, through every module's page, with a health
-// status, and with the clean confirmation open. The client sees the
-// application embed itself and its events arrive, walks what it shows
-// through the bus as a screen reader does, and finds the confirmation's
-// buttons by their names; the application ends normally. Under the
-// sanitizers (and Qt's assertions) a wrong kind of event aborts it.
+// status, a step in the sidebar from the keyboard, a scan's progress, a
+// tick and a switch (in the settings window) turned and back, and with the
+// clean confirmation open. The client sees the application embed itself
+// and its events arrive, walks what it shows through the bus as a screen
+// reader does, and finds the confirmation's buttons by their names; the box
+// and the switch tell their checked state, the progress bar its number, the
+// sidebar the module chosen (and, holding the focus, moves the focus to its
+// row), and the bridge drops none of the application's events for want of
+// what they change; the application ends normally. Under the sanitizers
+// (and Qt's assertions) a wrong kind of event aborts it.
 //
 // Skipped where Xvfb or dbus-daemon is missing.
 #include <gtest/gtest.h>
@@ -26,8 +31,11 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -35,7 +43,11 @@
 #include "kit/core/module.h"
 #include "own_x_server.h"
 #include "private_bus.h"
+#include "ui/design/figures.h"
+#include "ui/settings/switch_row.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sorvel_app.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab::accessibility_start {
@@ -114,7 +126,45 @@ class AccessibilityClient : public QDBusVirtualObject {
   bool ok() const { return ok_; }
   // The application's root, once it has embedded itself.
   const std::optional<ObjectRef>& application() const { return application_; }
-  int events() const { return events_; }
+  int events() const { return static_cast<int>(events_.size()); }
+
+  // One event as it arrived: the object's path, its kind ("StateChanged",
+  // "PropertyChange" …), what changed ("checked", "accessible-value" …)
+  // and the first number (a state's new value).
+  struct Event {
+    QString path;
+    QString member;
+    QString detail;
+    int value = 0;
+  };
+  // The events of the object at `path`.
+  std::vector<Event> eventsOf(const QString& path) const {
+    std::vector<Event> out;
+    for (const Event& e : events_)
+      if (e.path == path) out.push_back(e);
+    return out;
+  }
+  // A property of one of the application's objects, as a reader asks it.
+  QVariant property(const QString& path, const QString& interface, const QString& name) {
+    const QVariant got = call(ObjectRef{application_->service, QDBusObjectPath(path)},
+                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                              {interface, name})
+                             .value(0);
+    return qvariant_cast<QDBusVariant>(got).variant();
+  }
+  // The states of one of the application's objects, by AT-SPI's numbers.
+  QSet<int> states(const QString& path) {
+    const QVariantList answer =
+        call(ObjectRef{application_->service, QDBusObjectPath(path)}, accessibleInterface, QStringLiteral("GetState"));
+    QSet<int> on;
+    if (answer.isEmpty()) return on;
+    QList<uint> words;
+    answer.front().value<QDBusArgument>() >> words;
+    for (int word = 0; word < words.size(); ++word)
+      for (int bit = 0; bit < 32; ++bit)
+        if (words[word] & (1u << bit)) on << word * 32 + bit;
+    return on;
+  }
 
   // One accessible object as the client reads it.
   struct Node {
@@ -165,7 +215,10 @@ class AccessibilityClient : public QDBusVirtualObject {
   }
 
  public slots:
-  void eventArrived(const QDBusMessage&) { ++events_; }
+  void eventArrived(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    events_.push_back({message.path(), message.member(), arguments.value(0).toString(), arguments.value(1).toInt()});
+  }
 
  private:
   QVariantList call(const ObjectRef& ref, const QString& interface, const QString& member,
@@ -180,7 +233,7 @@ class AccessibilityClient : public QDBusVirtualObject {
   QString address_;
   bool ok_ = false;
   std::optional<ObjectRef> application_;
-  int events_ = 0;
+  std::vector<Event> events_;
 };
 
 // The objects of `node`'s tree that `pick` picks.
@@ -219,11 +272,33 @@ TEST(AccessibilityStart, TheMainWindowAndItsPagesWithAnAccessibilityClient) {
                      QStringLiteral("--gtest_filter=AccessibilityStartApplication.*")});
   ASSERT_TRUE(application.waitForStarted(10000));
   // It says when it shows all it should (what else it says is told if it
-  // fails); meanwhile the client answers it.
+  // fails); meanwhile the client answers it. On the way it names a scan's
+  // progress bar ("bar=<id>") and waits while the client reads the bar.
+  const QString barRead = done + QStringLiteral(".bar");
+  const QString value = QStringLiteral("org.a11y.atspi.Value");
   QByteArray said;
+  std::optional<QString> bar;
+  std::vector<AccessibilityClient::Event> barEvents;
+  double barValue = -1, barMaximum = -1;
   const bool ready = waitFor(
       [&] {
         said += application.readAllStandardOutput();
+        if (const int at = said.indexOf("bar="); !bar && at >= 0 && said.indexOf('\n', at) > at) {
+          bar = QStringLiteral("/org/a11y/atspi/accessible/") +
+                QString::fromLatin1(said.mid(at + 4, said.indexOf('\n', at) - at - 4));
+          // Its change told as a change of its number, which a reader reads.
+          waitFor(
+              [&] {
+                barEvents = client.eventsOf(*bar);
+                return std::any_of(barEvents.begin(), barEvents.end(), [](const auto& e) {
+                  return e.member == QLatin1String("PropertyChange") && e.detail == QLatin1String("accessible-value");
+                });
+              },
+              10000);
+          barValue = client.property(*bar, value, QStringLiteral("CurrentValue")).toDouble();
+          barMaximum = client.property(*bar, value, QStringLiteral("MaximumValue")).toDouble();
+          QFile(barRead).open(QIODevice::WriteOnly);
+        }
         return said.contains("ready\n") || application.state() == QProcess::NotRunning;
       },
       120000);
@@ -270,6 +345,43 @@ TEST(AccessibilityStart, TheMainWindowAndItsPagesWithAnAccessibilityClient) {
       unnamed);
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " without a name, " << shown;
 
+  // The objects the application named by their ids: "ids tick=<id> …".
+  const int idsAt = said.indexOf("ids ");
+  ASSERT_GE(idsAt, 0) << ending();
+  QHash<QString, QString> path;
+  const QByteArray ids = said.mid(idsAt + 4, said.indexOf('\n', idsAt) - idsAt - 4);
+  for (const QString& pair : QString::fromLatin1(ids).split(QLatin1Char(' ')))
+    path[pair.section(QLatin1Char('='), 0, 0)] =
+        QStringLiteral("/org/a11y/atspi/accessible/") + pair.section(QLatin1Char('='), 1);
+  const auto checkedStates = [&](const QString& what) {
+    QSet<int> values;
+    for (const auto& e : client.eventsOf(path[what]))
+      if (e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("checked")) values << e.value;
+    return values;
+  };
+  // Ticked and unticked, turned on and off: each change told as the checked state.
+  for (const QString& what : {QStringLiteral("tick"), QStringLiteral("switch")})
+    EXPECT_TRUE(waitFor([&] { return checkedStates(what) == QSet<int>{0, 1}; }, 10000)) << what.toStdString();
+  // The bar's change told as a change of its number, and its number.
+  EXPECT_TRUE(std::any_of(barEvents.begin(), barEvents.end(), [](const auto& e) {
+    return e.member == QLatin1String("PropertyChange") && e.detail == QLatin1String("accessible-value");
+  }));
+  EXPECT_EQ(barValue, 60);
+  EXPECT_EQ(barMaximum, 100);
+  // The module shown is the selected row of the sidebar, and only it; a
+  // row told the client as it was chosen and let go.
+  constexpr int selected = 23;  // ATSPI_STATE_SELECTED
+  EXPECT_TRUE(client.states(path[QStringLiteral("row")]).contains(selected));
+  EXPECT_FALSE(client.states(path[QStringLiteral("other")]).contains(selected));
+  QSet<int> told;
+  for (const auto& e : client.eventsOf(path[QStringLiteral("other")]))
+    if (e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("selected")) told << e.value;
+  EXPECT_EQ(told, (QSet<int>{0, 1}));
+  const auto chosen = client.eventsOf(path[QStringLiteral("chosen")]);
+  EXPECT_TRUE(std::any_of(chosen.begin(), chosen.end(), [](const auto& e) { return e.member == QLatin1String("Focus"); }));
+  // Nothing the application told was dropped by its bridge.
+  EXPECT_FALSE(said.contains("no ValueInterface")) << ending();
+
   QFile(done).open(QIODevice::WriteOnly);
   const bool ended = waitFor([&] { return application.state() == QProcess::NotRunning; }, 60000);
   if (!ended) {
@@ -297,20 +409,67 @@ TEST(AccessibilityStartApplication, DISABLED_ShowsItsPagesToTheClient) {
     rig.model().setModule(module);
     settle();
   }
+  // Each object the client is to look at by its id, taken while it lives.
+  const auto id = [](QWidget* widget) { return QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)); };
+  // A step up in the sidebar (its Up key) while it holds the keyboard
+  // focus: the module before the last is chosen, and its row is where a
+  // reader's focus goes.
+  window.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+  settle();
+  window.sidebar()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(window.sidebar()->hasFocus());
+  window.sidebar()->step(-1);
+  settle();
+  const kit::Module before = kit::modules::allCases[kit::modules::allCases.size() - 2];
+  ASSERT_EQ(rig.model().module(), before);
+  const QAccessible::Id chosenId = id(window.sidebar()->row(before));
+  // A scan on its way: its bar's number changes.
+  rig.model().setModule(kit::Module::tuneup);
+  Phases::scanning(rig.model(), 0.2);
+  settle();
+  Phases::scanning(rig.model(), 0.6);
+  settle();
+  design::WorldProgressBar* bar = nullptr;
+  for (auto* each : window.findChildren<design::WorldProgressBar*>())
+    if (each->isVisible()) bar = each;
+  ASSERT_TRUE(bar);
+  std::printf("bar=%u\n", id(bar));
+  std::fflush(stdout);
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(done + QStringLiteral(".bar")); }, 60000));
   rig.model().setModule(kit::Module::cleanup);
   Phases::results(rig.model());
   settle();
-  // A tick that changes tells its new value.
+  // A tick that changes tells its new state, and so does a switch.
+  // (The scan's last words may stay a moment before the results.)
   QAbstractButton* tick = nullptr;
-  for (auto* button : window.findChildren<QAbstractButton*>())
-    if (!tick && button->isCheckable() && button->isVisible() && button->isEnabled()) tick = button;
-  ASSERT_TRUE(tick);
+  ASSERT_TRUE(waitFor([&] {
+    settle(1);
+    for (auto* button : window.findChildren<QAbstractButton*>())
+      if (!tick && button->isCheckable() && button->isVisible() && button->isEnabled()) tick = button;
+    return tick != nullptr;
+  }));
   tick->click();
   settle();
   tick->click();
   settle();
+  rig.app().openSettings();
+  settle();
+  settings::SwitchRow* turned = nullptr;
+  for (auto* each : rig.app().settingsWindow()->findChildren<settings::SwitchRow*>())
+    if (each->text() == QLatin1String("Sonidos al terminar")) turned = each;
+  ASSERT_TRUE(turned && turned->isVisible());
+  const QAccessible::Id switchId = id(turned);
+  turned->click();
+  settle();
+  turned->click();
+  settle();
+  rig.app().settingsWindow()->close();
+  window.activateWindow();
   rig.model().setConfirmingClean(true);
   settle();
+  std::printf("ids tick=%u switch=%u chosen=%u row=%u other=%u\n", id(tick), switchId, chosenId,
+              id(window.sidebar()->row(kit::Module::cleanup)), id(window.sidebar()->row(kit::Module::tuneup)));
   std::printf("ready\n");
   std::fflush(stdout);
   ASSERT_TRUE(waitFor([&] { return QFile::exists(done); }, 120000));

@@ -53,7 +53,7 @@ TEST(SpeedLoginFocus, ARemovedRowHandsTheFocusToTheNextRow) {
                                                      {"reason", nullptr}, {"status", "removed"}}}}));
   QTest::keyClick(quitar, Qt::Key_Space);
   ASSERT_FALSE(session.removingStartup().isEmpty());
-  EXPECT_EQ(focusInside(page), rows[1]->findChild<design::BusyLink*>());
+  EXPECT_EQ(focusInside(page), rows[1]->findChild<design::BusyLink*>()->spinner());
   EXPECT_EQ(scroller->verticalScrollBar()->value(), scrolled);
   ASSERT_TRUE(kit::testing::waitUntil([&] { return session.removingStartup().isEmpty(); }));
   EXPECT_EQ(focusInside(page), quitarOf(rows[2]));

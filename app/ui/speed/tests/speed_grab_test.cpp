@@ -231,7 +231,7 @@ TEST_F(SpeedGrab, QuitarRemovesARowOrSaysWhyNot) {
   remove(QStringLiteral("/h/b.desktop"));
   settle(1);
   EXPECT_TRUE(session().removingStartup().contains(QStringLiteral("/h/b.desktop")));
-  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("En curso")));
+  EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Quitar B: en curso")));
   ASSERT_TRUE(waitFor([&] { return session().startupNotice().has_value(); }));
   settle();
   QStringList texts = textsOf(window());

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QTemporaryDir>
 
+#include "kit/automation/automation_session.h"
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
@@ -238,7 +239,9 @@ TEST_F(SpeedPageTest, StartupSectionListsRemovableItemsFirst) {
     EXPECT_EQ(rows[i]->objectName(), sorted[static_cast<std::size_t>(i)].id);
     const bool removable = sorted[static_cast<std::size_t>(i)].removable;
     const QStringList texts = accessibleTexts(*rows[i]);
-    EXPECT_EQ(texts.contains(QStringLiteral("Quitar")), removable);
+    // The action is named after its item, for a screen reader.
+    const QString name = kit::AutomationSession::displayName(sorted[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(texts.contains(QStringLiteral("Quitar ") + name), removable);
     EXPECT_EQ(texts.contains(QStringLiteral("Del sistema")), !removable);
     if (!removable) ++system;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -360,7 +361,12 @@ std::vector<VisibleText> visibleTexts(QWidget& window) {
   std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
     if (!a || a->state().invisible) return;
     const QRect rect = a->rect().translated(-origin);
-    if (const QString name = a->text(QAccessible::Name); !name.isEmpty()) out.push_back({name, rect});
+    QString name = a->text(QAccessible::Name);
+    // A button named after the item it acts on ("Quitar Spotify") shows its action alone.
+    if (auto* button = qobject_cast<QAbstractButton*>(a->object());
+        button && !button->text().isEmpty() && !button->accessibleName().isEmpty())
+      name = button->text();
+    if (!name.isEmpty()) out.push_back({name, rect});
     if (const QString value = a->text(QAccessible::Value); !value.isEmpty()) out.push_back({value, rect});
     for (int i = 0; i < a->childCount(); ++i) walk(a->child(i));
   };

@@ -191,7 +191,8 @@ double shareNear(const QImage& image, const QRect& rect, const QColor& color, in
 QColor averageIn(const QImage& image, const QRect& rect);
 
 // A text the window shows: an accessible name or value of a visible
-// element, with the element's rectangle in the window's coordinates.
+// element (a button's own text where its name says more), with the
+// element's rectangle in the window's coordinates.
 struct VisibleText {
   QString text;
   QRect rect;
