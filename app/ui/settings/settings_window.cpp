@@ -27,32 +27,6 @@ namespace sorvel::settings {
 
 using kit::SettingsTab;
 
-// ---- Page fitting ------------------------------------------------------------
-
-FittingScrollArea::FittingScrollArea(QWidget* content, int width, int max, QWidget* parent)
-    : QScrollArea(parent), fit_(max), width_(width) {
-  design::makeClear(this, Qt::ScrollBarAsNeeded);
-  setFixedWidth(width);
-  design::setClearWidget(this, content);
-  content->installEventFilter(this);
-  remeasure();
-}
-
-void FittingScrollArea::remeasure() {
-  QWidget* content = widget();
-  if (!content) return;
-  const int forWidth = content->heightForWidth(width_);
-  const double height = forWidth >= 0 ? forWidth : content->sizeHint().height();
-  if (!fit_.measure(height)) return;
-  if (const auto frame = fit_.frameHeight()) setFixedHeight(*frame);
-  emit heightChanged();
-}
-
-bool FittingScrollArea::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == widget() && event->type() == QEvent::LayoutRequest) remeasure();
-  return QScrollArea::eventFilter(watched, event);
-}
-
 // ---- Tab header ----------------------------------------------------------------
 
 class SettingsTabButton : public design::KitButton {
@@ -241,12 +215,15 @@ SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent)
   tabRow->addStretch();
   column->addWidget(header);
 
-  pages_[static_cast<size_t>(SettingsTab::general)] = new FittingScrollArea(buildGeneral(), pageWidth, pageMax, this);
+  pages_[static_cast<size_t>(SettingsTab::general)] =
+      new design::FittingColumn(buildGeneral(), Qt::ScrollBarAsNeeded, this);
   pages_[static_cast<size_t>(SettingsTab::permissions)] =
-      new FittingScrollArea(buildPermissions(), pageWidth, pageMax, this);
-  for (FittingScrollArea* page : pages_) {
+      new design::FittingColumn(buildPermissions(), Qt::ScrollBarAsNeeded, this);
+  for (design::FittingColumn* page : pages_) {
+    page->setFixedWidth(pageWidth);
+    page->setMost(pageMax);
     column->addWidget(page);
-    connect(page, &FittingScrollArea::heightChanged, this, &SettingsWindow::fitWindow);
+    connect(page, &design::FittingColumn::heightChanged, this, &SettingsWindow::fitWindow);
   }
 
   connect(&model_, &kit::AppModel::settingsTabChanged, this, &SettingsWindow::tabChanged);
@@ -376,7 +353,7 @@ void SettingsWindow::fitToContent() {
   // A row shown or hidden meanwhile reaches the page's own layout only
   // through the layouts of the widgets between them, each of which does it
   // when it is next laid out: done here, the innermost first.
-  for (FittingScrollArea* page : pages_) {
+  for (design::FittingColumn* page : pages_) {
     QList<QWidget*> inside = page->widget()->findChildren<QWidget*>();
     inside.prepend(page->widget());
     for (auto it = inside.crbegin(); it != inside.crend(); ++it)
@@ -397,7 +374,7 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 }
 
 void SettingsWindow::fitWindow() {
-  const FittingScrollArea* shown = page(model_.settingsTab());
+  const design::FittingColumn* shown = page(model_.settingsTab());
   const int height = shown->fit().frameHeight().value_or(shown->sizeHint().height());
   setFixedSize(pageWidth, headerHeight + height);
 }
