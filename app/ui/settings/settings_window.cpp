@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/window_size.h"
 #include "ui/settings/switch_row.h"
 
 namespace sorvel::settings {
@@ -375,8 +377,22 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 
 void SettingsWindow::fitWindow() {
   const design::FittingColumn* shown = page(model_.settingsTab());
-  const int height = shown->fit().frameHeight().value_or(shown->sizeHint().height());
-  setFixedSize(pageWidth, headerHeight + height);
+  const QSize size(pageWidth, headerHeight + shown->fit().frameHeight().value_or(shown->sizeHint().height()));
+  if (!isVisible() || size == this->size()) {
+    setFixedSize(size);
+    return;
+  }
+  // Shown, it keeps its top where it is (the tabs stay under the pointer),
+  // moved as little as it takes to stay whole in its screen's room for
+  // windows; one request to the window system for both.
+  const QRect frame = frameGeometry();
+  const QSize grown = frame.size() + (size - this->size());
+  const QPoint at =
+      design::wholeInside(QRect(frame.topLeft(), grown), screen() ? screen()->availableGeometry() : QRect());
+  setMinimumSize(size.boundedTo(this->size()));
+  setMaximumSize(size.expandedTo(this->size()));
+  setGeometry(QRect(at + (geometry().topLeft() - frame.topLeft()), size));
+  setFixedSize(size);
 }
 
 }  // namespace sorvel::settings

@@ -20,7 +20,10 @@
 // It is a window of its own: a dialog of `parent`'s when given (the main
 // window's, which the window system then keeps it with). It takes its
 // content's size before it shows, whatever changed while it was hidden, so
-// that the window system places it at the size it will have. Ctrl+W and
+// that the window system places it at the size it will have. Shown, it
+// grows and shrinks from its top (another tab, a line that comes or goes),
+// moved up as little as it takes to stay whole in its screen's room for
+// windows. Ctrl+W and
 // Escape close it, as they close a desktop's preferences window.
 //
 // The application gives the window its no-initial-focus behaviour and its
