@@ -5,7 +5,6 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "ui/design/choreography.h"
 #include "ui/design/live_clock.h"
@@ -26,13 +25,16 @@ QPixmap pictureOf(QWidget* item) {
   return picture;
 }
 
+std::size_t indexIn(const std::vector<QWidget*>& items, const QWidget* item) {
+  return static_cast<std::size_t>(std::find(items.begin(), items.end(), item) - items.begin());
+}
+
 }  // namespace
 
-// Draws the grid while it regroups: the items in their places, each as
-// strongly as it is drawn now (from one picture of the grid, clipped to
-// each place with the half of the spacing around it, room for a card that
-// grows under the pointer), then the pictures of the old places on their
-// way out.
+// Draws the grid while it regroups: each item's picture where it stands on
+// its way. Its look now comes from one picture of the grid (each place
+// with the half of the spacing around it, room for a card that grows under
+// the pointer); its look before the change from the picture taken then.
 class AdaptiveGrid::Effect : public ReachingEffect {
  public:
   explicit Effect(AdaptiveGrid* grid) : ReachingEffect(grid), grid_(grid) {}
@@ -44,37 +46,30 @@ class AdaptiveGrid::Effect : public ReachingEffect {
     const QTransform toDevice = painter->worldTransform();
     QPoint at;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+    const double ratio = source.isNull() ? 1.0 : source.devicePixelRatio();
     painter->save();
     painter->setWorldTransform(QTransform());
-    const double base = painter->opacity();
-    const int half = grid_->measures_.spacing / 2;
-    const auto device = [&](const QRectF& r) { return toDevice.mapRect(r); };
-    if (!source.isNull()) {
-      // The items at full strength together, then those fading in.
-      QRegion whole, entering;
-      for (QWidget* item : grid_->items_) {
-        if (!item->isVisibleTo(grid_)) continue;
-        const QRect around =
-            device(QRectF(item->geometry().adjusted(-half, -half, half, half))).toAlignedRect();
-        (grid_->strength(item) >= 1 ? whole : entering) += around;
-      }
-      const auto drawIn = [&](const QRegion& region, double opacity) {
-        if (region.isEmpty() || opacity <= 0) return;
-        painter->save();
-        painter->setClipRegion(region, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        painter->setOpacity(base * opacity);
-        painter->drawPixmap(at, source);
-        painter->restore();
-      };
-      drawIn(whole, 1);
-      drawIn(entering, grid_->step_ == Step::in ? std::clamp(grid_->in_.value(), 0.0, 1.0) : 0.0);
-    }
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const Ghost& ghost : grid_->ghosts_) {
-      const double opacity = ghost.from * std::clamp(grid_->out_.value(), 0.0, 1.0);
-      if (opacity <= 0) continue;
-      painter->setOpacity(base * opacity);
-      painter->drawPixmap(device(grid_->ghostRect(ghost)), ghost.picture, QRectF(ghost.picture.rect()));
+    const double half = grid_->measures_.spacing / 2.0;
+    const QRectF whole(grid_->rect());
+    for (const Piece& piece : grid_->pieces()) {
+      if (piece.before) {
+        painter->drawPixmap(toDevice.mapRect(piece.rect), *piece.before, QRectF(piece.before->rect()));
+        continue;
+      }
+      const QRectF place(piece.item->geometry());
+      if (source.isNull() || !whole.contains(place) || place.isEmpty()) {
+        const QPixmap picture = pictureOf(piece.item);
+        painter->drawPixmap(toDevice.mapRect(piece.rect), picture, QRectF(picture.rect()));
+        continue;
+      }
+      // The place and what the item draws around it, as large as it is drawn.
+      const QRectF around = place.adjusted(-half, -half, half, half) & whole;
+      const double scale = piece.rect.width() / place.width();
+      const QRectF shown(piece.rect.topLeft() + (around.topLeft() - place.topLeft()) * scale, around.size() * scale);
+      const QRectF from = toDevice.mapRect(around).translated(-at);
+      painter->drawPixmap(toDevice.mapRect(shown), source,
+                          QRectF(from.topLeft() * ratio, from.size() * ratio));
     }
     painter->restore();
   }
@@ -84,14 +79,15 @@ class AdaptiveGrid::Effect : public ReachingEffect {
 };
 
 AdaptiveGrid::AdaptiveGrid(Measures measures, QWidget* parent)
-    : QWidget(parent),
-      measures_(measures),
-      out_(0, [this] { stepped(); }),
-      in_(1, [this] { stepped(); }),
-      height_(1, [this] { stepped(); }) {
+    : QWidget(parent), measures_(measures), progress_(0, [this] { stepped(); }) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  // A spring's last step that lands on its end exactly tells nobody: the
+  // regroup ends once the animator rests, at the latest.
+  connect(&Animator::instance(), &Animator::rested, this, [this] {
+    if (regroup_ && !progress_.running()) stepped();
+  }, Qt::QueuedConnection);
 }
 
 AdaptiveGrid::~AdaptiveGrid() = default;
@@ -106,25 +102,28 @@ int AdaptiveGrid::itemHeight(const QWidget* item, int width) const {
   return std::max(height, item->minimumHeight());
 }
 
-AdaptiveGrid::Layout AdaptiveGrid::layoutAt(int width) const {
-  const int n = columns(width, measures_);
+AdaptiveGrid::Layout AdaptiveGrid::layoutOf(const std::vector<QWidget*>& order, int columns, int width) const {
+  const int n = std::max(1, columns);
   const int spacing = measures_.spacing;
   // The columns share the width to the pixel, each edge rounded where it
-  // falls: a resize moves no edge by more than it changes the width.
-  const double pitch = std::max<double>(measures_.least + spacing, static_cast<double>(width + spacing) / n);
+  // falls: a resize moves no edge by more than it changes the width. Only
+  // the columns that fit keep their least width (a grid on its way to or
+  // from other columns shares its width whatever they are).
+  double pitch = static_cast<double>(width + spacing) / n;
+  if (n == AdaptiveGrid::columns(width, measures_)) pitch = std::max<double>(measures_.least + spacing, pitch);
   const auto edge = [pitch](int i) { return static_cast<int>(std::lround(i * pitch)); };
+  const auto columnWidth = [&](int column) { return std::max(1, edge(column + 1) - spacing - edge(column)); };
   Layout out;
   int y = 0;
-  for (std::size_t first = 0; first < items_.size(); first += static_cast<std::size_t>(n)) {
-    const std::size_t last = std::min(items_.size(), first + static_cast<std::size_t>(n));
+  for (std::size_t first = 0; first < order.size(); first += static_cast<std::size_t>(n)) {
+    const std::size_t last = std::min(order.size(), first + static_cast<std::size_t>(n));
     int rowHeight = measures_.leastRowHeight;
+    for (std::size_t i = first; i < last; ++i)
+      rowHeight = std::max(rowHeight, itemHeight(order[i], columnWidth(static_cast<int>(i - first))));
     for (std::size_t i = first; i < last; ++i) {
       const int column = static_cast<int>(i - first);
-      rowHeight = std::max(rowHeight, itemHeight(items_[i], edge(column + 1) - spacing - edge(column)));
-    }
-    for (std::size_t i = first; i < last; ++i) {
-      const int column = static_cast<int>(i - first);
-      out.places.emplace_back(edge(column), y, edge(column + 1) - spacing - edge(column), rowHeight);
+      out.places.emplace_back(edge(column), y, columnWidth(column), rowHeight);
+      out.spots.push_back({static_cast<int>(first) / n, column});
     }
     y += rowHeight + spacing;
   }
@@ -145,7 +144,7 @@ void AdaptiveGrid::hideEvent(QHideEvent* event) {
 }
 
 int AdaptiveGrid::heightForWidth(int width) const {
-  if (step_ == Step::rest) {
+  if (!regroup_) {
     // A width of other columns starts a regroup from the height shown now:
     // what lies under the grid does not jump before it begins.
     if (columns(width, measures_) != laidColumns_ && mayMove()) return height();
@@ -154,50 +153,71 @@ int AdaptiveGrid::heightForWidth(int width) const {
   return shownHeight(width);
 }
 
-int AdaptiveGrid::shownHeight(int width) const {
-  const int natural = layoutAt(width).height;
-  const int eased = static_cast<int>(std::lround(fromHeight_ + (natural - fromHeight_) * height_.value()));
-  // The grid holds what it draws: the old places while they fade out, the
-  // new ones while they fade in.
-  if (step_ == Step::out) return std::max(eased, ghostsBottom());
-  return std::max(eased, natural - measures_.bottom);
-}
-
 QSize AdaptiveGrid::sizeHint() const { return {measures_.least, layoutAt(measures_.least).height}; }
 
-double AdaptiveGrid::ghostScale() const {
-  int extent = 0;
-  for (const Ghost& ghost : ghosts_) extent = std::max(extent, ghost.place.right() + 1);
-  return extent > width() && extent > 0 ? static_cast<double>(width()) / extent : 1.0;
+std::vector<QRectF> AdaptiveGrid::fromPlacesAt(int width) const {
+  // Old places the grid has narrowed past are drawn narrowed to its width
+  // (not shorter: what lies under the grid stays where it was).
+  const Regroup& r = *regroup_;
+  const double k = r.fromExtent > width && r.fromExtent > 0 ? width / r.fromExtent : 1.0;
+  std::vector<QRectF> out;
+  out.reserve(r.fromPlaces.size());
+  for (const QRectF& p : r.fromPlaces) out.emplace_back(p.x() * k, p.y(), p.width() * k, p.height());
+  return out;
 }
 
-QRectF AdaptiveGrid::ghostRect(const Ghost& ghost) const {
-  const double s = ghostScale();
-  return {ghost.place.x() * s, ghost.place.y() * s, ghost.place.width() * s, ghost.place.height() * s};
+std::vector<QRectF> AdaptiveGrid::toPlacesAt(int width) const {
+  const Regroup& r = *regroup_;
+  const Layout layout = layoutOf(r.to, r.toColumns, width);
+  std::vector<QRectF> out;
+  out.reserve(r.from.size());
+  for (QWidget* item : r.from) out.emplace_back(layout.places[indexIn(r.to, item)]);
+  return out;
 }
 
-int AdaptiveGrid::ghostsBottom() const {
-  int bottom = 0;
-  for (const Ghost& ghost : ghosts_) bottom = std::max(bottom, static_cast<int>(std::ceil(ghostRect(ghost).bottom())));
-  return bottom;
-}
-
-double AdaptiveGrid::strength(const QWidget* item) const {
-  if (step_ == Step::rest || !entering_.count(item)) return 1;
-  return step_ == Step::in ? std::clamp(in_.value(), 0.0, 1.0) : 0.0;
+std::vector<AdaptiveGrid::Piece> AdaptiveGrid::pieces() const {
+  std::vector<Piece> out;
+  if (!regroup_) {
+    for (QWidget* item : items_)
+      if (item->isVisibleTo(this)) out.push_back({item, QRectF(item->geometry()), nullptr});
+    return out;
+  }
+  const Regroup& r = *regroup_;
+  const double s = progress_.value();
+  const std::vector<QRectF> way = r.paths.at(s, fromPlacesAt(width()), toPlacesAt(width()));
+  const bool before = std::clamp(s, 0.0, 1.0) < r.paths.middle();
+  for (std::size_t i = 0; i < r.from.size() && i < way.size(); ++i) {
+    QWidget* item = r.from[i];
+    if (!item->isVisibleTo(this)) continue;
+    const QPixmap* picture = before ? &r.before[i] : nullptr;
+    const QSizeF size = picture ? picture->deviceIndependentSize() : QSizeF(item->size());
+    const QRectF& room = way[i];
+    double scale = 1;
+    if (size.width() > 0) scale = std::min(scale, room.width() / size.width());
+    if (size.height() > 0) scale = std::min(scale, room.height() / size.height());
+    const QSizeF shown = size * std::max(0.0, scale);
+    out.push_back({item, QRectF(room.center() - QPointF(shown.width(), shown.height()) / 2, shown), picture});
+  }
+  return out;
 }
 
 std::vector<AdaptiveGrid::Drawn> AdaptiveGrid::drawn() const {
   std::vector<Drawn> out;
-  for (const QWidget* item : items_) {
-    const double opacity = strength(item);
-    if (item->isVisibleTo(this) && opacity > 0) out.push_back({QRectF(item->geometry()), opacity, item, false});
-  }
-  for (const Ghost& ghost : ghosts_) {
-    const double opacity = ghost.from * std::clamp(out_.value(), 0.0, 1.0);
-    if (opacity > 0) out.push_back({ghostRect(ghost), opacity, ghost.item, true});
-  }
+  for (const Piece& piece : pieces()) out.push_back({piece.rect, piece.item});
   return out;
+}
+
+int AdaptiveGrid::shownHeight(int width) const {
+  if (!regroup_) return layoutAt(width).height;
+  const Regroup& r = *regroup_;
+  const double s = std::clamp(progress_.value(), 0.0, 1.0);
+  const int natural = layoutOf(r.to, r.toColumns, width).height;
+  // On the spring from the height shown to the one the items need, and
+  // never less than what the grid draws.
+  double shown = r.fromHeight + (natural - r.fromHeight) * s;
+  for (const QRectF& place : r.paths.at(s, fromPlacesAt(width), toPlacesAt(width)))
+    shown = std::max(shown, place.bottom() + measures_.bottom);
+  return static_cast<int>(std::ceil(shown - 1e-6));
 }
 
 void AdaptiveGrid::setItems(const std::vector<QWidget*>& items, bool regroup) {
@@ -206,28 +226,29 @@ void AdaptiveGrid::setItems(const std::vector<QWidget*>& items, bool regroup) {
   for (QWidget* item : items_)
     if (item->parentWidget() != this) item->setParent(this);
   updateGeometry();
-  lay(regroup, height(), previous);
+  lay(regroup, previous);
 }
 
 void AdaptiveGrid::itemsChanged() {
   updateGeometry();
-  lay(true, height(), items_);
+  lay(true, items_);
 }
 
 void AdaptiveGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (event->oldSize().width() == width()) return;
-  lay(event->oldSize().width() > 0, event->oldSize().height(), items_);
+  lay(event->oldSize().width() > 0, items_);
 }
 
 void AdaptiveGrid::childEvent(QChildEvent* event) {
   QWidget::childEvent(event);
   if (event->type() != QEvent::ChildRemoved) return;
   // An item deleted or taken elsewhere leaves the grid (only its address
-  // is used: it may be half destroyed).
+  // is used: it may be half destroyed); one on its way ends the regroup.
   QObject* child = event->child();
-  std::erase_if(items_, [child](const QWidget* item) { return item == child; });
-  std::erase_if(entering_, [child](const QWidget* item) { return item == child; });
+  const auto is = [child](const QWidget* item) { return item == child; };
+  if (regroup_ && std::any_of(regroup_->from.begin(), regroup_->from.end(), is)) rest();
+  std::erase_if(items_, is);
 }
 
 void AdaptiveGrid::place(const Layout& layout, const std::vector<QWidget*>& previous) {
@@ -240,102 +261,108 @@ void AdaptiveGrid::place(const Layout& layout, const std::vector<QWidget*>& prev
   laidColumns_ = columns();
 }
 
-void AdaptiveGrid::lay(bool regroup, int shown, const std::vector<QWidget*>& previous) {
+void AdaptiveGrid::lay(bool regroup, const std::vector<QWidget*>& previous) {
   const Layout next = layoutAt(width());
-  if (!regroup || !mayMove()) {
+  const bool sameItems = previous.size() == items_.size() &&
+                         std::is_permutation(previous.begin(), previous.end(), items_.begin());
+  if (!regroup || !sameItems || !mayMove()) {
     rest();
     place(next, previous);
     return;
   }
-  const bool rearranged = columns() != laidColumns_ || previous != items_;
-  // Where each item shown until now stands, and how strongly it is drawn.
-  struct Before {
-    QRect place;
-    double strength;
-  };
-  std::map<const QWidget*, Before> before;
-  for (QWidget* item : previous)
-    if (item->isVisibleTo(this)) before[item] = {item->geometry(), strength(item)};
-  std::vector<Ghost> fresh;
-  std::set<const QWidget*> newcomers;
-  const auto leaves = [&](QWidget* item, const Before& was) {
-    if (was.strength > 0) fresh.push_back({pictureOf(item), was.place, was.strength, item});
-  };
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    QWidget* item = items_[i];
-    const auto was = before.find(item);
-    if (was == before.end()) {
-      newcomers.insert(item);
-      continue;
+  if (regroup_) {
+    if (items_ == regroup_->to && columns() == regroup_->toColumns) {
+      if (regroup_->goal != 1) heading(1);
+    } else if (items_ == regroup_->from && columns() == regroup_->fromColumns) {
+      if (regroup_->goal != 0) heading(0);
     }
-    if (was->second.place == next.places[i] && was->second.strength >= 1) continue;  // it stays
-    // Within the same columns an item follows the width at once, unless
-    // it would move beside pictures of old places still shown.
-    if (!rearranged && (was->second.strength < 1 || ghosts_.empty())) continue;
-    leaves(item, was->second);
-    newcomers.insert(item);
-  }
-  for (QWidget* item : previous)
-    if (std::find(items_.begin(), items_.end(), item) == items_.end())
-      if (const auto was = before.find(item); was != before.end()) leaves(item, was->second);
-  if (fresh.empty() && newcomers.empty()) {
+    // Otherwise they go on where they head, and from there to their places now.
     place(next, previous);
-    if (step_ != Step::rest && effect_) effect_->changed();
+    stepped();
     return;
   }
-
-  laying_ = true;
-  // The pictures still fading go on from where they are.
-  if (step_ == Step::out)
-    for (Ghost& ghost : ghosts_) ghost.from *= std::clamp(out_.value(), 0.0, 1.0);
-  else
-    ghosts_.clear();
-  std::erase_if(ghosts_, [](const Ghost& ghost) { return ghost.from <= 0.001; });
-  for (Ghost& ghost : fresh) ghosts_.push_back(std::move(ghost));
-  std::erase_if(entering_, [this](const QWidget* item) {
-    return std::find(items_.begin(), items_.end(), item) == items_.end();
-  });
-  entering_.insert(newcomers.begin(), newcomers.end());
-  fromHeight_ = shown;
-  shownBefore_ = -1;
+  if (items_ == previous && columns() == laidColumns_) {
+    place(next, previous);
+    return;
+  }
+  // They set off from where they stand, as they look, before they move.
+  std::vector<QRectF> places;
+  std::vector<QPixmap> pictures;
+  for (QWidget* item : previous) {
+    places.emplace_back(item->geometry());
+    pictures.push_back(pictureOf(item));
+  }
+  const int columnsBefore = laidColumns_;
   place(next, previous);
-  step_ = Step::out;
-  growing_ = next.height > fromHeight_;
-  height_.jumpTo(0);
-  if (growing_) height_.animateTo(1, Motion::rearrange);
-  in_.jumpTo(0);
-  out_.jumpTo(ghosts_.empty() ? 0 : 1);
-  if (!ghosts_.empty()) out_.animateTo(0, Motion::phaseExit);
+  begin(previous, columnsBefore, std::move(places), std::move(pictures));
+}
+
+void AdaptiveGrid::begin(const std::vector<QWidget*>& from, int columns, std::vector<QRectF> places,
+                         std::vector<QPixmap> pictures) {
+  auto r = std::make_unique<Regroup>();
+  r->from = from;
+  r->fromColumns = std::max(1, columns);
+  r->to = items_;
+  r->toColumns = this->columns();
+  r->fromPlaces = std::move(places);
+  for (const QRectF& p : r->fromPlaces) r->fromExtent = std::max(r->fromExtent, p.right());
+  r->fromHeight = height();
+  r->before = std::move(pictures);
+  std::vector<GridSpot> fromSpots, toSpots;
+  for (std::size_t i = 0; i < r->from.size(); ++i) {
+    const int at = static_cast<int>(i), to = static_cast<int>(indexIn(r->to, r->from[i]));
+    fromSpots.push_back({at / r->fromColumns, at % r->fromColumns});
+    toSpots.push_back({to / r->toColumns, to % r->toColumns});
+  }
+  regroup_ = std::move(r);
+  regroup_->paths =
+      RegroupPaths(fromSpots, toSpots, fromPlacesAt(width()), toPlacesAt(width()), measures_.spacing / 2.0);
+  shownBefore_ = -1;
+  laying_ = true;
+  progress_.jumpTo(0);
+  laying_ = false;
   if (!effect_) {
     effect_ = new Effect(this);
     setGraphicsEffect(effect_);  // takes ownership
   }
-  laying_ = false;
-  stepped();
+  heading(1);
 }
 
-void AdaptiveGrid::maybeFadeIn() {
-  if (out_.value() > 0) return;
-  ghosts_.clear();
-  if (growing_ && height_.running()) {
-    // The items fade in once the grid holds them, to a pixel: the height
-    // takes that pixel at once, never cutting them.
-    const int natural = layoutAt(width()).height;
-    if (fromHeight_ + (natural - fromHeight_) * height_.value() < natural - measures_.bottom - 1) return;
+void AdaptiveGrid::heading(double goal) {
+  regroup_->goal = goal;
+  progress_.animateTo(goal, Motion::rearrange);
+  // Already there (sent back before it left): nothing steps it.
+  if (!progress_.running()) arrived();
+}
+
+void AdaptiveGrid::arrived() {
+  const Regroup& r = *regroup_;
+  const bool there = r.goal >= 1;
+  const std::vector<QWidget*> end = there ? r.to : r.from;
+  const int endColumns = there ? r.toColumns : r.fromColumns;
+  if (end == items_ && endColumns == columns()) {
+    rest();
+    return;
   }
-  step_ = Step::in;
-  in_.animateTo(1, Motion::rearrange);
-  if (!growing_) height_.animateTo(1, Motion::rearrange);
+  // On from there, as the items stand and look there.
+  const std::vector<QRectF> stood = there ? toPlacesAt(width()) : fromPlacesAt(width());
+  std::vector<QRectF> places(end.size());
+  std::vector<QPixmap> pictures(end.size());
+  for (std::size_t i = 0; i < r.from.size(); ++i) {
+    const std::size_t k = there ? indexIn(r.to, r.from[i]) : i;
+    places[k] = stood[i];
+    pictures[k] = there ? pictureOf(r.from[i]) : r.before[i];
+  }
+  begin(end, endColumns, std::move(places), std::move(pictures));
 }
 
 void AdaptiveGrid::stepped() {
-  if (laying_ || step_ == Step::rest) return;
-  laying_ = true;
-  if (step_ == Step::out) maybeFadeIn();
-  laying_ = false;
-  if (step_ == Step::in && !in_.running() && !height_.running()) {
-    rest();
-    return;
+  if (laying_ || !regroup_) return;
+  if (!progress_.running()) {
+    laying_ = true;
+    arrived();
+    laying_ = false;
+    if (!regroup_) return;
   }
   if (effect_) effect_->changed();
   const int shown = shownHeight(width());
@@ -347,13 +374,12 @@ void AdaptiveGrid::stepped() {
 }
 
 void AdaptiveGrid::rest() {
-  const bool was = step_ != Step::rest;
-  step_ = Step::rest;
-  ghosts_.clear();
-  entering_.clear();
-  out_.jumpTo(0);
-  in_.jumpTo(1);
-  height_.jumpTo(1);
+  const bool was = regroup_ != nullptr;
+  regroup_.reset();
+  const bool laying = laying_;
+  laying_ = true;
+  progress_.jumpTo(0);
+  laying_ = laying;
   if (effect_) {
     effect_ = nullptr;
     setGraphicsEffect(nullptr);  // deletes it; what it drew is painted again

@@ -7,33 +7,43 @@
 // width. The tools page's cards and game mode's applications stand in one.
 //
 // How it regroups. When the items change places (the number of columns
-// changes with the width, or the items or their order change), an item
-// that keeps its place and shows whole stays as it is. Every other one
-// fades out of its old place with `Motion::phaseExit`, and once all have
-// gone, fades into its new place on `Motion::rearrange`: no item is ever
-// drawn over another. Old places the grid has since narrowed past are
-// drawn scaled down about its top left corner, so nothing is cut at its
-// edge. The grid's height moves on `Motion::rearrange` too, so that what
-// lies under it follows smoothly: when it grows, while the items fade out
-// (they fade in once the grid holds them); when it shrinks, while they fade
-// in. Under reduced motion, and where the old places were not seen (the
-// grid hidden, or not painted since it was shown), the items take their
-// new places at once; a resize that keeps the number of columns lays them
-// out at once, also part way through a regroup.
+// changes with the width, or their order changes), every item goes from its
+// old place to its new one on `Motion::rearrange`, drawn whole in every
+// frame, none over another and none past the grid's edge: it takes the way
+// `RegroupPaths` gives it (items that would pass one another make way,
+// narrowing to strips of their columns or lanes of their rows, and grow
+// into their new places at the end). An item is drawn as it looked before
+// the change for the first half of its way and as it looks now for the
+// second, each time as large as its place on the way holds with its shape
+// kept, in the middle of that place. Where the grid has narrowed past the
+// old places, they are drawn narrowed to its width at once (the items in
+// them smaller); nothing jumps taller or shorter. The grid's height moves on
+// the same spring from the height it showed to the one the items need, and
+// is never less than what it draws, so what lies under it follows.
+//
+// A change back to the arrangement the items come from (the width back to
+// the old columns) sends them back the way they came; any other change
+// while they move waits until they arrive, then they go on from there. A
+// resize that keeps the number of columns carries the ways along with the
+// width, and at rest lays the items out at once. Under reduced motion,
+// where the old places were not seen (the grid hidden, or not painted since
+// it was shown), and when the items themselves change (not only their
+// order), the items take their new places at once.
 //
 // The items stay where the layout puts them all along (for the keyboard,
-// the pointer and assistive technology); only their drawing waits. While it
-// regroups the grid draws through an effect of its own, removed once it
+// the pointer and assistive technology); only their drawing travels. While
+// it regroups the grid draws through an effect of its own, removed once it
 // rests: a grid that has another effect takes its new places at once.
 //
 // Main thread only.
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
-#include <set>
+#include <memory>
 #include <vector>
 
 #include "ui/design/motion.h"
+#include "ui/design/regroup_paths.h"
 
 namespace sorvel::design {
 
@@ -62,19 +72,14 @@ class AdaptiveGrid : public QWidget {
   // measured again and the items placed at once.
   void itemsChanged();
 
-  // What the grid draws now, in its coordinates: each item in its place as
-  // strongly as it is drawn there (none while it waits to fade in), and
-  // the pictures of the items fading out of their old places.
+  // What the grid draws now, in its coordinates: each item shown, whole, in
+  // the rectangle its picture takes (its place, at rest).
   struct Drawn {
     QRectF rect;
-    double opacity = 1;
-    const QWidget* item = nullptr;  // the item drawn, or the one whose old place this was
-    bool leaving = false;           // a picture of an old place
+    const QWidget* item = nullptr;
   };
   std::vector<Drawn> drawn() const;
-  // How strongly `item` is drawn in its place now (0 to 1).
-  double strength(const QWidget* item) const;
-  bool regrouping() const { return step_ != Step::rest; }
+  bool regrouping() const { return regroup_ != nullptr; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -89,50 +94,64 @@ class AdaptiveGrid : public QWidget {
  private:
   class Effect;
   friend class Effect;
-  enum class Step { rest, out, in };
   struct Layout {
     std::vector<QRect> places;  // one per item, in order
+    std::vector<GridSpot> spots;
     int height = 0;
   };
-  struct Ghost {
-    QPixmap picture;
-    QRect place;        // the old place, as it stood
-    double from = 1;    // its strength when it began to fade
-    const QWidget* item = nullptr;
+  // The items on their way: item i is `from[i]`.
+  struct Regroup {
+    std::vector<QWidget*> from;
+    int fromColumns = 0;
+    std::vector<QWidget*> to;
+    int toColumns = 0;
+    std::vector<QRectF> fromPlaces;  // as they stood when it began
+    double fromExtent = 0;           // the right edge of those places
+    int fromHeight = 0;              // the height the grid showed then
+    std::vector<QPixmap> before;     // the items as they looked then
+    RegroupPaths paths;
+    double goal = 1;  // 1: on to `to`; 0: back to `from`
+  };
+  // One item as the grid draws it now.
+  struct Piece {
+    QWidget* item = nullptr;
+    QRectF rect;                      // where its picture stands, whole
+    const QPixmap* before = nullptr;  // its look before the change, else its look now
   };
 
-  Layout layoutAt(int width) const;
+  // `order` in `columns` columns (as many as fit when not given) at `width`.
+  Layout layoutOf(const std::vector<QWidget*>& order, int columns, int width) const;
+  Layout layoutAt(int width) const { return layoutOf(items_, columns(width, measures_), width); }
   int itemHeight(const QWidget* item, int width) const;
   // Whether a change of places now would regroup with motion: only where
   // the places it leaves have been seen.
   bool mayMove() const;
   // Puts the items in their places for the width now, `previous` being the
-  // items shown until now; `regroup` lets the change of places fade as
-  // above, else it happens at once. `shown`: the height the grid showed
-  // before the change.
-  void lay(bool regroup, int shown, const std::vector<QWidget*>& previous);
+  // items shown until now; `regroup` lets the change of places move as
+  // above, else it happens at once.
+  void lay(bool regroup, const std::vector<QWidget*>& previous);
   void place(const Layout& layout, const std::vector<QWidget*>& previous);
+  // Sets the items off from `from` (in `columns`), standing at `places`
+  // and looking like `pictures`, towards their places now.
+  void begin(const std::vector<QWidget*>& from, int columns, std::vector<QRectF> places,
+             std::vector<QPixmap> pictures);
+  void heading(double goal);
+  // The items have come where they headed: at rest, or on to their places now.
+  void arrived();
   void rest();
-  // The ghosts' scale now: old places wider than the grid are drawn smaller.
-  double ghostScale() const;
-  QRectF ghostRect(const Ghost& ghost) const;
-  int ghostsBottom() const;
+  // The old places and the new ones at `width`, item i of the regroup's `from` first.
+  std::vector<QRectF> fromPlacesAt(int width) const;
+  std::vector<QRectF> toPlacesAt(int width) const;
+  std::vector<Piece> pieces() const;
   int shownHeight(int width) const;
   void stepped();
-  void maybeFadeIn();
 
   Measures measures_;
   std::vector<QWidget*> items_;
   int laidColumns_ = 0;  // the columns the items were placed in
-  Step step_ = Step::rest;
-  std::vector<Ghost> ghosts_;
-  std::set<const QWidget*> entering_;  // items that fade into their places
-  int fromHeight_ = 0;                 // the height shown when the regroup began
-  int shownBefore_ = -1;               // the height the last step showed
-  bool growing_ = false;
-  AnimatedValue out_;     // 1 → 0: the ghosts' fade
-  AnimatedValue in_;      // 0 → 1: the entering items' fade
-  AnimatedValue height_;  // 0 → 1: from `fromHeight_` to the height the items need
+  std::unique_ptr<Regroup> regroup_;
+  AnimatedValue progress_;  // along the ways, 0 → 1 (or back)
+  int shownBefore_ = -1;    // the height the last step showed
   Effect* effect_ = nullptr;
   bool laying_ = false;
   bool seen_ = false;  // painted since it was last shown

@@ -2,9 +2,10 @@
 
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+
+#include "ui/design/wrapped_lines.h"
 
 namespace sorvel::design {
 
@@ -96,22 +97,16 @@ void ClampedText::setText(const QString& given) {
 }
 
 QStringList ClampedText::linesFor(int width) const {
-  QTextLayout layout(text_, font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
+  const WrappedLines wrapped(text_, font(), width);
   QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(1, width));
+  for (int i = 0; i < wrapped.count(); ++i) {
     if (lines.size() == maxLines_ - 1) {
       // The last line holds the rest, cut with an ellipsis when it is longer.
-      lines << elidedText(text_.mid(line.textStart()).simplified(), font(), width);
+      lines << elidedText(text_.mid(wrapped.start(i)).simplified(), font(), width);
       break;
     }
-    lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+    lines << wrapped.text(i);
   }
-  layout.endLayout();
   return lines;
 }
 
@@ -141,32 +136,6 @@ void ClampedText::paintEvent(QPaintEvent*) {
   }
 }
 
-namespace {
-// Lays `text` out in `layout` in lines of `width`, as a label with word
-// wrap does (each line on a whole pixel, below the one before), but
-// breaking a word wider than the line inside itself. Its height: a label
-// is as tall as that, rounded up.
-double wrapText(QTextLayout& layout, const QString& text, const QFont& font, double width,
-                Qt::LayoutDirection direction) {
-  layout.setText(wrappedText(text));
-  layout.setFont(font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTextDirection(direction);
-  layout.setTextOption(option);
-  double height = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(0.0, width));
-    height = std::ceil(height);
-    line.setPosition(QPointF(0, height));
-    height += line.ascent() + line.descent();
-  }
-  layout.endLayout();
-  return height;
-}
-}  // namespace
-
 WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
@@ -187,16 +156,15 @@ QSize WrappingLabel::minimumSizeHint() const {
 int WrappingLabel::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
   const int room = width - m.left() - m.right() - 2 * margin();
-  QTextLayout layout;
-  const double height = wrapText(layout, text(), font(), room, layoutDirection());
-  return static_cast<int>(std::ceil(height)) + m.top() + m.bottom() + 2 * margin();
+  const WrappedLines lines(text(), font(), room, layoutDirection());
+  return static_cast<int>(std::ceil(lines.height())) + m.top() + m.bottom() + 2 * margin();
 }
 
 void WrappingLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
-  QTextLayout layout;
-  const double height = wrapText(layout, text(), font(), r.width(), layoutDirection());
+  const WrappedLines lines(text(), font(), r.width(), layoutDirection());
+  const double height = lines.height();
   // A text that runs right to left stands at the other side, as in a label.
   const Qt::Alignment align =
       QStyle::visualAlignment(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment());
@@ -207,8 +175,8 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
     top = (r.height() - height) / 2;
   p.setPen(QPen(palette().brush(foregroundRole()), 1));
   p.setClipRect(r);
-  for (int i = 0; i < layout.lineCount(); ++i) {
-    const QTextLine line = layout.lineAt(i);
+  for (int i = 0; i < lines.count(); ++i) {
+    const QTextLine line = lines.line(i);
     double left = 0;
     if (align & Qt::AlignRight)
       left = r.width() - line.horizontalAdvance();

@@ -1,63 +1,41 @@
 #include "ui/design/notice_line.h"
 
 #include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "ui/design/drawing.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/wrapped_lines.h"
 
 namespace sorvel::design {
 
 // The notice's text laid out in lines for the width of the whole notice.
 class NoticeLine::Lines {
  public:
-  Lines(const QString& text, double width) : layout_(wrappedText(text)) {
-    layout_.setFont(kitFont(KitType::meta));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout_.setTextOption(option);
-    const double room = std::max(1.0, width - glyphBox() - spacing);
-    layout_.beginLayout();
-    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-      line.setLineWidth(room);
-      line.setPosition(QPointF(0, height_));
-      height_ += line.height();
-      if (layout_.lineCount() == 1) firstHeight_ = line.height();
-      natural_ = std::max(natural_, line.naturalTextWidth());
-    }
-    layout_.endLayout();
-  }
+  Lines(const QString& text, double width)
+      : lines_(text, kitFont(KitType::meta), std::max(1.0, width - glyphBox() - spacing)) {}
   static double glyphBox() { return glyphSize * 1.2; }
-  // The notice's height: the lines, or the glyph when it is taller.
-  double height() const { return std::max(glyphBox(), height_); }
+  // The notice's height: its lines to a whole pixel, or the glyph when it is
+  // taller.
+  double height() const { return std::max(glyphBox(), std::ceil(lines_.height())); }
   // The width the notice needs for its longest line.
-  double width() const { return glyphBox() + spacing + natural_; }
-  QStringList texts() const {
-    QStringList out;
-    for (int i = 0; i < layout_.lineCount(); ++i) {
-      const QTextLine line = layout_.lineAt(i);
-      out << layout_.text().mid(line.textStart(), line.textLength()).trimmed();
-    }
-    return out;
-  }
+  double width() const { return glyphBox() + spacing + lines_.naturalWidth(); }
+  QStringList texts() const { return lines_.texts(); }
   // The glyph beside the first line, the lines beside it, from `top`.
   void draw(QPainter& p, double top, const QColor& tint) const {
     const double box = glyphBox();
-    const double firstMiddle = top + std::max(box, firstHeight_) / 2;
+    const double first = lines_.count() > 0 ? lines_.line(0).height() : 0;
+    const double firstMiddle = top + std::max(box, first) / 2;
     paintGlyph(p, QRectF(0, firstMiddle - box / 2, box, box), KitIcon::mark(KitIcon::Mark::warning).symbol(),
                glyphSize, QFont::Normal, tint);
     p.setPen(tint);
-    layout_.draw(&p, QPointF(box + spacing, firstMiddle - firstHeight_ / 2));
+    lines_.draw(&p, QPointF(box + spacing, firstMiddle - first / 2));
   }
 
  private:
-  QTextLayout layout_;
-  double height_ = 0;
-  double firstHeight_ = 0;
-  double natural_ = 0;
+  WrappedLines lines_;
 };
 
 NoticeLine::NoticeLine(QString text, QColor tint, QWidget* parent)

@@ -9,8 +9,10 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "ui/design/drawing.h"
 #include "ui/design/tokens.h"
@@ -217,12 +219,23 @@ QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards) {
   return area;
 }
 
-FittingColumn::FittingColumn(int spacing, QWidget* parent) : QScrollArea(parent) {
+FittingColumn::FittingColumn(int spacing, QWidget* parent)
+    : QScrollArea(parent), fit_(std::numeric_limits<int>::max()) {
   makeClear(this);
   auto* content = new QWidget();
   rows_ = new QVBoxLayout(content);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(spacing);
+  follow(content);
+}
+
+FittingColumn::FittingColumn(QWidget* content, Qt::ScrollBarPolicy vertical, QWidget* parent)
+    : QScrollArea(parent), fit_(std::numeric_limits<int>::max()) {
+  makeClear(this, vertical);
+  follow(content);
+}
+
+void FittingColumn::follow(QWidget* content) {
   setClearWidget(this, content);
   // Rows come and change after the column is laid out: what it asks for
   // then is read again.
@@ -232,26 +245,54 @@ FittingColumn::FittingColumn(int spacing, QWidget* parent) : QScrollArea(parent)
   setFocusPolicy(Qt::NoFocus);
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
           [this](int, int most) { setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+  remeasure();
+}
+
+void FittingColumn::setMost(int most) {
+  fit_ = kit::FitsContent(most);
+  remeasure();
+}
+
+void FittingColumn::remeasure() {
+  QWidget* content = widget();
+  if (!content) return;
+  const QMargins m = contentsMargins();
+  const int across = width() > 0 ? width() - m.left() - m.right() : content->sizeHint().width();
+  const int forWidth = content->hasHeightForWidth() ? content->heightForWidth(across) : -1;
+  if (!fit_.measure(forWidth >= 0 ? forWidth : content->sizeHint().height())) return;
+  updateGeometry();
+  emit heightChanged();
 }
 
 QSize FittingColumn::sizeHint() const {
   const QMargins m = contentsMargins();
-  const QSize rows = widget() ? widget()->sizeHint() : QSize();
-  return rows.grownBy(m).expandedTo(minimumSizeHint());
+  const QSize content = widget() ? widget()->sizeHint() : QSize();
+  const int height = fit_.frameHeight().value_or(content.height());
+  return QSize(content.width(), height).grownBy(m).expandedTo(minimumSizeHint());
 }
 
 QSize FittingColumn::minimumSizeHint() const {
   const QMargins m = contentsMargins();
   int first = 0;
-  for (int i = 0; i < rows_->count() && first == 0; ++i)
-    if (!rows_->itemAt(i)->isEmpty()) first = rows_->itemAt(i)->minimumSize().height();
+  if (const QLayout* column = widget() ? widget()->layout() : nullptr)
+    for (int i = 0; i < column->count() && first == 0; ++i)
+      if (!column->itemAt(i)->isEmpty()) first = column->itemAt(i)->minimumSize().height();
+  if (fit_.frameHeight()) first = std::min(first, *fit_.frameHeight());
   // Its width is kept by its content's least (makeClear).
   return {minimumWidth(), first + m.top() + m.bottom()};
 }
 
 bool FittingColumn::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+  if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+    remeasure();
+    updateGeometry();
+  }
   return QScrollArea::eventFilter(watched, event);
+}
+
+void FittingColumn::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  if (event->oldSize().width() != width()) remeasure();
 }
 
 }  // namespace sorvel::design

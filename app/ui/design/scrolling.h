@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "kit/core/fits_content.h"
+
 namespace sorvel::design {
 
 // Sets up `area`: no frame, no horizontal bar, a vertical bar as `vertical`
@@ -39,26 +41,49 @@ void setClearWidget(QScrollArea* area, QWidget* content);
 // stretch.
 QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards);
 
-// A clear scrolled column of rows, spaced by `spacing`, that asks for the
-// whole height of its rows: where its page has room for them all it stands
-// as a plain column of them would, and it scrolls only where the page has
-// less room (the column then keeps at least its first row's height). The
+// A clear scroll area that asks for its content's whole height at its width
+// (rounded up to a whole pixel, at most its `most`: `kit::FitsContent`):
+// where its page has room for it all it stands as its content alone would,
+// and it scrolls only where the page gives it less (it then keeps at least
+// its content's first row) or its content is taller than its most. It
+// measures its content again whenever the content's layout changes or the
+// area's width does, and says so when the height it asks for changed. The
 // keyboard's Tab stops on it only while it scrolls.
+//
+// It holds a column of rows, `spacing` apart (`rows()`), or a content of
+// the caller's (a page of a window that takes its height from the page's).
 class FittingColumn : public QScrollArea {
   Q_OBJECT
  public:
   explicit FittingColumn(int spacing, QWidget* parent = nullptr);
-  // The rows go here, in order.
+  // `vertical`: its scroll bar (the wheel and touchpad scroll either way).
+  FittingColumn(QWidget* content, Qt::ScrollBarPolicy vertical, QWidget* parent = nullptr);
+  // The rows go here, in order (a column made with a content of the
+  // caller's has none).
   QVBoxLayout* rows() const { return rows_; }
+  // Asks for no more than `most` px; taller content scrolls.
+  void setMost(int most);
+  // The content's height as it was last measured, and the height asked for.
+  const kit::FitsContent& fit() const { return fit_; }
+  // Measures the content again now.
+  void remeasure();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+ signals:
+  // The height it asks for changed.
+  void heightChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QVBoxLayout* rows_;
+  void follow(QWidget* content);
+
+  QVBoxLayout* rows_ = nullptr;
+  kit::FitsContent fit_;
 };
 
 }  // namespace sorvel::design

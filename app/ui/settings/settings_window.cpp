@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -21,37 +22,12 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/window_size.h"
 #include "ui/settings/switch_row.h"
 
 namespace sorvel::settings {
 
 using kit::SettingsTab;
-
-// ---- Page fitting ------------------------------------------------------------
-
-FittingScrollArea::FittingScrollArea(QWidget* content, int width, int max, QWidget* parent)
-    : QScrollArea(parent), fit_(max), width_(width) {
-  design::makeClear(this, Qt::ScrollBarAsNeeded);
-  setFixedWidth(width);
-  design::setClearWidget(this, content);
-  content->installEventFilter(this);
-  remeasure();
-}
-
-void FittingScrollArea::remeasure() {
-  QWidget* content = widget();
-  if (!content) return;
-  const int forWidth = content->heightForWidth(width_);
-  const double height = forWidth >= 0 ? forWidth : content->sizeHint().height();
-  if (!fit_.measure(height)) return;
-  if (const auto frame = fit_.frameHeight()) setFixedHeight(*frame);
-  emit heightChanged();
-}
-
-bool FittingScrollArea::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == widget() && event->type() == QEvent::LayoutRequest) remeasure();
-  return QScrollArea::eventFilter(watched, event);
-}
 
 // ---- Tab header ----------------------------------------------------------------
 
@@ -241,12 +217,15 @@ SettingsWindow::SettingsWindow(kit::AppModel& model, QWidget* parent)
   tabRow->addStretch();
   column->addWidget(header);
 
-  pages_[static_cast<size_t>(SettingsTab::general)] = new FittingScrollArea(buildGeneral(), pageWidth, pageMax, this);
+  pages_[static_cast<size_t>(SettingsTab::general)] =
+      new design::FittingColumn(buildGeneral(), Qt::ScrollBarAsNeeded, this);
   pages_[static_cast<size_t>(SettingsTab::permissions)] =
-      new FittingScrollArea(buildPermissions(), pageWidth, pageMax, this);
-  for (FittingScrollArea* page : pages_) {
+      new design::FittingColumn(buildPermissions(), Qt::ScrollBarAsNeeded, this);
+  for (design::FittingColumn* page : pages_) {
+    page->setFixedWidth(pageWidth);
+    page->setMost(pageMax);
     column->addWidget(page);
-    connect(page, &FittingScrollArea::heightChanged, this, &SettingsWindow::fitWindow);
+    connect(page, &design::FittingColumn::heightChanged, this, &SettingsWindow::fitWindow);
   }
 
   connect(&model_, &kit::AppModel::settingsTabChanged, this, &SettingsWindow::tabChanged);
@@ -376,7 +355,7 @@ void SettingsWindow::fitToContent() {
   // A row shown or hidden meanwhile reaches the page's own layout only
   // through the layouts of the widgets between them, each of which does it
   // when it is next laid out: done here, the innermost first.
-  for (FittingScrollArea* page : pages_) {
+  for (design::FittingColumn* page : pages_) {
     QList<QWidget*> inside = page->widget()->findChildren<QWidget*>();
     inside.prepend(page->widget());
     for (auto it = inside.crbegin(); it != inside.crend(); ++it)
@@ -397,9 +376,23 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 }
 
 void SettingsWindow::fitWindow() {
-  const FittingScrollArea* shown = page(model_.settingsTab());
-  const int height = shown->fit().frameHeight().value_or(shown->sizeHint().height());
-  setFixedSize(pageWidth, headerHeight + height);
+  const design::FittingColumn* shown = page(model_.settingsTab());
+  const QSize size(pageWidth, headerHeight + shown->fit().frameHeight().value_or(shown->sizeHint().height()));
+  if (!isVisible() || size == this->size()) {
+    setFixedSize(size);
+    return;
+  }
+  // Shown, it keeps its top where it is (the tabs stay under the pointer),
+  // moved as little as it takes to stay whole in its screen's room for
+  // windows; one request to the window system for both.
+  const QRect frame = frameGeometry();
+  const QSize grown = frame.size() + (size - this->size());
+  const QPoint at =
+      design::wholeInside(QRect(frame.topLeft(), grown), screen() ? screen()->availableGeometry() : QRect());
+  setMinimumSize(size.boundedTo(this->size()));
+  setMaximumSize(size.expandedTo(this->size()));
+  setGeometry(QRect(at + (geometry().topLeft() - frame.topLeft()), size));
+  setFixedSize(size);
 }
 
 }  // namespace sorvel::settings

@@ -20,21 +20,23 @@
 // It is a window of its own: a dialog of `parent`'s when given (the main
 // window's, which the window system then keeps it with). It takes its
 // content's size before it shows, whatever changed while it was hidden, so
-// that the window system places it at the size it will have. Ctrl+W and
+// that the window system places it at the size it will have. Shown, it
+// grows and shrinks from its top (another tab, a line that comes or goes),
+// moved up as little as it takes to stay whole in its screen's room for
+// windows. Ctrl+W and
 // Escape close it, as they close a desktop's preferences window.
 //
 // The application gives the window its no-initial-focus behaviour and its
 // place.
-#include <QScrollArea>
 #include <QWidget>
 #include <array>
 #include <utility>
 #include <vector>
 
-#include "kit/settings/fits_content.h"
 #include "kit/settings/settings_page.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/scrolling.h"
 #include "ui/settings/form_ink.h"
 
 class QLabel;
@@ -42,27 +44,6 @@ class QLabel;
 namespace sorvel::settings {
 
 class SwitchRow;
-
-// A scrolling page as tall as its content, up to a maximum.
-class FittingScrollArea : public QScrollArea {
-  Q_OBJECT
- public:
-  FittingScrollArea(QWidget* content, int width, int max, QWidget* parent = nullptr);
-  const kit::FitsContent& fit() const { return fit_; }
-  // Measures the content again now (it is also measured whenever its
-  // layout changes).
-  void remeasure();
-
- signals:
-  void heightChanged();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  kit::FitsContent fit_;
-  int width_;
-};
 
 // One tab of the header: the tab's glyph over its title.
 class SettingsTabButton;
@@ -76,7 +57,7 @@ class SettingsWindow : public QWidget {
   static constexpr int pageMax = 640;
   static constexpr int headerHeight = 68;
 
-  FittingScrollArea* page(kit::SettingsTab tab) const { return pages_[static_cast<size_t>(tab)]; }
+  design::FittingColumn* page(kit::SettingsTab tab) const { return pages_[static_cast<size_t>(tab)]; }
   // The switch of a general setting ("confirmClean", "sounds",
   // "menuBarEnabled") or "Abrir Sorvel al iniciar sesión" (the login key,
   // see below).
@@ -124,7 +105,7 @@ class SettingsWindow : public QWidget {
 
   kit::AppModel& model_;
   std::array<SettingsTabButton*, 2> tabs_{};
-  std::array<FittingScrollArea*, 2> pages_{};
+  std::array<design::FittingColumn*, 2> pages_{};
   std::vector<std::pair<QString, SwitchRow*>> switches_;
   std::vector<InkedLabel> labels_;
   QLabel* diskValue_ = nullptr;

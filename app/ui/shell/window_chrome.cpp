@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ui/design/tokens.h"
+#include "ui/design/window_size.h"
 
 namespace sorvel::shell {
 namespace {
@@ -306,12 +307,8 @@ void placeOver(QWidget* window, const QWidget* owner) {
   // Its frame, as far as the window system has told it: none before the
   // window first shows.
   const QSize whole = window->frameGeometry().size();
-  QPoint at(over.x() + (over.width() - whole.width()) / 2, over.y() + (over.height() - whole.height()) / 2);
-  if (room.isValid()) {
-    at.setX(std::max(room.left(), std::min(at.x(), room.x() + room.width() - whole.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.y() + room.height() - whole.height())));
-  }
-  window->move(at);
+  const QPoint centred(over.x() + (over.width() - whole.width()) / 2, over.y() + (over.height() - whole.height()) / 2);
+  window->move(design::wholeInside(QRect(centred, whole), room));
 }
 
 }  // namespace sorvel::shell

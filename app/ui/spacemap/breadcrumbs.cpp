@@ -1,7 +1,8 @@
 #include "ui/spacemap/breadcrumbs.h"
 
-#include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
+#include <QWidgetItem>
 #include <algorithm>
 #include <cmath>
 
@@ -44,11 +45,124 @@ void Crumb::paintEvent(QPaintEvent*) {
   text.draw(p, QPointF(0, (height() - text.height()) / 2 + text.ascent()));
 }
 
-Breadcrumbs::Breadcrumbs(QWidget* parent) : QWidget(parent), row_(new QHBoxLayout(this)) {
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(spacing);
-  row_->addStretch(1);
-}
+// The row's items in order: crumbs with chevrons between them, from the
+// left, each as tall as it asks and centred in the row's height.
+class CrumbRow : public QLayout {
+ public:
+  explicit CrumbRow(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(Breadcrumbs::spacing);
+  }
+  ~CrumbRow() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+
+  void addItem(QLayoutItem* item) override { items_.push_back(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+  }
+  QLayoutItem* takeAt(int index) override {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    invalidate();
+    return item;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+
+  QSize sizeHint() const override { return whole(&QLayoutItem::sizeHint); }
+  QSize minimumSize() const override { return whole(&QLayoutItem::minimumSize); }
+
+  // Each item's width in a row `width` wide.
+  std::vector<int> widths(int width) const {
+    std::vector<int> out;
+    int fixed = spacing() * std::max(0, count() - 1);
+    int ancestorsLeast = 0;
+    const int last = lastCrumb();
+    for (int i = 0; i < count(); ++i) {
+      const QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+      out.push_back(item->sizeHint().width());
+      if (!cuttable(i))
+        fixed += out.back();
+      else if (i != last)
+        ancestorsLeast += item->minimumSize().width();
+    }
+    if (last < 0) return out;
+    // The folder shown first, then the folders above it, the widest giving first.
+    const QLayoutItem* shown = items_[static_cast<std::size_t>(last)];
+    out[static_cast<std::size_t>(last)] =
+        std::clamp(width - fixed - ancestorsLeast, shown->minimumSize().width(), shown->sizeHint().width());
+    const int left = width - fixed - out[static_cast<std::size_t>(last)];
+    const auto given = [&](int cap) {
+      int sum = 0;
+      for (int i = 0; i < count(); ++i)
+        if (cuttable(i) && i != last) {
+          const QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+          sum += std::min(item->sizeHint().width(), std::max(item->minimumSize().width(), cap));
+        }
+      return sum;
+    };
+    // The widest width every ancestor may keep for them all to fit.
+    int low = 0, high = 0;
+    for (int i = 0; i < count(); ++i)
+      if (cuttable(i) && i != last) high = std::max(high, out[static_cast<std::size_t>(i)]);
+    while (low < high) {
+      const int cap = (low + high + 1) / 2;
+      if (given(cap) <= left)
+        low = cap;
+      else
+        high = cap - 1;
+    }
+    for (int i = 0; i < count(); ++i)
+      if (cuttable(i) && i != last) {
+        const QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+        out[static_cast<std::size_t>(i)] =
+            std::min(item->sizeHint().width(), std::max(item->minimumSize().width(), low));
+      }
+    return out;
+  }
+
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    const std::vector<int> w = widths(rect.width());
+    int x = rect.x();
+    for (int i = 0; i < count(); ++i) {
+      QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+      const int h = std::min(rect.height(), item->sizeHint().height());
+      item->setGeometry(QRect(x, rect.y() + (rect.height() - h) / 2, w[static_cast<std::size_t>(i)], h));
+      x += w[static_cast<std::size_t>(i)] + spacing();
+    }
+  }
+
+ private:
+  const Crumb* crumbAt(int i) const {
+    return qobject_cast<const Crumb*>(items_[static_cast<std::size_t>(i)]->widget());
+  }
+  // A folder's name: cut where the row has no room.
+  bool cuttable(int i) const {
+    const Crumb* crumb = crumbAt(i);
+    return crumb && crumb->cuttable();
+  }
+  int lastCrumb() const {
+    for (int i = count() - 1; i >= 0; --i)
+      if (const Crumb* crumb = crumbAt(i); crumb && crumb->isLast()) return cuttable(i) ? i : -1;
+    return -1;
+  }
+  QSize whole(QSize (QLayoutItem::*size)() const) const {
+    int width = spacing() * std::max(0, count() - 1), height = 0;
+    for (const QLayoutItem* item : items_) {
+      const QSize s = (item->*size)();
+      width += s.width();
+      height = std::max(height, s.height());
+    }
+    return {width, height};
+  }
+
+  std::vector<QLayoutItem*> items_;
+};
+
+Breadcrumbs::Breadcrumbs(QWidget* parent) : QWidget(parent), row_(new CrumbRow(this)) {}
 
 QList<Crumb*> Breadcrumbs::crumbs() const { return findChildren<Crumb*>(Qt::FindDirectChildrenOnly); }
 
@@ -68,16 +182,15 @@ void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
                                               QFont::DemiBold, this);
       chevron->setColor(design::Ink::textTertiary);
       chevron->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-      row_->addWidget(chevron, 0, Qt::AlignVCenter);
+      row_->addWidget(chevron);
       chevron->show();
     }
     auto* crumb = new Crumb(i == 0 ? rootTitle : stack[i].name, i + 1 == stack.size(), i > 0, this);
     const int position = static_cast<int>(i);
     connect(crumb, &QAbstractButton::clicked, this, [this, position] { emit go(position); });
-    row_->addWidget(crumb, 0, Qt::AlignVCenter);
+    row_->addWidget(crumb);
     crumb->show();
   }
-  row_->addStretch(1);
   if (const QList<Crumb*> made = crumbs(); position >= 0 && !made.isEmpty())
     design::handFocus(this, made.at(std::min(position, made.size() - 1)));
 }

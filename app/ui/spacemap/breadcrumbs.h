@@ -2,13 +2,17 @@
 // The row of breadcrumbs above the space map: "Tu carpeta" for the root,
 // then each opened folder's name after a chevron; the last one, the folder
 // shown, stands out. Pressing a crumb asks to go back to it.
+//
+// Where the row has no room for every name, the folder shown keeps its
+// whole name (cut only where the row is narrower than that name beside the
+// least of the others), and the folders above it share what is left, the
+// widest cut first, none below a letter and "…". "Tu carpeta" and the
+// chevrons are never cut.
 #include <QWidget>
 #include <vector>
 
 #include "kit/core/module_models.h"
 #include "ui/design/controls.h"
-
-class QHBoxLayout;
 
 namespace sorvel::spacemap {
 
@@ -19,6 +23,7 @@ class Crumb : public design::KitButton {
  public:
   Crumb(const QString& title, bool last, bool cuttable, QWidget* parent = nullptr);
   bool isLast() const { return last_; }
+  bool cuttable() const { return cuttable_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -29,6 +34,9 @@ class Crumb : public design::KitButton {
   bool last_;
   bool cuttable_;
 };
+
+// The crumbs and chevrons of the row, laid out as above.
+class CrumbRow;
 
 class Breadcrumbs : public QWidget {
   Q_OBJECT
@@ -46,7 +54,7 @@ class Breadcrumbs : public QWidget {
   void go(int position);
 
  private:
-  QHBoxLayout* row_;
+  CrumbRow* row_;
 };
 
 }  // namespace sorvel::spacemap

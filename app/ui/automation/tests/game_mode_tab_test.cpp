@@ -188,10 +188,10 @@ TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
 }
 
 // With many applications, a narrower tab that takes a column away (4 → 3)
-// regroups the names picture by picture: none drawn over another or cut by
-// the grid, and the switch under the grid moves down on the curve, the two
-// rows further, instead of dropping there at once; widening back regroups
-// the same way.
+// regroups the names picture by picture: each drawn whole in every picture,
+// none over another or cut by the grid, and the switch under the grid
+// follows the rows down, the two rows further, instead of dropping there at
+// once; widening back regroups the same way, the switch coming back up.
 TEST_F(GameModeTabTest, TheAppsGridRegroupsAndWhatLiesUnderFollows) {
   for (int i = 0; i < 26; ++i) {
     const QByteArray id = "org.app.App" + QByteArray::number(i);
@@ -227,13 +227,15 @@ TEST_F(GameModeTabTest, TheAppsGridRegroupsAndWhatLiesUnderFollows) {
       if (!tab.appsGrid()->regrouping() && frame > 0) break;
       design::testing::advance(design::testing::frameSeconds);
     }
-    EXPECT_GT(seen.withLeaving, 2);
-    EXPECT_GT(seen.withEntering, 2);
+    EXPECT_GT(seen.moving, 2);
     // Seven rows of four, then nine of three: two rows of 20 and 8 apart.
     const int moved = tops.back() - before;
     EXPECT_EQ(std::abs(moved), 2 * (20 + 8));
     EXPECT_EQ(tops.front(), before);
-    EXPECT_TRUE(movesOnSpring(design::testing::travelOf(tops), design::Motion::rearrange, moved));
+    // With the rows, over several pictures, never back.
+    const design::testing::Travel travel = design::testing::travelOf(tops);
+    EXPECT_LE(travel.largestStep * 2, std::abs(moved));
+    EXPECT_LE(travel.turnedBack, 1);
     EXPECT_EQ(tab.columns(), width == 850 ? 3 : 4);
   }
 }

@@ -4,16 +4,16 @@
 // default width and at the least. Nothing a page shows moves or changes
 // size by more than the window's step between two steps, as a user sees it
 // on the first picture after the step: where a step changes how a page is
-// arranged (a grid's columns), its parts fade out of their old places and
-// into their new ones, so what is not drawn yet is not seen. A text that
+// arranged (a grid's columns), its items set off from their old places, so
+// each is read where its grid draws it. A text that
 // takes one more line (or one less) pushes what lies under it or beside
 // it, and what holds it, by that line: that alone may move a part further
 // up or down.
 //
 // A part is a widget shown in the window, read by its box (its rectangle
 // less the room it keeps for a glow, design/bleed.h), moved by the step
-// effects it is drawn through; one that its grid does not draw while it
-// regroups is left out.
+// effects it is drawn through; an item of a grid that regroups is read
+// where the grid draws it, and what it holds goes with it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <map>
+#include <utility>
 
 #include "kit/core/wall_clock.h"
 #include "kit/devtools/snapshot_pages.h"
@@ -48,18 +49,25 @@ struct Part {
 };
 using Parts = std::map<const QWidget*, Part>;
 
-// Whether a grid that regroups leaves `w` undrawn now (it waits to fade in).
-bool undrawn(const QWidget* w, const QWidget& window) {
+// The item of a grid that regroups that `w` is or stands in, with its grid.
+std::pair<const QWidget*, const design::AdaptiveGrid*> regroupedItem(const QWidget* w, const QWidget& window) {
   for (const QWidget* at = w; at && at != &window; at = at->parentWidget())
-    if (const auto* grid = qobject_cast<const design::AdaptiveGrid*>(at->parentWidget()); grid && grid->strength(at) <= 0)
-      return true;
-  return false;
+    if (const auto* grid = qobject_cast<const design::AdaptiveGrid*>(at->parentWidget()); grid && grid->regrouping())
+      return {at, grid};
+  return {nullptr, nullptr};
 }
 
 Parts partsOf(QWidget& window) {
   Parts out;
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisible() || undrawn(w, window)) continue;
+    if (!w->isVisible()) continue;
+    if (const auto [item, grid] = regroupedItem(w, window); item) {
+      if (item != w) continue;
+      for (const design::AdaptiveGrid::Drawn& drawn : grid->drawn())
+        if (drawn.item == item)
+          out[w] = {drawn.rect.translated(grid->mapTo(&window, QPoint())).toAlignedRect(), false};
+      continue;
+    }
     QPointF drawnBy;
     for (const QWidget* at = w; at && at != &window; at = at->parentWidget())
       if (const auto* effect = qobject_cast<const design::StepEffect*>(at->graphicsEffect()); effect && effect->isEnabled())

@@ -57,7 +57,7 @@ TEST_F(SettingsGrab, GeneralShowsEverySwitchOnAndWritesAClickAtOnce) {
   EXPECT_FALSE(window.trayNote()->isVisible());  // the desktop has a tray
 
   // The page is exactly as tall as its content: nothing to scroll.
-  const settings::FittingScrollArea* page = window.page(SettingsTab::general);
+  const design::FittingColumn* page = window.page(SettingsTab::general);
   EXPECT_EQ(window.height(), SettingsWindow::headerHeight + page->height());
   EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
 
@@ -106,7 +106,7 @@ TEST_F(TraylessSettings, SaysBesideTheMenuBarSwitchThatTheDesktopHasNoTray) {
   // Wrapped whole: its label is as tall as its words need at its width.
   const QLabel* label = window.trayNote();
   EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-  const settings::FittingScrollArea* page = window.page(SettingsTab::general);
+  const design::FittingColumn* page = window.page(SettingsTab::general);
   EXPECT_EQ(window.height(), SettingsWindow::headerHeight + page->height());
   EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
   // Painted: the line's rectangle holds text over the window's colour.
@@ -259,7 +259,7 @@ TEST_F(StoredPermissionsTab, NoSettingsButtonWhereTheSystemHasNoSuchPage) {
 
 TEST_F(SettingsGrab, ATallPageIsCappedAndScrolls) {
   SettingsWindow& window = open();
-  settings::FittingScrollArea* page = window.page(SettingsTab::general);
+  design::FittingColumn* page = window.page(SettingsTab::general);
   auto* tall = new QWidget;
   tall->setFixedHeight(900);
   page->widget()->layout()->addWidget(tall);

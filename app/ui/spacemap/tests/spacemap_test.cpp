@@ -434,5 +434,79 @@ TEST_F(ResultsTest, NothingWithoutATree) {
   EXPECT_FALSE(results.breadcrumbs()->isVisible());
 }
 
+// Seven levels down, one of the folders above holding a name of 200
+// letters: the folder shown keeps its whole name, and the folders above it
+// share what is left of the row, the widest cut first: the long one gives
+// until the short ones show whole, then they all give alike. Where the row
+// has too little room even for that, the folders above stay at a letter
+// and "…" and the folder shown takes the rest.
+TEST(Breadcrumbs, TheFolderShownKeepsItsNameAndTheWidestAboveItGivesFirst) {
+  std::vector<LensNode> stack{lens("h", "/h", 100, true)};
+  for (const QString& name : {QStringLiteral("Documentos"), QStringLiteral("Proyecto").repeated(25),
+                              QStringLiteral("Clientes"), QStringLiteral("2024"), QStringLiteral("Entregas"),
+                              QStringLiteral("Revisiones"), QStringLiteral("Fotos de la campaña")})
+    stack.push_back(leaf(name.toUtf8().constData(), 10, true));
+  Breadcrumbs row;
+  row.setStack(stack);
+  const QList<Crumb*> crumbs = row.crumbs();
+  ASSERT_EQ(crumbs.size(), 8);
+  Crumb* const shown = crumbs.back();
+  Crumb* const longest = crumbs[2];
+  const auto whole = [](const Crumb* c) { return c->width() >= c->sizeHint().width(); };
+  const auto drawn = [](const Crumb* c) {
+    return design::fittedText(c->text(), c->isLast() ? design::KitType::headline : design::KitType::label, c->width())
+        .text();
+  };
+  const int all = row.sizeHint().width(), least = row.minimumSizeHint().width();
+  const int shownGives = shown->sizeHint().width() - shown->minimumSizeHint().width();
+  struct Case {
+    const char* name;
+    int width;
+  };
+  for (const Case& c : {Case{"room for all but the long name", all - longest->sizeHint().width() + 150},
+                        Case{"the others cut too", least + shownGives + 60},
+                        Case{"not even the folder's name", least + 30}}) {
+    SCOPED_TRACE(c.name);
+    row.resize(c.width, row.sizeHint().height());
+    row.show();
+    EXPECT_LE(shown->geometry().right() + 1, c.width);
+    EXPECT_TRUE(whole(crumbs.front()));
+    EXPECT_FALSE(whole(longest));
+    if (c.width > least + shownGives) {
+      EXPECT_TRUE(whole(shown));
+      EXPECT_EQ(drawn(shown), shown->text());
+    } else {
+      EXPECT_EQ(shown->width(), shown->minimumSizeHint().width() + 30);
+      EXPECT_TRUE(drawn(shown).endsWith(QChar(0x2026)));
+    }
+    // The cut ones as wide as one another (a pixel apart), none narrower
+    // than one kept whole.
+    int widestWhole = 0, narrowestCut = c.width, widestCut = 0;
+    for (int i = 1; i < 7; ++i) {
+      if (whole(crumbs[i])) {
+        widestWhole = std::max(widestWhole, crumbs[i]->width());
+      } else {
+        narrowestCut = std::min(narrowestCut, crumbs[i]->width());
+        widestCut = std::max(widestCut, crumbs[i]->width());
+      }
+      EXPECT_GE(crumbs[i]->width(), crumbs[i]->minimumSizeHint().width());
+    }
+    EXPECT_LE(widestWhole, narrowestCut);
+    bool anyAtLeast = false;
+    for (int i = 1; i < 7; ++i) anyAtLeast |= crumbs[i]->width() == crumbs[i]->minimumSizeHint().width();
+    if (!anyAtLeast) {
+      EXPECT_LE(widestCut - narrowestCut, 1);
+    }
+  }
+  EXPECT_EQ(longest->width(), longest->minimumSizeHint().width());
+  // With room for all but the long name, only that one is cut, to the room left.
+  row.resize(all - longest->sizeHint().width() + 150, row.height());
+  for (int i = 0; i < 8; ++i)
+    if (i != 2) {
+      EXPECT_TRUE(whole(crumbs[i])) << crumbs[i]->text().toStdString();
+    }
+  EXPECT_EQ(longest->width(), 150);
+}
+
 }  // namespace
 }  // namespace sorvel::spacemap

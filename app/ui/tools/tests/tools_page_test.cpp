@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,20 +186,31 @@ TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
   EXPECT_EQ(card(Tool::screenCleaning)->star()->accessibleText(), QStringLiteral("Añadir a favoritas"));
 }
 
-// When the columns change with the window's width, and when a star changes
-// the order, the cards regroup: in no picture is a card drawn over another
-// or cut by the grid.
+// When the columns change with the window's width (at once, as a window
+// manager's maximise or a snap does), and when a star changes the order,
+// every card goes from its old place to its new one: in every picture each
+// card is drawn once, whole, inside the grid and over no other, showing its
+// text, and the page never goes dark.
 TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
   tools::ToolsGrid& grid = *screen()->grid();
+  window().resize(1180, 760);
+  settle();
+  ASSERT_EQ(grid.columns(), 3);
   struct Change {
     const char* name;
     std::function<void()> make;
     int columns;  // after it
   };
-  for (const Change& c : {Change{"a fast shrink to two columns", [&] { window().resize(1080, 760); }, 2},
-                          Change{"a widening back to three", [&] { window().resize(1180, 760); }, 3},
-                          Change{"a star", [&] { card(Tool::fonts)->star()->click(); }, 3}}) {
+  for (const Change& c : {Change{"1180 to 980 at once", [&] { window().resize(980, 760); }, 2},
+                          Change{"980 back to 1180 at once", [&] { window().resize(1180, 760); }, 3},
+                          Change{"a star", [&] { card(Tool::fonts)->star()->click(); }, 3},
+                          Change{"a star taken off", [&] { card(Tool::screenCleaning)->star()->click(); }, 3}}) {
     SCOPED_TRACE(c.name);
+    design::testing::RegroupSeen atRest;
+    design::testing::checkRegroupPicture(grabPartWay(window(), QStringLiteral("tools-regroup")), window(), grid,
+                                         atRest, "at rest");
+    std::map<const QWidget*, QRectF> old;
+    for (const QWidget* item : grid.items()) old[item] = QRectF(item->geometry());
     c.make();
     design::testing::RegroupSeen seen;
     for (int frame = 0; frame < 200; ++frame) {
@@ -208,13 +220,30 @@ TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
       if (!grid.regrouping() && frame > 0) break;
       design::testing::advance(design::testing::frameSeconds);
     }
-    EXPECT_GT(seen.withLeaving, 2);  // faded, not moved at once
-    EXPECT_GT(seen.withEntering, 2);
+    EXPECT_GT(seen.moving, 2);  // moved, not put there at once
+    // The page never goes dark: the cards on their way, some of them
+    // smaller, show at least a fifth of the text they show at rest (before
+    // or after, the window showing fewer of them at 980).
+    design::testing::RegroupSeen after;
+    design::testing::checkRegroupPicture(grabPartWay(window(), QStringLiteral("tools-regroup")), window(), grid, after,
+                                         "at rest after");
+    EXPECT_GE(seen.leastInk * 5, std::min(atRest.leastInk, after.leastInk))
+        << seen.leastInk << " bright pixels at the least, " << atRest.leastInk << " and " << after.leastInk
+        << " at rest";
+    // From the old places (narrowed with the grid) to the new ones.
+    double extent = 0;
+    for (const auto& [item, place] : old) extent = std::max(extent, place.right());
+    const double k = std::min(1.0, grid.width() / extent);
+    for (const auto& [item, place] : old) {
+      const QRectF was(place.x() * k, place.y(), place.width() * k, place.height());
+      EXPECT_TRUE(was.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(seen.first.at(item)));
+      EXPECT_EQ(seen.last.at(item), QRectF(item->geometry()));
+    }
     EXPECT_FALSE(grid.regrouping());
     EXPECT_EQ(grid.graphicsEffect(), nullptr);  // nothing left drawing at rest
     EXPECT_EQ(grid.columns(), c.columns);
   }
-  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "fonts", "tuneup"}));
+  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"fonts", "screenCleaning", "tuneup"}));
 }
 
 TEST_F(ToolsPage, ASearchWithoutMatchSaysSoInPlainText) {

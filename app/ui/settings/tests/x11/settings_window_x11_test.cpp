@@ -11,7 +11,9 @@
 #include <QKeySequence>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 
+#include "kit/shell/app_model.h"
 #include "ui/design/window_size.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
@@ -143,6 +145,62 @@ TEST_F(SettingsOnX, OpensAtTheSizeOfWhatItShowsNow) {
   EXPECT_EQ(atMap, x.geometry(xid(settings)));
   for (const QRect& later : after) EXPECT_EQ(later, atMap) << "moved or resized once shown";
   EXPECT_EQ(atMap.size(), settings->size());
+}
+
+// Opened low on the screen (the main window partly below it) on its shorter
+// tab, the window grows when the other tab is clicked: it stays whole on
+// the screen, its bottom where it was and its top up by what it grew, and
+// over the main window. Back on the shorter tab it shrinks from its top.
+TEST_F(SettingsOnX, ATallerTabKeepsItWholeOnTheScreenAndOverTheMainWindow) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  rig.setTrayAvailable(false);  // General says so, one line more
+  QWidget* settings = nullptr;
+  // Which tab is the shorter one, as the pages measure themselves.
+  {
+    rig.app().openSettings();
+    auto* window = static_cast<settings::SettingsWindow*>(rig.app().settingsWindow());
+    ASSERT_TRUE(window);
+    const auto tall = [&](kit::SettingsTab tab) { return window->page(tab)->fit().frameHeight().value_or(0); };
+    const bool generalShorter = tall(kit::SettingsTab::general) < tall(kit::SettingsTab::permissions);
+    ASSERT_NE(tall(kit::SettingsTab::general), tall(kit::SettingsTab::permissions));
+    window->close();
+    settings = window;
+    rig.model().setSettingsTab(generalShorter ? kit::SettingsTab::general : kit::SettingsTab::permissions);
+  }
+  const kit::SettingsTab shorter = rig.model().settingsTab();
+  const kit::SettingsTab taller =
+      shorter == kit::SettingsTab::general ? kit::SettingsTab::permissions : kit::SettingsTab::general;
+  showMain({700, 900});
+  ASSERT_EQ(openSettings(), settings);
+  const xcb_window_t window = xid(settings);
+  const QRect opened = x.geometry(window);
+  ASSERT_EQ(opened.bottom(), screen.bottom());  // held inside the screen
+
+  ASSERT_TRUE(clickText(*settings, kit::settings_tab::title(taller)));
+  ASSERT_EQ(rig.model().settingsTab(), taller);
+  settle(10);
+  ASSERT_TRUE(x.until([&] { return x.geometry(window).height() == settings->height(); }));
+  const QRect grown = x.geometry(window);
+  EXPECT_GT(grown.height(), opened.height());
+  EXPECT_TRUE(screen.contains(grown)) << grown.y() << " to " << grown.bottom();
+  EXPECT_EQ(grown.bottom(), opened.bottom());
+  EXPECT_EQ(grown.x(), opened.x());
+  // Over the main window, in one move: no picture of it past the screen.
+  const std::vector<xcb_window_t> order = x.stacking();
+  const auto place = [&](xcb_window_t w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_GT(place(window), place(xid(rig.mainWindow())));
+  for (std::size_t i = openedAt; i < x.changes().size(); ++i)
+    if (x.changes()[i].window == window && x.changes()[i].kind == Change::configured) {
+      EXPECT_TRUE(screen.contains(x.changes()[i].geometry)) << x.changes()[i].geometry.y();
+    }
+
+  ASSERT_TRUE(clickText(*settings, kit::settings_tab::title(shorter)));
+  settle(10);
+  ASSERT_TRUE(x.until([&] { return x.geometry(window).height() == settings->height(); }));
+  const QRect back = x.geometry(window);
+  EXPECT_EQ(back.height(), opened.height());
+  EXPECT_EQ(back.top(), grown.top());
+  EXPECT_TRUE(screen.contains(back));
 }
 
 TEST_F(SettingsOnX, CtrlWAndEscapeCloseIt) {

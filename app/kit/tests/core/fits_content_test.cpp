@@ -1,4 +1,4 @@
-#include "kit/settings/fits_content.h"
+#include "kit/core/fits_content.h"
 
 #include <gtest/gtest.h>
 
