@@ -17,6 +17,7 @@
 #include "ui/automation/machine_card.h"
 #include "ui/automation/tweak_lists.h"
 #include "ui/design/choreography.h"
+#include "ui/design/item_row.h"
 #include "ui/design/leaving_focus.h"
 #include "ui/design/motion.h"
 #include "ui/design/notice_line.h"
@@ -79,27 +80,10 @@ class LookMove : public QObject {
 // side of a spacer of at least 16 px, and cuts its lines where they do not
 // fit. (The pills never move under the card: at the width where they would,
 // the tab below would jump by a line and the pills across the row.)
-class FirstRowLayout : public QLayout {
+class FirstRowLayout : public design::ItemRow {
  public:
-  explicit FirstRowLayout(QWidget* parent) : QLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(AutomationResults::spacing);
-  }
-  ~FirstRowLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
+  explicit FirstRowLayout(QWidget* parent) : ItemRow(AutomationResults::spacing, parent) {}
 
-  void addItem(QLayoutItem* item) override { items_.push_back(item); }
-  int count() const override { return int(items_.size()); }
-  QLayoutItem* itemAt(int index) const override {
-    return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
-  }
-  QLayoutItem* takeAt(int index) override {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = items_[std::size_t(index)];
-    items_.erase(items_.begin() + index);
-    return item;
-  }
   Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
   QSize sizeHint() const override {
     if (!card()) return {};
@@ -133,8 +117,6 @@ class FirstRowLayout : public QLayout {
     const int cardHeight = card()->sizeHint().height();
     return pills() ? std::max(cardHeight, pills()->sizeHint().height()) : cardHeight;
   }
-
-  std::vector<QLayoutItem*> items_;
 };
 
 const design::Animation tabSpring = design::Motion::spring(0.4, 0.9);

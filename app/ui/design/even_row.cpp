@@ -4,37 +4,11 @@
 
 namespace sorvel::design {
 
-EvenRow::EvenRow(int spacing, QWidget* parent) : QLayout(parent) {
-  setContentsMargins(0, 0, 0, 0);
-  setSpacing(spacing);
-}
-
-EvenRow::~EvenRow() {
-  for (QLayoutItem* item : items_) delete item;
-}
-
-void EvenRow::addItem(QLayoutItem* item) {
-  items_.push_back(item);
-  invalidate();
-}
-
-QLayoutItem* EvenRow::itemAt(int index) const {
-  return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* EvenRow::takeAt(int index) {
-  if (index < 0 || index >= count()) return nullptr;
-  QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-  items_.erase(items_.begin() + index);
-  invalidate();
-  return item;
-}
-
 std::vector<int> EvenRow::shares(int width) const {
-  std::vector<int> out(items_.size(), 0);
+  std::vector<int> out(items().size(), 0);
   std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (!items_[i]->isEmpty()) open.push_back(i);
+  for (std::size_t i = 0; i < items().size(); ++i)
+    if (!items()[i]->isEmpty()) open.push_back(i);
   int room = width - spacing() * std::max(0, static_cast<int>(open.size()) - 1);
   // Parts whose least is more than an even share take their least; the
   // others share what is left, over again until none does.
@@ -42,7 +16,7 @@ std::vector<int> EvenRow::shares(int width) const {
     settled = true;
     const int share = std::max(0, room) / static_cast<int>(open.size());
     for (auto it = open.begin(); it != open.end();) {
-      const int least = items_[*it]->minimumSize().width();
+      const int least = items()[*it]->minimumSize().width();
       if (least > share) {
         out[*it] = least;
         room -= least;
@@ -63,8 +37,8 @@ std::vector<int> EvenRow::shares(int width) const {
 
 int EvenRow::height(const std::vector<int>& widths, bool least) const {
   int tallest = 0;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    QLayoutItem* item = items_[i];
+  for (std::size_t i = 0; i < items().size(); ++i) {
+    QLayoutItem* item = items()[i];
     if (item->isEmpty()) continue;
     const int h = item->hasHeightForWidth() ? item->heightForWidth(widths[i])
                                             : (least ? item->minimumSize() : item->sizeHint()).height();
@@ -80,7 +54,7 @@ QSize EvenRow::minimumSize() const { return whole(true); }
 QSize EvenRow::whole(bool least) const {
   std::vector<int> widths;
   int width = 0, parts = 0;
-  for (QLayoutItem* item : items_) {
+  for (QLayoutItem* item : items()) {
     widths.push_back(item->isEmpty() ? 0 : (least ? item->minimumSize() : item->sizeHint()).width());
     width += widths.back();
     parts += item->isEmpty() ? 0 : 1;
@@ -89,7 +63,7 @@ QSize EvenRow::whole(bool least) const {
 }
 
 bool EvenRow::hasHeightForWidth() const {
-  return std::any_of(items_.begin(), items_.end(), [](QLayoutItem* item) { return item->hasHeightForWidth(); });
+  return std::any_of(items().begin(), items().end(), [](QLayoutItem* item) { return item->hasHeightForWidth(); });
 }
 
 int EvenRow::heightForWidth(int width) const { return height(shares(width), false); }
@@ -98,9 +72,9 @@ void EvenRow::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   const std::vector<int> widths = shares(rect.width());
   int x = rect.x();
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i]->isEmpty()) continue;
-    items_[i]->setGeometry(QRect(x, rect.y(), widths[i], rect.height()));
+  for (std::size_t i = 0; i < items().size(); ++i) {
+    if (items()[i]->isEmpty()) continue;
+    items()[i]->setGeometry(QRect(x, rect.y(), widths[i], rect.height()));
     x += widths[i] + spacing();
   }
 }

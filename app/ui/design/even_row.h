@@ -9,21 +9,16 @@
 //
 // The layout check (devtools/layout_check.h) reads such a row as one whose
 // parts give no room to one another.
-#include <QLayout>
 #include <vector>
+
+#include "ui/design/item_row.h"
 
 namespace sorvel::design {
 
-class EvenRow : public QLayout {
+class EvenRow : public ItemRow {
   Q_OBJECT
  public:
-  explicit EvenRow(int spacing, QWidget* parent = nullptr);
-  ~EvenRow() override;
-
-  void addItem(QLayoutItem* item) override;
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override;
-  QLayoutItem* takeAt(int index) override;
+  explicit EvenRow(int spacing, QWidget* parent = nullptr) : ItemRow(spacing, parent) {}
 
   QSize sizeHint() const override;
   QSize minimumSize() const override;
@@ -38,7 +33,6 @@ class EvenRow : public QLayout {
   // The row at its parts' hints (or leasts), and its height at `widths`.
   QSize whole(bool least) const;
   int height(const std::vector<int>& widths, bool least) const;
-  std::vector<QLayoutItem*> items_;
 };
 
 }  // namespace sorvel::design

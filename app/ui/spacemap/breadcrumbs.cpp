@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/design/choreography.h"
+#include "ui/design/item_row.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/leaving_focus.h"
@@ -47,28 +48,10 @@ void Crumb::paintEvent(QPaintEvent*) {
 
 // The row's items in order: crumbs with chevrons between them, from the
 // left, each as tall as it asks and centred in the row's height.
-class CrumbRow : public QLayout {
+class CrumbRow : public design::ItemRow {
  public:
-  explicit CrumbRow(QWidget* parent) : QLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(Breadcrumbs::spacing);
-  }
-  ~CrumbRow() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
+  explicit CrumbRow(QWidget* parent) : ItemRow(Breadcrumbs::spacing, parent) {}
 
-  void addItem(QLayoutItem* item) override { items_.push_back(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override {
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-  }
-  QLayoutItem* takeAt(int index) override {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
-  }
   Qt::Orientations expandingDirections() const override { return {}; }
 
   QSize sizeHint() const override { return whole(&QLayoutItem::sizeHint); }
@@ -81,7 +64,7 @@ class CrumbRow : public QLayout {
     int ancestorsLeast = 0;
     const int last = lastCrumb();
     for (int i = 0; i < count(); ++i) {
-      const QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+      const QLayoutItem* item = items()[static_cast<std::size_t>(i)];
       out.push_back(item->sizeHint().width());
       if (!cuttable(i))
         fixed += out.back();
@@ -90,7 +73,7 @@ class CrumbRow : public QLayout {
     }
     if (last < 0) return out;
     // The folder shown first, then the folders above it, the widest giving first.
-    const QLayoutItem* shown = items_[static_cast<std::size_t>(last)];
+    const QLayoutItem* shown = items()[static_cast<std::size_t>(last)];
     out[static_cast<std::size_t>(last)] =
         std::clamp(width - fixed - ancestorsLeast, shown->minimumSize().width(), shown->sizeHint().width());
     const int left = width - fixed - out[static_cast<std::size_t>(last)];
@@ -98,7 +81,7 @@ class CrumbRow : public QLayout {
       int sum = 0;
       for (int i = 0; i < count(); ++i)
         if (cuttable(i) && i != last) {
-          const QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+          const QLayoutItem* item = items()[static_cast<std::size_t>(i)];
           sum += std::min(item->sizeHint().width(), std::max(item->minimumSize().width(), cap));
         }
       return sum;
@@ -116,7 +99,7 @@ class CrumbRow : public QLayout {
     }
     for (int i = 0; i < count(); ++i)
       if (cuttable(i) && i != last) {
-        const QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+        const QLayoutItem* item = items()[static_cast<std::size_t>(i)];
         out[static_cast<std::size_t>(i)] =
             std::min(item->sizeHint().width(), std::max(item->minimumSize().width(), low));
       }
@@ -128,7 +111,7 @@ class CrumbRow : public QLayout {
     const std::vector<int> w = widths(rect.width());
     int x = rect.x();
     for (int i = 0; i < count(); ++i) {
-      QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+      QLayoutItem* item = items()[static_cast<std::size_t>(i)];
       const int h = std::min(rect.height(), item->sizeHint().height());
       item->setGeometry(QRect(x, rect.y() + (rect.height() - h) / 2, w[static_cast<std::size_t>(i)], h));
       x += w[static_cast<std::size_t>(i)] + spacing();
@@ -137,7 +120,7 @@ class CrumbRow : public QLayout {
 
  private:
   const Crumb* crumbAt(int i) const {
-    return qobject_cast<const Crumb*>(items_[static_cast<std::size_t>(i)]->widget());
+    return qobject_cast<const Crumb*>(items()[static_cast<std::size_t>(i)]->widget());
   }
   // A folder's name: cut where the row has no room.
   bool cuttable(int i) const {
@@ -151,7 +134,7 @@ class CrumbRow : public QLayout {
   }
   QSize whole(QSize (QLayoutItem::*size)() const) const {
     int width = spacing() * std::max(0, count() - 1), height = 0;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
       const QSize s = (item->*size)();
       width += s.width();
       height = std::max(height, s.height());
@@ -159,7 +142,6 @@ class CrumbRow : public QLayout {
     return {width, height};
   }
 
-  std::vector<QLayoutItem*> items_;
 };
 
 Breadcrumbs::Breadcrumbs(QWidget* parent) : QWidget(parent), row_(new CrumbRow(this)) {}

@@ -45,6 +45,13 @@ class AppModelTest : public ::testing::Test {
     return std::make_unique<AppModel>(HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store"))),
                                       engine.value_or(fake.client()), services);
   }
+  // The records on disk, as another reader of the store finds them; none
+  // when it does not open.
+  std::vector<CleanupRecord> storedRecords() const {
+    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
+    EXPECT_TRUE(store);
+    return store ? store->records() : std::vector<CleanupRecord>{};
+  }
   void scanToResults(AppModel& model) {
     model.session().scan();
     ASSERT_TRUE(waitUntil([&] { return model.session().phase().is(CleanupPhase::Kind::results); }));
@@ -396,10 +403,7 @@ TEST_F(AppModelTest, AJobInFlightAtTheQuitIsRecordedAsItsKindAllows) {
     if (!c.sub.isEmpty() && !c.stops) {
       EXPECT_GT(count(end), endBefore) << c.what;
     }
-    // As another reader of the file finds it.
-    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
-    ASSERT_TRUE(store) << c.what;
-    const auto records = store->records();
+    const auto records = storedRecords();
     ASSERT_EQ(records.size(), 1u) << c.what;
     EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(c.freed)) << c.what;
     EXPECT_EQ(records[0].removed, c.removed) << c.what;
@@ -458,9 +462,7 @@ TEST_F(AppModelTest, AJobWhoseEngineIsKilledRecordsWhatItToldItRemoved) {
     const QStringList ids = c.start(*model);
     ASSERT_TRUE(waitUntil([&] { return !c.failure(*model).isEmpty(); })) << c.what;
     EXPECT_EQ(c.failure(*model), QStringLiteral("El motor terminó con el código 9. ")) << c.what;
-    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
-    ASSERT_TRUE(store) << c.what;
-    const auto records = store->records();
+    const auto records = storedRecords();
     ASSERT_EQ(records.size(), 1u) << c.what;
     EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(c.freed)) << c.what;
     EXPECT_EQ(records[0].removed, c.removed) << c.what;
@@ -532,9 +534,7 @@ TEST_F(AppModelTest, ACleanStoppedHalfWayRecordsWhatLeftTheDisk) {
     EXPECT_GT(left, 0u);
     EXPECT_LT(left, 40u);
 
-    const auto store = HistoryStore::open(dir.filePath(QStringLiteral("Sorvel.store")));
-    ASSERT_TRUE(store);
-    const auto records = store->records();
+    const auto records = storedRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(before - allocatedBelow(cache)));
     // The small items that went before the stop, whole.
