@@ -8,7 +8,8 @@
 // `LinuxAppWorkspace` (linux_app_workspace.h) reads this user's processes;
 // tests give a fake.
 //
-// Main thread only: the callbacks run there too.
+// Main thread only, the callbacks there too; only a look at the running
+// applications (`runningAppsLook`) runs on any thread.
 #include <QString>
 
 #include <cstdint>
@@ -37,8 +38,16 @@ class AppWorkspace {
  public:
   virtual ~AppWorkspace() = default;
 
-  // The applications running now, in the order the system lists them.
-  virtual std::vector<WorkspaceApp> runningApps() = 0;
+  // A look at the applications running when it is taken, in the order the
+  // system lists them. It may take seconds (it reads the processes and asks
+  // the closer what its request reaches, whose first answer waits for its
+  // first readings of the desktop), so it is taken on a worker thread: made
+  // here, it holds what it reads with, not the workspace, and runs on any
+  // thread, also once the workspace has gone.
+  virtual std::function<std::vector<WorkspaceApp>()> runningAppsLook() = 0;
+  // The same look taken here and now, waiting for it: on a worker thread,
+  // or in a test.
+  std::vector<WorkspaceApp> runningApps() { return runningAppsLook()(); }
   // This application's own desktop-file id; none when it has none.
   virtual std::optional<QString> ownId() const = 0;
   // Asks the applications to quit as their user would (they may ask to

@@ -11,6 +11,7 @@
 #include "kit/core/session_phase.h"
 #include "kit/core/settings.h"
 #include "kit/core/wall_clock.h"
+#include "kit/core/worker_task.h"
 #include "kit/core/write_queue.h"
 #include "kit/samples/samples.h"
 
@@ -146,29 +147,32 @@ void GameWatcher::runRefresh(bool startIfGame, bool afterEnd) {
     workspace_->setGameFolders(libraries_);
     followEnded(report);
     setSession(report.session);
-    adoptKeptClosed();
-    if (session_) {
-      const std::int32_t pid = session_->game.pid;
-      if (std::none_of(report.running.begin(), report.running.end(),
-                       [pid](const RunningGame& g) { return g.pid == pid; })) {
-        // The game may have been started anew since: the launch is looked
-        // at again once game mode has ended.
-        if (startIfGame && !afterEnd && pending_ != Pending::refreshAndStart) pending_ = Pending::afterEnd;
-        runEnd(EndBy::game);
-        return;
-      }
-    } else if (startIfGame) {
-      const std::vector<QString> ended = workspace_->followedGames();
-      const auto game = std::find_if(report.running.begin(), report.running.end(), [&ended](const RunningGame& g) {
-        return std::find(ended.begin(), ended.end(), g.name) == ended.end();
-      });
-      if (game != report.running.end()) {
-        begin(*game);
-        return;
-      }
-    }
-    finish();
+    adoptKeptClosed([this, report, startIfGame, afterEnd] { lookedAt(report, startIfGame, afterEnd); });
   });
+}
+
+void GameWatcher::lookedAt(const GamesReport& report, bool startIfGame, bool afterEnd) {
+  if (session_) {
+    const std::int32_t pid = session_->game.pid;
+    if (std::none_of(report.running.begin(), report.running.end(),
+                     [pid](const RunningGame& g) { return g.pid == pid; })) {
+      // The game may have been started anew since: the launch is looked
+      // at again once game mode has ended.
+      if (startIfGame && !afterEnd && pending_ != Pending::refreshAndStart) pending_ = Pending::afterEnd;
+      runEnd(EndBy::game);
+      return;
+    }
+  } else if (startIfGame) {
+    const std::vector<QString> ended = workspace_->followedGames();
+    const auto game = std::find_if(report.running.begin(), report.running.end(), [&ended](const RunningGame& g) {
+      return std::find(ended.begin(), ended.end(), g.name) == ended.end();
+    });
+    if (game != report.running.end()) {
+      begin(*game);
+      return;
+    }
+  }
+  finish();
 }
 
 void GameWatcher::followEnded(const GamesReport& report) {
@@ -198,28 +202,34 @@ void GameWatcher::begin(const RunningGame& game) {
         }
         if (assignChanged(closed_, std::vector<QString>{})) emit changed();
         keepClosed({});
-        std::vector<WorkspaceApp> asked;
         // Made-up games, real applications: none is quit for them.
-        if (!run_.gamesMadeUp) {
-          for (const WorkspaceApp& app : candidates()) {
-            if (!close_.contains(app.id.value_or(QString()))) continue;
-            if (app.pid == game.pid || !app.url) continue;
-            asked.push_back(app);
-          }
-        }
-        if (asked.empty()) {
+        if (run_.gamesMadeUp || close_.isEmpty()) {
           began(game, {});
           return;
         }
-        // Kept before they are asked: should this application be quit while
-        // it waits for them, the next run still knows what may have gone.
-        std::vector<QString> urls;
-        for (const WorkspaceApp& app : asked) urls.push_back(*app.url);
-        keepClosed(urls);
-        workspace_->quit(asked, [self = QPointer<GameWatcher>(this), game](std::vector<WorkspaceApp> gone) {
-          if (self) self->began(game, gone);
-        });
+        readCandidates([this, game](std::vector<WorkspaceApp> candidates) { quitFor(game, candidates); });
       });
+}
+
+void GameWatcher::quitFor(const RunningGame& game, const std::vector<WorkspaceApp>& candidates) {
+  std::vector<WorkspaceApp> asked;
+  for (const WorkspaceApp& app : candidates) {
+    if (!close_.contains(app.id.value_or(QString()))) continue;
+    if (app.pid == game.pid || !app.url) continue;
+    asked.push_back(app);
+  }
+  if (asked.empty()) {
+    began(game, {});
+    return;
+  }
+  // Kept before they are asked: should this application be quit while it
+  // waits for them, the next run still knows what may have gone.
+  std::vector<QString> urls;
+  for (const WorkspaceApp& app : asked) urls.push_back(*app.url);
+  keepClosed(urls);
+  workspace_->quit(asked, [self = QPointer<GameWatcher>(this), game](std::vector<WorkspaceApp> gone) {
+    if (self) self->began(game, gone);
+  });
 }
 
 void GameWatcher::began(const RunningGame& game, const std::vector<WorkspaceApp>& gone) {
@@ -286,10 +296,10 @@ void GameWatcher::keepClosed(const std::vector<QString>& apps) {
   settings_->set(SettingsKey::gamemodeClosed, record);
 }
 
-void GameWatcher::adoptKeptClosed() {
-  if (!run_.writesSettings) return;
+void GameWatcher::adoptKeptClosed(std::function<void()> then) {
+  if (!run_.writesSettings) return then();
   const QJsonValue kept = settings_->value(SettingsKey::gamemodeClosed);
-  if (kept.isUndefined()) return;
+  if (kept.isUndefined()) return then();
   const QJsonObject record = kept.toObject();
   const bool sameSession = session_ && record.value(QStringLiteral("game")).toString() == session_->game.name &&
                            record.value(QStringLiteral("pid")).toInteger(-1) == session_->game.pid &&
@@ -298,23 +308,26 @@ void GameWatcher::adoptKeptClosed() {
   if (!sameSession) {
     // Another session's, or none runs: never reopened for a later one.
     settings_->remove(SettingsKey::gamemodeClosed);
-    return;
+    return then();
   }
-  if (!closed_.empty()) return;  // this run closed them itself
-  // Those asked to quit by a run that ended while it waited may not have
-  // gone: only what is not running now was closed.
-  QSet<QString> running;
-  for (const WorkspaceApp& app : workspace_->runningApps())
-    if (app.url) running.insert(*app.url);
-  std::vector<QString> closed;
-  for (const QJsonValue& app : record.value(QStringLiteral("apps")).toArray()) {
-    const QString url = app.toString();
-    if (!url.isEmpty() && !running.contains(url) && std::find(closed.begin(), closed.end(), url) == closed.end())
-      closed.push_back(url);
-  }
-  if (assignChanged(closed_, std::move(closed))) emit changed();
-  // Taken once: one running now that quits later was not closed by game mode.
-  keepClosed(closed_);
+  if (!closed_.empty()) return then();  // this run closed them itself
+  runOnWorkerThen(this, workspace_->runningAppsLook(), [this, record, then](const std::vector<WorkspaceApp>& apps) {
+    // Those asked to quit by a run that ended while it waited may not have
+    // gone: only what is not running now was closed.
+    QSet<QString> running;
+    for (const WorkspaceApp& app : apps)
+      if (app.url) running.insert(*app.url);
+    std::vector<QString> closed;
+    for (const QJsonValue& app : record.value(QStringLiteral("apps")).toArray()) {
+      const QString url = app.toString();
+      if (!url.isEmpty() && !running.contains(url) && std::find(closed.begin(), closed.end(), url) == closed.end())
+        closed.push_back(url);
+    }
+    if (assignChanged(closed_, std::move(closed))) emit changed();
+    // Taken once: one running now that quits later was not closed by game mode.
+    keepClosed(closed_);
+    then();
+  });
 }
 
 // ---- Words and helpers ----------------------------------------------------------------
@@ -335,24 +348,39 @@ QString GameWatcher::endedNotice(qint64 minutes, const QString& game) {
          QStringLiteral(". Todo está como antes.");
 }
 
-std::vector<WorkspaceApp> GameWatcher::candidates() const {
-  const std::optional<QString> own = workspace_->ownId();
+void GameWatcher::lookAtCandidates() {
+  if (candidatesLook_ != CandidatesLook::none) {
+    candidatesLook_ = CandidatesLook::underWayThenAgain;
+    return;
+  }
+  candidatesLook_ = CandidatesLook::underWay;
+  readCandidates([this](std::vector<WorkspaceApp> found) {
+    const bool again = std::exchange(candidatesLook_, CandidatesLook::none) == CandidatesLook::underWayThenAgain;
+    if (assignChanged(candidates_, std::optional<std::vector<WorkspaceApp>>(std::move(found))))
+      emit candidatesChanged();
+    if (again) lookAtCandidates();
+  });
+}
+
+void GameWatcher::readCandidates(std::function<void(std::vector<WorkspaceApp>)> then) {
+  runOnWorkerThen(
+      this, [look = workspace_->runningAppsLook(), own = workspace_->ownId()] { return candidatesAmong(look(), own); },
+      std::move(then));
+}
+
+std::vector<WorkspaceApp> GameWatcher::candidatesAmong(std::vector<WorkspaceApp> running,
+                                                       const std::optional<QString>& own) {
   std::vector<WorkspaceApp> kept;
-  for (WorkspaceApp& app : workspace_->runningApps()) {
+  for (WorkspaceApp& app : running) {
     if (!app.regular || !app.closable || app.id == own || !app.url) continue;
     if (app.id == QStringLiteral("com.apple.finder")) continue;
     kept.push_back(std::move(app));
   }
   // By name as plain text (not by locale); equal names keep the running order.
-  std::vector<std::size_t> order(kept.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&kept](std::size_t a, std::size_t b) {
-    return kept[a].name.value_or(QString()) < kept[b].name.value_or(QString());
+  std::stable_sort(kept.begin(), kept.end(), [](const WorkspaceApp& a, const WorkspaceApp& b) {
+    return a.name.value_or(QString()) < b.name.value_or(QString());
   });
-  std::vector<WorkspaceApp> sorted;
-  sorted.reserve(kept.size());
-  for (std::size_t i : order) sorted.push_back(kept[i]);
-  return sorted;
+  return kept;
 }
 
 void GameWatcher::notify(const QString& title, const QString& body) {

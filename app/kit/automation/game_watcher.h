@@ -53,11 +53,19 @@
 // write queue. Where the games are made up the applications are still real:
 // a begin then quits nothing.
 //
+// What runs is looked at on a worker thread, never on the main one: the
+// look reads the processes and asks the closer what its request reaches,
+// whose first answer waits for its first readings of the desktop (seconds,
+// where an application on the bus is slow to answer). A begin quits the
+// ticked applications once its look has come back; the tab shows the last
+// look's candidates until the next one comes.
+//
 // Main thread only.
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -138,9 +146,21 @@ class GameWatcher : public QObject {
   // user's own end, which leaves game mode ended for the game it ran for.
   void end();
 
-  // The running applications that may be quit for a game, by name: the
-  // user's regular ones that a request to quit reaches.
-  std::vector<WorkspaceApp> candidates() const;
+  // The running applications that may be quit for a game, by name, as the
+  // last look at them found them (`lookAtCandidates`); none before the
+  // first look has come back.
+  const std::optional<std::vector<WorkspaceApp>>& candidates() const { return candidates_; }
+  // Looks at the running applications again, off the main thread;
+  // `candidatesChanged` follows when the candidates found differ from the
+  // last. One look at a time: one asked for while another is under way is
+  // taken after it, so what comes is never older than the ask.
+  void lookAtCandidates();
+  // Of the applications `running` (in the system's order), those that may
+  // be quit for a game, by name: the user's regular ones with an entry that
+  // a request to quit reaches, neither this application (its desktop-file
+  // id `own`) nor the Finder. Any thread.
+  static std::vector<WorkspaceApp> candidatesAmong(std::vector<WorkspaceApp> running,
+                                                   const std::optional<QString>& own);
 
   // The snapshot preset: the sample games report, with its session or none.
   void show(bool sample);
@@ -153,6 +173,7 @@ class GameWatcher : public QObject {
 
  signals:
   void changed();
+  void candidatesChanged();
 
  private:
   // The look after a launch whose look ended game mode (`afterEnd`) begins
@@ -161,7 +182,11 @@ class GameWatcher : public QObject {
   enum class EndBy { game, user };
   void requestEnd(EndBy by);
   void runRefresh(bool startIfGame, bool afterEnd = false);
+  // The rest of a refresh once the kept applications have been taken back.
+  void lookedAt(const GamesReport& report, bool startIfGame, bool afterEnd);
   void begin(const RunningGame& game);
+  // Asks the ticked ones among `candidates` to quit for `game`.
+  void quitFor(const RunningGame& game, const std::vector<WorkspaceApp>& candidates);
   void began(const RunningGame& game, const std::vector<WorkspaceApp>& gone);
   void runEnd(EndBy by);
   void followEnded(const GamesReport& report);
@@ -174,8 +199,11 @@ class GameWatcher : public QObject {
   // with it (or forgotten: none, or no session).
   void keepClosed(const std::vector<QString>& apps);
   // Takes the kept applications back when they belong to the session just
-  // seen, and forgets those of any other.
-  void adoptKeptClosed();
+  // seen, and forgets those of any other; then `then`, later when the
+  // running applications had to be looked at.
+  void adoptKeptClosed(std::function<void()> then);
+  // The candidates now, looked at on a worker; `then` gets them.
+  void readCandidates(std::function<void(std::vector<WorkspaceApp>)> then);
 
   EngineClient engine_;
   WriteQueue* writes_;
@@ -193,6 +221,9 @@ class GameWatcher : public QObject {
   QStringList close_;
   bool watching_ = false;
   bool busy_ = false;
+  std::optional<std::vector<WorkspaceApp>> candidates_;
+  enum class CandidatesLook { none, underWay, underWayThenAgain };
+  CandidatesLook candidatesLook_ = CandidatesLook::none;
   Pending pending_ = Pending::none;
   std::optional<EndBy> pendingEnd_;  // a user's end wins over the game's
   std::optional<std::int32_t> watchedPid_;

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "kit/core/app_closer.h"
 
@@ -54,6 +57,43 @@ class DesktopCloser : public AppCloser {
                                             [&](std::int32_t pid) { return windows->contains(pid); }));
     return out;
   }
+};
+
+// An answer a test holds back: `gate` opens when the test lets it, or
+// after `latest` at the latest (a slow desktop's first answer), so that a
+// caller that waits for it on the test's own thread makes the test fail
+// rather than hang. Opened and done with when this goes.
+class HeldAnswer {
+ public:
+  explicit HeldAnswer(std::chrono::milliseconds latest = std::chrono::seconds(3))
+      : gate_(opened_.get_future().share()), clock_([this, latest] {
+          if (gate_.wait_for(latest) == std::future_status::timeout) open(true);
+        }) {}
+  ~HeldAnswer() {
+    open();
+    clock_.join();
+  }
+  HeldAnswer(const HeldAnswer&) = delete;
+  HeldAnswer& operator=(const HeldAnswer&) = delete;
+
+  const std::shared_future<void>& gate() const { return gate_; }
+  void open() { open(false); }
+  // Whether the clock opened it, not the test.
+  bool late() const { return late_; }
+
+ private:
+  void open(bool late) {
+    std::call_once(once_, [&] {
+      late_ = late;
+      opened_.set_value();
+    });
+  }
+
+  std::promise<void> opened_;
+  std::shared_future<void> gate_;
+  std::once_flag once_;
+  std::atomic<bool> late_ = false;
+  std::thread clock_;
 };
 
 // `closer` is the application's closer while this lives; the one before

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <optional>
+
 #include "kit/automation/automation_words.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/login_switch.h"
@@ -16,6 +18,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/surface.h"
 #include "ui/design/tokens.h"
@@ -158,9 +161,15 @@ GameModeTab::GameModeTab(kit::GameWatcher& watcher, QWidget* parent) : QScrollAr
   design::staggerIn(autoCard, 2);
   design::staggerIn(appsCard_, 3);
 
-  buildApps();
+  // Until the first look at what runs has come back the card waits, then
+  // enters as the others did; later tabs show the last look at once.
+  if (watcher_.candidates())
+    showApps();
+  else
+    appsCard_->hide();
   followWatcher();
   connect(&watcher_, &kit::GameWatcher::changed, this, &GameModeTab::followWatcher);
+  connect(&watcher_, &kit::GameWatcher::candidatesChanged, this, &GameModeTab::showApps);
 }
 
 QString GameModeTab::title() const { return title_->text(); }
@@ -187,24 +196,37 @@ void GameModeTab::followWatcher() {
   for (const Row& row : rows_) row.box->setOn(watcher_.closes(row.key));
 }
 
-void GameModeTab::buildApps() {
-  for (const Row& row : rows_) delete row.row;
-  rows_.clear();
+void GameModeTab::showApps() {
+  if (!watcher_.candidates()) return;
+  std::vector<Row> rows;
   std::vector<QWidget*> cells;
-  for (const kit::WorkspaceApp& app : watcher_.candidates()) {
+  for (const kit::WorkspaceApp& app : *watcher_.candidates()) {
     const QString key = app.id.value_or(QString());
     NamedCheckbox* box = nullptr;
     auto* row = new AppRow(app, key, box, grid_);
     box->setOn(watcher_.closes(key));
     connect(box, &QAbstractButton::clicked, this, [this, key] { watcher_.setCloses(key, !watcher_.closes(key)); });
-    rows_.push_back({app.pid, key, row, box});
+    rows.push_back({app.pid, key, row, box});
     cells.push_back(row);
   }
+  // The focus on a row leaves it for the grid, which stays, and comes back
+  // to that application's new row, if it still runs.
+  std::optional<std::int32_t> focused;
+  for (const Row& row : rows_)
+    if (design::holdsFocus(row.row)) {
+      focused = row.pid;
+      design::handFocus(row.row, grid_);
+    }
   grid_->setItems(cells, false);
+  for (const Row& row : rows_) delete row.row;
+  rows_ = std::move(rows);
   appsNote_->setText(rows_.empty()
                          ? QStringLiteral("No hay otras apps abiertas ahora. Abre las que sueles tener para elegirlas.")
                          : QStringLiteral("Se cierran como si las cerraras tú: si algo está sin guardar, te lo preguntan."));
   grid_->setVisible(!rows_.empty());
+  appsCard_->show();
+  for (const Row& row : rows_)
+    if (focused == row.pid) design::focusPlace(row.row)->setFocus(Qt::OtherFocusReason);
 }
 
 int GameModeTab::columns() const { return grid_->columns(); }
@@ -217,7 +239,7 @@ std::vector<std::int32_t> GameModeTab::listedApps() const {
 
 void GameModeTab::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
-  if (!event->spontaneous()) buildApps();
+  if (!event->spontaneous()) watcher_.lookAtCandidates();
 }
 
 }  // namespace sorvel::automation

@@ -5,9 +5,11 @@
 // starts. Everything it shows lives in the game watcher; its switches and
 // ticks set the watcher's values, which store themselves.
 //
-// The applications are read from the desktop when the tab is built and each
-// time it is shown again; they do not follow applications starting or
-// quitting meanwhile.
+// The applications are looked at each time the tab is shown, off the main
+// thread (the look may wait seconds for the closer), and listed when the
+// look comes back; they do not follow applications starting or quitting
+// otherwise. Meanwhile the card shows the last look's, or, before the
+// first has come, waits hidden and then enters as the other cards did.
 #include <QScrollArea>
 #include <vector>
 
@@ -37,7 +39,8 @@ class GameModeTab : public QScrollArea {
   // The running-game card's two lines, whole.
   QString title() const;
   QString subtitle() const;
-  // The applications listed now (pids, in their order).
+  // The applications listed now (pids, in their order); none while the
+  // first look at them has not come back.
   std::vector<std::int32_t> listedApps() const;
   // The running-game card's first line, as shown.
   ElidedLine* titleLine() const { return title_; }
@@ -50,7 +53,8 @@ class GameModeTab : public QScrollArea {
 
  private:
   void followWatcher();
-  void buildApps();
+  // Lists the watcher's candidates in place of the rows shown.
+  void showApps();
 
   kit::GameWatcher& watcher_;
   QWidget* content_;

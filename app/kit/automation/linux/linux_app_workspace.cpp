@@ -34,16 +34,24 @@ LinuxAppWorkspace::LinuxAppWorkspace(Options options, QObject* parent)
 LinuxAppWorkspace::~LinuxAppWorkspace() { watchExit(0, {}); }
 
 std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGames) {
-  std::vector<Process> out;
   reading_ = entries_->reading();
-  walk_.forEachOf(options_.uid, [&](LiveProcess& live) {
+  return processesOf(walk_, *reading_, options_.uid, gameFolders_, withGames);
+}
+
+std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processesOf(const LiveProcesses& walk,
+                                                                       const ApplicationEntries::Reading& reading,
+                                                                       uid_t uid,
+                                                                       const std::vector<QString>& gameFolders,
+                                                                       bool withGames) {
+  std::vector<Process> out;
+  walk.forEachOf(uid, [&](LiveProcess& live) {
     Process process{live.pid(), live.start(), {}, nullptr, {}};
     const std::optional<QString> program = live.program();
     if (withGames && program &&
-        std::any_of(gameFolders_.begin(), gameFolders_.end(),
+        std::any_of(gameFolders.begin(), gameFolders.end(),
                     [&](const QString& folder) { return program->startsWith(folder); }))
       process.gameProgram = *program;
-    if (const std::optional<ProcessApp> app = reading_->appOf(live)) {
+    if (const std::optional<ProcessApp> app = reading.appOf(live)) {
       process.entry = app->entry;
       process.key = app->instance;
     }
@@ -52,31 +60,35 @@ std::vector<LinuxAppWorkspace::Process> LinuxAppWorkspace::processes(bool withGa
   return out;
 }
 
-std::vector<WorkspaceApp> LinuxAppWorkspace::runningApps() {
-  std::vector<WorkspaceApp> apps;
-  // Each instance's processes, as the closer would be asked to quit them.
-  std::vector<RunningApp> instances;
-  std::map<QString, std::size_t> instanceOf;
-  for (const Process& process : processes(false)) {
-    if (!process.entry) continue;
-    const auto [at, added] = instanceOf.try_emplace(process.key, apps.size());
-    if (added) {
-      WorkspaceApp app;
-      app.pid = process.pid;
-      app.id = desktopId(process.entry->path);
-      app.url = process.entry->path;
-      if (!process.entry->name.isEmpty()) app.name = process.entry->name;
-      app.icon = process.entry->icon;
-      app.regular = process.entry->isRegularApplication();
-      apps.push_back(std::move(app));
-      instances.push_back({process.entry->name, process.entry->path, {}});
+std::function<std::vector<WorkspaceApp>()> LinuxAppWorkspace::runningAppsLook() {
+  return [walk = walk_, entries = entries_, uid = options_.uid, closer = &AppCloser::shared()] {
+    // The entries the processes point to live as long as this reading.
+    const std::shared_ptr<const ApplicationEntries::Reading> reading = entries->reading();
+    std::vector<WorkspaceApp> apps;
+    // Each instance's processes, as the closer would be asked to quit them.
+    std::vector<RunningApp> instances;
+    std::map<QString, std::size_t> instanceOf;
+    for (const Process& process : processesOf(walk, *reading, uid, {}, false)) {
+      if (!process.entry) continue;
+      const auto [at, added] = instanceOf.try_emplace(process.key, apps.size());
+      if (added) {
+        WorkspaceApp app;
+        app.pid = process.pid;
+        app.id = desktopId(process.entry->path);
+        app.url = process.entry->path;
+        if (!process.entry->name.isEmpty()) app.name = process.entry->name;
+        app.icon = process.entry->icon;
+        app.regular = process.entry->isRegularApplication();
+        apps.push_back(std::move(app));
+        instances.push_back({process.entry->name, process.entry->path, {}});
+      }
+      instances[at->second].pids.push_back(process.pid);
     }
-    instances[at->second].pids.push_back(process.pid);
-  }
-  // One look at the desktop's windows for them all.
-  const std::vector<bool> reached = AppCloser::shared().reachable(instances);
-  for (std::size_t i = 0; i < apps.size() && i < reached.size(); ++i) apps[i].closable = reached[i];
-  return apps;
+    // One look at the desktop's windows for them all.
+    const std::vector<bool> reached = closer->reachable(instances);
+    for (std::size_t i = 0; i < apps.size() && i < reached.size(); ++i) apps[i].closable = reached[i];
+    return apps;
+  };
 }
 
 void LinuxAppWorkspace::quit(const std::vector<WorkspaceApp>& apps,

@@ -7,7 +7,9 @@
 //   of its systemd "app-…" unit or Flatpak sandbox). One per instance (a
 //   unit, or an entry's processes outside one); closable when the closer's
 //   request reaches one of the instance's processes (one of its windows or
-//   its quit action on the bus).
+//   its quit action on the bus). The look holds a copy of the walk, the
+//   shared entries and the application's closer as it is when the look is
+//   made, so any thread may take it.
 // - A polite quit: through the application's one closer (window close
 //   requests, the application's own "quit" action) to every process of the
 //   application's instance, so it may ask to save; never forced. It has left
@@ -91,7 +93,7 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   explicit LinuxAppWorkspace(Options options, QObject* parent = nullptr);
   ~LinuxAppWorkspace() override;
 
-  std::vector<WorkspaceApp> runningApps() override;
+  std::function<std::vector<WorkspaceApp>()> runningAppsLook() override;
   std::optional<QString> ownId() const override { return options_.ownId; }
   void quit(const std::vector<WorkspaceApp>& apps, std::function<void(std::vector<WorkspaceApp>)> gone) override;
   bool openInBackground(const QString& url) override;
@@ -128,6 +130,10 @@ class LinuxAppWorkspace : public QObject, public AppWorkspace {
   };
   // Those processes in id order; game programs only `withGames`.
   std::vector<Process> processes(bool withGames);
+  // The same from `walk`, told by `reading`, whose entries they point to;
+  // game programs only in `gameFolders`. Any thread.
+  static std::vector<Process> processesOf(const LiveProcesses& walk, const ApplicationEntries::Reading& reading,
+                                          uid_t uid, const std::vector<QString>& gameFolders, bool withGames);
   // A process told apart from any later one that is given its id again: its
   // id and its start (clock ticks after boot).
   using ProcessMark = std::pair<std::int32_t, std::uint64_t>;

@@ -357,13 +357,18 @@ TEST_F(GameWatcherOnTheDesktop, AnApplicationInstalledAfterTheStartIsFollowed) {
   machine_.start(chat, QStringLiteral("/opt/chat/bin/chat"));
   poll(watcher);
   EXPECT_FALSE(watcher.session());
-  EXPECT_TRUE(watcher.candidates().empty());
+  watcher.lookAtCandidates();
+  ASSERT_TRUE(waitUntil([&] { return watcher.candidates().has_value(); }));
+  EXPECT_TRUE(watcher.candidates()->empty());
 
   QDir().mkpath(later);
   testing::writeFile(later + QStringLiteral("/org.app.Chat.desktop"),
                      "[Desktop Entry]\nType=Application\nName=Chat\nExec=/opt/chat/bin/chat %U\n");
-  ASSERT_TRUE(waitUntil([&] { return watcher.candidates().size() == 1; }));
-  EXPECT_EQ(watcher.candidates().front().name, QStringLiteral("Chat"));
+  ASSERT_TRUE(waitUntil([&] {
+    watcher.lookAtCandidates();
+    return watcher.candidates()->size() == 1;
+  }));
+  EXPECT_EQ(watcher.candidates()->front().name, QStringLiteral("Chat"));
   poll(watcher);
   ASSERT_TRUE(watcher.session());
   EXPECT_EQ(watcher.session()->game.pid, xgame1);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "fake_engine.h"
+#include "test_closer.h"
 #include "kit/core/settings.h"
 #include "kit/core/wall_clock.h"
 #include "kit/core/write_queue.h"
@@ -36,7 +37,15 @@ struct FakeWorkspace : AppWorkspace {
   QStringList byName;             // those followed by name alone
   bool gameRunning = true;
 
-  std::vector<WorkspaceApp> runningApps() override { return apps; }
+  // Each look at what runs waits for `gate`, when it is set, on its worker.
+  std::shared_future<void> gate;
+
+  std::function<std::vector<WorkspaceApp>()> runningAppsLook() override {
+    return [apps = apps, gate = gate] {
+      if (gate.valid()) gate.wait();
+      return apps;
+    };
+  }
   std::optional<QString> ownId() const override { return own; }
   void quit(const std::vector<WorkspaceApp>& asked, std::function<void(std::vector<WorkspaceApp>)> gone) override {
     std::vector<WorkspaceApp> left;
@@ -585,21 +594,73 @@ TEST_F(GameWatcherTest, ARunThatLeavesTheMachineAloneWatchesAndAnnouncesNothing)
   EXPECT_TRUE(notes_->sent.isEmpty());
 }
 
+std::vector<std::int32_t> pidsOf(const std::vector<WorkspaceApp>& apps) {
+  std::vector<std::int32_t> pids;
+  for (const WorkspaceApp& a : apps) pids.push_back(a.pid);
+  return pids;
+}
+
 TEST_F(GameWatcherTest, CandidatesAreOtherRegularAppsWithAnEntrySortedByNameStably) {
   workspace_->apps = {app(1, "sorvel", "Sorvel"),           app(2, "com.apple.finder", "Finder"),
                       app(3, "org.app.Tool", "Zeta", false), app(4, "org.app.NoUrl", "Beta", true, false),
                       app(5, "org.app.Two", "Alfa"),         app(6, "org.app.One", "Alfa"),
                       app(7, nullptr, "alfa"),               app(8, "org.app.Tray", "Bandeja")};
   workspace_->apps.back().closable = false;  // no window a request to quit could reach
-  auto watcher = make();
-  std::vector<std::int32_t> pids;
-  for (const WorkspaceApp& a : watcher->candidates()) pids.push_back(a.pid);
-  EXPECT_EQ(pids, (std::vector<std::int32_t>{5, 6, 7}));
+  EXPECT_EQ(pidsOf(GameWatcher::candidatesAmong(workspace_->apps, QStringLiteral("sorvel"))),
+            (std::vector<std::int32_t>{5, 6, 7}));
   // Without an own id, an app without one is this application's likeness.
-  workspace_->own = std::nullopt;
-  pids.clear();
-  for (const WorkspaceApp& a : watcher->candidates()) pids.push_back(a.pid);
-  EXPECT_EQ(pids, (std::vector<std::int32_t>{5, 6, 1}));
+  EXPECT_EQ(pidsOf(GameWatcher::candidatesAmong(workspace_->apps, std::nullopt)),
+            (std::vector<std::int32_t>{5, 6, 1}));
+
+  // The watcher's, from its look: none before the first has come back.
+  auto watcher = make();
+  EXPECT_FALSE(watcher->candidates());
+  watcher->lookAtCandidates();
+  ASSERT_TRUE(waitUntil([&] { return watcher->candidates().has_value(); }));
+  EXPECT_EQ(pidsOf(*watcher->candidates()), (std::vector<std::int32_t>{5, 6, 7}));
+}
+
+// A look asked for while another is held is taken after it, so an
+// application started in between is listed; each new list is said once.
+TEST_F(GameWatcherTest, ALookAskedForDuringAnotherIsTakenAfterIt) {
+  testing::HeldAnswer answer;
+  workspace_->gate = answer.gate();
+  workspace_->apps = {app(10, "org.app.Chat", "Chat")};
+  int said = 0;
+  auto watcher = make();
+  QObject::connect(watcher.get(), &GameWatcher::candidatesChanged, [&] { ++said; });
+  watcher->lookAtCandidates();
+  workspace_->apps.push_back(app(20, "org.app.Mail", "Correo"));
+  watcher->lookAtCandidates();
+  answer.open();
+  ASSERT_TRUE(waitUntil([&] { return watcher->candidates() && watcher->candidates()->size() == 2; }));
+  EXPECT_EQ(pidsOf(*watcher->candidates()), (std::vector<std::int32_t>{10, 20}));
+  EXPECT_EQ(said, 2);
+  EXPECT_FALSE(answer.late());
+}
+
+// The look at what runs may wait seconds for the closer's first readings of
+// the desktop: game mode begins without the main thread waiting for it, and
+// asks the ticked applications to quit once the look has come back.
+TEST_F(GameWatcherTest, ABeginLooksAtWhatRunsOffTheMainThread) {
+  testing::HeldAnswer answer;
+  workspace_->gate = answer.gate();
+  workspace_->apps = {app(10, "org.app.Chat", "Chat"), app(4242, "org.game.Juego", "Juego")};
+  settings_->set(SettingsKey::gamemodeClose, QJsonArray{QStringLiteral("org.app.Chat")});
+  auto watcher = make();
+  engine_.setStdout(QStringLiteral("games"), gamesLine({{4242, "Juego"}}));
+  engine_.setStdout(QStringLiteral("game-mode-start"), modeLine(sessionJson(4242, "Juego", startSecs)));
+  watcher->refresh(true);
+  ASSERT_TRUE(waitUntil([&] { return watcher->session().has_value(); }));
+  EXPECT_FALSE(answer.late()) << "the main thread waited for the look";
+  EXPECT_TRUE(watcher->isBusy());
+  EXPECT_TRUE(workspace_->quitRequests.isEmpty());
+
+  answer.open();
+  ASSERT_TRUE(waitUntil([&] { return !watcher->isBusy(); }));
+  EXPECT_EQ(workspace_->quitRequests, QStringList{QStringLiteral("org.app.Chat")});
+  EXPECT_EQ(watcher->closed(), std::vector<QString>{QStringLiteral("/apps/org.app.Chat.desktop")});
+  EXPECT_EQ(notes_->sent, QStringList{QStringLiteral("Modo juego activado / Cerré 1 app para Juego.")});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The game-mode tab over a watcher with a made-up desktop: what the
 // running-game card says with and without a game, the switches following
-// the watcher, the applications card empty and filled, and its grid
-// regrouping when its columns change.
+// the watcher, the applications card empty and filled, while the look at
+// what runs is held and once it comes, and its grid regrouping when its
+// columns change.
 #include "ui/automation/game_mode_tab.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "fake_engine.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "quiet_desktop.h"
+#include "test_closer.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/login_switch.h"
 #include "ui/design/controls.h"
@@ -50,6 +53,13 @@ class GameModeTabTest : public ::testing::Test {
     watcher_ = std::make_unique<kit::GameWatcher>(kit::EngineClient(dir_.filePath(QStringLiteral("no-engine"))),
                                                   writes_, settings_, desktop_, std::make_shared<Silent>(),
                                                   kit::GameWatcher::Run{.writesSettings = false});
+  }
+
+  // Shows `tab`, and waits until its look at what runs has come back with
+  // `count` applications.
+  void showListing(GameModeTab& tab, std::size_t count = 0) {
+    tab.show();
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return watcher_->candidates() && tab.listedApps().size() == count; }));
   }
 
   QTemporaryDir dir_;
@@ -136,7 +146,7 @@ TEST_F(GameModeTabTest, TheWrappedNoteStandsBesideItsGlyph) {
 // one is a bare coloured square there.
 TEST_F(GameModeTabTest, EveryCardTileShowsItsSymbol) {
   GameModeTab tab(*watcher_);
-  tab.show();
+  showListing(tab);
   for (const bool playing : {false, true}) {
     if (playing) watcher_->show(true);
     const QImage shot = grabAt(tab, QSize(720, 640));
@@ -156,7 +166,7 @@ TEST_F(GameModeTabTest, EveryCardTileShowsItsSymbol) {
 TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
   {
     GameModeTab empty(*watcher_);
-    empty.show();
+    showListing(empty);
     grabAt(empty, QSize(720, 640));
     EXPECT_TRUE(empty.listedApps().empty());
     EXPECT_TRUE(accessibleTexts(empty).contains(
@@ -167,7 +177,7 @@ TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
                     app(20, "org.app.Chat2", "Chat"), app(40, "sorvel", "Sorvel")};
   desktop_->apps[0].icon = QStringLiteral("no-such-icon-anywhere");
   GameModeTab tab(*watcher_);
-  tab.show();
+  showListing(tab, 3);
   grabAt(tab, QSize(720, 640));
   EXPECT_EQ(tab.listedApps(), (std::vector<std::int32_t>{10, 20, 30}));
   EXPECT_EQ(tab.columns(), 3);  // (720 − 32 + 8) ÷ 208
@@ -187,6 +197,46 @@ TEST_F(GameModeTabTest, TheAppsCardListsCandidatesInColumnsAndTicksThem) {
   EXPECT_FALSE(watcher_->closes(QStringLiteral("org.app.Chat")));
 }
 
+// The look at what runs may wait seconds for the closer's first readings:
+// the tab stands meanwhile with the running-game and automatic-mode cards,
+// and the applications card enters when the list comes. A tab shown later
+// lists the last look's applications at once, then those of its own look.
+TEST_F(GameModeTabTest, TheAppsCardListsWhatTheLookFindsWhenItComes) {
+  desktop_->apps = {app(10, "org.app.Chat", "Chat")};
+  {
+    kit::testing::HeldAnswer answer;
+    desktop_->gate = answer.gate();
+    GameModeTab tab(*watcher_);
+    tab.show();
+    grabAt(tab, QSize(720, 640));
+    EXPECT_FALSE(answer.late()) << "the tab waited for the look";
+    QStringList texts = accessibleTexts(tab);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cuando abras un juego")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Cerrar al empezar a jugar")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("No hay otras apps abiertas ahora. Abre las que sueles tener para elegirlas.")));
+    EXPECT_TRUE(tab.listedApps().empty());
+
+    answer.open();
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return tab.listedApps() == std::vector<std::int32_t>{10}; }));
+    grabAt(tab, QSize(720, 640));
+    texts = accessibleTexts(tab);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cerrar al empezar a jugar")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Chat")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Volver a abrirlas al terminar")));
+  }
+  kit::testing::HeldAnswer answer;
+  desktop_->gate = answer.gate();
+  desktop_->apps.push_back(app(20, "org.app.Mail", "Correo"));
+  GameModeTab again(*watcher_);
+  again.show();
+  grabAt(again, QSize(720, 640));
+  EXPECT_EQ(again.listedApps(), std::vector<std::int32_t>{10});
+  EXPECT_TRUE(accessibleTexts(again).contains(QStringLiteral("Chat")));
+  answer.open();
+  ASSERT_TRUE(kit::testing::waitUntil([&] { return again.listedApps().size() == 2; }));
+  EXPECT_EQ(again.listedApps(), (std::vector<std::int32_t>{10, 20}));
+}
+
 // With many applications, a narrower tab that takes a column away (4 → 3)
 // regroups the names picture by picture: each drawn whole in every picture,
 // none over another or cut by the grid, and the switch under the grid
@@ -203,7 +253,7 @@ TEST_F(GameModeTabTest, TheAppsGridRegroupsAndWhatLiesUnderFollows) {
   QPalette night = tab.palette();
   night.setColor(QPalette::Window, design::Palette::night950);
   tab.setPalette(night);
-  tab.show();
+  showListing(tab, 26);
   grabAt(tab, QSize(860, 1000));
   ASSERT_EQ(tab.listedApps().size(), 26u);
   ASSERT_EQ(tab.columns(), 4);  // (860 − 32 + 8) ÷ 208

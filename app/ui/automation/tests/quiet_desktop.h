@@ -1,8 +1,10 @@
 #pragma once
-// A desktop for page tests: the applications it is given, every one asked to
-// quit leaving, nothing opened, watched or announced; a game followed runs
-// on until forgotten.
+// A desktop for page tests: the applications it is given (a look at them
+// held at a gate when the test sets one), every one asked to quit leaving,
+// nothing opened, watched or announced; a game followed runs on until
+// forgotten.
 #include <algorithm>
+#include <future>
 #include <vector>
 
 #include "kit/automation/app_workspace.h"
@@ -11,7 +13,14 @@ namespace sorvel::automation::testing {
 
 struct QuietDesktop : kit::AppWorkspace {
   std::vector<kit::WorkspaceApp> apps;
-  std::vector<kit::WorkspaceApp> runningApps() override { return apps; }
+  // Each look at what runs waits for `gate`, when it is set, on its worker.
+  std::shared_future<void> gate;
+  std::function<std::vector<kit::WorkspaceApp>()> runningAppsLook() override {
+    return [apps = apps, gate = gate] {
+      if (gate.valid()) gate.wait();
+      return apps;
+    };
+  }
   std::optional<QString> ownId() const override { return QStringLiteral("sorvel"); }
   void quit(const std::vector<kit::WorkspaceApp>& asked,
             std::function<void(std::vector<kit::WorkspaceApp>)> gone) override {

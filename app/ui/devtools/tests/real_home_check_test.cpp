@@ -861,6 +861,11 @@ TEST(RealHomeCheck, ThePagesOfARealHomesResultsAreWholeAtBothSizes) {
       settle();
       desktop.show(apps);
       model.automation().setTab(AutomationTab::gameMode);
+      // Listed once its look at what runs has come back.
+      ASSERT_TRUE(grab::waitFor([&] {
+        const auto* tab = window.findChild<automation::GameModeTab*>();
+        return tab && tab->listedApps().size() == apps;
+      }));
     };
 
     // Opens the biggest folder inside the one the map shows, and waits for

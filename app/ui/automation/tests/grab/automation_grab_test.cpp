@@ -13,6 +13,7 @@
 #include "kit/automation/automation_session.h"
 #include "ui/automation/automation_parts.h"
 #include "ui/automation/automation_results.h"
+#include "ui/automation/game_mode_tab.h"
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/machine_card.h"
 #include "ui/design/segmented_pills.h"
@@ -22,6 +23,7 @@
 #include "ui/shell/module_orb.h"
 #include "ui/shell/module_page.h"
 #include "ui/tests/grab/grab.h"
+#include "test_closer.h"
 
 namespace sorvel::grab {
 namespace {
@@ -343,6 +345,58 @@ TEST_F(AutomationGrab, TheFirstClickOnATabAfterAnAnalysisSwitchesToIt) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->shownTab(), tab);
   }
+}
+
+// The closer's first look at what its requests reach waits for its first
+// readings of the desktop, seconds where an application on the bus is slow
+// to answer. The first click on "Modo juego" switches to it all the same, at
+// once; the applications it may close come when that look does.
+TEST_F(AutomationGrab, TheFirstClickOnGameModeSwitchesWhileTheClosersFirstLookWaits) {
+  // One application of the user's runs, known to the desktop once its
+  // entry has been read.
+  kit::testing::OwnMachine& machine = rig.machine();
+  machine.entry(QStringLiteral("org.example.Notas.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Notas de prueba\nExec=notas\n");
+  machine.process(4100, 1, kit::testing::FakeProc::me, "/user.slice/session-2.scope",
+                  machine.program(QStringLiteral("notas")));
+  {
+    kit::LinuxAppWorkspace desktop(machine.options());
+    ASSERT_TRUE(waitFor([&] { return desktop.runningApps().size() == 1; }));
+  }
+  // The closer answers its first look when the test lets it.
+  kit::testing::DesktopCloser slow;
+  kit::testing::HeldAnswer answer;
+  slow.gate = answer.gate();
+  const kit::testing::ClosingWith closing(slow);
+
+  showSample(AutomationTab::recommended);
+  // The tab's pill, with its dot while the canned game-mode session runs.
+  std::optional<QRect> pill;
+  ASSERT_TRUE(waitFor([&] {
+    settle(1);
+    pill = rectOf(window(), QStringLiteral("Modo juego"));
+    if (!pill) pill = rectOf(window(), QStringLiteral("Modo juego ●"));
+    return pill.has_value();
+  }));
+  QTest::mousePress(window().windowHandle(), Qt::LeftButton, {}, pill->center());
+  QTest::mouseRelease(window().windowHandle(), Qt::LeftButton, {}, pill->center());
+  // In the same turn of the event loop, while the closer has not answered.
+  EXPECT_FALSE(answer.late()) << "the window waited for the closer's first look";
+  EXPECT_EQ(session().tab(), AutomationTab::gameMode);
+  ASSERT_TRUE(results());
+  EXPECT_EQ(results()->shownTab(), AutomationTab::gameMode);
+  auto* tab = window().findChild<automation::GameModeTab*>();
+  ASSERT_TRUE(tab);
+  EXPECT_GE(slow.looks, 1);
+  EXPECT_TRUE(tab->listedApps().empty());
+
+  answer.open();
+  ASSERT_TRUE(waitFor([&] {
+    settle(1);
+    return tab->listedApps() == std::vector<std::int32_t>{4100};
+  }));
+  EXPECT_TRUE(shows(QStringLiteral("Notas de prueba")));
+  EXPECT_TRUE(shows(QStringLiteral("Cerrar al empezar a jugar")));
 }
 
 }  // namespace
