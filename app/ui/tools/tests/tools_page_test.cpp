@@ -190,12 +190,17 @@ TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
 // manager's maximise or a snap does), and when a star changes the order,
 // every card goes from its old place to its new one: in every picture each
 // card is drawn once, whole, inside the grid and over no other, showing its
-// text, and the page never goes dark.
+// text (the one under the pointer too), and the page never goes dark.
 TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
   tools::ToolsGrid& grid = *screen()->grid();
   window().resize(1180, 760);
   settle();
   ASSERT_EQ(grid.columns(), 3);
+  // The pointer rests on a card, grown under it (as it rests on a card
+  // whose star it clicks).
+  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+  QCoreApplication::sendEvent(card(Tool::quickLook), &enter);
+  settle();
   struct Change {
     const char* name;
     std::function<void()> make;
