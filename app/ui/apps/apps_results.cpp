@@ -317,8 +317,6 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     column->addWidget(kitLabel(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
     auto* scroller = new QScrollArea(this);
     design::makeClear(scroller);
-    // No stop of Tab's: its boxes are, and Tab through them scrolls it.
-    scroller->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroller);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
