@@ -9,6 +9,7 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/row_focus.h"
 
 namespace sorvel::design {
 
@@ -231,6 +232,8 @@ void AdaptiveGrid::setItems(const std::vector<QWidget*>& items, bool regroup) {
   items_ = items;
   for (QWidget* item : items_)
     if (item->parentWidget() != this) item->setParent(this);
+  // Tab walks the items in the order they are shown.
+  chainInOrder(items_);
   updateGeometry();
   lay(regroup, previous);
 }
