@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "kit/cloud/cloud_session.h"
 #include "kit/core/wall_clock.h"
@@ -14,6 +16,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/line_text.h"
 #include "ui/design/tokens.h"
 
@@ -76,9 +79,8 @@ class RowButton : public QAbstractButton {
 
 RecommendationsCard::RecommendationsCard(kit::AppModel& model, QWidget* parent)
     : ActivityCard(parent), model_(model), entrance_(new design::ListEntrance(this)) {
-  auto* title = new QLabel(QStringLiteral("Recomendaciones"), this);
-  design::styleLabel(title, KitType::headline, Ink::textPrimary);
-  content()->addWidget(title);
+  title_ = design::headingLabel(QStringLiteral("Recomendaciones"), KitType::headline, Ink::textPrimary, this);
+  content()->addWidget(title_);
   for (kit::ModuleSession* source : std::initializer_list<kit::ModuleSession*>{&model_.protection(), &model_.cloud()}) {
     connect(source, &kit::ModuleSession::phaseChanged, this, &RecommendationsCard::refresh);
     connect(source, &kit::ModuleSession::changed, this, &RecommendationsCard::refresh);
@@ -104,21 +106,37 @@ void RecommendationsCard::refresh() {
   std::vector<Recommendation> items =
       kit::Activity::recommendations(kit::Activity::inputsOf(model_, records_, kit::WallClock::now()));
   if (items == items_ && !rows_.empty()) return;
-  items_ = std::move(items);
-  for (QWidget* row : rows_) design::retire(row);
-  rows_.clear();
+  const std::vector<Recommendation> before = std::exchange(items_, std::move(items));
+  const std::vector<QWidget*> leaving = std::exchange(rows_, {});
   for (std::size_t n = 0; n < items_.size(); ++n) {
     const Recommendation& item = items_[n];
     auto* row = new RowButton(item, this);
     connect(row, &QAbstractButton::clicked, this,
             [this, action = item.action] { kit::Activity::perform(action, model_); });
     content()->addWidget(row);
+    // Shown now (a layout would show it a turn later), so that the focus
+    // can go to it at once.
+    row->setVisible(true);
     // The rows the card shows with its page enter one after another; rows
     // made later, for a step that comes or goes while the page is on
     // screen, show at once.
     entrance_->enter(row, static_cast<int>(n));
     rows_.push_back(row);
   }
+  // A keyboard user stays on the same step, else goes to the one now in its
+  // place (or before it), else to the card's title.
+  QWidget* stays = nullptr;
+  for (std::size_t n = 0; n < leaving.size() && n < before.size(); ++n) {
+    if (!design::holdsFocus(leaving[n])) continue;
+    const QString& title = before[n].title;
+    const auto same =
+        std::find_if(items_.begin(), items_.end(), [&](const Recommendation& item) { return item.title == title; });
+    if (same != items_.end())
+      stays = rows_[std::size_t(same - items_.begin())];
+    else
+      stays = rows_.empty() ? title_ : rows_[std::min(n, rows_.size() - 1)];
+  }
+  for (QWidget* row : leaving) design::retire(row, stays);
 }
 
 QWidget* RecommendationsCard::row(const QString& title) const {

@@ -35,6 +35,7 @@ class RecommendationsCard : public ActivityCard {
   std::vector<kit::CleanupRecord> records_;
   std::vector<kit::Activity::Recommendation> items_;
   std::vector<QWidget*> rows_;
+  QWidget* title_;
   design::ListEntrance* entrance_;
 };
 

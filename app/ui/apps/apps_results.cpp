@@ -317,8 +317,6 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     column->addWidget(kitLabel(QStringLiteral("Restos en tu Biblioteca"), KitType::headline, Ink::textPrimary, this));
     auto* scroller = new QScrollArea(this);
     design::makeClear(scroller);
-    // No stop of Tab's: its boxes are, and Tab through them scrolls it.
-    scroller->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroller);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -506,15 +504,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
   glass->setColor(Ink::textTertiary);
   fieldRow->addWidget(glass, 0, Qt::AlignVCenter);
   search_->setParent(field);
-  search_->setFrame(false);
-  search_->setPlaceholderText(QStringLiteral("Buscar apps…"));
-  search_->setFont(design::kitFont(KitType::body));
-  search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-  QPalette palette = search_->palette();
-  palette.setColor(QPalette::Base, Qt::transparent);
-  palette.setColor(QPalette::Text, Ink::textPrimary);
-  palette.setColor(QPalette::PlaceholderText, Ink::textTertiary);
-  search_->setPalette(palette);
+  design::styleSearchText(search_, QStringLiteral("Buscar apps…"));
   search_->setText(session_.query());
   fieldRow->addWidget(search_, 1);
   column->addWidget(field);
@@ -583,10 +573,13 @@ std::uint64_t AppsDone::freedBytes(const kit::AppsSession& session) {
   return sum;
 }
 
+namespace {
+const QString doneCaption = QStringLiteral("Las apps y sus restos están en la Papelera.");
+}
+
 AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
     : QWidget(parent),
-      figure_(new design::BigNumber(freedBytes(session), QStringLiteral("Liberaste"),
-                                    QStringLiteral("Las apps y sus restos están en la Papelera."), true, this)) {
+      figure_(new design::BigNumber(freedBytes(session), QStringLiteral("Liberaste"), doneCaption, true, this)) {
   auto* art = new design::HeroArt(design::Art::module(kit::Module::apps), design::WorldPalette::apps,
                                   design::HeroArt::Mode::done, 340, this);
 
@@ -600,6 +593,9 @@ AppsDone::AppsDone(kit::AppsSession& session, QWidget* parent)
   // The lines stand under the figure as a plain column, and scroll where
   // the page has no room for them all.
   lines_ = new design::FittingColumn(column->spacing(), words);
+  // A stop of Tab's where it scrolls: a reader hears what it lists by the
+  // words above it.
+  lines_->setAccessibleName(doneCaption);
   column->addWidget(lines_);
   QWidget* list = lines_->widget();
   int position = 0;

@@ -204,7 +204,7 @@ void AutomationResults::followTab() {
   view_ = makeTab(shown_);
   if (old) {
     // A keyboard user goes on in the new tab, not in the one fading away.
-    design::handFocus(old, design::focusPlace(view_));
+    design::handFocus(old, design::arrivalPlace(view_));
     area_->leave(old);
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     LookMove::cancelOn(old);

@@ -9,6 +9,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/reveal_button.h"
 #include "ui/design/surface.h"
 
@@ -136,7 +137,7 @@ CloudFileList::CloudFileList(kit::CloudSession& session, QWidget* parent)
 
 void CloudFileList::refresh() {
   column_->follow(files_, session_.visibleFiles());
-  stack_->setCurrentWidget(files_.empty() ? static_cast<QWidget*>(emptyPage_) : column_);
+  design::showStackPage(stack_, files_.empty() ? static_cast<QWidget*>(emptyPage_) : column_);
 }
 
 }  // namespace sorvel::cloud

@@ -11,6 +11,7 @@
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 
 namespace sorvel::cloud {
 
@@ -98,7 +99,7 @@ CloudResults::CloudResults(kit::CloudSession& session, QWidget* parent)
 }
 
 void CloudResults::refresh() {
-  stack_->setCurrentWidget(session_.foundNoCloud() ? static_cast<QWidget*>(noCloud_) : content_);
+  design::showStackPage(stack_, session_.foundNoCloud() ? static_cast<QWidget*>(noCloud_) : content_);
   figure_->setBytes(session_.selectedBytes());
   total_->setText(totalText(session_.report() ? session_.report()->localBytes() : 0));
 }

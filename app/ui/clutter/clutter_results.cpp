@@ -7,6 +7,7 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 
 namespace sorvel::clutter {
 
@@ -72,19 +73,24 @@ void ClutterResults::showTab() {
   shownTab_ = session_.tab();
   auto* column = static_cast<QVBoxLayout*>(layout());
   QWidget* old = list_;
-  if (old) {
-    // The old list sinks away where it was, under the new one.
-    const QRect at = old->geometry();
-    column->removeWidget(old);
-    old->setGeometry(at);
-    design::swapOut(old, listTravel, tabSpring, [old] { old->deleteLater(); });
-  }
   if (shownTab_ == kit::ClutterTab::large)
     list_ = new LargeList(session_, this);
   else
     list_ = new DuplicateList(session_, this);
-  column->addWidget(list_, 1);
-  list_->show();
+  if (old) {
+    // The old list sinks away where it was, under the new one; a keyboard
+    // user goes on in the new one.
+    const QRect at = old->geometry();
+    column->removeWidget(old);
+    old->setGeometry(at);
+    column->addWidget(list_, 1);
+    list_->show();
+    design::handFocus(old, design::arrivalPlace(list_));
+    design::swapOut(old, listTravel, tabSpring, [old] { old->deleteLater(); });
+  } else {
+    column->addWidget(list_, 1);
+    list_->show();
+  }
   // The first list enters row by row with the page; later ones rise in.
   if (old) design::swapIn(list_, listTravel, tabSpring);
 }

@@ -1,6 +1,7 @@
 #include "ui/design/adaptive_grid.h"
 
 #include <QChildEvent>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -8,20 +9,26 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/row_focus.h"
 
 namespace sorvel::design {
 
 namespace {
 
 // An item as it draws itself, on nothing (a grab would lay it on its
-// palette's background).
+// palette's background), without an effect of its own (its growth under
+// the pointer): rendered into a picture, such an effect draws nothing.
 QPixmap pictureOf(QWidget* item) {
   const double ratio = item->devicePixelRatioF();
   QPixmap picture(QSize(static_cast<int>(std::ceil(item->width() * ratio)),
                         static_cast<int>(std::ceil(item->height() * ratio))));
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
+  QGraphicsEffect* own = item->graphicsEffect();
+  const bool enabled = own && own->isEnabled();
+  if (enabled) own->setEnabled(false);
   item->render(&picture, QPoint(), QRegion(item->rect()), QWidget::DrawChildren);
+  if (enabled) own->setEnabled(true);
   return picture;
 }
 
@@ -225,6 +232,8 @@ void AdaptiveGrid::setItems(const std::vector<QWidget*>& items, bool regroup) {
   items_ = items;
   for (QWidget* item : items_)
     if (item->parentWidget() != this) item->setParent(this);
+  // Tab walks the items in the order they are shown.
+  chainInOrder(items_);
   updateGeometry();
   lay(regroup, previous);
 }

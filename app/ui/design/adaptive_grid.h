@@ -31,9 +31,10 @@
 // order), the items take their new places at once.
 //
 // The items stay where the layout puts them all along (for the keyboard,
-// the pointer and assistive technology); only their drawing travels. While
-// it regroups the grid draws through an effect of its own, removed once it
-// rests: a grid that has another effect takes its new places at once.
+// the pointer and assistive technology); only their drawing travels. Tab
+// walks them in their order. While it regroups the grid draws through an
+// effect of its own, removed once it rests: a grid that has another effect
+// takes its new places at once.
 //
 // Main thread only.
 #include <QPixmap>

@@ -76,6 +76,7 @@ class LookAnimation : public QObject {
 };
 
 void stepIn(QWidget* content, std::optional<double> direction, const Animation& animation) {
+  takeWaitingFocus(content);
   LookAnimation::cancelOn(content);
   const bool reduce = LiveClock::reduceMotion();
   new LookAnimation(content, stepLook(StepPhase::willAppear, direction, reduce),

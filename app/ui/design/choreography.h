@@ -225,7 +225,9 @@ class ListEntrance : public QObject {
 // Content that goes out (`pageOut`, `phaseOut`, `swapOut`, `slideOut`)
 // first hands the keyboard focus, when it holds it, to the widget that
 // holds it (leaving_focus.h): a keyboard user stays on the page, not on
-// what is fading away.
+// what is fading away. A page or a phase that comes in (`pageIn`,
+// `phaseIn`) where the focus waits so takes it: its first control, else its
+// title (`takeWaitingFocus`).
 
 // Content that replaces other content in place (a list for another tab, a
 // pane for another item): the new one comes `travel` px into place while

@@ -297,6 +297,21 @@ QWidget* pillRow(PillButton* pill, const std::vector<QWidget*>& beside, int top,
   return row;
 }
 
+void styleSearchText(QLineEdit* field, const QString& placeholder) {
+  field->setFrame(false);
+  field->setPlaceholderText(placeholder);
+  QString name = placeholder;
+  if (name.endsWith(QChar(0x2026))) name.chop(1);
+  field->setAccessibleName(name.trimmed());
+  field->setFont(kitFont(KitType::body));
+  field->setAttribute(Qt::WA_MacShowFocusRect, false);
+  QPalette colors = field->palette();
+  colors.setColor(QPalette::Base, Qt::transparent);
+  colors.setColor(QPalette::Text, Ink::textPrimary);
+  colors.setColor(QPalette::PlaceholderText, Ink::textTertiary);
+  field->setPalette(colors);
+}
+
 }  // namespace sorvel::design
 
 #include "moc_controls.cpp"

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QMargins>
 #include <vector>
 
@@ -156,5 +157,11 @@ void addPill(QBoxLayout* layout, PillButton* pill, Qt::Alignment alignment = Qt:
 // with `addBleeding(layout, row, PillButton::room())`. Like the pill, it lies
 // under its neighbours.
 QWidget* pillRow(PillButton* pill, const std::vector<QWidget*>& beside, int top, QWidget* parent);
+
+// The text of a search field on the page's own quiet surface: no frame,
+// clear behind, the body type in the primary ink, `placeholder` in the
+// tertiary. A reader names it after its placeholder, without the "…" that
+// only says there is something to type ("Buscar apps…": "Buscar apps").
+void styleSearchText(QLineEdit* field, const QString& placeholder);
 
 }  // namespace sorvel::design

@@ -1,5 +1,6 @@
 #include "ui/design/leaving_focus.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <algorithm>
 
@@ -48,6 +49,34 @@ QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QW
   for (std::size_t i = at; i-- > 0;)
     if (const auto places = focusPlaces(staying[i]); !places.empty()) return places.front();
   return heading && standsShown(heading) ? heading : nullptr;
+}
+
+QWidget* arrivalPlace(QWidget* content) {
+  for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain())
+    if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && standsShown(w)) return w;
+  // Its title: a heading, else the first text it shows (a stage's words
+  // open with their title or their figure).
+  QWidget* firstText = nullptr;
+  for (QWidget* inside : content->findChildren<QWidget*>()) {
+    if (!inside->isVisible()) continue;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inside);
+    if (!face || face->state().invisible || face->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    if (face->role() == QAccessible::Heading) return inside;
+    if (!firstText && face->role() == QAccessible::StaticText) firstText = inside;
+  }
+  return firstText;
+}
+
+void takeWaitingFocus(QWidget* content) {
+  QWidget* holder = content->parentWidget();
+  if (!holder || holder->window()->focusWidget() != holder) return;
+  if (QWidget* place = arrivalPlace(content)) place->setFocus(Qt::OtherFocusReason);
+}
+
+void showStackPage(QStackedLayout* stack, QWidget* page) {
+  stack->setCurrentWidget(page);
+  if (!page->hasFocus()) return;
+  if (QWidget* place = arrivalPlace(page)) place->setFocus(Qt::OtherFocusReason);
 }
 
 bool keepFocusInList(QWidget* list) {

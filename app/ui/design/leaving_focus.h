@@ -17,6 +17,7 @@
 // it hides or moves itself while its row stays.
 //
 // Main thread only.
+#include <QStackedLayout>
 #include <QWidget>
 #include <vector>
 
@@ -47,6 +48,23 @@ QWidget* focusPlace(QWidget* row);
 // the leaving one having stood before `staying[at]` (`at` may be their
 // count). None when there is no such place.
 QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QWidget* heading);
+
+// Where the focus goes in content that comes in where it waits: the first
+// control inside `content` that takes Tab, in the order Tab goes (as Qt
+// gives the focus to a page of a stack), else its title (the first heading
+// shown in it, else the first text it shows), so that a screen reader lands
+// on something it can name. None when it shows no text either.
+QWidget* arrivalPlace(QWidget* content);
+
+// Content that comes in where other content went out: when the focus waits
+// on the widget that holds `content` (the one that went out handed it
+// there, see `handFocus`), it goes to `content`'s arrival place.
+void takeWaitingFocus(QWidget* content);
+
+// Shows `page` in `stack`. Where the page that goes held the focus, Qt
+// gives it to the new page's first control, else to the page itself: then
+// to its title instead (`arrivalPlace`).
+void showStackPage(QStackedLayout* stack, QWidget* page);
 
 // For a scrolling list's `focusNextPrevChild`: when Qt is moving the focus
 // on because the widget holding it inside `list` is being hidden or

@@ -120,18 +120,18 @@ void scrollIntoView(QAbstractScrollArea* list, const QWidget* widget) {
   bar->setValue(bar->value() + by);
 }
 
-void RowFocus::chain() {
-  QWidget* before = list_;
-  for (QWidget* row : rows_.shown()) {
+void RowFocus::chain() { chainInOrder(rows_.shown(), list_); }
+
+void chainInOrder(const std::vector<QWidget*>& rows, QWidget* before) {
+  for (QWidget* row : rows) {
+    std::vector<QWidget*> places;
     // Qt orders only widgets that take the focus in some way.
-    if (row->focusPolicy() != Qt::NoFocus) {
-      QWidget::setTabOrder(before, row);
-      before = row;
-    }
-    for (QWidget* inside : row->findChildren<QWidget*>()) {
-      if (inside->focusPolicy() == Qt::NoFocus) continue;
-      QWidget::setTabOrder(before, inside);
-      before = inside;
+    if (row->focusPolicy() != Qt::NoFocus) places.push_back(row);
+    for (QWidget* inside : row->findChildren<QWidget*>())
+      if (inside->focusPolicy() != Qt::NoFocus) places.push_back(inside);
+    for (QWidget* place : places) {
+      if (before) QWidget::setTabOrder(before, place);
+      before = place;
     }
   }
 }

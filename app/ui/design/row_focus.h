@@ -75,6 +75,11 @@ class RowFocus : public QObject {
   bool moving_ = false;  // the walk itself is moving the focus
 };
 
+// Puts `rows` in the window's focus chain in their order, each row itself
+// (where it takes the focus) before the widgets inside it: after `before`
+// where given, else where the first of them stands.
+void chainInOrder(const std::vector<QWidget*>& rows, QWidget* before = nullptr);
+
 // Scrolls `list` so that `widget`, inside its viewport, is wholly in view,
 // or its top is at the view's top where it is taller than the view.
 void scrollIntoView(QAbstractScrollArea* list, const QWidget* widget);

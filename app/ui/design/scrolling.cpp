@@ -1,5 +1,6 @@
 #include "ui/design/scrolling.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QPainter>
@@ -149,7 +150,67 @@ class ContentWidth : public QObject {
   QWidget* viewport_;  // the area's, for its whole life
 };
 
+// The keyboard in a clear area. The controls inside it are Tab's stops, and
+// one that takes the focus from outside the area otherwise than by a click
+// (Tab into it, Shift+Tab wrapping round to it, the focus handed to it) is
+// scrolled into view as Qt scrolls the area for Tab among its own controls.
+// The area itself is a stop only while some of its content is out of view
+// and nothing inside it takes Tab: its keys are then the only way to what
+// is hidden.
+class AreaKeyboard : public QObject {
+ public:
+  explicit AreaKeyboard(QScrollArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+    viewport_->installEventFilter(this);
+    if (QWidget* content = area->widget()) content->installEventFilter(this);
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+      connect(bar, &QScrollBar::rangeChanged, this, &AreaKeyboard::choosePolicy);
+    connect(qApp, &QApplication::focusChanged, this, &AreaKeyboard::focusChanged);
+    choosePolicy();
+  }
+
+ protected:
+  // The type first, as in ContentWidth: a half-destroyed area is not asked.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ChildAdded && watched == viewport_) {
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+        child->installEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { choosePolicy(); }, Qt::QueuedConnection);
+      }
+    } else if (type == QEvent::LayoutRequest && watched == area_->widget()) {
+      choosePolicy();
+    }
+    return false;
+  }
+
+ private:
+  void choosePolicy() {
+    const bool scrolls = area_->verticalScrollBar()->maximum() > 0 || area_->horizontalScrollBar()->maximum() > 0;
+    bool controls = false;
+    if (QWidget* content = area_->widget()) {
+      const QList<QWidget*> inside = content->findChildren<QWidget*>();
+      controls = std::any_of(inside.begin(), inside.end(), [content](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(content);
+      });
+    }
+    const Qt::FocusPolicy policy = scrolls && !controls ? Qt::StrongFocus : Qt::NoFocus;
+    if (area_->focusPolicy() != policy) area_->setFocusPolicy(policy);
+  }
+
+  void focusChanged(QWidget* old, QWidget* now) {
+    QWidget* content = area_->widget();
+    if (!now || !content || !content->isAncestorOf(now)) return;
+    if (old && (old == area_ || area_->isAncestorOf(old))) return;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    area_->ensureWidgetVisible(now);
+  }
+
+  QScrollArea* area_;
+  QWidget* viewport_;  // the area's, for its whole life
+};
+
 void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
+  new AreaKeyboard(area);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(vertical);
@@ -240,11 +301,6 @@ void FittingColumn::follow(QWidget* content) {
   // Rows come and change after the column is laid out: what it asks for
   // then is read again.
   content->installEventFilter(this);
-  // Tab stops on it only while it has rows out of view, which its keys
-  // then scroll to.
-  setFocusPolicy(Qt::NoFocus);
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-          [this](int, int most) { setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus); });
   remeasure();
 }
 

@@ -1,6 +1,15 @@
 #pragma once
 // Scrolled columns of cards over the page's artwork: no frame, nothing of
 // their own painted, so the page shows through between the cards.
+//
+// The keyboard in every clear area (`makeClear`, `makeClearStrip`): Tab
+// stops on the controls inside it, and one that takes the focus from
+// outside the area otherwise than by a click (Tab into it, Shift+Tab
+// wrapping round to it, the focus handed to it) is scrolled into view as Qt
+// scrolls the area for Tab among its own controls. The area itself is a
+// stop of Tab only while some of its content is out of view and nothing in
+// it takes Tab, so that its keys are the only way there; it then says what
+// it holds by its accessible name, which its page gives it.
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -47,8 +56,8 @@ QScrollArea* cardColumn(QWidget* parent, int spacing, QVBoxLayout*& cards);
 // and it scrolls only where the page gives it less (it then keeps at least
 // its content's first row) or its content is taller than its most. It
 // measures its content again whenever the content's layout changes or the
-// area's width does, and says so when the height it asks for changed. The
-// keyboard's Tab stops on it only while it scrolls.
+// area's width does, and says so when the height it asks for changed. Tab
+// stops on it as on any clear area.
 //
 // It holds a column of rows, `spacing` apart (`rows()`), or a content of
 // the caller's (a page of a window that takes its height from the page's).

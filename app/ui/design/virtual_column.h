@@ -85,8 +85,11 @@ class VirtualColumn : public QAbstractScrollArea {
     }
     // The rows will show other items: the focus is not left on one.
     handFocus(viewport(), this);
-    held = std::move(fresh);
+    // Back to the top while the rows still show the items they were made
+    // for: the rows a scroll lays out are bound to `held` by the count the
+    // list had, which a shorter `fresh` no longer reaches.
     verticalScrollBar()->setValue(0);
+    held = std::move(fresh);
     setCount(static_cast<int>(held.size()));
   }
 

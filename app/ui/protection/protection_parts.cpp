@@ -151,11 +151,13 @@ ProtectionCard::ProtectionCard(const QString& title, const QString& symbol, QWid
 void ProtectionCard::setTrailing(const QString& text) { trailing_->setText(text); }
 
 void ProtectionCard::clearContent() {
+  // A keyboard user on what goes stays on the card, at its title, which a
+  // reader names.
   while (QLayoutItem* item = content_->takeAt(0)) {
-    if (QWidget* w = item->widget()) design::retire(w);
+    if (QWidget* w = item->widget()) design::retire(w, title_);
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) design::retire(w);
+        if (QWidget* w = inner->widget()) design::retire(w, title_);
         delete inner;
       }
     }

@@ -13,6 +13,7 @@
 #include "kit/shell/page_stage.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/still_layer.h"
 #include "ui/design/travel_layer.h"
 #include "ui/design/world_canvas.h"
@@ -213,9 +214,15 @@ void MainWindow::moduleChanged() {
   orb_->setModule(module);
   if (page_ && page_->module() != module) {
     ModulePage* old = page_;
+    page_ = nullptr;
+    if (design::holdsFocus(old)) {
+      // A keyboard user goes on in the new page (its first control, else its
+      // title), built at once so that the focus goes there straight.
+      buildPage();
+      design::handFocus(old, design::arrivalPlace(page_));
+    }
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
     design::pageOut(old, model_.stepDirection(), [old] { old->deleteLater(); });
-    page_ = nullptr;
   }
   if (!page_) {
     // While the world moves, the switch's first frame shows the new world

@@ -16,6 +16,7 @@
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/module_stage.h"
 #include "ui/design/tokens.h"
 #include "ui/protection/protection_results.h"
@@ -132,14 +133,17 @@ void ModulePage::showStage(kit::StagePhase stage) {
     stage_->setPhase(stage, words);
     return;
   }
-  if (QWidget* old = content_) {
-    old->setAttribute(Qt::WA_TransparentForMouseEvents);
-    design::phaseOut(old, [old] { old->deleteLater(); });
-  }
+  QWidget* old = content_;
   content_ = build(stage, words);
   placeContent();
   content_->show();
   design::phaseIn(content_);
+  if (old) {
+    // A keyboard user goes on in the new stage: its first control, else its title.
+    design::handFocus(old, design::arrivalPlace(content_));
+    old->setAttribute(Qt::WA_TransparentForMouseEvents);
+    design::phaseOut(old, [old] { old->deleteLater(); });
+  }
 }
 
 void ModulePage::resizeEvent(QResizeEvent* event) {

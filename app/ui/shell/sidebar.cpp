@@ -129,6 +129,18 @@ SidebarRow::SidebarRow(kit::Module module, QWidget* parent)
   if (auto key = kit::modules::shortcut(module)) setToolTip(QStringLiteral("Ctrl+") + *key);
 }
 
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+  // The arrows are the column's (Up and Down choose a row), not a button's
+  // way of moving the focus on.
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: event->ignore(); return;
+    default: KitButton::keyPressEvent(event);
+  }
+}
+
 void SidebarRow::setSelectedRow(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
@@ -278,6 +290,7 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [thi
     rows_.push_back(row);
   }
   rows_.front()->setSelectedRow(true);
+  setFocusProxy(rows_.front());
   badges_ = new BadgeLayer(rows_, this);
   for (SidebarRow* row : rows_)
     connect(row, &SidebarRow::badgeRedraw, this, [this, row] { badges_->update(badgeBounds(row)); });
@@ -317,12 +330,11 @@ void Sidebar::setSelection(kit::Module module) {
   row(selection_)->setSelectedRow(false);
   selection_ = module;
   row(selection_)->setSelectedRow(true);
-  // Up and Down move the selection while the column holds the keyboard
-  // focus: a reader follows it to the row now chosen.
-  if (hasFocus() && QAccessible::isActive()) {
-    QAccessibleEvent focus(row(selection_), QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
-  }
+  // The focus the column takes is on the row it has chosen (the one a
+  // reader names): Up and Down move it with the selection.
+  const bool focused = hasFocus();
+  setFocusProxy(row(selection_));
+  if (focused) row(selection_)->setFocus(Qt::OtherFocusReason);
   if (design::LiveClock::reduceMotion() || !isVisible())
     highlightY_.jumpTo(highlightTarget());
   else

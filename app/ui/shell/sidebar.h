@@ -2,7 +2,9 @@
 // The sidebar: the application's mark and name, one row per module in the
 // module list's order (clicked, Ctrl+key, or Up/Down without wrapping), an
 // activity badge on a row's icon, and the health pill at the bottom. The
-// selection highlight travels from row to row.
+// selection highlight travels from row to row. The keyboard focus it takes
+// (by a click) stands on the chosen row, which a reader names, and moves
+// with the selection; Tab goes on from there to the page.
 //
 // It owns no state of the application: the main window tells it the
 // selection, the health and the badges, and hears `selected` when the user
@@ -108,6 +110,7 @@ class SidebarRow : public design::KitButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void lookChanged() override;
 
  private:

@@ -44,20 +44,23 @@ class SearchSurface : public QWidget {
 
 // ---- Favourite star ----------------------------------------------------------------
 
-FavoriteStar::FavoriteStar(QWidget* parent) : KitButton(parent) {
+FavoriteStar::FavoriteStar(QString tool, QWidget* parent) : KitButton(parent), tool_(std::move(tool)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setFocusPolicy(Qt::NoFocus);
   setFavorite(false);
 }
 
 void FavoriteStar::setFavorite(bool favorite) {
+  const bool changed = favorite != favorite_;
   favorite_ = favorite;
-  setToolTip(accessibleText());
+  setToolTip(favorite_ ? QStringLiteral("Quitar de favoritas") : QStringLiteral("Añadir a favoritas"));
   update();
+  // Space on it while it has the focus: a reader hears what it does now.
+  if (changed) design::announceChange(this);
 }
 
 QString FavoriteStar::accessibleText() const {
-  return favorite_ ? QStringLiteral("Quitar de favoritas") : QStringLiteral("Añadir a favoritas");
+  return favorite_ ? QStringLiteral("Quitar ") + tool_ + QStringLiteral(" de favoritas")
+                   : QStringLiteral("Añadir ") + tool_ + QStringLiteral(" a favoritas");
 }
 
 void FavoriteStar::paintEvent(QPaintEvent*) {
@@ -81,7 +84,7 @@ ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
   tile_ = new design::IconTile(design::KitIcon::feature(kit::tools::symbol(tool)), design::WorldPalette::tools, 44, this);
   top->addWidget(tile_, 0, Qt::AlignTop);
   top->addStretch(1);
-  star_ = new FavoriteStar(this);
+  star_ = new FavoriteStar(kit::tools::title(tool), this);
   connect(star_, &QAbstractButton::clicked, this, &ToolCard::favoriteToggled);
   top->addWidget(star_, 0, Qt::AlignTop);
   column->addLayout(top);
@@ -233,15 +236,7 @@ ToolsScreen::ToolsScreen(kit::AppModel& model, QWidget* parent) : QWidget(parent
   glass->setColor(Ink::textTertiary);
   fieldRow->addWidget(glass, 0, Qt::AlignVCenter);
   search_ = new QLineEdit(field);
-  search_->setFrame(false);
-  search_->setPlaceholderText(QStringLiteral("Buscar…"));
-  search_->setFont(design::kitFont(KitType::body));
-  QPalette colors = search_->palette();
-  colors.setColor(QPalette::Text, Ink::textPrimary);
-  colors.setColor(QPalette::PlaceholderText, Ink::textTertiary);
-  colors.setColor(QPalette::Base, Qt::transparent);
-  search_->setPalette(colors);
-  search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  design::styleSearchText(search_, QStringLiteral("Buscar…"));
   fieldRow->addWidget(search_, 1);
   header->addWidget(field, 0, Qt::AlignTop);
   column->addLayout(header);

@@ -34,12 +34,15 @@ class AppModel;
 
 namespace sorvel::tools {
 
-// The favourite star: filled in the tools world's glow for a favourite,
-// hollow otherwise. Says "Quitar de favoritas" or "Añadir a favoritas".
+// The favourite star of the tool called `tool`: filled in the tools world's
+// glow for a favourite, hollow otherwise. Its tooltip says "Quitar de
+// favoritas" or "Añadir a favoritas"; to a reader it names its tool
+// ("Añadir Vaciar la Papelera a favoritas"). A stop of Tab's, toggled by
+// Space.
 class FavoriteStar : public design::KitButton {
   Q_OBJECT
  public:
-  explicit FavoriteStar(QWidget* parent = nullptr);
+  explicit FavoriteStar(QString tool, QWidget* parent = nullptr);
   void setFavorite(bool favorite);
   bool favorite() const { return favorite_; }
   QSize sizeHint() const override { return {20, 20}; }
@@ -49,6 +52,7 @@ class FavoriteStar : public design::KitButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString tool_;
   bool favorite_ = false;
 };
 

@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QLineEdit>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
@@ -93,7 +97,7 @@ TEST(AppsFocus, RowsAWheelBringsIntoViewAreWholeAtOnce) {
 // after it. The window counts the keys nothing inside it took: in the main
 // window Return presses the action orb.
 struct AppsWindow : QWidget {
-  explicit AppsWindow(ManyApps& apps) : page(new AppsResults(apps.session, apps.actions, this)) {
+  explicit AppsWindow(ReadyApps& apps) : page(new AppsResults(apps.session, apps.actions, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page, 1);
@@ -173,6 +177,61 @@ TEST(AppsFocus, TheListIsEnteredAtItsEnds) {
   AppsWindow w(apps);
   design::testing::expectEnteredAtItsEnds(*w.page->column(), *w.page->search(), *w.after,
                                           QStringLiteral("App 000 (casilla)"), QStringLiteral("App 149"), appStop);
+}
+
+// An app with forty leftovers shown in the pane, in the room of a window of
+// 980 × 640: Shift+Tab from the link after the page wraps round into the
+// pane's list of leftovers at its last box, and Tab from the stop before
+// the list comes into it at its first, each scrolled wholly into the list's
+// view however the list stood; Tab among the boxes keeps each one in view.
+TEST(AppsFocus, ALeftoverTheKeyboardComesToIsScrolledIntoView) {
+  ReadyApps apps;
+  kit::AppsReport report = *apps.session.report();
+  auto app = std::find_if(report.apps.begin(), report.apps.end(), kit::AppsSession::pickable);
+  ASSERT_NE(app, report.apps.end());
+  app->leftovers.clear();
+  for (int i = 0; i < 40; ++i)
+    app->leftovers.push_back({QStringLiteral("/home/u/.cache/app/part-%1").arg(i, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("Caché"), 1000, QStringLiteral("app_id")});
+  apps.session.setReport(report);
+  apps.session.setFocusedId(app->id);
+  AppsWindow w(apps);
+  AppDetail* pane = w.page->detail();
+  ASSERT_TRUE(pane);
+  const std::vector<design::RoundCheckbox*>& boxes = pane->leftoverBoxes();
+  ASSERT_EQ(boxes.size(), 40u);
+  auto* list = qobject_cast<QScrollArea*>(boxes.front()->parentWidget()->parentWidget()->parentWidget());
+  ASSERT_TRUE(list);
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the leftovers fit: nothing to scroll";
+  const auto inView = [&](QWidget* box) {
+    const QRect at(box->mapTo(list->viewport(), QPoint(0, 0)), box->size());
+    return list->viewport()->rect().contains(at);
+  };
+  // The stop before the list.
+  boxes.front()->setFocus(Qt::OtherFocusReason);
+  design::testing::press(Qt::Key_Backtab, Qt::ShiftModifier);
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_TRUE(before && !list->isAncestorOf(before));
+
+  for (const int stood : {0, bar->maximum() / 2}) {
+    SCOPED_TRACE(stood);
+    bar->setValue(stood);
+    w.after->setFocus(Qt::OtherFocusReason);
+    design::testing::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), boxes.back());
+    EXPECT_TRUE(inView(boxes.back()));
+    bar->setValue(bar->maximum() - stood);
+    before->setFocus(Qt::OtherFocusReason);
+    design::testing::press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), boxes.front());
+    EXPECT_TRUE(inView(boxes.front()));
+  }
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    design::testing::press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), boxes[i]);
+    EXPECT_TRUE(inView(boxes[i])) << i;
+  }
 }
 
 TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {

@@ -616,8 +616,10 @@ TEST(AppsPage, DoneLinesScrollUnderAWholeFigureWhereThePageIsShort) {
       const QRect column(lines->mapTo(&page, QPoint()), lines->size());
       EXPECT_GE(figure.height(), page.figure()->minimumSizeHint().height());
       EXPECT_EQ(column.top(), figure.bottom() + 1 + 12);
-      // Tab stops on the lines only where the keys have something to scroll.
+      // Tab stops on the lines only where the keys have something to
+      // scroll, and a reader hears what they list.
       EXPECT_EQ(bool(lines->focusPolicy() & Qt::TabFocus), count != 2);
+      EXPECT_EQ(lines->accessibleName(), QStringLiteral("Las apps y sus restos están en la Papelera."));
       if (count == 2) {
         EXPECT_EQ(column.height(), whole);
         EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0);

@@ -47,6 +47,36 @@ TEST(VirtualColumn, HoldsWidgetsOnlyForTheRowsInView) {
   EXPECT_TRUE(column.rowsInView().empty());
 }
 
+// A list scrolled down to its end that follows a shorter one (a search
+// typed while far down Aplicaciones, a file list that lost most of its
+// files) shows the new items from the top: no row is bound to a place the
+// new list does not have.
+TEST(VirtualColumn, AListScrolledDownFollowsAShorterOneFromItsTop) {
+  std::vector<QString> items;
+  VirtualColumn column(
+      56, 8, 16, [](QWidget* parent) { return new QLabel(parent); },
+      [&items](QWidget* row, int index) {
+        if (index < 0 || std::size_t(index) >= items.size()) {
+          ADD_FAILURE() << "row " << index << " bound with " << items.size() << " items";
+          return;
+        }
+        static_cast<QLabel*>(row)->setText(items[std::size_t(index)]);
+      });
+  column.resize(400, 300);
+  column.show();
+  std::vector<QString> many;
+  for (int i = 0; i < 100; ++i) many.push_back(QString::number(i));
+  column.follow(items, many);
+  column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
+  ASSERT_EQ(static_cast<QLabel*>(column.rowsInView().back().second)->text(), QStringLiteral("99"));
+
+  column.follow(items, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  EXPECT_EQ(column.verticalScrollBar()->value(), 0);
+  QStringList shown;
+  for (const auto& [index, row] : column.rowsInView()) shown << static_cast<QLabel*>(row)->text();
+  EXPECT_EQ(shown, (QStringList{"a", "b", "c"}));
+}
+
 // The rows a list first shows enter one after another, the delays capped
 // at the given index; a row that comes into view afterwards shows at once,
 // on a kept widget whose own entrance was still under way too. Showing the

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -174,7 +176,7 @@ TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
   settle();
   EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "dns", "tuneup"}));
   EXPECT_TRUE(card(Tool::dns)->favorite());
-  EXPECT_EQ(card(Tool::dns)->star()->accessibleText(), QStringLiteral("Quitar de favoritas"));
+  EXPECT_EQ(card(Tool::dns)->star()->toolTip(), QStringLiteral("Quitar de favoritas"));
   EXPECT_EQ(card(Tool::dns)->geometry().topLeft(), card(Tool::screenCleaning)->geometry().topRight() + QPoint(17, 0));
   grab(window(), QStringLiteral("tools-favourites"));
 
@@ -183,19 +185,89 @@ TEST_F(ToolsPage, AStarIsStoredSortedAndTheCardsRegroup) {
   EXPECT_EQ(rig.settings().text(kit::SettingsKey::toolsFavorites), QString());
   settle();
   EXPECT_FALSE(card(Tool::screenCleaning)->favorite());
-  EXPECT_EQ(card(Tool::screenCleaning)->star()->accessibleText(), QStringLiteral("Añadir a favoritas"));
+  EXPECT_EQ(card(Tool::screenCleaning)->star()->toolTip(), QStringLiteral("Añadir a favoritas"));
+}
+
+// By keyboard alone: from the search field, Tab walks every card in the
+// order the page shows them, its star, then its button where it can be
+// pressed; each star names its tool to a reader. Space on a star makes its
+// tool a favourite (the star keeps the focus, and now offers to take it
+// out), the cards regroup, and Tab walks them in their new order; Shift+Tab
+// walks back the same way.
+TEST_F(ToolsPage, EveryStarIsReachedByTabNamesItsToolAndTabFollowsTheCards) {
+  QApplication::setActiveWindow(&window());
+  settle();
+  const auto heard = [](QWidget* w) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    return face ? face->text(QAccessible::Name) : QString();
+  };
+  // The stops Tab should make from the search field: star, then button.
+  const auto expected = [&] {
+    QStringList stops;
+    for (Tool t : screen()->grid()->order()) {
+      stops << QStringLiteral("star ") + kit::tools::id(t);
+      if (card(t)->button()->isEnabled()) stops << QStringLiteral("button ") + kit::tools::id(t);
+    }
+    return stops;
+  };
+  const auto stopOf = [&](QWidget* w) {
+    for (Tool t : kit::tools::allCases) {
+      if (w == card(t)->star()) return QStringLiteral("star ") + kit::tools::id(t);
+      if (w == card(t)->button()) return QStringLiteral("button ") + kit::tools::id(t);
+    }
+    if (!w) return QStringLiteral("(none)");
+    return QStringLiteral("(%1 \"%2\")").arg(QString::fromLatin1(w->metaObject()->className()), heard(w));
+  };
+  const auto walk = [&](bool next) {
+    QStringList stops;
+    for (int n = 0; n < 40; ++n) {
+      pressKey(window(), next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+      QWidget* now = QApplication::focusWidget();
+      if (!now || now == screen()->search()) break;
+      stops << stopOf(now);
+    }
+    return stops;
+  };
+  const auto walksTheCards = [&] {
+    screen()->search()->setFocus(Qt::TabFocusReason);
+    const QStringList forward = walk(true);
+    EXPECT_EQ(forward, expected());
+    EXPECT_EQ(walk(false), QStringList(forward.rbegin(), forward.rend()));
+  };
+  const auto starName = [](Tool t, bool favorite) {
+    return favorite ? QStringLiteral("Quitar ") + kit::tools::title(t) + QStringLiteral(" de favoritas")
+                    : QStringLiteral("Añadir ") + kit::tools::title(t) + QStringLiteral(" a favoritas");
+  };
+  walksTheCards();
+  for (Tool t : kit::tools::allCases) EXPECT_EQ(heard(card(t)->star()), starName(t, card(t)->favorite()));
+
+  tools::FavoriteStar* star = card(Tool::fonts)->star();
+  star->setFocus(Qt::TabFocusReason);
+  pressKey(window(), Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(card(Tool::fonts)->favorite());
+  EXPECT_EQ(visibleIds().mid(0, 2), (QStringList{"screenCleaning", "fonts"}));
+  EXPECT_EQ(QApplication::focusWidget(), star);
+  EXPECT_EQ(heard(star), starName(Tool::fonts, true));
+  SCOPED_TRACE("after a star");
+  walksTheCards();
 }
 
 // When the columns change with the window's width (at once, as a window
 // manager's maximise or a snap does), and when a star changes the order,
 // every card goes from its old place to its new one: in every picture each
 // card is drawn once, whole, inside the grid and over no other, showing its
-// text, and the page never goes dark.
+// text (the one under the pointer too), and the page never goes dark.
 TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
   tools::ToolsGrid& grid = *screen()->grid();
   window().resize(1180, 760);
   settle();
   ASSERT_EQ(grid.columns(), 3);
+  // The pointer rests on a card, grown under it (as it rests on a card
+  // whose star it clicks).
+  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+  QCoreApplication::sendEvent(card(Tool::quickLook), &enter);
+  settle();
   struct Change {
     const char* name;
     std::function<void()> make;
