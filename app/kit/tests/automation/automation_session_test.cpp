@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "fake_engine.h"
+#include "kit/core/engine_client.h"
 #include "kit/core/feedback.h"
 #include "kit/core/history.h"
 #include "kit/core/settings.h"
@@ -169,8 +170,11 @@ class AutomationSessionTest : public ::testing::Test {
     ASSERT_TRUE(waitLongUntil([&] { return phaseIs(AutomationPhaseKind::ready); }));
   }
   // Every engine started so far has ended, and what it answered was handled.
+  // Every engine asked for has begun and ended (one asked for begins on a
+  // later turn of the event loop, its process later still).
   void settle() {
     ASSERT_TRUE(waitLongUntil([&] {
+      if (EngineRequest::live() > 0) return false;
       const QStringList runs = fake.runs();
       return runs.filter(QRegularExpression("^begin ")).size() == runs.filter(QRegularExpression("^end ")).size() &&
              !queue.isBusy();
