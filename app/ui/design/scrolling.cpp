@@ -198,8 +198,12 @@ class AreaKeyboard : public QObject {
   }
 
   void focusChanged(QWidget* old, QWidget* now) {
+    // The viewport first: an area closing as it is destroyed (a page that is
+    // an area itself) hands the focus on while it is only a widget, and is
+    // not asked for its content then.
+    if (!now || !viewport_->isAncestorOf(now)) return;
     QWidget* content = area_->widget();
-    if (!now || !content || !content->isAncestorOf(now)) return;
+    if (!content || !content->isAncestorOf(now)) return;
     if (old && (old == area_ || area_->isAncestorOf(old))) return;
     if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
     area_->ensureWidgetVisible(now);
