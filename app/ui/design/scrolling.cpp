@@ -13,7 +13,9 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "ui/design/drawing.h"
 #include "ui/design/tokens.h"
@@ -102,23 +104,23 @@ void styleScrollBar(QScrollBar* bar) {
 
 namespace {
 
-// Keeps a scrolled column at least as wide as its content needs (with the
-// room of a bar that may show): the content's minimum width is read again
-// whenever its layout changes or another content is set.
-class ContentWidth : public QObject {
+// What a scroll area's helpers share: they read the area again when its
+// content's layout changes (`contentChanged`, the events given) and when a
+// widget is put into its viewport (a content set later, read once it is in).
+// The type of an event is looked at first: while the area is destroyed its
+// viewport and content still send events (children removed), and the area,
+// half gone, is not to be asked anything then.
+class AreaWatch : public QObject {
  public:
-  explicit ContentWidth(QScrollArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+  AreaWatch(QScrollArea* area, std::initializer_list<QEvent::Type> contentChanged)
+      : QObject(area), area_(area), viewport_(area->viewport()), contentChanged_(contentChanged) {
     viewport_->installEventFilter(this);
-    if (QWidget* content = area->widget()) {
-      content->installEventFilter(this);
-      follow();
-    }
+    if (QWidget* content = area->widget()) content->installEventFilter(this);
   }
 
  protected:
-  // The type first: while the area is destroyed its viewport and content
-  // still send events (children removed), and the area, half gone, is not
-  // to be asked anything then.
+  virtual void follow() = 0;
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::ChildAdded && watched == viewport_) {
@@ -126,14 +128,29 @@ class ContentWidth : public QObject {
         child->installEventFilter(this);
         QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
       }
-    } else if ((type == QEvent::LayoutRequest || type == QEvent::Show) && watched == area_->widget()) {
+    } else if (std::find(contentChanged_.begin(), contentChanged_.end(), type) != contentChanged_.end() &&
+               watched == area_->widget()) {
       follow();
     }
     return false;
   }
 
+  QScrollArea* area_;
+  QWidget* viewport_;  // the area's, for its whole life
+
  private:
-  void follow() {
+  std::vector<QEvent::Type> contentChanged_;
+};
+
+// Keeps a scrolled column at least as wide as its content needs (with the
+// room of a bar that may show), read again whenever the content's layout
+// changes, it shows, or another content is set.
+class ContentWidth : public AreaWatch {
+ public:
+  explicit ContentWidth(QScrollArea* area) : AreaWatch(area, {QEvent::LayoutRequest, QEvent::Show}) { follow(); }
+
+ private:
+  void follow() override {
     QWidget* content = area_->widget();
     if (!content) return;
     int width = std::max(0, content->minimumSizeHint().width());
@@ -145,9 +162,6 @@ class ContentWidth : public QObject {
     width += m.left() + m.right();
     if (area_->minimumWidth() != width) area_->setMinimumWidth(width);
   }
-
-  QScrollArea* area_;
-  QWidget* viewport_;  // the area's, for its whole life
 };
 
 // The keyboard in a clear area. The controls inside it are Tab's stops, and
@@ -157,34 +171,18 @@ class ContentWidth : public QObject {
 // The area itself is a stop only while some of its content is out of view
 // and nothing inside it takes Tab: its keys are then the only way to what
 // is hidden.
-class AreaKeyboard : public QObject {
+class AreaKeyboard : public AreaWatch {
  public:
-  explicit AreaKeyboard(QScrollArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
-    viewport_->installEventFilter(this);
-    if (QWidget* content = area->widget()) content->installEventFilter(this);
+  explicit AreaKeyboard(QScrollArea* area) : AreaWatch(area, {QEvent::LayoutRequest}) {
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
-      connect(bar, &QScrollBar::rangeChanged, this, &AreaKeyboard::choosePolicy);
+      connect(bar, &QScrollBar::rangeChanged, this, &AreaKeyboard::follow);
     connect(qApp, &QApplication::focusChanged, this, &AreaKeyboard::focusChanged);
-    choosePolicy();
-  }
-
- protected:
-  // The type first, as in ContentWidth: a half-destroyed area is not asked.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ChildAdded && watched == viewport_) {
-      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-        child->installEventFilter(this);
-        QMetaObject::invokeMethod(this, [this] { choosePolicy(); }, Qt::QueuedConnection);
-      }
-    } else if (type == QEvent::LayoutRequest && watched == area_->widget()) {
-      choosePolicy();
-    }
-    return false;
+    follow();
   }
 
  private:
-  void choosePolicy() {
+  // Chooses whether the area itself is a stop of Tab.
+  void follow() override {
     const bool scrolls = area_->verticalScrollBar()->maximum() > 0 || area_->horizontalScrollBar()->maximum() > 0;
     bool controls = false;
     if (QWidget* content = area_->widget()) {
@@ -208,9 +206,6 @@ class AreaKeyboard : public QObject {
     if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
     area_->ensureWidgetVisible(now);
   }
-
-  QScrollArea* area_;
-  QWidget* viewport_;  // the area's, for its whole life
 };
 
 void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
