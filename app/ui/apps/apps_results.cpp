@@ -1,7 +1,6 @@
 #include "ui/apps/apps_results.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -107,24 +106,14 @@ namespace {
 
 // The row's label, the whole row beside the tick: the app's icon, its name
 // over its badge, and its size at the far end. A plain button that focuses
-// the app, also with Return (which, left to the window, would press the
-// action orb).
+// the app, also with Return.
 class AppButton : public design::KitButton {
  public:
-  explicit AppButton(AppRow* row) : KitButton(row), row_(row) {}
+  explicit AppButton(AppRow* row) : KitButton(row), row_(row) { setTakesReturn(); }
   QString accessibleText() const override { return row_->accessibleText(); }
   bool accessibleSelected() const override { return row_->accessibleSelected(); }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      click();
-      return;
-    }
-    KitButton::keyPressEvent(event);
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
