@@ -1,11 +1,14 @@
 #include "ui/apps/apps_results.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "kit/apps/app_processes.h"
 #include "kit/core/app_closer.h"
@@ -19,6 +22,7 @@
 #include "ui/design/hero_row.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/surface.h"
@@ -89,6 +93,12 @@ class ShadowedPicture : public QWidget {
 
 QPixmap appIcon(const kit::AppInfo& app, int size, qreal ratio) {
   return design::AppIcons::shared().icon(app.id, app.path, size, ratio);
+}
+
+// What a reader names `widget` by.
+QString readerName(QWidget* widget) {
+  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  return face ? face->text(QAccessible::Name) : QString();
 }
 
 }  // namespace
@@ -519,8 +529,12 @@ void AppsResults::refresh() {
   // in place.
   const kit::AppInfo* focused = session_.focusedId() ? session_.app(*session_.focusedId()) : nullptr;
   const bool sameApp = detail_ && focused && detail_->app().id == focused->id;
+  // A pane that goes hands the keyboard focus it holds to the page; it goes
+  // on to a neighbour a reader names once the new pane is in.
+  std::optional<QString> focusedInPane;
   if (detail_ && !(sameApp && detail_->app() == *focused)) {
     AppDetail* old = detail_;
+    if (design::holdsFocus(old)) focusedInPane = readerName(window()->focusWidget());
     detail_ = nullptr;
     if (sameApp) {
       design::retire(old);
@@ -538,6 +552,27 @@ void AppsResults::refresh() {
     detail_->show();
     if (!sameApp) design::swapIn(detail_, paneTravel, focusSpring);
   }
+  if (focusedInPane && window()->focusWidget() == this) placeFocusAfterPane(sameApp ? *focusedInPane : QString());
+}
+
+void AppsResults::placeFocusAfterPane(const QString& stood) {
+  // The same control of the same app's new pane; else the app's row, which
+  // says its name and that it is the one shown; else the new pane's first
+  // control or its title; else the search field.
+  QWidget* place = nullptr;
+  if (detail_ && !stood.isEmpty()) {
+    for (QWidget* w : design::focusPlaces(detail_))
+      if (!place && readerName(w) == stood) place = w;
+  }
+  if (!place && detail_) {
+    const auto row = std::find_if(apps_.begin(), apps_.end(),
+                                  [&](const kit::AppInfo& app) { return app.id == detail_->app().id; });
+    if (row != apps_.end())
+      if (auto* shown = static_cast<AppRow*>(column_->bringRow(static_cast<int>(row - apps_.begin()))))
+        place = shown->button();
+  }
+  if (!place && detail_) place = design::arrivalPlace(detail_);
+  (place ? place : search_)->setFocus(Qt::OtherFocusReason);
 }
 
 void AppsResults::fitDetail() {
