@@ -1,12 +1,14 @@
 #include "ui/apps/apps_results.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "kit/apps/app_processes.h"
 #include "kit/core/app_closer.h"
@@ -20,6 +22,7 @@
 #include "ui/design/hero_row.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/line_text.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/surface.h"
@@ -92,6 +95,12 @@ QPixmap appIcon(const kit::AppInfo& app, int size, qreal ratio) {
   return design::AppIcons::shared().icon(app.id, app.path, size, ratio);
 }
 
+// What a reader names `widget` by.
+QString readerName(QWidget* widget) {
+  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  return face ? face->text(QAccessible::Name) : QString();
+}
+
 }  // namespace
 
 AppsActions AppsActions::of(kit::AppModel&) {
@@ -107,24 +116,14 @@ namespace {
 
 // The row's label, the whole row beside the tick: the app's icon, its name
 // over its badge, and its size at the far end. A plain button that focuses
-// the app, also with Return (which, left to the window, would press the
-// action orb).
+// the app, also with Return.
 class AppButton : public design::KitButton {
  public:
-  explicit AppButton(AppRow* row) : KitButton(row), row_(row) {}
+  explicit AppButton(AppRow* row) : KitButton(row), row_(row) { setTakesReturn(); }
   QString accessibleText() const override { return row_->accessibleText(); }
   bool accessibleSelected() const override { return row_->accessibleSelected(); }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      click();
-      return;
-    }
-    KitButton::keyPressEvent(event);
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -530,8 +529,12 @@ void AppsResults::refresh() {
   // in place.
   const kit::AppInfo* focused = session_.focusedId() ? session_.app(*session_.focusedId()) : nullptr;
   const bool sameApp = detail_ && focused && detail_->app().id == focused->id;
+  // A pane that goes hands the keyboard focus it holds to the page; it goes
+  // on to a neighbour a reader names once the new pane is in.
+  std::optional<QString> focusedInPane;
   if (detail_ && !(sameApp && detail_->app() == *focused)) {
     AppDetail* old = detail_;
+    if (design::holdsFocus(old)) focusedInPane = readerName(window()->focusWidget());
     detail_ = nullptr;
     if (sameApp) {
       design::retire(old);
@@ -549,6 +552,27 @@ void AppsResults::refresh() {
     detail_->show();
     if (!sameApp) design::swapIn(detail_, paneTravel, focusSpring);
   }
+  if (focusedInPane && window()->focusWidget() == this) placeFocusAfterPane(sameApp ? *focusedInPane : QString());
+}
+
+void AppsResults::placeFocusAfterPane(const QString& stood) {
+  // The same control of the same app's new pane; else the app's row, which
+  // says its name and that it is the one shown; else the new pane's first
+  // control or its title; else the search field.
+  QWidget* place = nullptr;
+  if (detail_ && !stood.isEmpty()) {
+    for (QWidget* w : design::focusPlaces(detail_))
+      if (!place && readerName(w) == stood) place = w;
+  }
+  if (!place && detail_) {
+    const auto row = std::find_if(apps_.begin(), apps_.end(),
+                                  [&](const kit::AppInfo& app) { return app.id == detail_->app().id; });
+    if (row != apps_.end())
+      if (auto* shown = static_cast<AppRow*>(column_->bringRow(static_cast<int>(row - apps_.begin()))))
+        place = shown->button();
+  }
+  if (!place && detail_) place = design::arrivalPlace(detail_);
+  (place ? place : search_)->setFocus(Qt::OtherFocusReason);
 }
 
 void AppsResults::fitDetail() {

@@ -21,6 +21,7 @@
 #include "ui/design/leaving_focus.h"
 #include "ui/design/motion.h"
 #include "ui/design/notice_line.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/tokens.h"
 
@@ -202,6 +203,7 @@ void AutomationResults::followTab() {
   shown_ = session_.tab();
   QWidget* old = view_;
   view_ = makeTab(shown_);
+  followSeenOrder();
   if (old) {
     // A keyboard user goes on in the new tab, not in the one fading away.
     design::handFocus(old, design::arrivalPlace(view_));
@@ -226,6 +228,12 @@ void AutomationResults::followTitles() {
   pills_ = new design::SegmentedPills<kit::AutomationTab>(
       items, session_.tab(), [this](const kit::AutomationTab& tab) { session_.setTab(tab); }, firstRow_);
   firstRow_->layout()->addWidget(pills_);
+  followSeenOrder();
+}
+
+void AutomationResults::followSeenOrder() {
+  // The pills and a tab's view are each made after the other at times.
+  design::chainInTurn({firstRow_, area_});
 }
 
 void AutomationResults::followNotice() {

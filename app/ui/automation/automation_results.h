@@ -56,6 +56,9 @@ class AutomationResults : public QWidget {
   void followTab();
   void followTitles();
   void followNotice();
+  // Tab takes what the page shows in the order it is seen: the machine
+  // card, the pills, then the tab's view.
+  void followSeenOrder();
 
   kit::AutomationSession& session_;
   kit::GameWatcher& watcher_;

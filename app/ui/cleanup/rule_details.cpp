@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -95,11 +96,33 @@ void ItemRow::paintEvent(QPaintEvent*) {
 }
 
 void ItemRow::contextMenuEvent(QContextMenuEvent* event) {
+  // On X11 the menu key comes here first, as a request of the keyboard's,
+  // and the key itself then goes to the menu it opened.
+  const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  if (!openMenu(byKeyboard ? std::nullopt : std::optional(event->globalPos()))) event->ignore();
+}
+
+void ItemRow::keyPressEvent(QKeyEvent* event) {
+  // The desktop's keys for the menu of what holds the focus (the row's
+  // tick): the menu key, which the window otherwise takes for its own
+  // menu, and Shift+F10.
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool menuKey = (event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+  if (menuKey && openMenu(std::nullopt)) return;
+  QWidget::keyPressEvent(event);
+}
+
+bool ItemRow::openMenu(std::optional<QPoint> pointer) {
   // Its one entry needs somewhere to show the file.
-  if (!kit::FileRevealer::shared().canReveal()) return;
-  QMenu menu(this);
-  menu.addAction(QStringLiteral("Mostrar en Finder"), this, &ItemRow::reveal);
-  menu.exec(event->globalPos());
+  if (!kit::FileRevealer::shared().canReveal()) return false;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* show = menu->addAction(QStringLiteral("Mostrar en Finder"), this, &ItemRow::reveal);
+  // Asked for by a key, the entry is chosen at once: Return shows the file.
+  if (!pointer) menu->setActiveAction(show);
+  menu->popup(pointer ? *pointer : mapToGlobal(QPoint(checkbox_->geometry().left(), height())));
+  return true;
 }
 
 RuleDetailPanel::RuleDetailPanel(kit::AppModel& model, kit::RuleReport rule, QWidget* parent)

@@ -9,8 +9,10 @@
 // to quit through the closer and scans again once it has gone (or the wait
 // has ended); without it the notice still says what holds the rule back.
 // A row's menu shows the item in the file manager; the item itself is never
-// opened.
+// opened. The menu opens by a right click, or by the menu key or Shift+F10
+// while the row's tick holds the keyboard focus.
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "kit/core/engine_models.h"
@@ -48,8 +50,14 @@ class ItemRow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Pops the row's menu up at the `pointer`, else (asked for by a key)
+  // under the tick with its entry chosen; false where no file can be shown
+  // (the menu would be empty).
+  bool openMenu(std::optional<QPoint> pointer);
+
   kit::AppModel& model_;
   kit::ScanItem item_;
   const kit::RuleReport& rule_;

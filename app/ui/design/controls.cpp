@@ -1,6 +1,7 @@
 #include "ui/design/controls.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
@@ -28,6 +29,15 @@ void KitButton::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
   lookChanged();
+}
+
+void KitButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (takesReturn_ && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void KitButton::enterEvent(QEnterEvent* event) {

@@ -30,10 +30,15 @@ class KitButton : public QAbstractButton, public KitAccessible {
   bool hovering() const { return hovering_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   QString accessibleText() const override { return text(); }
+  // Return and Enter click it as Space does, for a button whose action is
+  // its row's own (show this app, show this file): left to the window,
+  // Return presses the page's action orb instead.
+  void setTakesReturn(bool takes = true) { takesReturn_ = takes; }
 
  protected:
   // Called when the hover or the pressed state changes.
   virtual void lookChanged() { update(); }
+  void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -42,6 +47,7 @@ class KitButton : public QAbstractButton, public KitAccessible {
  private:
   void setHovering(bool hovering);
   bool hovering_ = false;
+  bool takesReturn_ = false;
 };
 
 // A toggle: the round mark, then its label 8 px to the right. Clicking the

@@ -52,8 +52,11 @@ QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QW
 }
 
 QWidget* arrivalPlace(QWidget* content) {
-  for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain())
-    if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && standsShown(w)) return w;
+  // In the window's order from its start: a page may have put its parts in
+  // turn (row_focus.h), ahead of where `content` itself stands.
+  QWidget* window = content->window();
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+    if (w != content && content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && standsShown(w)) return w;
   // Its title: a heading, else the first text it shows (a stage's words
   // open with their title or their figure).
   QWidget* firstText = nullptr;

@@ -13,6 +13,7 @@ RevealButton::RevealButton(QWidget* row, std::function<double()> rowHover)
     : KitButton(row), rowHover_(std::move(rowHover)) {
   setToolTip(QStringLiteral("Mostrar en Finder"));
   setCursor(Qt::PointingHandCursor);
+  setTakesReturn();
   if (!kit::FileRevealer::shared().canReveal()) hide();
 }
 

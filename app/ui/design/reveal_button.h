@@ -6,6 +6,9 @@
 // so it comes and goes with the surface, at once when the row's hover jumps.
 // The row repaints the button whenever its hover moves, and connects the
 // click to the file it shows. It keeps its place either way.
+//
+// By keyboard it is a stop of Tab after its row's tick, clicked by Space,
+// Return or Enter; the row names it after its file (`nameItemAction`).
 #include <functional>
 
 #include "ui/design/controls.h"

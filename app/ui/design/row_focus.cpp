@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
+#include <iterator>
 
 #include "ui/design/leaving_focus.h"
 
@@ -133,6 +134,31 @@ void chainInOrder(const std::vector<QWidget*>& rows, QWidget* before) {
       if (before) QWidget::setTabOrder(before, place);
       before = place;
     }
+  }
+}
+
+void chainInTurn(const std::vector<QWidget*>& parts) {
+  if (parts.empty()) return;
+  QWidget* window = parts.front()->window();
+  std::vector<QWidget*> chain;
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) chain.push_back(w);
+  // Qt orders only widgets that take the focus in some way.
+  const auto takesPart = [](const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; };
+  std::vector<QWidget*> places;
+  for (QWidget* part : parts)
+    for (QWidget* w : chain)
+      if (takesPart(w) && (w == part || part->isAncestorOf(w))) places.push_back(w);
+  if (places.empty()) return;
+  // They go where the first part stands (each widget stands in the chain
+  // from when it is made, whether it takes the focus or not): after the
+  // widget before it that takes the focus.
+  const auto earliest = std::find(chain.begin(), chain.end(), parts.front());
+  QWidget* before = nullptr;
+  for (auto w = std::make_reverse_iterator(earliest); w != chain.rend() && !before; ++w)
+    if (takesPart(*w) && std::find(places.begin(), places.end(), *w) == places.end()) before = *w;
+  for (QWidget* place : places) {
+    if (before) QWidget::setTabOrder(before, place);
+    before = place;
   }
 }
 

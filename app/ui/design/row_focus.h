@@ -80,6 +80,15 @@ class RowFocus : public QObject {
 // where given, else where the first of them stands.
 void chainInOrder(const std::vector<QWidget*>& rows, QWidget* before = nullptr);
 
+// Puts `parts` in the window's focus chain one after another, in the order
+// given, where the first part stands (a widget stands in the chain from
+// when it is made, whether it takes the focus or not): each part's own
+// widgets (itself and those inside it) keep their order among themselves.
+// For content made later than what is seen after it (a tab's view made
+// again under the pills above it, pills made again above the tab's view,
+// a card's rows built anew above another card's).
+void chainInTurn(const std::vector<QWidget*>& parts);
+
 // Scrolls `list` so that `widget`, inside its viewport, is wholly in view,
 // or its top is at the view's top where it is taller than the view.
 void scrollIntoView(QAbstractScrollArea* list, const QWidget* widget);

@@ -10,6 +10,7 @@
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_row.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
@@ -143,6 +144,9 @@ void ProtectionResults::refresh() {
   // art is read again (what changes inside a scrolled view does not reach
   // the layouts around it).
   row_->invalidate();
+  // A card that built its rows anew has them last in the focus chain: Tab
+  // takes the cards in the order they stand.
+  design::chainInTurn({header_, defenses_, startup_, apps_, permissions_});
 }
 
 }  // namespace sorvel::protection

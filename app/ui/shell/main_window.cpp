@@ -278,7 +278,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
           orb_->press();
         return;
       case Qt::Key_Menu:
-        // Whatever has the focus, or nothing: the application menu.
+        // Whatever has the focus, or nothing, the application menu, unless
+        // a row holding the focus opened a menu of its own.
         if (!overlayShown() && sidebar_->popupHeaderMenu()) return;
         break;
       default: break;

@@ -1,8 +1,9 @@
 // Aplicaciones in the room the page has in a window of 980 × 640, the
 // keyboard focus on a row's box or in the app's pane: a new answer of the
 // session (the apps after a scan or an uninstall) leaves the focus on the
-// list, not on a row that now shows another app; a pane that gives way to
-// another app's gives it to the page as it starts to go. With 64 apps: the
+// list, not on a row that now shows another app; a pane that gives way
+// hands it on to something named (the same control of the same app's new
+// pane, else the row of the app now shown). With 64 apps: the
 // rows a wheel brings into view. With 150: every app walked with Tab and
 // Shift+Tab, focused with Space or Return, and the list entered from
 // outside at its ends and moved by Home and End.
@@ -234,6 +235,12 @@ TEST(AppsFocus, ALeftoverTheKeyboardComesToIsScrolledIntoView) {
   }
 }
 
+// A new answer while the focus is on a row's box leaves it on the list, not
+// on the row that now shows another app. A pane that gives way while the
+// focus is in it hands it on to something a reader names: the same control
+// of the same app's new pane, else the row of the app now shown (its button
+// says the app's name and that it is the one shown), never the page. Where
+// the focus is elsewhere (the search field, a row's button) it stays there.
 TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
   ReadyApps apps;
   AppsResults page(apps.session, apps.actions);
@@ -251,22 +258,58 @@ TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
   apps.session.setReport(fewer);
   EXPECT_EQ(focusInside(page), page.column());
 
+  // The row button showing `app`, made and in view, else none.
+  const auto buttonOf = [&](const kit::AppInfo& app) -> QWidget* {
+    for (const auto& [index, shown] : page.column()->rowsInView())
+      if (auto* r = static_cast<AppRow*>(shown); r->app().id == app.id && r->isVisible()) return r->button();
+    return nullptr;
+  };
+  const auto otherThanShown = [&] {
+    return *std::find_if(fewer.apps.begin(), fewer.apps.end(),
+                         [&](const kit::AppInfo& app) { return app.id != page.detail()->app().id; });
+  };
+
+  // The same app's pane made again with new facts about it, the focus on
+  // its second leftover: the new pane's second leftover.
   AppDetail* pane = page.detail();
   ASSERT_TRUE(pane);
+  ASSERT_GE(pane->leftoverBoxes().size(), 2u);
+  pane->leftoverBoxes()[1]->setFocus(Qt::TabFocusReason);
+  QPointer<AppDetail> old = pane;
+  const auto shownApp = std::find_if(fewer.apps.begin(), fewer.apps.end(),
+                                     [&](const kit::AppInfo& app) { return app.id == pane->app().id; });
+  shownApp->bytes += 1000;
+  apps.session.setReport(fewer);
+  ASSERT_TRUE(page.detail() && page.detail() != pane);
+  EXPECT_EQ(focusInside(page), page.detail()->leftoverBoxes()[1]);
+
+  // Another app's pane: the focus on any control of the pane goes to the
+  // row of the app now shown, and stays there once the old pane is gone.
+  pane = page.detail();
   QAbstractButton* control = nullptr;
   for (QAbstractButton* button : pane->findChildren<QAbstractButton*>())
     if (button->isVisible() && button->isEnabled()) control = button;
   ASSERT_TRUE(control);
   control->setFocus(Qt::TabFocusReason);
-  const QPointer<AppDetail> old = pane;
-  const auto other = std::find_if(fewer.apps.begin(), fewer.apps.end(),
-                                  [&](const kit::AppInfo& app) { return app.id != pane->app().id; });
-  apps.session.setFocusedId(other->id);
-  EXPECT_EQ(focusInside(page), &page);
+  old = pane;
+  const kit::AppInfo other = otherThanShown();
+  apps.session.setFocusedId(other.id);
+  QWidget* landed = focusInside(page);
+  ASSERT_TRUE(landed);
+  EXPECT_EQ(landed, buttonOf(other)) << appStop(landed).toStdString();
   design::testing::advance(2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(old);
-  EXPECT_EQ(focusInside(page), &page);
+  EXPECT_EQ(focusInside(page), landed);
+
+  // Elsewhere, the focus stays where it is while the pane gives way.
+  for (QWidget* stays : {static_cast<QWidget*>(page.search()), buttonOf(other)}) {
+    ASSERT_TRUE(stays);
+    SCOPED_TRACE(stays->metaObject()->className());
+    stays->setFocus(Qt::TabFocusReason);
+    apps.session.setFocusedId(otherThanShown().id);
+    EXPECT_EQ(focusInside(page), stays);
+  }
 }
 
 }  // namespace

@@ -1,17 +1,27 @@
 // The main window by keyboard alone, as a screen reader hears it: every
 // module's page in the states the snapshot run shows (idle, results, done,
 // each tab), at the window's default size and at its least, walked with Tab
-// and Shift+Tab; and the focus after a switch of modules, by Ctrl+<digit>
-// or the arrows from a page and from the sidebar.
+// and Shift+Tab in the order the page is seen; the focus after a switch of
+// modules, by Ctrl+<digit> or the arrows from a page and from the sidebar;
+// and every file a page lists shown in the file manager by keyboard.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
 #include <ostream>
 
+#include "kit/core/file_reveal.h"
 #include "kit/devtools/snapshot_pages.h"
 #include "kit/shell/app_model.h"
+#include "ui/cleanup/rule_details.h"
 #include "ui/design/controls.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sidebar.h"
@@ -56,11 +66,16 @@ QString faultOf(const Stop& stop) {
   return {};
 }
 
-// Whether `widget` (a pill: the pill itself, not the room for its shadow)
-// stands wholly inside the view of every list or column that scrolls it.
-bool wholeInItsViews(QWidget* widget) {
+// What `widget` shows of itself: a pill itself, not the room for its shadow.
+QRect ownRect(QWidget* widget) {
   const auto* pill = qobject_cast<design::PillButton*>(widget);
-  const QRect own = pill ? pill->pillRect().toAlignedRect() : widget->rect();
+  return pill ? pill->pillRect().toAlignedRect() : widget->rect();
+}
+
+// Whether `widget` stands wholly inside the view of every list or column
+// that scrolls it.
+bool wholeInItsViews(QWidget* widget) {
+  const QRect own = ownRect(widget);
   for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
     auto* area = qobject_cast<QAbstractScrollArea*>(up);
     if (!area || !area->viewport()->isAncestorOf(widget)) continue;
@@ -68,6 +83,29 @@ bool wholeInItsViews(QWidget* widget) {
     if (!area->viewport()->rect().contains(at)) return false;
   }
   return true;
+}
+
+// Files can be shown in a file manager, whatever this machine has: every
+// file row offers its magnifier. What each asks to show is noted.
+struct ShownFiles : kit::FileRevealer {
+  ShownFiles() { install(this); }
+  ~ShownFiles() override { install(nullptr); }
+  void reveal(const QString& path) override { shown << path; }
+  QStringList shown;
+};
+
+const QString revealAction = QStringLiteral("Mostrar en Finder");
+
+// Where `widget` stands in the window with every list or column around it
+// scrolled back to its start: where it is on the page, wherever a walk has
+// scrolled them (each scrolls a stop into view its own way, with or
+// without room around it).
+QRect placeInPage(QWidget* widget) {
+  QRect place = ownRect(widget).translated(widget->mapTo(widget->window(), QPoint(0, 0)));
+  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(up); area && area->viewport()->isAncestorOf(widget))
+      place.translate(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+  return place;
 }
 
 class KeyboardWalk : public ::testing::Test {
@@ -81,12 +119,13 @@ class KeyboardWalk : public ::testing::Test {
 
   // The stops of Tab (`next`) or Shift+Tab from no focus at all, once
   // round, each checked as it takes the focus: it says what it is and
-  // stands whole in view. Their names are read as they take it (a list
-  // that makes its rows as they come into view shows another item on a
-  // row's widget later).
+  // stands whole in view. Their names and places in the window are read as
+  // they take it (a list that makes its rows as they come into view shows
+  // another item on a row's widget later, and scrolls).
   struct Walked {
     std::vector<QWidget*> stops;
     QStringList names;
+    std::vector<QRect> places;
   };
   Walked walk(bool next) {
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
@@ -99,6 +138,7 @@ class KeyboardWalk : public ::testing::Test {
       if (!now || (!walked.stops.empty() && now == walked.stops.front() && heard(now).name == first)) break;
       walked.stops.push_back(now);
       walked.names << heard(now).name;
+      walked.places.push_back(placeInPage(now));
       if (walked.stops.size() == 1) first = heard(now).name;
       if (const QString fault = faultOf(heard(now)); !fault.isEmpty())
         ADD_FAILURE() << "a stop with " << fault.toStdString() << ": " << heard(now) << " in " << where(now);
@@ -107,15 +147,41 @@ class KeyboardWalk : public ::testing::Test {
     return walked;
   }
 
+  ShownFiles files;
   GrabSetup setup;
   ShellRig rig{setup};
 };
 
+// Where Tab goes against what is seen, or nothing: a stop that stands
+// wholly above a stop before it on the page, within its width (the same
+// column), comes too late.
+std::string outOfSeenOrder(const std::vector<QRect>& places, const QStringList& names) {
+  for (std::size_t later = 0; later < places.size(); ++later)
+    for (std::size_t before = 0; before < later; ++before) {
+      const QRect& a = places[before];
+      const QRect& b = places[later];
+      if (b.bottom() < a.top() && b.left() <= a.right() && a.left() <= b.right())
+        return '"' + names[int(later)].toStdString() + "\" stands above \"" + names[int(before)].toStdString() +
+               "\" and comes after it";
+    }
+  return {};
+}
+
+// The snapshot run's page of that name.
+kit::Snapshot::Page snapshotPage(const QString& name) {
+  for (kit::Snapshot::Page& page : kit::Snapshot::pages({}))
+    if (page.name == name) return page;
+  ADD_FAILURE() << "no page " << name.toStdString();
+  return {};
+}
+
 // Every stop of every page says what it is (a button named after its
-// item), stands whole in view as it takes the focus, and Shift+Tab makes
-// the same stops as Tab the other way round. A page's scrolling column is
-// no stop of its own where its controls are. Each change of page, stage or
-// tab leaves the focus (where the walk before left it) on something named.
+// item), stands whole in view as it takes the focus, comes in the order the
+// page is seen (what stands above first, column by column), and Shift+Tab
+// makes the same stops as Tab the other way round. A page's scrolling
+// column is no stop of its own where its controls are. Each change of page,
+// stage or tab leaves the focus (where the walk before left it) on
+// something named.
 TEST_F(KeyboardWalk, EveryStopOfEveryPageSaysWhatItIs) {
   for (const QSize size : {shell::MainWindow::defaultWindowSize, shell::MainWindow::minimumWindowSize}) {
     window().resize(size);
@@ -131,7 +197,9 @@ TEST_F(KeyboardWalk, EveryStopOfEveryPageSaysWhatItIs) {
       if (QWidget* landed = QApplication::focusWidget()) {
         EXPECT_TRUE(faultOf(heard(landed)).isEmpty()) << "the focus landed on " << heard(landed) << " in " << where(landed);
       }
-      const QStringList forward = walk(true).names;
+      const Walked walked = walk(true);
+      const QStringList& forward = walked.names;
+      EXPECT_EQ(outOfSeenOrder(walked.places, forward), "");
       const QStringList backward = walk(false).names;
       EXPECT_EQ(QStringList(backward.rbegin(), backward.rend()), forward);
     }
@@ -197,6 +265,127 @@ TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
   pressKey(window(), Qt::Key_Right);
   EXPECT_EQ(rig.model().module(), M::cleanup);
   EXPECT_EQ(QApplication::focusWidget(), window().sidebar()->row(M::cleanup));
+}
+
+// A page's first control is the first one seen: after a switch of modules
+// the focus is on Automatización's pills above the tab's content (as on
+// Desorden's), not on the content's first control.
+TEST_F(KeyboardWalk, AfterASwitchTheFocusIsOnTheFirstControlSeen) {
+  const struct {
+    const char* page;
+    int digit;
+    const char* landing;
+  } cases[] = {
+      {"automation-recommended", Qt::Key_5, "Recomendados (3)"},
+      {"automation-settings", Qt::Key_5, "Recomendados (3)"},
+      {"automation-backups", Qt::Key_5, "Recomendados (3)"},
+      {"clutter-large", Qt::Key_7, "Grandes y antiguos (7)"},
+  };
+  for (const auto& [name, digit, landing] : cases) {
+    SCOPED_TRACE(name);
+    snapshotPage(QString::fromLatin1(name)).prepare(rig.model());
+    settle();
+    rig.model().setModule(kit::Module::tools);
+    settle();
+    const std::vector<QWidget*> toolsStops = walk(true).stops;
+    ASSERT_FALSE(toolsStops.empty());
+    toolsStops.front()->setFocus(Qt::TabFocusReason);
+    pressKey(window(), digit, Qt::ControlModifier);
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(heard(now), (Stop{QAccessible::Button, QString::fromLatin1(landing)})) << where(now);
+  }
+}
+
+// Every file a page lists is shown in the file manager by keyboard alone.
+// On Desorden's large files and Nube's files each row's magnifier is the
+// stop after its tick, named after its file, and Space, Return or Enter on
+// it shows that file, the focus staying there: Return is not left to the
+// window, whose action orb would move the ticked files to the Trash. A
+// cleanup item's row opens its menu by the menu key or Shift+F10 on its
+// tick, "Mostrar en Finder" chosen, and Return shows the item; the
+// window's own menu stays closed.
+TEST_F(KeyboardWalk, EveryFileIsShownByKeyboard) {
+  const QString prefix = revealAction + QLatin1Char(' ');
+  for (const char* name : {"clutter-large", "cloud-results"}) {
+    SCOPED_TRACE(name);
+    snapshotPage(QString::fromLatin1(name)).prepare(rig.model());
+    settle();
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    const QStringList started = setup.started();
+    QString before;
+    QStringList revealed;
+    for (int n = 0; n < 200; ++n) {
+      pressKey(window(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      ASSERT_TRUE(now);
+      const QString heardName = heard(now).name;
+      if (revealed.contains(heardName)) break;
+      if (heardName.startsWith(prefix)) {
+        const QString file = heardName.mid(prefix.size());
+        EXPECT_EQ(before, file) << "the magnifier of " << file.toStdString() << " does not follow its tick";
+        for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+          files.shown.clear();
+          pressKey(window(), key);
+          ASSERT_EQ(files.shown.size(), 1) << file.toStdString() << " by key " << key;
+          EXPECT_EQ(QFileInfo(files.shown.front()).fileName(), file);
+          EXPECT_EQ(QApplication::focusWidget(), now);
+        }
+        revealed << heardName;
+      }
+      before = heardName;
+    }
+    EXPECT_GE(revealed.size(), 4);
+    EXPECT_EQ(setup.started(), started) << "a key started the page's action";
+  }
+
+  snapshotPage(QStringLiteral("cleanup-results")).prepare(rig.model());
+  settle();
+  QMenu* windowMenu = window().sidebar()->headerMenu();
+  ASSERT_TRUE(windowMenu);
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  cleanup::ItemRow* row = nullptr;
+  for (int n = 0; n < 100 && !row; ++n) {
+    pressKey(window(), Qt::Key_Tab);
+    row = QApplication::focusWidget() ? qobject_cast<cleanup::ItemRow*>(QApplication::focusWidget()->parentWidget())
+                                      : nullptr;
+  }
+  ASSERT_TRUE(row) << "Tab reaches no item of the rule shown";
+  // A key goes where Qt sends it: to the menu that is open, else to the
+  // focus.
+  const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key(key), modifiers);
+    settle();
+  };
+  const struct {
+    const char* way;
+    std::function<void()> ask;
+  } ways[] = {
+      {"menu key", [&] { press(Qt::Key_Menu); }},
+      {"Shift+F10", [&] { press(Qt::Key_F10, Qt::ShiftModifier); }},
+      // X11 asks what holds the focus for its menu, then sends the key.
+      {"menu key on X11",
+       [&] {
+         QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+         QApplication::sendEvent(QApplication::focusWidget(), &request);
+         press(Qt::Key_Menu);
+       }},
+  };
+  for (const auto& [way, ask] : ways) {
+    SCOPED_TRACE(way);
+    files.shown.clear();
+    ask();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "no menu opened";
+    EXPECT_NE(menu, windowMenu);
+    EXPECT_FALSE(windowMenu->isVisible());
+    ASSERT_TRUE(menu->activeAction());
+    EXPECT_EQ(menu->activeAction()->text(), revealAction);
+    press(Qt::Key_Return);
+    EXPECT_EQ(files.shown, QStringList{row->item().path});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
 }
 
 }  // namespace
