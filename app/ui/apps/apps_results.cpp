@@ -1,6 +1,5 @@
 #include "ui/apps/apps_results.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +13,7 @@
 #include "kit/core/app_closer.h"
 #include "kit/core/byte_format.h"
 #include "kit/shell/app_model.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/figures.h"
@@ -93,12 +93,6 @@ class ShadowedPicture : public QWidget {
 
 QPixmap appIcon(const kit::AppInfo& app, int size, qreal ratio) {
   return design::AppIcons::shared().icon(app.id, app.path, size, ratio);
-}
-
-// What a reader names `widget` by.
-QString readerName(QWidget* widget) {
-  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-  return face ? face->text(QAccessible::Name) : QString();
 }
 
 }  // namespace
@@ -534,7 +528,7 @@ void AppsResults::refresh() {
   std::optional<QString> focusedInPane;
   if (detail_ && !(sameApp && detail_->app() == *focused)) {
     AppDetail* old = detail_;
-    if (design::holdsFocus(old)) focusedInPane = readerName(window()->focusWidget());
+    if (design::holdsFocus(old)) focusedInPane = design::readerName(window()->focusWidget());
     detail_ = nullptr;
     if (sameApp) {
       design::retire(old);
@@ -562,7 +556,7 @@ void AppsResults::placeFocusAfterPane(const QString& stood) {
   QWidget* place = nullptr;
   if (detail_ && !stood.isEmpty()) {
     for (QWidget* w : design::focusPlaces(detail_))
-      if (!place && readerName(w) == stood) place = w;
+      if (!place && design::readerName(w) == stood) place = w;
   }
   if (!place && detail_) {
     const auto row = std::find_if(apps_.begin(), apps_.end(),

@@ -138,6 +138,11 @@ void announceSelected(QWidget* widget) {
   QAccessible::updateAccessibility(&selection);
 }
 
+QString readerName(QWidget* widget) {
+  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  return face ? face->text(QAccessible::Name) : QString();
+}
+
 QString itemActionName(const QString& action, const QString& item) {
   return item.isEmpty() ? action : action + QLatin1Char(' ') + item;
 }

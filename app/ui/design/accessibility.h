@@ -57,6 +57,9 @@ void announceDescription(QWidget* widget);
 // Tells that a widget was chosen or let go (`accessibleSelected`).
 void announceSelected(QWidget* widget);
 
+// The name assistive technology reads for `widget`, or nothing.
+QString readerName(QWidget* widget);
+
 // The name an action on one item of a list gives assistive technology, where
 // the row shows only the action ("Quitar" beside "Spotify"): "Quitar Spotify".
 QString itemActionName(const QString& action, const QString& item);

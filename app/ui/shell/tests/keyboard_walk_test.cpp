@@ -30,21 +30,6 @@
 namespace sorvel::grab::keyboard_walk {
 namespace {
 
-// What a reader says of the widget holding the focus: its role and name.
-struct Stop {
-  QAccessible::Role role = QAccessible::NoRole;
-  QString name;
-  bool operator==(const Stop&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Stop& stop) {
-  return out << "role " << stop.role << " \"" << stop.name.toStdString() << '"';
-}
-
-Stop heard(QWidget* widget) {
-  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-  return face ? Stop{face->role(), face->text(QAccessible::Name)} : Stop{};
-}
-
 // Where a stop stands, for a failure's message.
 std::string where(QWidget* widget) {
   QString path;
@@ -56,7 +41,7 @@ std::string where(QWidget* widget) {
 // What is wrong with a stop, or nothing: a reader must hear a name, and a
 // button that shows only the verb of its action ("Quitar" beside
 // "Spotify") must say what it acts on.
-QString faultOf(const Stop& stop) {
+QString faultOf(const Heard& stop) {
   if (stop.name.trimmed().isEmpty()) return QStringLiteral("no name");
   static const QStringList bareVerbs{"Abrir",  "Analizar", "Añadir",   "Borrar",  "Deshacer", "Desinstalar",
                                      "Ejecutar", "Eliminar", "Limpiar", "Mostrar", "Quitar",   "Restaurar",
@@ -222,7 +207,7 @@ TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
     int key;
     Qt::KeyboardModifiers modifiers;
     M module;
-    Stop landing;  // where the focus lands, as a reader hears it
+    Heard landing;  // where the focus lands, as a reader hears it
   } steps[] = {
       {Qt::Key_1, Qt::ControlModifier, M::tuneup, {QAccessible::StaticText, kit::modules::title(M::tuneup)}},
       {Qt::Key_Down, Qt::NoModifier, M::cleanup, {QAccessible::StaticText, kit::modules::title(M::cleanup)}},
@@ -244,7 +229,7 @@ TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
   // The sidebar clicked: the focus is on the chosen row, and Down, Ctrl+3
   // and Up move it with the choice.
   window().sidebar()->setFocus(Qt::MouseFocusReason);
-  EXPECT_EQ(heard(QApplication::focusWidget()), (Stop{QAccessible::PageTab, kit::modules::title(M::automation)}));
+  EXPECT_EQ(heard(QApplication::focusWidget()), (Heard{QAccessible::PageTab, kit::modules::title(M::automation)}));
   const struct {
     int key;
     Qt::KeyboardModifiers modifiers;
@@ -258,7 +243,7 @@ TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
     settle();
     ASSERT_EQ(rig.model().module(), module);
     EXPECT_EQ(QApplication::focusWidget(), window().sidebar()->row(module));
-    EXPECT_EQ(heard(QApplication::focusWidget()), (Stop{QAccessible::PageTab, kit::modules::title(module)}));
+    EXPECT_EQ(heard(QApplication::focusWidget()), (Heard{QAccessible::PageTab, kit::modules::title(module)}));
   }
   // Left and Right leave it where it is; Tab goes on to the page.
   pressKey(window(), Qt::Key_Left);
@@ -293,7 +278,7 @@ TEST_F(KeyboardWalk, AfterASwitchTheFocusIsOnTheFirstControlSeen) {
     pressKey(window(), digit, Qt::ControlModifier);
     settle();
     QWidget* now = QApplication::focusWidget();
-    EXPECT_EQ(heard(now), (Stop{QAccessible::Button, QString::fromLatin1(landing)})) << where(now);
+    EXPECT_EQ(heard(now), (Heard{QAccessible::Button, QString::fromLatin1(landing)})) << where(now);
   }
 }
 

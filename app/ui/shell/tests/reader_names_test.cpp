@@ -37,21 +37,6 @@
 namespace sorvel::grab {
 namespace {
 
-// What a reader says of a widget: its role and its name.
-struct Heard {
-  QAccessible::Role role = QAccessible::NoRole;
-  QString name;
-  bool operator==(const Heard&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Heard& heard) {
-  return out << "role " << heard.role << " \"" << heard.name.toStdString() << '"';
-}
-
-Heard heard(QWidget* widget) {
-  if (!widget) return {};
-  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-  return face ? Heard{face->role(), face->text(QAccessible::Name)} : Heard{};
-}
 // What the reader says where the keyboard focus is.
 Heard atFocus() { return heard(QApplication::focusWidget()); }
 

@@ -386,6 +386,15 @@ std::optional<QRect> rectOf(QWidget& window, const QString& text) {
   return std::nullopt;
 }
 
+std::ostream& operator<<(std::ostream& out, const Heard& heard) {
+  return out << "role " << heard.role << " \"" << heard.name.toStdString() << '"';
+}
+
+Heard heard(QWidget* widget) {
+  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  return face ? Heard{face->role(), face->text(QAccessible::Name)} : Heard{};
+}
+
 bool clickText(QWidget& window, const QString& text) {
   const auto rect = rectOf(window, text);
   if (!rect) return false;

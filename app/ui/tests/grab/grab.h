@@ -23,6 +23,7 @@
 // the rig's own, which hold nothing unless a test puts it there; the tray's
 // widget samples a machine that never changes (`fixedWidget`); notifications
 // are kept, never sent; sounds play nothing and permissions ask nothing.
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -202,6 +203,16 @@ std::vector<VisibleText> visibleTexts(QWidget& window);
 QStringList textsOf(QWidget& window);
 // The first visible element saying exactly `text`.
 std::optional<QRect> rectOf(QWidget& window, const QString& text);
+
+// What a screen reader says of a widget: its role and its name.
+struct Heard {
+  QAccessible::Role role = QAccessible::NoRole;
+  QString name;
+  bool operator==(const Heard&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Heard& heard);
+// What it says of `widget`; nothing for no widget.
+Heard heard(QWidget* widget);
 
 // Clicks the centre of the first visible element saying `text`; false when
 // there is none.
