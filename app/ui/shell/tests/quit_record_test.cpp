@@ -31,6 +31,30 @@ const QByteArray twoRemovals =
     R"({"event":"item_removed","rule_id":"system.user_caches","path":"/tmp/quit-h-m42B/.cache/thumbnails","bytes":24576})"
     "\n";
 
+// Limpieza → Analizar → Limpiar → the confirmation's "Limpiar", as a user
+// clicks them; gives the rules the clean was asked for.
+QStringList confirmClean(ShellRig& rig) {
+  shell::MainWindow& window = *rig.mainWindow();
+  kit::CleanupSession& session = rig.model().session();
+  rig.model().setModule(kit::Module::cleanup);
+  settle();
+  EXPECT_TRUE(clickText(window, QStringLiteral("Analizar")));
+  EXPECT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::results); }, 30000));
+  settle();
+  if (!session.report()) return {};
+  const QStringList sent = session.selection().ruleIds(*session.report());
+  EXPECT_TRUE(clickText(window, QStringLiteral("Limpiar")));
+  QMessageBox* box = window.confirmations()->shown();
+  EXPECT_TRUE(box);
+  QAbstractButton* confirm = nullptr;
+  if (box)
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == QLatin1String("Limpiar")) confirm = button;
+  EXPECT_TRUE(confirm);
+  if (confirm) confirm->click();
+  return sent;
+}
+
 TEST(QuitRecord, ACleanTheQuitStopsIsInTheHistory) {
   GrabSetup setup;
   setup.answer(QStringLiteral("clean"), twoRemovals);
@@ -45,21 +69,8 @@ TEST(QuitRecord, ACleanTheQuitStopsIsInTheHistory) {
     shell::MainWindow& window = *rig.mainWindow();
     kit::CleanupSession& session = rig.model().session();
     grab(window, QStringLiteral("quit-record-start"));
-    rig.model().setModule(kit::Module::cleanup);
-    settle();
-    // Limpieza → Analizar → Limpiar → the confirmation's "Limpiar".
-    ASSERT_TRUE(clickText(window, QStringLiteral("Analizar")));
-    ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::results); }, 30000));
-    settle();
-    sent = session.selection().ruleIds(*session.report());
-    ASSERT_TRUE(clickText(window, QStringLiteral("Limpiar")));
-    QMessageBox* box = window.confirmations()->shown();
-    ASSERT_TRUE(box);
-    QAbstractButton* confirm = nullptr;
-    for (QAbstractButton* button : box->buttons())
-      if (button->text() == QLatin1String("Limpiar")) confirm = button;
-    ASSERT_TRUE(confirm);
-    confirm->click();
+    sent = confirmClean(rig);
+    ASSERT_FALSE(sent.isEmpty());
     ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::cleaning) && cleanReady(); }));
 
     pressKey(window, Qt::Key_Q, Qt::ControlModifier);
@@ -104,16 +115,7 @@ TEST(QuitRecord, ACleanWhoseEngineIsKilledIsInTheHistory) {
   shell::MainWindow& window = *rig.mainWindow();
   kit::CleanupSession& session = rig.model().session();
   grab(window, QStringLiteral("killed-clean-start"));
-  rig.model().setModule(kit::Module::cleanup);
-  settle();
-  ASSERT_TRUE(clickText(window, QStringLiteral("Analizar")));
-  ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::results); }, 30000));
-  settle();
-  ASSERT_TRUE(clickText(window, QStringLiteral("Limpiar")));
-  QMessageBox* box = window.confirmations()->shown();
-  ASSERT_TRUE(box);
-  for (QAbstractButton* button : box->buttons())
-    if (button->text() == QLatin1String("Limpiar")) button->click();
+  ASSERT_FALSE(confirmClean(rig).isEmpty());
   ASSERT_TRUE(waitFor([&] { return session.phase().is(CleanupPhase::Kind::failed); }));
   settle();
   const QStringList shown = textsOf(window);
