@@ -223,8 +223,10 @@ void AutomationResults::followTitles() {
   for (const auto& item : items) titles << item.second;
   if (titles == titles_ && pills_) return;
   titles_ = titles;
-  // New titles make new pills: the picker's titles are fixed.
-  delete pills_;
+  if (pills_) {
+    pills_->setItems(items);
+    return;
+  }
   pills_ = new design::SegmentedPills<kit::AutomationTab>(
       items, session_.tab(), [this](const kit::AutomationTab& tab) { session_.setTab(tab); }, firstRow_);
   firstRow_->layout()->addWidget(pills_);

@@ -55,17 +55,18 @@ void ClutterResults::refresh() {
   figure_->setBytes(session_.selectedBytes());
   const std::pair<int, int> counts{session_.large() ? int(session_.large()->files.size()) : 0,
                                    session_.duplicates() ? int(session_.duplicates()->groups.size()) : 0};
-  if (counts != counts_) {
-    // The pills' titles carry the counts: new counts, new pills.
-    counts_ = counts;
-    delete pills_;
+  // The pills' titles carry the counts.
+  std::vector<design::SegmentedPills<kit::ClutterTab>::Item> items{
+      {kit::ClutterTab::large, largeTitle(counts.first)}, {kit::ClutterTab::duplicates, copiesTitle(counts.second)}};
+  if (!pills_) {
     pills_ = new design::SegmentedPills<kit::ClutterTab>(
-        {{kit::ClutterTab::large, largeTitle(counts.first)}, {kit::ClutterTab::duplicates, copiesTitle(counts.second)}},
-        session_.tab(), [this](const kit::ClutterTab& tab) { session_.setTab(tab); }, header_);
+        std::move(items), session_.tab(), [this](const kit::ClutterTab& tab) { session_.setTab(tab); }, header_);
     pillsColumn_->insertWidget(0, pills_, 0, Qt::AlignRight);
-  } else {
-    pills_->setSelection(session_.tab());
+  } else if (counts != counts_) {
+    pills_->setItems(std::move(items));
   }
+  counts_ = counts;
+  pills_->setSelection(session_.tab());
   if (session_.tab() != shownTab_) showTab();
 }
 

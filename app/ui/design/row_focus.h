@@ -85,7 +85,7 @@ void chainInOrder(const std::vector<QWidget*>& rows, QWidget* before = nullptr);
 // when it is made, whether it takes the focus or not): each part's own
 // widgets (itself and those inside it) keep their order among themselves.
 // For content made later than what is seen after it (a tab's view made
-// again under the pills above it, pills made again above the tab's view,
+// again under the pills above it, pills made after the tab's view,
 // a card's rows built anew above another card's).
 void chainInTurn(const std::vector<QWidget*>& parts);
 

@@ -9,9 +9,6 @@
 
 namespace sorvel::design {
 
-namespace {
-}  // namespace
-
 const Animation SegmentedPillsView::slide = Motion::spring(0.35, 0.85);
 
 // SegmentedPill
@@ -51,12 +48,31 @@ SegmentedPillsView::SegmentedPillsView(const QStringList& titles, QWidget* paren
     : QWidget(parent), left_(0, [this] { update(); }), right_(0, [this] { update(); }) {
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  makePills(titles);
+  place();
+}
+
+void SegmentedPillsView::makePills(const QStringList& titles) {
   for (int i = 0; i < titles.size(); ++i) {
     auto* pill = new SegmentedPill(titles[i], this);
     connect(pill, &QAbstractButton::clicked, this, [this, i] { tapped(i); });
     pills_.push_back(pill);
   }
+}
+
+void SegmentedPillsView::setTitles(const QStringList& titles) {
+  if (titles.size() == count()) {
+    for (int i = 0; i < count(); ++i) pill(i)->setText(titles[i]);
+  } else {
+    for (SegmentedPill* pill : pills_) delete pill;
+    pills_.clear();
+    chosen_ = -1;
+    makePills(titles);
+    for (SegmentedPill* pill : pills_) pill->show();
+  }
+  updateGeometry();
   place();
+  update();
 }
 
 QSize SegmentedPillsView::sizeHint() const {

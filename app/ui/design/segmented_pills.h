@@ -52,6 +52,10 @@ class SegmentedPillsView : public QWidget {
   SegmentedPill* pill(int index) const { return pills_.at(static_cast<size_t>(index)); }
   // The chosen pill, or -1.
   int chosenIndex() const { return chosen_; }
+  // New titles for the pills, in place: a pill keeps the keyboard focus and
+  // its Tab order where its title changes (a count in it). Another number
+  // of titles makes the pills anew.
+  void setTitles(const QStringList& titles);
   // Where the lighter capsule is drawn now; empty when no pill is chosen.
   QRectF backgroundRect() const;
   QSize sizeHint() const override;
@@ -79,6 +83,7 @@ class SegmentedPillsView : public QWidget {
  private:
   QRectF rowRect() const;
   void place();
+  void makePills(const QStringList& titles);
 
   std::vector<SegmentedPill*> pills_;
   int chosen_ = -1;
@@ -103,6 +108,13 @@ class SegmentedPills final : public SegmentedPillsView {
   }
 
   const T& selection() const { return selection_; }
+  // The pills' values and titles changed (a count in a title): the pills
+  // take them in place, the bound value stays.
+  void setItems(std::vector<Item> items) {
+    items_ = std::move(items);
+    setTitles(titles(items_));
+    choose(indexOf(selection_));
+  }
   // The bound value changed elsewhere.
   void setSelection(const T& value) {
     selection_ = value;

@@ -93,6 +93,31 @@ TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
   EXPECT_EQ(focusInside(page), &column);
 }
 
+// New counts after a move to the Trash change the pills' titles: the pill
+// holding the keyboard focus keeps it, says its new title, and Tab still
+// goes from the pills to the list below them.
+TEST(ClutterFocus, NewCountsLeaveTheFocusOnItsPill) {
+  testing::PresetSession f;
+  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  ClutterResults page(f.session);
+  design::testing::showActive(page, {684, 404});
+  design::SegmentedPill* pill = page.pills()->pill(0);
+  pill->setFocus(Qt::TabFocusReason);
+  const QString before = pill->text();
+
+  kit::LargeFilesReport fewer = *f.session.large();
+  fewer.files.erase(fewer.files.begin());
+  f.session.setLarge(fewer);
+  ASSERT_EQ(page.pills()->pill(0), pill);
+  EXPECT_EQ(focusInside(page), pill);
+  EXPECT_NE(pill->text(), before);
+  page.pills()->pill(1)->setFocus(Qt::TabFocusReason);
+  QWidget* next = page.pills()->pill(1)->nextInFocusChain();
+  while (next && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(page.list()->isAncestorOf(next) || next == page.list()) << next->metaObject()->className();
+}
+
 // 120 groups of one to four copies: from the "Duplicados" pill Tab
 // reaches every copy's box in order, each scrolled wholly into the list's
 // view as it takes the focus, then goes on out of the list; Shift+Tab from

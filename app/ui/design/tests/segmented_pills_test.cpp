@@ -139,6 +139,31 @@ TEST(SegmentedPills, AnOutsideChangeMovesTheBackgroundWithoutWriting) {
   EXPECT_EQ(pills.backgroundRect(), QRectF(pills.pill(0)->geometry()));
 }
 
+// New counts in the titles: the same pills take them, so the one holding
+// the keyboard focus keeps it; they widen to their whole titles and the
+// lighter capsule follows the chosen one. The bound value stays.
+TEST(SegmentedPills, NewTitlesKeepThePillsAndTheFocus) {
+  Picker picker;
+  SegmentedPills<Tab>& pills = picker.pills;
+  SegmentedPill* focused = pills.pill(1);
+  focused->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(pills.focusWidget(), focused);
+  pills.setSelection(Tab::duplicates);
+  pills.setItems({{Tab::large, QStringLiteral("Grandes y antiguos (3.456)")},
+                  {Tab::duplicates, QStringLiteral("Duplicados (1.200)")}});
+  pills.resize(pills.sizeHint());
+  Animator::instance().finishAll();
+  ASSERT_EQ(pills.count(), 2);
+  EXPECT_EQ(pills.pill(1), focused);
+  EXPECT_EQ(pills.focusWidget(), focused);
+  EXPECT_EQ(focused->text(), QStringLiteral("Duplicados (1.200)"));
+  EXPECT_GE(focused->width(), KitText(focused->text(), KitType::label).width() + 24);
+  EXPECT_EQ(pills.pill(0)->geometry().right() + 1 + 4, focused->geometry().left());
+  EXPECT_EQ(pills.selection(), Tab::duplicates);
+  EXPECT_EQ(pills.backgroundRect(), QRectF(focused->geometry()));
+  EXPECT_TRUE(picker.written.empty());
+}
+
 TEST(SegmentedPills, AWiderFrameCentresTheRow) {
   SegmentedPills<QString> pills({{QStringLiteral("a"), QStringLiteral("Uno")}, {QStringLiteral("b"), QStringLiteral("Dos")}},
                                 QStringLiteral("b"), {});
