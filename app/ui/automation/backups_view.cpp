@@ -81,15 +81,14 @@ void BackupsView::rebuildJournal() {
       texts->addWidget(new ElidedLine(title, KitType::label, Ink::textPrimary, Qt::ElideRight, line));
       texts->addWidget(textLabel(Words::appliedWhen(entry.appliedAt, now), KitType::meta, Ink::textTertiary, line));
       row->addLayout(texts, 1);
-      const QString undoName = design::itemActionName(QStringLiteral("Deshacer"), title);
       if (session_.working().contains(entry.tweakId)) {
         auto* spinner = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, line);
         spinner->setObjectName(QStringLiteral("spinning:") + entry.tweakId);
-        spinner->setWork(undoName);
+        spinner->setWork(design::itemActionName(QStringLiteral("Deshacer"), title));
         row->addWidget(spinner, 0, Qt::AlignVCenter);
       } else {
         auto* undo = new design::LinkButton(QStringLiteral("Deshacer"), line);
-        undo->setAccessibleName(undoName);
+        design::nameItemAction(undo, title);
         connect(undo, &QAbstractButton::clicked, this, [this, id = entry.tweakId] { session_.undo(id); });
         row->addWidget(undo, 0, Qt::AlignVCenter);
       }

@@ -114,7 +114,7 @@ ToolCard::ToolCard(kit::AppModel& model, Tool tool, QWidget* parent)
   }
   button_ = new design::LinkButton(kit::tools::buttonLabel(tool), this);
   design::nameItemAction(button_, kit::tools::title(tool));
-  if (auto* spinner = qobject_cast<design::SmallSpinner*>(busy_)) spinner->setWork(button_->accessibleName());
+  if (busy_) busy_->setWork(button_->accessibleName());
   connect(button_, &QAbstractButton::clicked, this, [this] {
     kit::tools::perform(model_, tool_, [](bool lock) { ScreenCleaner::shared().start(lock); });
   });

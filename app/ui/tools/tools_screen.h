@@ -26,6 +26,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/motion.h"
 #include "ui/design/notice_line.h"
+#include "ui/design/small_spinner.h"
 #include "ui/design/surface.h"
 
 namespace sorvel::kit {
@@ -92,7 +93,7 @@ class ToolCard : public design::SurfaceFrame {
   QLabel* title_;
   QLabel* detail_;
   design::LinkButton* button_;
-  QWidget* busy_ = nullptr;
+  design::SmallSpinner* busy_ = nullptr;  // for a tool that runs a job
   design::NoticeLine* done_;
   design::NoticeLine* failed_;
   design::HoverGrowth* growth_;
