@@ -9,11 +9,12 @@
 
 #include "kit/core/settings.h"
 #include "kit/shell/app_model.h"
-#include "ui/design/small_spinner.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/scrolling.h"
+#include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
 #include "ui/tools/screen_cleaner.h"
 
@@ -140,10 +141,21 @@ void ToolCard::refresh() {
     if (const auto it = states.constFind(*job); it != states.cend()) state = *it;
   }
   const bool unavailable = kit::tools::unavailableReason(model_.maintenance(), tool_).has_value();
-  if (busy_) busy_->setVisible(state == State::running);
+  // While its job runs the spinner holds the keyboard focus the button had
+  // (a reader hears what runs), and gives it back once the button is
+  // enabled again; a disabled button would pass it on to the next card.
+  const bool running = state == State::running;
+  if (busy_ && running) {
+    busy_->show();
+    design::handFocus(button_, busy_);
+  }
   done_->setVisible(state == State::done);
   failed_->setVisible(state == State::failed);
-  button_->setEnabled(state != State::running && !unavailable);
+  button_->setEnabled(!running && !unavailable);
+  if (busy_ && !running) {
+    design::handFocus(busy_, button_);
+    busy_->hide();
+  }
   const QString detail = kit::tools::detailLine(model_.maintenance(), tool_);
   if (detail != detail_->text()) {
     detail_->setText(detail);

@@ -344,11 +344,18 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   tool("update-desktop-database", "exit 1\n");
 
   ASSERT_TRUE(card(Tool::fonts)->button()->isEnabled());
-  card(Tool::fonts)->button()->click();
   card(Tool::launchServices)->button()->click();
+  // The fonts job started by keyboard: the focus stays in its card while it
+  // runs (its spinner says what runs), and is on its button again after.
+  card(Tool::fonts)->button()->setFocus(Qt::TabFocusReason);
+  pressKey(window(), Qt::Key_Space);
   settle();
   EXPECT_TRUE(card(Tool::fonts)->busy());
   EXPECT_FALSE(card(Tool::fonts)->button()->isEnabled());
+  QWidget* running = window().focusWidget();
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(card(Tool::fonts)->isAncestorOf(running)) << running->metaObject()->className();
+  EXPECT_TRUE(heard(running).name.startsWith(card(Tool::fonts)->button()->accessibleName())) << heard(running);
   grab(window(), QStringLiteral("tools-running"));
   using S = kit::MaintenanceSession::ToolState;
   const auto state = [&](kit::MaintenanceTask t) { return rig.model().maintenance().toolStates().value(t); };
@@ -368,6 +375,7 @@ TEST_F(ToolsPage, MaintenanceCardsShowTheirJob) {
   EXPECT_EQ(card(Tool::fonts)->detailText(), kit::tools::detail(Tool::fonts));
   EXPECT_FALSE(card(Tool::fonts)->busy());
   EXPECT_TRUE(card(Tool::fonts)->button()->isEnabled());
+  EXPECT_EQ(window().focusWidget(), card(Tool::fonts)->button());
   EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("Hecho")));
   EXPECT_TRUE(textsOf(window()).contains(QStringLiteral("No se pudo ejecutar")));
 
