@@ -130,7 +130,6 @@ AdaptiveGrid::Layout AdaptiveGrid::layoutOf(const std::vector<QWidget*>& order, 
     for (std::size_t i = first; i < last; ++i) {
       const int column = static_cast<int>(i - first);
       out.places.emplace_back(edge(column), y, columnWidth(column), rowHeight);
-      out.spots.push_back({static_cast<int>(first) / n, column});
     }
     y += rowHeight + spacing;
   }

@@ -97,7 +97,6 @@ class AdaptiveGrid : public QWidget {
   friend class Effect;
   struct Layout {
     std::vector<QRect> places;  // one per item, in order
-    std::vector<GridSpot> spots;
     int height = 0;
   };
   // The items on their way: item i is `from[i]`.
