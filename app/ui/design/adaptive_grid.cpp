@@ -130,7 +130,6 @@ AdaptiveGrid::Layout AdaptiveGrid::layoutOf(const std::vector<QWidget*>& order, 
     for (std::size_t i = first; i < last; ++i) {
       const int column = static_cast<int>(i - first);
       out.places.emplace_back(edge(column), y, columnWidth(column), rowHeight);
-      out.spots.push_back({static_cast<int>(first) / n, column});
     }
     y += rowHeight + spacing;
   }
@@ -174,8 +173,11 @@ std::vector<QRectF> AdaptiveGrid::fromPlacesAt(int width) const {
 }
 
 std::vector<QRectF> AdaptiveGrid::toPlacesAt(int width) const {
+  return toPlacesIn(layoutOf(regroup_->to, regroup_->toColumns, width));
+}
+
+std::vector<QRectF> AdaptiveGrid::toPlacesIn(const Layout& layout) const {
   const Regroup& r = *regroup_;
-  const Layout layout = layoutOf(r.to, r.toColumns, width);
   std::vector<QRectF> out;
   out.reserve(r.from.size());
   for (QWidget* item : r.from) out.emplace_back(layout.places[indexIn(r.to, item)]);
@@ -218,11 +220,12 @@ int AdaptiveGrid::shownHeight(int width) const {
   if (!regroup_) return layoutAt(width).height;
   const Regroup& r = *regroup_;
   const double s = std::clamp(progress_.value(), 0.0, 1.0);
-  const int natural = layoutOf(r.to, r.toColumns, width).height;
+  // Measured once: the height the items need and their places in it.
+  const Layout to = layoutOf(r.to, r.toColumns, width);
   // On the spring from the height shown to the one the items need, and
   // never less than what the grid draws.
-  double shown = r.fromHeight + (natural - r.fromHeight) * s;
-  for (const QRectF& place : r.paths.at(s, fromPlacesAt(width), toPlacesAt(width)))
+  double shown = r.fromHeight + (to.height - r.fromHeight) * s;
+  for (const QRectF& place : r.paths.at(s, fromPlacesAt(width), toPlacesIn(to)))
     shown = std::max(shown, place.bottom() + measures_.bottom);
   return static_cast<int>(std::ceil(shown - 1e-6));
 }

@@ -97,7 +97,6 @@ class AdaptiveGrid : public QWidget {
   friend class Effect;
   struct Layout {
     std::vector<QRect> places;  // one per item, in order
-    std::vector<GridSpot> spots;
     int height = 0;
   };
   // The items on their way: item i is `from[i]`.
@@ -143,6 +142,8 @@ class AdaptiveGrid : public QWidget {
   // The old places and the new ones at `width`, item i of the regroup's `from` first.
   std::vector<QRectF> fromPlacesAt(int width) const;
   std::vector<QRectF> toPlacesAt(int width) const;
+  // The new places in `layout`, the regroup's `to` laid out.
+  std::vector<QRectF> toPlacesIn(const Layout& layout) const;
   std::vector<Piece> pieces() const;
   int shownHeight(int width) const;
   void stepped();

@@ -415,7 +415,7 @@ void showAtOnce(QWidget* element) {
 
 // ListEntrance
 
-ListEntrance::ListEntrance(QWidget* list, int lastIndex) : QObject(list), list_(list), lastIndex_(lastIndex) {
+ListEntrance::ListEntrance(QWidget* list) : QObject(list), list_(list) {
   list->installEventFilter(this);
 }
 
@@ -432,7 +432,7 @@ void ListEntrance::enter(QWidget* row, int index) {
     showAtOnce(row);
     return;
   }
-  staggerAgain(row, std::min(index, lastIndex_));
+  staggerAgain(row, index);
   shown_ = true;
   endWhenSeen();
 }

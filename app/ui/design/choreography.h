@@ -23,7 +23,6 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
-#include <limits>
 #include <optional>
 
 #include "kit/core/stage.h"
@@ -182,11 +181,11 @@ void showAtOnce(QWidget* element);
 
 // The staggered entrance of a list's rows. It belongs to what appears with
 // a page or a phase: the rows a list first shows (and shows again when it
-// starts again with other items) enter one after another, row i at index
-// min(i, `lastIndex`). A row that comes later, scrolled into view or
-// joining a list already on screen, shows at once, as under reduced
-// motion: where the user looks, a row is never an empty place waiting for
-// its turn.
+// starts again with other items) enter one after another, each at the
+// index its list gives it (`enter`). A row that comes later, scrolled into
+// view or joining a list already on screen, shows at once, as under
+// reduced motion: where the user looks, a row is never an empty place
+// waiting for its turn.
 //
 // The list's entrance lasts until it has shown rows on screen for one turn
 // of the event loop (its first rows, and those a layout settling at once
@@ -194,7 +193,7 @@ void showAtOnce(QWidget* element);
 class ListEntrance : public QObject {
   Q_OBJECT
  public:
-  explicit ListEntrance(QWidget* list, int lastIndex = std::numeric_limits<int>::max());
+  explicit ListEntrance(QWidget* list);
   // The list starts again: the rows it shows next enter.
   void restart();
   // Whether rows that come into the list now enter staggered.
@@ -215,7 +214,6 @@ class ListEntrance : public QObject {
   void endWhenSeen();
 
   QWidget* list_;
-  int lastIndex_;
   bool entering_ = true;
   bool shown_ = false;        // rows entered since the list started
   bool ending_ = false;       // an end is on its way

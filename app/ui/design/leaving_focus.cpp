@@ -30,10 +30,12 @@ void handFocus(QWidget* leaving, QWidget* stays) {
   if (place && place != leaving) place->setFocus(Qt::OtherFocusReason);
 }
 
+bool takesTab(const QWidget* widget) { return (widget->focusPolicy() & Qt::TabFocus) && standsShown(widget); }
+
 std::vector<QWidget*> focusPlaces(QWidget* row) {
   std::vector<QWidget*> places;
   for (QWidget* inside : row->findChildren<QWidget*>())
-    if ((inside->focusPolicy() & Qt::TabFocus) && standsShown(inside)) places.push_back(inside);
+    if (takesTab(inside)) places.push_back(inside);
   return places;
 }
 
@@ -56,7 +58,7 @@ QWidget* arrivalPlace(QWidget* content) {
   // turn (row_focus.h), ahead of where `content` itself stands.
   QWidget* window = content->window();
   for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
-    if (w != content && content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && standsShown(w)) return w;
+    if (w != content && content->isAncestorOf(w) && takesTab(w)) return w;
   // Its title: a heading, else the first text it shows (a stage's words
   // open with their title or their figure).
   QWidget* firstText = nullptr;

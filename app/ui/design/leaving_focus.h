@@ -33,7 +33,10 @@ bool holdsFocus(const QWidget* widget);
 // disabled, reparented or deleted.
 void handFocus(QWidget* leaving, QWidget* stays);
 
-// Every shown and enabled control inside `row` that takes Tab, in the
+// Whether Tab stops on `widget` now: it takes Tab, shows and is enabled.
+bool takesTab(const QWidget* widget);
+
+// Every control inside `row` that Tab stops on now (`takesTab`), in the
 // order of its children.
 std::vector<QWidget*> focusPlaces(QWidget* row);
 

@@ -58,7 +58,6 @@ class RegroupPaths {
   // The least share of its width or height any item is given along the way,
   // with these places.
   double least(const std::vector<QRectF>& fromPlaces, const std::vector<QRectF>& toPlaces) const;
-  bool columnsFirst() const { return columnsFirst_; }
 
   // The progress at which the third step (sideways, when rows go first)
   // begins, about the middle of the way.

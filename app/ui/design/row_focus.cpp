@@ -12,10 +12,6 @@ namespace sorvel::design {
 
 namespace {
 
-bool takesTab(const QWidget* widget) {
-  return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled();
-}
-
 // The widget's rectangle in `viewport`'s coordinates.
 QRect inViewport(const QWidget* widget, const QWidget* viewport) {
   return {widget->mapTo(viewport, QPoint(0, 0)), widget->size()};

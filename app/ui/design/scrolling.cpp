@@ -185,7 +185,9 @@ class AreaKeyboard : public AreaWatch {
   void follow() override {
     const bool scrolls = area_->verticalScrollBar()->maximum() > 0 || area_->horizontalScrollBar()->maximum() > 0;
     bool controls = false;
-    if (QWidget* content = area_->widget()) {
+    // Its content is looked through only where it scrolls: this runs on every
+    // change of the content's layout (each frame of a grid that regroups).
+    if (QWidget* content = scrolls ? area_->widget() : nullptr) {
       const QList<QWidget*> inside = content->findChildren<QWidget*>();
       controls = std::any_of(inside.begin(), inside.end(), [content](const QWidget* w) {
         return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(content);
