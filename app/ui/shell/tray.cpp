@@ -15,6 +15,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tokens.h"
+#include "ui/design/window_size.h"
 #include "ui/shell/commands.h"
 
 namespace sorvel::shell {
@@ -173,9 +174,8 @@ void Tray::togglePanel() {
   QPoint at = QCursor::pos();
   if (icon_ && icon_->geometry().isValid()) at = icon_->geometry().bottomLeft();
   if (QScreen* screen = QGuiApplication::screenAt(at)) {
-    const QRect room = screen->availableGeometry();
-    at.setX(std::clamp(at.x() - TrayPanel::panelSize.width() / 2, room.left(), room.right() - TrayPanel::panelSize.width()));
-    at.setY(std::clamp(at.y(), room.top(), room.bottom() - TrayPanel::panelSize.height()));
+    const QPoint centred(at.x() - TrayPanel::panelSize.width() / 2, at.y());
+    at = design::wholeInside(QRect(centred, TrayPanel::panelSize), screen->availableGeometry());
   }
   panel_->move(at);
   panel_->show();
