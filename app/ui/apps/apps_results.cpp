@@ -1,6 +1,7 @@
 #include "ui/apps/apps_results.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -199,6 +200,15 @@ void AppRow::enterEvent(QEnterEvent*) {
 void AppRow::leaveEvent(QEvent*) {
   hovering_ = false;
   design::animateOrJump(hover_, 0, design::Motion::hover);
+}
+
+void AppRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  event->accept();
+}
+
+void AppRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) button_->click();
 }
 
 void AppRow::paintEvent(QPaintEvent*) {

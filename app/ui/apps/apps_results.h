@@ -66,6 +66,10 @@ class AppRow : public QWidget, public design::KitAccessible {
   void resizeEvent(QResizeEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // A click on the row's edge around the tick shows the app, as one on its
+  // label does.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   kit::AppsSession& session_;

@@ -120,6 +120,37 @@ TEST(AppsPage, RowsTellWhatCanBePickedAndTheDetailFollowsTheFocus) {
   EXPECT_TRUE(f.session.phase().is(kit::AppsPhaseKind::scanning));
 }
 
+// A click anywhere on a row but its tick shows that app, the edge around
+// the tick as its label; a click on the tick picks it and shows nothing new.
+TEST(AppsPage, AClickOnARowShowsItsAppAndOnItsTickPicksIt) {
+  Fixture f;
+  f.session.show(kit::AppsPhaseKind::ready);
+  AppsResults page(f.session, f.actions);
+  page.show();
+  grabAt(page, {1000, 700});
+  AppRow* safari = rowOf(page, QStringLiteral("Safari"));
+  AppRow* excel = rowOf(page, QStringLiteral("Microsoft Excel"));
+  AppRow* spotify = rowOf(page, QStringLiteral("Spotify"));
+  const struct {
+    AppRow* row;
+    QPoint at;
+  } edges[] = {{safari, {2, AppRow::height / 2}},
+               {excel, {spotify->checkbox()->geometry().center().x(), 2}},
+               {spotify, {200, AppRow::height / 2}}};
+  for (const auto& [row, at] : edges) {
+    SCOPED_TRACE(row->app().name.toStdString());
+    ASSERT_FALSE(row->checkbox()->geometry().contains(at));
+    QTest::mouseClick(row->childAt(at) ? row->childAt(at) : row, Qt::LeftButton, {},
+                      row->childAt(at) ? row->childAt(at)->mapFrom(row, at) : at);
+    EXPECT_EQ(f.session.focusedId(), row->app().id);
+  }
+  const bool picked = spotify->checkbox()->isChecked();
+  safari->button()->click();
+  QTest::mouseClick(spotify->checkbox(), Qt::LeftButton);
+  EXPECT_NE(spotify->checkbox()->isChecked(), picked);
+  EXPECT_EQ(f.session.focusedId(), safari->app().id);
+}
+
 // A long name and identifier end in "…" inside the pane instead of being
 // cut mid-letter at its edge: each line is cut at its end, so the version
 // before the identifier stays whole. With less room (the window at its
