@@ -210,12 +210,15 @@ void GameModeTab::showApps() {
     cells.push_back(row);
   }
   // The focus on a row leaves it for the grid, which stays, and comes back
-  // to that application's new row, if it still runs.
+  // to that application's new row, if it still runs, else to the row now in
+  // its place (or the card's first control), which a reader names.
   std::optional<std::int32_t> focused;
-  for (const Row& row : rows_)
-    if (design::holdsFocus(row.row)) {
-      focused = row.pid;
-      design::handFocus(row.row, grid_);
+  std::size_t focusedAt = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (design::holdsFocus(rows_[i].row)) {
+      focused = rows_[i].pid;
+      focusedAt = i;
+      design::handFocus(rows_[i].row, grid_);
     }
   grid_->setItems(cells, false);
   for (const Row& row : rows_) delete row.row;
@@ -225,8 +228,12 @@ void GameModeTab::showApps() {
                          : QStringLiteral("Se cierran como si las cerraras tú: si algo está sin guardar, te lo preguntan."));
   grid_->setVisible(!rows_.empty());
   appsCard_->show();
+  if (!focused) return;
+  QWidget* place = nullptr;
   for (const Row& row : rows_)
-    if (focused == row.pid) design::focusPlace(row.row)->setFocus(Qt::OtherFocusReason);
+    if (*focused == row.pid) place = design::focusPlace(row.row);
+  if (!place) place = design::neighbourPlace(cells, std::min(focusedAt, cells.size()), design::arrivalPlace(appsCard_));
+  if (place) place->setFocus(Qt::OtherFocusReason);
 }
 
 int GameModeTab::columns() const { return grid_->columns(); }

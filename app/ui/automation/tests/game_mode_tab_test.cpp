@@ -237,6 +237,48 @@ TEST_F(GameModeTabTest, TheAppsCardListsWhatTheLookFindsWhenItComes) {
   EXPECT_EQ(again.listedApps(), (std::vector<std::int32_t>{10, 20}));
 }
 
+// A new look while the keyboard focus is on an application's row: the focus
+// goes to that application's new row where it still runs, else to the row
+// now in its place, else to the card's switch; always something a reader
+// names, never the grid.
+TEST_F(GameModeTabTest, ANewLookLeavesTheFocusOnSomethingNamed) {
+  desktop_->apps = {app(10, "org.app.Chat", "Chat"), app(20, "org.app.Mail", "Correo"), app(30, "org.app.Notes", "Notas")};
+  GameModeTab tab(*watcher_);
+  showListing(tab, 3);
+  grabAt(tab, QSize(720, 640));
+  const auto boxOf = [&](const QString& name) -> QWidget* {
+    for (NamedCheckbox* box : tab.findChildren<NamedCheckbox*>())
+      if (box->isVisibleTo(&tab) && QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name) == name)
+        return box;
+    return nullptr;
+  };
+  const auto named = [&] {
+    QWidget* focused = tab.focusWidget();
+    return focused ? QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name) : QString();
+  };
+  const struct {
+    std::vector<kit::WorkspaceApp> apps;
+    const char* focusedBefore;
+    const char* after;
+  } looks[] = {
+      {{app(10, "org.app.Chat", "Chat"), app(20, "org.app.Mail", "Correo"), app(30, "org.app.Notes", "Notas"),
+        app(40, "org.app.Maps", "Mapas")},
+       "Correo", "Correo"},                                                          // it still runs
+      {{app(10, "org.app.Chat", "Chat"), app(30, "org.app.Notes", "Notas")}, "Correo", "Notas"},  // the next row
+      {{}, "Notas", "Volver a abrirlas al terminar"},                                // no row left
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.focusedBefore);
+    QWidget* box = boxOf(QString::fromUtf8(look.focusedBefore));
+    ASSERT_TRUE(box);
+    box->setFocus(Qt::TabFocusReason);
+    desktop_->apps = look.apps;
+    watcher_->lookAtCandidates();
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return tab.listedApps().size() == look.apps.size(); }));
+    EXPECT_EQ(named(), QString::fromUtf8(look.after));
+  }
+}
+
 // With many applications, a narrower tab that takes a column away (4 → 3)
 // regroups the names picture by picture: each drawn whole in every picture,
 // none over another or cut by the grid, and the switch under the grid
