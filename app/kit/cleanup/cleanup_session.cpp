@@ -45,6 +45,8 @@ StagePhase stagePhase(const CleanupPhase& phase) {
 CleanupSession::CleanupSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), writes_(&writes), feedback_(&feedback) {}
 
+CleanupSession::~CleanupSession() = default;
+
 // ---- Observable values ------------------------------------------------------
 
 void CleanupSession::setPhase(CleanupPhase phase) {
@@ -198,6 +200,7 @@ void CleanupSession::handle(const EngineEvent& event) {
     setProgress(std::max(progress_, fraction(e->index + 1, e->total)));
   } else if (const auto* e = std::get_if<EngineEvent::ItemRemoved>(&event.value)) {
     cleaned_.add(event);
+    if (record_) record_->update(cleaned_.bytes, cleaned_.items);
     setStatus(lastComponent(e->path));
     if (cleanTarget_ > 0) {
       setProgress(std::min(1.0, static_cast<double>(cleaned_.bytes) / static_cast<double>(cleanTarget_)));
@@ -218,6 +221,7 @@ void CleanupSession::clean(HistoryStore* history) {
   setStatus(preparing);
   cleanTarget_ = selectedBytes();
   cleaned_ = {};
+  record_ = history ? history->begin(ids) : nullptr;
 
   const EngineClient engine = engine_;
   const auto call =
@@ -226,23 +230,25 @@ void CleanupSession::clean(HistoryStore* history) {
   call.onEvent(this, [this, id](const EngineEvent& event) {
     if (id == call_) handle(event);
   });
-  QPointer<HistoryStore> store(history);
-  call.onFinished(this, [this, id, store, ids](const EngineResult<CleanReport>& result) {
+  call.onFinished(this, [this, id](const EngineResult<CleanReport>& result) {
     if (id != call_) return;
-    finishClean(result, store.data(), ids);
+    finishClean(result);
   });
 }
 
-void CleanupSession::finishClean(const EngineResult<CleanReport>& result, HistoryStore* history,
-                                 const QStringList& ids) {
+void CleanupSession::finishClean(const EngineResult<CleanReport>& result) {
   // What was removed: the engine's report when it was read (also beside a
   // failure), else the removals the engine announced.
   const std::uint64_t freed = result.value ? result.value->freedBytes : cleaned_.bytes;
   const std::int64_t removed = result.value ? result.value->removed : cleaned_.items;
-  const auto record = [&]() {
-    if (history == nullptr) return;
-    history->insert(CleanupRecord::make(freed, removed, ids));
-    history->save();  // a failed save stays pending for the next one
+  const std::unique_ptr<RunningRecord> record = std::move(record_);
+  const auto end = [&](bool keep) {
+    if (!record) return;
+    if (keep) {
+      record->finish(freed, removed);  // a failed save stays pending for the next one
+    } else {
+      record->discard();
+    }
   };
 
   if (result.ok()) {
@@ -250,7 +256,7 @@ void CleanupSession::finishClean(const EngineResult<CleanReport>& result, Histor
     setReport(std::nullopt);
     setProgress(1);
     setPhase(CleanupPhase::done());
-    record();
+    end(true);
     feedback_->cleanFinished();
     refreshHealth();
     return;
@@ -261,7 +267,7 @@ void CleanupSession::finishClean(const EngineResult<CleanReport>& result, Histor
   } else {
     setPhase(CleanupPhase::failed(result.error->description()));
   }
-  if (freed > 0 || removed > 0) record();
+  end(freed > 0 || removed > 0);
 }
 
 // ---- Health -------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "kit/cleanup/cleanup_selection.h"
@@ -33,6 +34,7 @@ namespace sorvel::kit {
 
 class Feedback;
 class HistoryStore;
+class RunningRecord;
 class WriteQueue;
 
 struct CleanupPhase {
@@ -60,6 +62,7 @@ class CleanupSession : public QObject {
   static constexpr std::int64_t maxItemsPerRule = 200;
 
   CleanupSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent = nullptr);
+  ~CleanupSession() override;
 
   const CleanupPhase& phase() const { return phase_; }
   const std::optional<ScanReport>& report() const { return report_; }
@@ -105,9 +108,10 @@ class CleanupSession : public QObject {
   // for first, once per run of the application.
   void scan();
   // Starts a clean of the selection, unless there is no report, a scan or a
-  // clean runs, or no rule is selected. With `history`, the clean writes one
-  // record there when it has removed something (also when it was then
-  // cancelled or failed).
+  // clean runs, or no rule is selected. With `history`, the clean keeps one
+  // record there: from its first removal on, of what it has told it
+  // removed, and once it has ended, of its report; one that removed nothing
+  // leaves none unless it succeeded.
   void clean(HistoryStore* history);
   // Asks the engine for the system information and health, with the scan's
   // total as junk when a report is there. The newest request wins: an older
@@ -135,7 +139,7 @@ class CleanupSession : public QObject {
   // not reach.
   void showReport(const ScanReport& report, QSet<QString> unreachable);
   void handle(const EngineEvent& event);
-  void finishClean(const EngineResult<CleanReport>& result, HistoryStore* history, const QStringList& ids);
+  void finishClean(const EngineResult<CleanReport>& result);
   // A new current call; events and ends of earlier ones are then stale.
   std::uint64_t beginCall(std::function<void()> cancel);
 
@@ -160,6 +164,7 @@ class CleanupSession : public QObject {
   QHash<QString, QString> titles_;
   std::uint64_t cleanTarget_ = 0;
   RemovalTally cleaned_;  // what the running clean told it removed
+  std::unique_ptr<RunningRecord> record_;  // the running clean's, when it has a history
   std::uint64_t healthAsked_ = 0;
   std::uint64_t healthShown_ = 0;
 };

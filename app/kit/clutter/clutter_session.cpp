@@ -14,6 +14,8 @@ namespace sorvel::kit {
 ClutterSession::ClutterSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent)
     : ModuleSession(parent), engine_(std::move(engine)), writes_(&writes), feedback_(&feedback) {}
 
+ClutterSession::~ClutterSession() = default;
+
 // ---- Reading ------------------------------------------------------------------
 
 std::vector<LargeFile> ClutterSession::visibleLarge() const {
@@ -142,19 +144,26 @@ void ClutterSession::trashSelected(ModelContextProvider& history) {
   const EngineClient engine = engine_;
   const auto call = writes_->enqueue<TrashReport>([engine, paths]() { return engine.trashFiles(paths); });
   moved_ = {};
-  call.onEvent(this, [this](const EngineEvent& event) { moved_.add(event); });
-  ModelContextProvider* provider = &history;
-  call.onFinished(this, [this, provider](const EngineResult<TrashReport>& result) {
+  record_ = history.begin({historyId});
+  call.onEvent(this, [this](const EngineEvent& event) {
+    if (moved_.add(event)) record_->update(moved_.bytes, moved_.items);
+  });
+  call.onFinished(this, [this](const EngineResult<TrashReport>& result) {
+    const std::unique_ptr<RunningRecord> record = std::move(record_);
     if (!result.ok()) {
       const std::uint64_t freed = result.value ? result.value->freedBytes : moved_.bytes;
       const std::int64_t removed = result.value ? static_cast<std::int64_t>(result.value->removed.size()) : moved_.items;
-      if (removed > 0) provider->record(freed, removed, {historyId});
+      if (removed > 0) {
+        record->finish(freed, removed);
+      } else {
+        record->discard();
+      }
       setPhase(ClutterPhase::failed(result.error->description()));
       return;
     }
     const TrashReport& report = *result.value;
     setResult(report);
-    provider->record(report.freedBytes, static_cast<std::int64_t>(report.removed.size()), {historyId});
+    record->finish(report.freedBytes, static_cast<std::int64_t>(report.removed.size()));
     setPhase(ClutterPhaseKind::done);
     feedback_->cleanFinished();
   });

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace sorvel::kit {
 
 class Feedback;
 class ModelContextProvider;
+class RunningRecord;
 class WriteQueue;
 
 enum class ClutterTab { large, duplicates };
@@ -44,6 +46,7 @@ class ClutterSession : public ModuleSession {
   static inline const QString historyId = QStringLiteral("clutter");
 
   ClutterSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent = nullptr);
+  ~ClutterSession() override;
 
   const EngineClient& engine() const { return engine_; }
   const ClutterPhase& phase() const { return phase_; }
@@ -81,7 +84,8 @@ class ClutterSession : public ModuleSession {
   void scan();
   void toggle(const QString& path);
   // Moves the ticked paths (sorted by their UTF-8 bytes) to the Trash and
-  // records every run that got a report, also one that freed nothing.
+  // records every run that got a report, also one that freed nothing; from
+  // its first move on, the record holds the moves the engine told of.
   // Ignored without ticks or while scanning or moving. A run that fails
   // ends in `failed` and keeps the ticks; what it moved before (its report
   // when it was read, as after the quit stops it, else the moves the engine
@@ -117,6 +121,7 @@ class ClutterSession : public ModuleSession {
   bool onlyOld_ = false;
 
   RemovalTally moved_;  // what the running move told it moved
+  std::unique_ptr<RunningRecord> record_;  // the running move's
   std::uint64_t scans_ = 0;
   std::uint64_t scan_ = 0;  // the running scan, 0 when none
   std::optional<LargeFilesReport> pendingLarge_;

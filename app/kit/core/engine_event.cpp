@@ -75,11 +75,12 @@ std::optional<EngineEvent> EngineEvent::fromLine(std::string_view name, std::str
   return fromLine(name, line);
 }
 
-void RemovalTally::add(const EngineEvent& event) {
-  if (const auto* removed = std::get_if<EngineEvent::ItemRemoved>(&event.value)) {
-    bytes += removed->bytes;
-    ++items;
-  }
+bool RemovalTally::add(const EngineEvent& event) {
+  const auto* removed = std::get_if<EngineEvent::ItemRemoved>(&event.value);
+  if (removed == nullptr) return false;
+  bytes += removed->bytes;
+  ++items;
+  return true;
 }
 
 }  // namespace sorvel::kit

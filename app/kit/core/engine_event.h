@@ -65,8 +65,8 @@ struct RemovalTally {
   std::uint64_t bytes = 0;
   std::int64_t items = 0;
 
-  // Counts `event` when it tells of a removed item.
-  void add(const EngineEvent& event);
+  // Counts `event` when it tells of a removed item; true when it did.
+  bool add(const EngineEvent& event);
 };
 
 }  // namespace sorvel::kit

@@ -1,20 +1,28 @@
 #include "kit/core/history.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "kit/core/keep_aside.h"
+#include "kit/core/worker_task.h"
 
 namespace sorvel::kit {
 
@@ -40,7 +48,121 @@ QStringList idsFromJson(const QString& text) {
 
 double unixSeconds(const QDateTime& date) { return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0; }
 
+const QString busyTimeout = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+
+// Without a store to keep it in, a running record is written once, when its
+// job has finished.
+class RecordedWhenFinished final : public RunningRecord {
+ public:
+  RecordedWhenFinished(ModelContextProvider& provider, QStringList ids) : provider_(&provider), ids_(std::move(ids)) {}
+  void update(std::uint64_t, std::int64_t) override {}
+  void finish(std::uint64_t freedBytes, std::int64_t removed) override {
+    if (std::exchange(ended_, true)) return;
+    provider_->record(freedBytes, removed, ids_);
+  }
+  void discard() override { ended_ = true; }
+
+ private:
+  ModelContextProvider* provider_;
+  QStringList ids_;
+  bool ended_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<RunningRecord> ModelContextProvider::begin(QStringList ids) {
+  return std::make_unique<RecordedWhenFinished>(*this, std::move(ids));
+}
+
+// A running record kept in a history store.
+class StoredRunningRecord final : public RunningRecord {
+ public:
+  StoredRunningRecord(HistoryStore& store, std::uint64_t key, QStringList ids)
+      : store_(&store), key_(key), ids_(std::move(ids)) {}
+  void update(std::uint64_t freedBytes, std::int64_t removed) override {
+    if (!ended_ && store_) store_->tell(key_, CleanupRecord::make(freedBytes, removed, ids_));
+  }
+  void finish(std::uint64_t freedBytes, std::int64_t removed) override {
+    if (!std::exchange(ended_, true) && store_) store_->end(key_, CleanupRecord::make(freedBytes, removed, ids_));
+  }
+  void discard() override {
+    if (!std::exchange(ended_, true) && store_) store_->end(key_, std::nullopt);
+  }
+
+ private:
+  QPointer<HistoryStore> store_;
+  std::uint64_t key_;
+  QStringList ids_;
+  bool ended_ = false;
+};
+
+// The running records and their writes off the main thread: one write at a
+// time, each of every record's latest figures, started at most once every
+// `runningWriteMs`.
+struct HistoryStore::Running {
+  struct Entry {
+    CleanupRecord record;
+    std::optional<qint64> row;  // once written
+    bool waiting = false;       // figures told since its last write began
+  };
+  struct Write {
+    std::uint64_t id = 0;
+    std::vector<std::uint64_t> keys;  // in the order of its rows
+    QFuture<std::optional<std::vector<qint64>>> future;
+  };
+  std::map<std::uint64_t, Entry> entries;
+  std::uint64_t keys = 0;
+  std::optional<Write> underWay;
+  std::uint64_t writes = 0;
+  QElapsedTimer lastStart;
+  QTimer next;
+};
+
+// Writes `writes` in one transaction: the row of each (a new record's, or a
+// running record's whose row has gone, is made), or none when nothing could
+// be written.
+std::optional<std::vector<qint64>> HistoryStore::write(QSqlDatabase& db, const std::vector<Pending>& writes) {
+  if (!db.isOpen() || !db.transaction()) return std::nullopt;
+  std::vector<qint64> rows;
+  QSqlQuery q(db);
+  const auto bindRecord = [&q](const CleanupRecord& r) {
+    q.addBindValue(unixSeconds(r.date));
+    q.addBindValue(static_cast<qlonglong>(r.freedBytes));
+    q.addBindValue(static_cast<qlonglong>(r.removed));
+    q.addBindValue(idsToJson(r.ruleIDs));
+  };
+  bool ok = true;
+  for (const Pending& w : writes) {
+    if (w.remove) {
+      q.prepare(QStringLiteral("DELETE FROM \"CleanupRecord\" WHERE rowid = ?"));
+      q.addBindValue(static_cast<qlonglong>(*w.row));
+      if (!(ok = q.exec())) break;
+      rows.push_back(*w.row);
+      continue;
+    }
+    if (w.row) {
+      q.prepare(
+          QStringLiteral("UPDATE \"CleanupRecord\" SET \"date\" = ?, \"freedBytes\" = ?, \"removed\" = ?, "
+                         "\"ruleIDs\" = ? WHERE rowid = ?"));
+      bindRecord(w.record);
+      q.addBindValue(static_cast<qlonglong>(*w.row));
+      if (!(ok = q.exec())) break;
+      if (q.numRowsAffected() > 0) {
+        rows.push_back(*w.row);
+        continue;
+      }
+    }
+    q.prepare(
+        QStringLiteral("INSERT INTO \"CleanupRecord\" (\"date\", \"freedBytes\", \"removed\", \"ruleIDs\") "
+                       "VALUES (?, ?, ?, ?)"));
+    bindRecord(w.record);
+    if (!(ok = q.exec())) break;
+    rows.push_back(q.lastInsertId().toLongLong());
+  }
+  if (ok && db.commit()) return rows;
+  db.rollback();
+  return std::nullopt;
+}
 
 CleanupRecord CleanupRecord::make(std::uint64_t freedBytes, std::int64_t removed, QStringList ids) {
   constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -53,9 +175,15 @@ CleanupRecord CleanupRecord::make(std::uint64_t freedBytes, std::int64_t removed
 }
 
 HistoryStore::HistoryStore(QString path, QString connection)
-    : path_(std::move(path)), connection_(std::move(connection)) {}
+    : path_(std::move(path)), connection_(std::move(connection)), running_(std::make_unique<Running>()) {
+  running_->next.setSingleShot(true);
+  connect(&running_->next, &QTimer::timeout, this, &HistoryStore::writeRunning);
+}
 
 HistoryStore::~HistoryStore() {
+  // Its worker writes to the file on its own connection: done before the
+  // store is.
+  if (running_->underWay) running_->underWay->future.waitForFinished();
   QSqlDatabase::database(connection_, false).close();
   QSqlDatabase::removeDatabase(connection_);
 }
@@ -68,7 +196,7 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const QString& path, QString* f
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    db.setConnectOptions(busyTimeout);
     if (!db.open()) {
       why = db.lastError().text();
       isDamaged = isDamage(db.lastError());
@@ -103,48 +231,158 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const QString& path, QString* f
 }
 
 void HistoryStore::insert(CleanupRecord record) {
-  pending_.push_back(std::move(record));
+  pending_.push_back({std::move(record), std::nullopt, false});
   emit changed();
 }
 
 bool HistoryStore::save() {
-  if (pending_.empty()) return true;
-  QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  if (!db.isOpen() || !db.transaction()) return false;
-  QSqlQuery q(db);
-  q.prepare(
-      QStringLiteral("INSERT INTO \"CleanupRecord\" (\"date\", \"freedBytes\", \"removed\", \"ruleIDs\") "
-                     "VALUES (?, ?, ?, ?)"));
-  for (const CleanupRecord& r : pending_) {
-    q.addBindValue(unixSeconds(r.date));
-    q.addBindValue(static_cast<qlonglong>(r.freedBytes));
-    q.addBindValue(static_cast<qlonglong>(r.removed));
-    q.addBindValue(idsToJson(r.ruleIDs));
-    if (!q.exec()) {
-      db.rollback();
-      return false;
-    }
+  landRunningWrite();
+  std::vector<Pending> writes = pending_;
+  std::vector<std::uint64_t> keys;
+  for (const auto& [key, entry] : running_->entries) {
+    if (!entry.waiting) continue;
+    writes.push_back({entry.record, entry.row, false});
+    keys.push_back(key);
   }
-  if (!db.commit()) {
-    db.rollback();
+  if (writes.empty()) return true;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  const auto rows = write(db, writes);
+  if (!rows) {
+    writeRunningSoon();
     return false;
   }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    Running::Entry& entry = running_->entries[keys[i]];
+    entry.row = (*rows)[pending_.size() + i];
+    entry.waiting = false;
+  }
   pending_.clear();
+  if (!keys.empty()) emit changed();
   return true;
 }
 
+std::unique_ptr<RunningRecord> HistoryStore::begin(QStringList ids) {
+  return std::make_unique<StoredRunningRecord>(*this, ++running_->keys, std::move(ids));
+}
+
+void HistoryStore::tell(std::uint64_t key, CleanupRecord record) {
+  Running::Entry& entry = running_->entries[key];
+  entry.record = std::move(record);
+  entry.waiting = true;
+  writeRunningSoon();
+}
+
+void HistoryStore::writeRunningSoon() {
+  // A write under way starts the next as it lands.
+  if (running_->underWay || running_->next.isActive()) return;
+  if (std::none_of(running_->entries.begin(), running_->entries.end(),
+                   [](const auto& entry) { return entry.second.waiting; }))
+    return;
+  const qint64 since = running_->lastStart.isValid() ? running_->lastStart.elapsed() : runningWriteMs;
+  if (since >= runningWriteMs) {
+    writeRunning();
+  } else {
+    running_->next.start(static_cast<int>(runningWriteMs - since));
+  }
+}
+
+void HistoryStore::writeRunning() {
+  if (running_->underWay) return;
+  Running::Write w;
+  std::vector<Pending> writes;
+  for (auto& [key, entry] : running_->entries) {
+    if (!entry.waiting) continue;
+    writes.push_back({entry.record, entry.row, false});
+    w.keys.push_back(key);
+    entry.waiting = false;
+  }
+  if (writes.empty()) return;
+  running_->lastStart.start();
+  w.id = ++running_->writes;
+  w.future = runOnWorkerThen(
+      this,
+      [path = path_, writes = std::move(writes)]() {
+        static std::atomic<int> counter = 0;
+        const QString connection = QStringLiteral("sorvel-history-running-%1").arg(++counter);
+        std::optional<std::vector<qint64>> rows;
+        {
+          QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+          db.setDatabaseName(path);
+          db.setConnectOptions(busyTimeout);
+          if (db.open()) rows = write(db, writes);
+          db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return rows;
+      },
+      [this, id = w.id](const std::optional<std::vector<qint64>>&) {
+        if (!running_->underWay || running_->underWay->id != id) return;  // landed already
+        landRunningWrite();
+        writeRunningSoon();
+      });
+  running_->underWay = std::move(w);
+}
+
+void HistoryStore::landRunningWrite() {
+  if (!running_->underWay) return;
+  Running::Write w = std::move(*running_->underWay);
+  running_->underWay.reset();
+  w.future.waitForFinished();
+  const std::optional<std::vector<qint64>>& rows = w.future.result();
+  for (std::size_t i = 0; i < w.keys.size(); ++i) {
+    const auto entry = running_->entries.find(w.keys[i]);
+    if (entry == running_->entries.end()) continue;
+    if (rows) {
+      entry->second.row = (*rows)[i];
+    } else {
+      entry->second.waiting = true;  // tried again, with whatever it is by then
+    }
+  }
+  if (rows) emit changed();
+}
+
+std::optional<qint64> HistoryStore::settle(std::uint64_t key) {
+  landRunningWrite();
+  std::optional<qint64> row;
+  if (const auto entry = running_->entries.find(key); entry != running_->entries.end()) {
+    row = entry->second.row;
+    running_->entries.erase(entry);
+  }
+  writeRunningSoon();  // the others'
+  return row;
+}
+
+void HistoryStore::end(std::uint64_t key, std::optional<CleanupRecord> finished) {
+  const std::optional<qint64> row = settle(key);
+  if (finished) {
+    pending_.push_back({std::move(*finished), row, false});
+  } else if (row) {
+    pending_.push_back({{}, row, true});
+  } else {
+    return;  // never written
+  }
+  emit changed();
+  save();  // a failed save stays pending for the next one
+}
+
 std::vector<CleanupRecord> HistoryStore::records() const {
-  std::vector<CleanupRecord> out = pending_;
+  std::vector<CleanupRecord> out;
+  std::set<qint64> replaced;
+  for (const Pending& p : pending_) {
+    if (p.row) replaced.insert(*p.row);
+    if (!p.remove) out.push_back(p.record);
+  }
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
   QSqlQuery q(db);
   if (db.isOpen() &&
-      q.exec(QStringLiteral("SELECT \"date\", \"freedBytes\", \"removed\", \"ruleIDs\" FROM \"CleanupRecord\""))) {
+      q.exec(QStringLiteral("SELECT rowid, \"date\", \"freedBytes\", \"removed\", \"ruleIDs\" FROM \"CleanupRecord\""))) {
     while (q.next()) {
+      if (replaced.count(q.value(0).toLongLong()) > 0) continue;
       CleanupRecord r;
-      r.date = QDateTime::fromMSecsSinceEpoch(qRound64(q.value(0).toDouble() * 1000.0), Qt::UTC);
-      r.freedBytes = q.value(1).toLongLong();
-      r.removed = q.value(2).toLongLong();
-      r.ruleIDs = idsFromJson(q.value(3).toString());
+      r.date = QDateTime::fromMSecsSinceEpoch(qRound64(q.value(1).toDouble() * 1000.0), Qt::UTC);
+      r.freedBytes = q.value(2).toLongLong();
+      r.removed = q.value(3).toLongLong();
+      r.ruleIDs = idsFromJson(q.value(4).toString());
       out.push_back(std::move(r));
     }
   }

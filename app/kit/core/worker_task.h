@@ -15,16 +15,20 @@
 
 namespace sorvel::kit {
 
-// Runs `work()` on a worker, then `done(result)` on the main thread.
+// Runs `work()` on a worker, then `done(result)` on the main thread. The
+// future lets a caller that cannot wait for the event loop wait for the
+// work itself; `done` still comes after.
 template <class Work, class Done>
-void runOnWorkerThen(QObject* context, Work work, Done done) {
+QFuture<std::invoke_result_t<Work>> runOnWorkerThen(QObject* context, Work work, Done done) {
   using Result = std::invoke_result_t<Work>;
   auto* watcher = new QFutureWatcher<Result>(context);
   QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
     watcher->deleteLater();
     done(watcher->result());
   });
-  watcher->setFuture(QtConcurrent::run(std::move(work)));
+  QFuture<Result> future = QtConcurrent::run(std::move(work));
+  watcher->setFuture(future);
+  return future;
 }
 
 }  // namespace sorvel::kit

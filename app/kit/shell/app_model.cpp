@@ -184,6 +184,8 @@ void AppModel::record(std::uint64_t freedBytes, std::int64_t removed, const QStr
   container_->save();  // a failure keeps the record pending for the next save
 }
 
+std::unique_ptr<RunningRecord> AppModel::begin(QStringList ids) { return container_->begin(std::move(ids)); }
+
 bool AppModel::finishJobsForQuit(int stopBoundMs, int runOnBoundMs) {
   cloud_->stopFreeing();
   QDeadlineTimer stopBy(stopBoundMs);

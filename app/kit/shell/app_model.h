@@ -128,6 +128,9 @@ class AppModel : public QObject, public ModelContextProvider {
 
   // Writes one history record; a failed save stays pending for the next.
   void record(std::uint64_t freedBytes, std::int64_t removed, const QStringList& ids) override;
+  // The record of a job that removes items one at a time, kept in the
+  // history store as the job goes.
+  std::unique_ptr<RunningRecord> begin(QStringList ids) override;
 
   // How long the quit waits at most for a job that cannot stop half-way:
   // the engine stops each outside program it runs after two minutes, so a
@@ -145,9 +148,10 @@ class AppModel : public QObject, public ModelContextProvider {
   // would have; then the history is saved. Waits `stopBoundMs` at most
   // while only jobs asked to stop run (counted anew once a job that ran on
   // has ended, for what its end sets off), and while one runs on, up to
-  // `runOnBoundMs` from this call. False when a job still ran then: it
-  // goes unrecorded, and is stopped as a cancel stops it when the process
-  // ends.
+  // `runOnBoundMs` from this call. False when a job still ran then: it is
+  // stopped as a cancel stops it when the process ends, and its record
+  // holds what it told it removed by the save here (one that cannot stop
+  // half-way goes unrecorded).
   bool finishJobsForQuit(int stopBoundMs, int runOnBoundMs = AppModel::runOnBoundMs);
 
  signals:

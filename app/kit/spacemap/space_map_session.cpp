@@ -12,6 +12,8 @@ namespace sorvel::kit {
 SpaceMapSession::SpaceMapSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent)
     : ModuleSession(parent), engine_(std::move(engine)), writes_(&writes), feedback_(&feedback) {}
 
+SpaceMapSession::~SpaceMapSession() = default;
+
 // ---- Observable values ------------------------------------------------------
 
 void SpaceMapSession::setPhase(SpaceMapPhase p) { writePhase(phase_, std::move(p)); }
@@ -164,24 +166,32 @@ void SpaceMapSession::trashSelected(ModelContextProvider& history) {
   const EngineClient engine = engine_;
   const auto call = writes_->enqueue<TrashReport>([engine, paths]() { return engine.trashFiles(paths); });
   moved_ = {};
-  call.onEvent(this, [this](const EngineEvent& event) { moved_.add(event); });
-  ModelContextProvider* provider = &history;
-  call.onFinished(this, [this, provider](const EngineResult<TrashReport>& result) {
+  record_ = history.begin({historyId});
+  call.onEvent(this, [this](const EngineEvent& event) {
+    if (moved_.add(event) && moved_.bytes > 0) record_->update(moved_.bytes, moved_.items);
+  });
+  call.onFinished(this, [this](const EngineResult<TrashReport>& result) {
     setSelection({});
+    const std::unique_ptr<RunningRecord> record = std::move(record_);
+    const auto end = [&record](std::uint64_t freed, std::int64_t removed) {
+      if (freed > 0) {
+        record->finish(freed, removed);
+      } else {
+        record->discard();
+      }
+    };
     // A report read before a failure, or after the quit stopped the run,
     // still tells what was moved; without one (a run that failed or was
     // ended half-way), the moves the engine told of do.
     if (!result.value) {
-      if (moved_.bytes > 0) provider->record(moved_.bytes, moved_.items, {historyId});
+      end(moved_.bytes, moved_.items);
       setLastTrash(std::nullopt);
       setPhase(SpaceMapPhase::failed(result.error->description()));
       return;
     }
     const TrashReport& report = *result.value;
     setLastTrash(report);
-    if (report.freedBytes > 0) {
-      provider->record(report.freedBytes, static_cast<std::int64_t>(report.removed.size()), {historyId});
-    }
+    end(report.freedBytes, static_cast<std::int64_t>(report.removed.size()));
     feedback_->cleanFinished();
     setPhase(SpaceMapPhaseKind::ready);
     setPhase(SpaceMapPhaseKind::scanning);

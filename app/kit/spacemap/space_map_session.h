@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,7 @@ namespace sorvel::kit {
 
 class Feedback;
 class ModelContextProvider;
+class RunningRecord;
 class WriteQueue;
 
 class SpaceMapSession : public ModuleSession {
@@ -45,6 +47,7 @@ class SpaceMapSession : public ModuleSession {
   static inline const QString historyId = QStringLiteral("spacemap");
 
   SpaceMapSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, QObject* parent = nullptr);
+  ~SpaceMapSession() override;
 
   const EngineClient& engine() const { return engine_; }
   const SpaceMapPhase& phase() const { return phase_; }
@@ -87,7 +90,8 @@ class SpaceMapSession : public ModuleSession {
   // Ticks or unticks a node; never the root or the folded node.
   void toggle(const LensNode& node);
   // Moves the ticked paths to the Trash (sorted), records what was freed in
-  // `history`, and measures again keeping the place. Ignored without ticks
+  // `history` (from the first move that freed bytes on, what the engine
+  // told of), and measures again keeping the place. Ignored without ticks
   // or while measuring or moving. A move whose report was read counts by
   // it, also one the quit stopped or one that then failed. A move that fails
   // without one ends in `failed` with its reason; what it freed before (the
@@ -132,6 +136,7 @@ class SpaceMapSession : public ModuleSession {
   std::uint64_t measurements_ = 0;
   std::uint64_t place_ = 0;  // counts every move elsewhere in the tree
   RemovalTally moved_;       // what the running move to the Trash told it moved
+  std::unique_ptr<RunningRecord> record_;  // the running move's
   std::uint64_t loads_ = 0;  // the latest drill-down load
 };
 

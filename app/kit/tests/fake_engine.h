@@ -2,6 +2,10 @@
 // A temp test home driving the scripted stand-in engine (data/fake-engine.sh).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -123,6 +127,29 @@ class FakeEngine {
     writeFile(subFile(sub, "hold"), QByteArray::number(seconds, 'f', 3));
   }
   void clearHold(const QString& sub) const { QFile::remove(subFile(sub, "hold")); }
+  // The subcommand then waits until `openGate`, before any sleep or hold.
+  void setGate(const QString& sub) const {
+    QFile::remove(subFile(sub, "gate"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(subFile(sub, "gate")).constData(), 0600), 0);
+  }
+  // Lets the run waiting at the gate go on; false when none came to it
+  // within `timeoutMs`.
+  bool openGate(const QString& sub, int timeoutMs = 10000) const {
+    const QByteArray path = QFile::encodeName(subFile(sub, "gate"));
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+      // Never blocks: without a run reading, the open fails.
+      const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        const bool written = ::write(fd, "go\n", 3) == 3;
+        ::close(fd);
+        return written;
+      }
+      if (deadline.hasExpired()) return false;
+      QThread::msleep(10);
+    }
+  }
+  void clearGate(const QString& sub) const { QFile::remove(subFile(sub, "gate")); }
 
   // One run that ended on its own: its subcommand and when it started and
   // ended (nanoseconds of the wall clock).

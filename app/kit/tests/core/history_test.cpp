@@ -237,6 +237,97 @@ TEST_F(HistoryTest, AFailedSaveStaysPendingForTheNext) {
   EXPECT_EQ(lastRow, QStringList{"2"});
 }
 
+// A running record as another reader finds the file after each step (the
+// next start, or an older build: the columns it reads, by name): written
+// from its first update, then again in its place, its finished form in its
+// place too, gone when its job ends with nothing to record, and left as it
+// was last written when the application ends first. The record written
+// before the job is never touched. An update's write comes within a
+// moment, off the main thread; an end is on disk when it returns.
+TEST_F(HistoryTest, ARunningRecordIsOneRowOfWhatItWasToldUntilItsEnd) {
+  enum class Step { update, finish, discard, close, breakStore, mendStore };
+  struct Move {
+    Step step;
+    std::int64_t freed = 0;
+    std::int64_t removed = 0;
+    QStringList rows;  // then: "freedBytes removed" of each row but the earlier record's
+  };
+  struct Case {
+    const char* name;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      {"updated, then finished with other figures",
+       {{Step::update, 100, 1, {"100 1"}}, {Step::update, 300, 3, {"300 3"}}, {Step::finish, 350, 3, {"350 3"}}}},
+      {"finished with nothing removed, never updated", {{Step::finish, 0, 0, {"0 0"}}}},
+      {"discarded, never updated", {{Step::discard, 0, 0, {}}}},
+      {"updated, then discarded", {{Step::update, 5, 1, {"5 1"}}, {Step::discard, 0, 0, {}}}},
+      {"updated, then the application ended", {{Step::update, 70, 2, {"70 2"}}, {Step::close, 0, 0, {"70 2"}}}},
+      {"updated while the store could not be written, tried again",
+       {{Step::update, 10, 1, {"10 1"}},
+        {Step::breakStore, 0, 0, {}},
+        {Step::update, 20, 2, {}},
+        {Step::mendStore, 0, 0, {"20 2"}},
+        {Step::finish, 25, 2, {"25 2"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path());
+    auto store = HistoryStore::open(path());
+    ASSERT_TRUE(store);
+    CleanupRecord earlier = CleanupRecord::make(1, 1, {"apps"});
+    earlier.date = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    store->insert(earlier);
+    ASSERT_TRUE(store->save());
+    std::unique_ptr<RunningRecord> running = store->begin({"system.user_caches"});
+    // Every row, oldest first: its figures and ids.
+    const auto rows = [&]() {
+      if (!sql(QStringLiteral("SELECT freedBytes, removed, ruleIDs FROM CleanupRecord ORDER BY date")))
+        return QStringList{QStringLiteral("unreadable")};
+      QStringList out;
+      for (qsizetype i = 0; i + 2 < lastRow.size(); i += 3) out << lastRow.mid(i, 3).join(QLatin1Char(' '));
+      return out;
+    };
+    const auto expected = [](const QStringList& running) {
+      QStringList out{QStringLiteral(R"(1 1 ["apps"])")};
+      for (const QString& figures : running) out << figures + QStringLiteral(R"( ["system.user_caches"])");
+      return out;
+    };
+    bool broken = false;  // no reader finds the records
+    for (const Move& m : c.moves) {
+      switch (m.step) {
+        case Step::update: running->update(static_cast<std::uint64_t>(m.freed), m.removed); break;
+        case Step::finish: running->finish(static_cast<std::uint64_t>(m.freed), m.removed); break;
+        case Step::discard: running->discard(); break;
+        case Step::close:
+          running.reset();
+          store.reset();
+          break;
+        case Step::breakStore:
+          ASSERT_TRUE(sql(QStringLiteral("ALTER TABLE CleanupRecord RENAME TO Elsewhere")));
+          broken = true;
+          break;
+        case Step::mendStore:
+          ASSERT_TRUE(sql(QStringLiteral("ALTER TABLE Elsewhere RENAME TO CleanupRecord")));
+          broken = false;
+          break;
+      }
+      if (broken) continue;
+      if (m.step == Step::update || m.step == Step::mendStore) {
+        EXPECT_TRUE(testing::waitUntil([&] { return rows() == expected(m.rows); })) << rows().join(", ").toStdString();
+      } else {
+        EXPECT_EQ(rows(), expected(m.rows));
+      }
+    }
+    running.reset();
+    store.reset();
+    // The next start reads them as they are, the earlier record included.
+    auto next = HistoryStore::open(path());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->records().size(), 1u + c.moves.back().rows.size());
+  }
+}
+
 TEST_F(HistoryTest, AStoreThatIsNotAHistoryIsKeptAsideAndAFreshOneOpened) {
   const QByteArray garbage = "this is not a database, but someone's history might be in it";
   for (const bool wrongSchema : {false, true}) {

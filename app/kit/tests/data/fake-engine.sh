@@ -9,6 +9,8 @@
 #           SUBCOMMAND" once its output is written (before any sleep)
 #   stdout  printed on standard output as it is
 #   stderr  printed on standard error as it is
+#   gate    when present (a FIFO), the engine then waits for a line written
+#           to it, as an engine held at its work, before any sleep or hold
 #   sleep   when present, the engine then sleeps that many seconds (to be cancelled)
 #   hold    when present, the engine then waits that many seconds (fractions
 #           allowed) and ends on its own, as a slow engine does
@@ -47,6 +49,9 @@ pick hold; hold=$picked
 [ -n "$out" ] && show "$out"
 [ -n "$err" ] && show "$err" >&2
 echo "ready $sub" >> "$home/runs"
+if [ -n "$sub" ] && [ -p "$home/$sub/gate" ]; then
+  read -r _ < "$home/$sub/gate"
+fi
 if [ -n "$nap" ]; then
   read -r nap < "$nap"
   exec sleep "$nap"

@@ -471,6 +471,142 @@ TEST_F(AppModelTest, AJobWhoseEngineIsKilledRecordsWhatItToldItRemoved) {
   }
 }
 
+// The record of a job that removes items one at a time, as another reader
+// of the store finds it (the next start, after the application died) while
+// the engine is held at its work, and once the job has ended: from the
+// first removal it told of, one record of what it told; then one record
+// in its place, of the report when one was read, else of what it told;
+// none for a job that removed nothing (but a clean or a move of Desorden
+// that ended with its report, which counts as today).
+struct Figures {
+  std::int64_t freed;
+  std::int64_t removed;
+  bool operator==(const Figures&) const = default;
+  friend void PrintTo(const Figures& f, std::ostream* os) { *os << "{" << f.freed << " B, " << f.removed << "}"; }
+};
+
+TEST_F(AppModelTest, ARunningJobsRecordIsOnDiskAsItGoesAndReplacedAsItEnds) {
+  struct Job {
+    const char* what;
+    QString sub;
+    QByteArray told;      // two removals
+    QByteArray report;    // its result line
+    QByteArray noReport;  // its result line of a run that removed nothing
+    std::function<QStringList(AppModel&)> start;  // starts it; gives the record's ids
+    std::function<void(AppModel&)> stop;          // as the user or the quit stops it
+    std::function<bool(AppModel&)> ended;
+    Figures toldFigures, reportFigures;
+    std::optional<Figures> nothingRecorded;  // after a report of nothing removed
+  };
+  const QByteArray nothingCleaned =
+      R"({"event":"clean_report","report":{"cancelled":false,"dry_run":false,"duration_ms":1,"failures":[],)"
+      R"("freed_bytes":0,"removed":0,"rules":[]}})"
+      "\n";
+  const QByteArray nothingMoved =
+      R"({"event":"trash_report","report":{"cancelled":false,"failures":[],"freed_bytes":0,"removed":[]}})"
+      "\n";
+  const auto quit = [](AppModel& m) {
+    const Quitting quitting;
+    EXPECT_TRUE(m.finishJobsForQuit(10000));
+  };
+  const Job jobs[] = {
+      {"a clean", "clean", testing::twoCleanRemovals, resultLine(QStringLiteral("clean_report")), nothingCleaned,
+       [this](AppModel& m) {
+         scanToResults(m);
+         const QStringList ids = m.session().selection().ruleIds(*m.session().report());
+         m.session().clean(&m.container());
+         return ids;
+       },
+       [](AppModel& m) {
+         m.session().cancel();
+         EXPECT_TRUE(waitUntil([&] { return m.session().phase().is(CleanupPhase::Kind::idle); }));
+       },
+       [](AppModel& m) { return !m.session().phase().is(CleanupPhase::Kind::cleaning); }, {36864, 2}, {3000, 2}, Figures{0, 0}},
+      {"a move to the Trash of large files and copies", "trash-files", twoTrashMoves,
+       resultLine(QStringLiteral("trash_report")), nothingMoved,
+       [](AppModel& m) {
+         m.clutter().setSelection({QStringLiteral("/tmp/quit-h-m42B/Descargas/copia.iso"),
+                                   QStringLiteral("/tmp/quit-h-m42B/Descargas/video.mp4")});
+         m.clutter().trashSelected(m);
+         return QStringList{QStringLiteral("clutter")};
+       },
+       quit, [](AppModel& m) { return !m.clutter().phase().is(ClutterPhaseKind::trashing); }, {106496, 2}, {10, 1}, Figures{0, 0}},
+      {"a move to the Trash of the space map", "trash-files", twoTrashMoves, resultLine(QStringLiteral("trash_report")),
+       nothingMoved,
+       [](AppModel& m) {
+         m.spaceMap().setSelection({QStringLiteral("/tmp/quit-h-m42B/Descargas")});
+         m.spaceMap().trashSelected(m);
+         return QStringList{QStringLiteral("spacemap")};
+       },
+       quit, [](AppModel& m) { return !m.spaceMap().phase().is(SpaceMapPhaseKind::trashing); }, {106496, 2}, {10, 1}, std::nullopt},
+  };
+  enum class End { report, stopped, engineKilled, nothingThenKilled, nothingThenReport };
+  const struct {
+    const char* how;
+    End end;
+  } endings[] = {
+      {"ended with its report", End::report},
+      {"stopped", End::stopped},
+      {"its engine killed", End::engineKilled},
+      {"its engine killed before any removal", End::nothingThenKilled},
+      {"ended with a report of nothing removed", End::nothingThenReport},
+  };
+  for (const Job& job : jobs) {
+    for (const auto& ending : endings) {
+      SCOPED_TRACE(std::string(job.what) + ", " + ending.how);
+      QFile::remove(dir.filePath(QStringLiteral("Sorvel.store")));
+      const bool removes = ending.end == End::report || ending.end == End::stopped || ending.end == End::engineKilled;
+      QByteArray out = removes ? job.told : QByteArray();
+      if (ending.end == End::report) out += job.report;
+      if (ending.end == End::nothingThenReport) out += job.noReport;
+      fake.setStdout(job.sub, out);
+      fake.setStatus(job.sub, ending.end == End::engineKilled || ending.end == End::nothingThenKilled ? "kill" : "0");
+      fake.setGate(job.sub);
+      const QString ready = QStringLiteral("ready ") + job.sub;
+      const qsizetype readyBefore = fake.runs().count(ready);
+      auto model = makeModel();
+      const QStringList ids = job.start(*model);
+      ASSERT_TRUE(waitUntil([&] { return fake.runs().count(ready) > readyBefore; }));
+
+      // Held at its work: the store has what it told, within a moment.
+      const auto stored = [&]() {
+        std::vector<Figures> out;
+        for (const CleanupRecord& r : storedRecords()) {
+          EXPECT_EQ(r.ruleIDs, ids);
+          out.push_back({r.freedBytes, r.removed});
+        }
+        return out;
+      };
+      if (removes) {
+        const std::vector<Figures> told{job.toldFigures};
+        EXPECT_TRUE(waitUntil([&] { return stored() == told; }));
+      } else {
+        EXPECT_TRUE(stored().empty());
+      }
+
+      if (ending.end == End::stopped) {
+        job.stop(*model);
+      } else {
+        ASSERT_TRUE(fake.openGate(job.sub));
+        ASSERT_TRUE(waitUntil([&] { return job.ended(*model); }));
+      }
+      std::vector<Figures> expected;
+      switch (ending.end) {
+        case End::report: expected = {job.reportFigures}; break;
+        case End::stopped:
+        case End::engineKilled: expected = {job.toldFigures}; break;
+        case End::nothingThenKilled: break;
+        case End::nothingThenReport:
+          if (job.nothingRecorded) expected = {*job.nothingRecorded};
+          break;
+      }
+      EXPECT_EQ(stored(), expected);
+      fake.clearGate(job.sub);
+    }
+    fake.setStatus(job.sub, "0");
+  }
+}
+
 // The space everything below `folder` takes, as the engine measures sizes:
 // the allocated blocks of every entry, links never followed.
 std::uint64_t allocatedBelow(const QString& folder) {

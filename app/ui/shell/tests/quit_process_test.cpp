@@ -40,12 +40,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <iterator>
 #include <set>
 #include <vector>
 
+#include "kit/core/history.h"
 #include "kit/core/linux/proc_files.h"
 #include "test_env.h"
 
@@ -148,9 +150,11 @@ class AppQuit : public ::testing::Test {
   }
 
   // Starts the application with `arguments` and the engine `engine`.
-  void launch(const QStringList& arguments, const QString& engine, bool killsDenied = false) {
+  void launch(const QStringList& arguments, const QString& engine, bool killsDenied = false,
+              const QList<std::pair<QString, QString>>& extra = {}) {
     QDir root(dir.path());
-    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(root.path(), root.filePath("s.store"), engine);
+    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(root.path(), store(), engine);
+    for (const auto& [name, value] : extra) env.insert(name, value);
     app.setProcessEnvironment(env);
     app.setStandardOutputFile(QProcess::nullDevice());
     app.setStandardErrorFile(QProcess::nullDevice());
@@ -166,6 +170,7 @@ class AppQuit : public ::testing::Test {
     EXPECT_TRUE(app.waitForStarted());
   }
 
+  QString store() const { return dir.filePath(QStringLiteral("s.store")); }
   QString tools() const { return dir.filePath(QStringLiteral("home/tools")); }
   // The stub and what it started.
   std::vector<std::int32_t> recorded() const { return pidsIn(tools()); }
@@ -350,6 +355,155 @@ TEST_F(AppQuit, KilledDuringACleanItsEngineStopsAfterWhatItIsOn) {
   // At most the files its threads were removing when told.
   const std::size_t after = filesBelow(moved);
   EXPECT_LE(atTheKill - after, 256u) << atTheKill << " files when the application was killed, " << after << " after";
+}
+
+// The engine, which at the application's second clean (the self-test's
+// cleanup session, which keeps its record) clears the self-test's own
+// junk out of its home and moves the cache folders beside the home into
+// its home's caches instead, so that the clean removes them and nothing
+// else; it records itself and that home.
+const QByteArray movesTheCacheFoldersIn =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do\n"
+    "  case \"$a\" in --home=*) home=${a#--home=} ;; clean) cleans=1 ;; esac\n"
+    "done\n"
+    "if [ -n \"$cleans\" ]; then\n"
+    "  echo clean >> \"$HOME/cleans\"\n"
+    "  if [ \"$(wc -l < \"$HOME/cleans\")\" -eq 2 ]; then\n"
+    "    rm -rf \"$home/Library/Caches/com.selftest.junk\" \"$home/Library/Logs/selftest.log\"\n"
+    "    mv \"$HOME/../caches/\"* \"$home/Library/Caches/\"\n"
+    "    echo \"$home\" > \"$HOME/cleaning\"\n"
+    "    echo $$ >> \"$HOME/engines\"\n"
+    "  fi\n"
+    "fi\n"
+    "exec \"" SORVEL_ENGINE_PATH "\" \"$@\"\n";
+
+// The space `path` and everything below it take, as the engine measures an
+// item: the allocated blocks of every entry, links never followed.
+std::uint64_t allocated(const QString& path) {
+  struct ::stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  std::uint64_t sum = static_cast<std::uint64_t>(st.st_blocks) * 512u;
+  for (QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+       it.hasNext();) {
+    if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
+      sum += static_cast<std::uint64_t>(st.st_blocks) * 512u;
+  }
+  return sum;
+}
+
+// Killed while it cleans 120 cache folders, the application has recorded
+// what left the disk as it went: started again, its history holds one
+// record of the folders gone, less at most the items of the last moment
+// (one the engine had removed but not yet told of, one it was on). The
+// engine is held still (SIGSTOP) once ten folders have gone, as a slow disk
+// holds it, and the application is given the moment it needs to write what
+// it heard, then killed.
+TEST_F(AppQuit, KilledDuringACleanWhatLeftTheDiskIsRecorded) {
+  QDir root(dir.path());
+  constexpr int folders = 120;
+  const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(inotify, 0);
+  const auto closeWatch = qScopeGuard([inotify] { ::close(inotify); });
+  const QString caches = root.filePath(QStringLiteral("caches"));
+  std::uint64_t each = 0;  // what one folder takes; all take the same
+  for (int i = 0; i < folders; ++i) {
+    const QString folder = caches + QStringLiteral("/com.example.app-%1").arg(i, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile data(folder + QStringLiteral("/data.bin"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(QByteArray(64 * 1024, 'x'));
+    data.close();
+    for (int f = 0; f < 150; ++f) {
+      const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/f%1").arg(f)).constData(),
+                            O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+    }
+    const std::uint64_t bytes = allocated(folder);
+    if (i == 0) each = bytes;
+    ASSERT_EQ(bytes, each) << "folders of one make take different room here";
+    // A watch follows its folder when the folder moves.
+    ASSERT_GE(::inotify_add_watch(inotify, QFile::encodeName(folder).constData(), IN_DELETE_SELF), 0);
+  }
+  const QString engines = root.filePath(QStringLiteral("home/engines"));
+  ASSERT_TRUE(writeScript(root.filePath(QStringLiteral("bin/engine")), movesTheCacheFoldersIn));
+  launch({QStringLiteral("--selftest")}, root.filePath(QStringLiteral("bin/engine")));
+
+  // Ten folders gone.
+  int deleted = 0;
+  while (deleted < 10) {
+    pollfd watch{inotify, POLLIN, 0};
+    ASSERT_EQ(::poll(&watch, 1, 120000), 1) << "the self-test's clean removed " << deleted << " folders";
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(inotify, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      deleted += (event->mask & IN_DELETE_SELF) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  const std::vector<std::int32_t> cleaner = pidsIn(engines);
+  ASSERT_EQ(cleaner.size(), 1u);
+  const auto engine = static_cast<pid_t>(cleaner[0]);
+  ASSERT_EQ(::kill(engine, SIGSTOP), 0);
+  ASSERT_TRUE(until([engine] {
+    const auto stat = kit::ProcFiles::stat(QStringLiteral("/proc/%1").arg(engine));
+    return stat && stat->state == 'T';
+  }, 5000));
+  QFile where(root.filePath(QStringLiteral("home/cleaning")));
+  ASSERT_TRUE(where.open(QIODevice::ReadOnly));
+  const QString home = QString::fromLocal8Bit(where.readAll().trimmed());
+  ASSERT_TRUE(home.startsWith(QLatin1String("/tmp/Sorvel-selftest-home-"))) << home.toStdString();
+  const auto removeHome = qScopeGuard([home] { QDir(home).removeRecursively(); });
+  const QString cleaned = home + QStringLiteral("/Library/Caches");
+  const auto gone = [&] {
+    return folders - static_cast<int>(QDir(cleaned).entryList({QStringLiteral("com.example.app-*")}, QDir::Dirs).size());
+  };
+  const int goneAtTheHold = gone();
+  ASSERT_LT(goneAtTheHold, folders) << "the clean ended before it was held";
+  const auto recorded = [this]() {
+    const auto history = kit::HistoryStore::open(store());
+    return history ? history->records() : std::vector<kit::CleanupRecord>{};
+  };
+  // What it heard is written within a moment; the folder removed last may
+  // not have been told of yet.
+  EXPECT_TRUE(until([&] {
+    const auto records = recorded();
+    return records.size() == 1 && records[0].removed >= goneAtTheHold - 1;
+  }, 20000)) << goneAtTheHold << " folders gone, " << (recorded().empty() ? 0 : recorded()[0].removed) << " recorded";
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGKILL), 0);
+  ASSERT_TRUE(app.waitForFinished(quitBoundMs));
+  ASSERT_EQ(::kill(engine, SIGCONT), 0);
+  EXPECT_TRUE(until([engine] { return !running(engine); }, 3000)) << "the engine runs on";
+  EXPECT_TRUE(until([this] { return left().empty(); }, 3000));
+
+  // Started again: the next start's Actividad page (a snapshot run of it,
+  // which puts sample records only in an empty history) finds the record.
+  const QString shots = root.filePath(QStringLiteral("shots"));
+  launch({}, QStringLiteral(SORVEL_ENGINE_PATH), false,
+         {{QStringLiteral("APP_SNAPSHOT"), shots}, {QStringLiteral("APP_SNAPSHOT_PAGES"), QStringLiteral("activity")}});
+  ASSERT_TRUE(app.waitForFinished(120000));
+  EXPECT_EQ(app.exitCode(), 0);
+  EXPECT_TRUE(QFileInfo::exists(shots + QStringLiteral("/activity-light.png")));
+
+  const int goneAtTheEnd = gone();
+  std::uint64_t left = 0;
+  for (const QString& folder : QDir(cleaned).entryList({QStringLiteral("com.example.app-*")}, QDir::Dirs))
+    left += allocated(cleaned + QLatin1Char('/') + folder);
+  const std::uint64_t leftTheDisk = each * folders - left;
+  const auto records = recorded();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].ruleIDs.contains(QStringLiteral("system.user_caches")));
+  const std::int64_t removed = records[0].removed;
+  EXPECT_LE(removed, goneAtTheEnd);
+  EXPECT_GE(removed, goneAtTheEnd - 2) << goneAtTheEnd << " folders gone";
+  EXPECT_EQ(records[0].freedBytes, static_cast<std::int64_t>(each) * removed);
+  EXPECT_LE(static_cast<std::uint64_t>(records[0].freedBytes), leftTheDisk);
+  EXPECT_LE(leftTheDisk - static_cast<std::uint64_t>(records[0].freedBytes), 2 * each)
+      << leftTheDisk << " bytes left the disk";
 }
 
 }  // namespace
