@@ -59,8 +59,9 @@ struct EngineEvent {
 
 // What a job that removes items one at a time (a clean, a move to the
 // Trash) told it removed, one `item_removed` event each: what its record
-// counts when it ends without its report, an engine that failed or was
-// ended half-way (a stopped one writes its report).
+// holds while it runs, and counts when it ends without its report, an
+// engine that failed or was ended half-way (a stopped one writes its
+// report).
 struct RemovalTally {
   std::uint64_t bytes = 0;
   std::int64_t items = 0;

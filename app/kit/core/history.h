@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
