@@ -474,6 +474,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
   // The figure of the title rolls to each new selection.
   picked_ = new design::RollingFigure(title_, double(session_.selectedBytes()),
                                       [this] { title_->setText(titleText(design::figureBytes(picked_->value()))); });
+  picked_->tellAs([](double bytes) { return titleText(design::figureBytes(bytes)); });
   title_->setText(titleText(session_.selectedBytes()));
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);

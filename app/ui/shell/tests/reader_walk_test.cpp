@@ -5,7 +5,8 @@
 // keeps each object's name (and description and checked state) until it is
 // told that it changed, so each stop must tell its changes: every stop is
 // heard as it shows itself, and the stops are the list's items in order,
-// each once.
+// each once. And the figures that count up or roll: each heard at the
+// number it ends on, from its first step to its last.
 //
 // Accessibility comes on only on a real X server with the desktop's
 // accessibility services: each walk runs in this program run again on an X
@@ -20,17 +21,21 @@
 #include <algorithm>
 #include <sstream>
 
+#include "kit/automation/automation_session.h"
 #include "kit/cleanup/cleanup_session.h"
 #include "kit/core/byte_format.h"
 #include "kit/core/file_reveal.h"
 #include "ui/apps/apps_results.h"
+#include "ui/automation/automation_done_words.h"
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/result_parts.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/cloud/cloud_results.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/figures.h"
 #include "ui/design/leaving_focus.h"
+#include "ui/design/tests/widget_grab.h"
 #include "ui/shell/main_window.h"
 #include "ui/tests/grab/grab.h"
 #include "ui/tests/grab/reader.h"
@@ -42,14 +47,15 @@ using Stop = KeepingReader::Stop;
 
 class ReaderWalk : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ReaderWalk, EachStopIsHeardAsItShowsItselfAndEachItemOnceInOrder) {
+TEST_P(ReaderWalk, WhatTheReaderKeepsIsWhatThePageShows) {
   const ReaderDesktop::Run run = ReaderDesktop::run(QStringLiteral("ReaderWalkRun.DISABLED_") + QLatin1String(GetParam()));
   if (!run.started) GTEST_SKIP() << run.why.toStdString();
   EXPECT_TRUE(run.passed()) << run.said.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, ReaderWalk,
-                         ::testing::Values("Aplicaciones", "DesordenGrandes", "DesordenCopias", "Nube", "Papelera"),
+INSTANTIATE_TEST_SUITE_P(Pages, ReaderWalk,
+                         ::testing::Values("Aplicaciones", "DesordenGrandes", "DesordenCopias", "Nube", "Papelera",
+                                           "Cifras"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Files can be shown in a file manager: every file row offers its magnifier.
@@ -295,6 +301,55 @@ TEST_F(ReaderWalkRun, DISABLED_Papelera) {
   for (std::size_t i = 0; i < 50; i += 2) page->panel()->rows()[i]->checkbox()->click();
   settle();
   expectHeard(walk(page->panel()->rows().front()->checkbox(), *page->panel()), expected);
+}
+
+// What an uninstall freed counting up as its words come in, the tweaks an
+// apply applied counting up, and Desorden's ticked bytes rolling to a new
+// tick: a reader that met each figure as it came hears the number it ends
+// on at every step of the way.
+TEST_F(ReaderWalkRun, DISABLED_Cifras) {
+  ASSERT_TRUE(reader.listening());
+  kit::AppsSession& apps = rig.model().apps();
+  apps.show(kit::AppsPhaseKind::ready);
+  const kit::UninstallReport removed{QStringLiteral("removed"), std::nullopt, {}, {}, 86000};
+  apps.setOutcomes({{apps.report()->apps.front(), removed}});
+  kit::AutomationSession& automation = rig.model().automation();
+  kit::TweakReport tweaks;
+  for (const char* id : {"a", "b", "c", "d"})
+    tweaks.outcomes.push_back({QString::fromLatin1(id), kit::TweakOutcome::Status::applied, std::nullopt, std::nullopt});
+  automation.setReport(tweaks);
+  kit::ClutterSession& clutter = rig.model().clutter();
+  clutter.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+  clutter.setSelection({});
+
+  QWidget words;
+  words.resize(900, 700);
+  auto* freed = new apps::AppsDone(apps, &words);
+  freed->setGeometry(0, 0, 900, 400);
+  auto* applied = new automation::AutomationDoneWords(automation, &words);
+  applied->setGeometry(0, 400, 900, 300);
+  auto* ticked = show<clutter::ClutterResults>(kit::Module::clutter)->figure();
+  ASSERT_EQ(ticked->bytes(), 0u);
+  const auto meet = [&] {
+    return std::vector<QString>{reader.said(freed->figure()).name, reader.said(applied->headline()).name,
+                                reader.said(ticked).name};
+  };
+  words.show();
+  QCoreApplication::processEvents();
+  const std::vector<QString> met = meet();
+  clutter.toggle(clutter.visibleLarge().front().path);
+  const QString tickedBytes = kit::ByteFormat::string(clutter.selectedBytes());
+  const std::vector<QString> ends{
+      QStringLiteral("Liberaste 86,0 KB, Las apps y sus restos están en la Papelera."),
+      QStringLiteral("4 ajustes aplicados"), tickedBytes + QStringLiteral(", seleccionados para la Papelera")};
+  ASSERT_TRUE(freed->figure()->counting());
+  ASSERT_TRUE(ticked->counting());
+  for (const double step : {0.0, 0.2, 0.4, 0.6, 5.0}) {
+    design::testing::advance(step);
+    EXPECT_EQ(meet(), ends) << step << " s on (met as " << met[0].toStdString() << ", " << met[1].toStdString()
+                            << ", " << met[2].toStdString() << ')';
+  }
+  EXPECT_EQ(freed->figure()->numberText(), QStringLiteral("86,0"));
 }
 
 }  // namespace
