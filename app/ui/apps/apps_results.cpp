@@ -42,17 +42,6 @@ const design::Animation focusSpring = design::Motion::spring(0.4, 0.9);
 
 using design::fittedText;
 
-// A tick read by a given name.
-class NamedCheckbox : public design::RoundCheckbox {
- public:
-  explicit NamedCheckbox(QWidget* parent) : RoundCheckbox(QString(), design::WorldPalette::apps, parent) {}
-  void setName(QString name) { name_ = std::move(name); }
-  QString accessibleText() const override { return name_; }
-
- private:
-  QString name_;
-};
-
 // A picture of a fixed size (application icons).
 class Picture : public QWidget {
  public:
@@ -115,7 +104,6 @@ namespace {
 class AppButton : public design::KitButton {
  public:
   explicit AppButton(AppRow* row) : KitButton(row), row_(row) { setTakesReturn(); }
-  QString accessibleText() const override { return row_->accessibleText(); }
   bool accessibleSelected() const override { return row_->accessibleSelected(); }
 
  protected:
@@ -151,7 +139,10 @@ class AppButton : public design::KitButton {
 }  // namespace
 
 AppRow::AppRow(kit::AppsSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)), button_(new AppButton(this)) {
+    : QWidget(parent),
+      session_(session),
+      checkbox_(new design::RoundCheckbox(QString(), design::WorldPalette::apps, this)),
+      button_(new AppButton(this)) {
   design::installKitAccessibility();
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
@@ -171,16 +162,21 @@ QString AppRow::badge(const kit::AppInfo& app) {
 
 void AppRow::setApp(const kit::AppInfo& app) {
   app_ = app;
-  static_cast<NamedCheckbox*>(checkbox_)->setName(app_.name);
+  const QString said = app_.name + QStringLiteral(", ") + badge(app_) + QStringLiteral(", ") +
+                       kit::ByteFormat::string(app_.bytes + app_.leftoversBytes);
+  design::setReaderName(this, said);
+  design::setReaderName(button_, said);
+  design::setReaderName(checkbox_, app_.name);
   checkbox_->setChecked(session_.selected().contains(app_.id));
   checkbox_->setEnabled(kit::AppsSession::pickable(app_));
+  // The app shown in the pane is told as chosen: the row's and its button's.
+  if (accessibleSelected() != toldSelected_) {
+    toldSelected_ = accessibleSelected();
+    design::announceSelected(this);
+    design::announceSelected(button_);
+  }
   update();
   button_->update();
-}
-
-QString AppRow::accessibleText() const {
-  return app_.name + QStringLiteral(", ") + badge(app_) + QStringLiteral(", ") +
-         kit::ByteFormat::string(app_.bytes + app_.leftoversBytes);
 }
 
 bool AppRow::accessibleSelected() const { return session_.focusedId() == app_.id; }
@@ -328,8 +324,8 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       auto* row = new QHBoxLayout();
       row->setContentsMargins(0, 8, 0, 8);
       row->setSpacing(12);
-      auto* box = new NamedCheckbox(list);
-      box->setName(leftover.path);
+      auto* box = new design::RoundCheckbox(QString(), design::WorldPalette::apps, list);
+      box->setAccessibleName(leftover.path);
       connect(box, &QAbstractButton::clicked, this, [this, leftover] { session_.toggleLeftover(leftover, app_); });
       boxes_.push_back(box);
       row->addWidget(box, 0, Qt::AlignVCenter);
@@ -478,6 +474,7 @@ AppsResults::AppsResults(kit::AppsSession& session, AppsActions actions, QWidget
   // The figure of the title rolls to each new selection.
   picked_ = new design::RollingFigure(title_, double(session_.selectedBytes()),
                                       [this] { title_->setText(titleText(design::figureBytes(picked_->value()))); });
+  picked_->tellAs([](double bytes) { return titleText(design::figureBytes(bytes)); });
   title_->setText(titleText(session_.selectedBytes()));
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);

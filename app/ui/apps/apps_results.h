@@ -42,6 +42,9 @@ struct AppsActions {
 
 // One application of the list: its tick, then a button (icon, name, badge
 // and size) that focuses it, shown in the pane, on a click, Space or Return.
+// Shown for another app, the row, its tick and its button are named after
+// it, and a reader is told (its button also when it is, or no longer is,
+// the app shown in the pane).
 class AppRow : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
@@ -52,7 +55,6 @@ class AppRow : public QWidget, public design::KitAccessible {
   design::KitButton* button() const { return button_; }
   bool hovering() const { return hovering_; }
   QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
-  QString accessibleText() const override;
   bool accessibleSelected() const override;
 
   // The second line: system, running, no version, or the version.
@@ -74,6 +76,7 @@ class AppRow : public QWidget, public design::KitAccessible {
  private:
   kit::AppsSession& session_;
   kit::AppInfo app_;
+  bool toldSelected_ = false;  // whether a reader was last told it shows the pane's app
   bool hovering_ = false;
   design::AnimatedValue hover_{0, [this] { update(); }};  // 0 at rest, 1 hovered
   design::RoundCheckbox* checkbox_;

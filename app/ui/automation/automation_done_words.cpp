@@ -30,10 +30,12 @@ AutomationDoneWords::AutomationDoneWords(const kit::AutomationSession& session, 
   topColumn->setContentsMargins(0, 0, 0, 0);
   topColumn->setSpacing(4);
   headline_ = textLabel(words.headline, KitType::display, Ink::textPrimary, top);
-  applied_ = new design::RollingFigure(headline_, double(kit::AutomationWords::appliedCount(session.report())), [this] {
-    const auto shown = static_cast<std::size_t>(std::lround(std::max(0.0, applied_->value())));
-    headline_->setText(kit::AutomationWords::appliedHeadline(shown));
-  });
+  const auto headline = [](double applied) {
+    return kit::AutomationWords::appliedHeadline(static_cast<std::size_t>(std::lround(std::max(0.0, applied))));
+  };
+  applied_ = new design::RollingFigure(headline_, double(kit::AutomationWords::appliedCount(session.report())),
+                                       [this, headline] { headline_->setText(headline(applied_->value())); });
+  applied_->tellAs(headline);
   applied_->countUpOnShow(design::Motion::countUp);
 
   restorePoint_ = textLabel(words.restorePoint, KitType::body, Ink::textSecondary, top, true);

@@ -102,7 +102,8 @@ RuleCard::RuleCard(kit::AppModel& model, kit::RuleReport rule, QWidget* parent)
   auto* row = new QHBoxLayout(surface_);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(12);
-  checkbox_ = new NamedCheckbox(rule_.title.text(), design::WorldPalette::cleanup, surface_);
+  checkbox_ = new design::RoundCheckbox(QString(), design::WorldPalette::cleanup, surface_);
+  checkbox_->setAccessibleName(rule_.title.text());
   checkbox_->setEnabled(rule_.isReady());
   row->addWidget(checkbox_, 0, Qt::AlignVCenter);
 

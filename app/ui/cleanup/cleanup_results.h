@@ -27,7 +27,6 @@ class CleanupSession;
 namespace sorvel::cleanup {
 
 class HoverCard;
-class NamedCheckbox;
 class RuleDetailPanel;
 
 class RuleCard : public QWidget {
@@ -35,7 +34,7 @@ class RuleCard : public QWidget {
  public:
   RuleCard(kit::AppModel& model, kit::RuleReport rule, QWidget* parent = nullptr);
   const kit::RuleReport& rule() const { return rule_; }
-  NamedCheckbox* checkbox() const { return checkbox_; }
+  design::RoundCheckbox* checkbox() const { return checkbox_; }
   QWidget* focusArea() const { return focus_; }
   bool focused() const;
   QString secondLine() const { return secondLine_; }
@@ -45,7 +44,7 @@ class RuleCard : public QWidget {
   kit::AppModel& model_;
   kit::RuleReport rule_;
   HoverCard* surface_;
-  NamedCheckbox* checkbox_;
+  design::RoundCheckbox* checkbox_;
   QWidget* focus_;
   QString secondLine_;
 };

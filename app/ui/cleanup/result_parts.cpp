@@ -10,9 +10,6 @@
 
 namespace sorvel::cleanup {
 
-NamedCheckbox::NamedCheckbox(QString name, const design::WorldColors& world, QWidget* parent)
-    : RoundCheckbox(QString(), world, parent), name_(std::move(name)) {}
-
 HoverCard::HoverCard(double radius, QWidget* parent) : SurfaceFrame(radius, parent) {}
 
 void HoverCard::enterEvent(QEnterEvent* event) {

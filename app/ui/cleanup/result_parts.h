@@ -1,7 +1,7 @@
 #pragma once
-// The small pieces the tune-up and cleanup result pages share: a check box
-// read by a name, the card surface that follows the pointer, and the
-// underlined text button of a card.
+// The small pieces the tune-up and cleanup result pages share: the card
+// surface that follows the pointer, and the underlined text button of a
+// card.
 #include <QString>
 #include <QWidget>
 
@@ -11,17 +11,6 @@
 #include "ui/design/surface.h"
 
 namespace sorvel::cleanup {
-
-// A round check box without a label that says what it ticks.
-class NamedCheckbox : public design::RoundCheckbox {
-  Q_OBJECT
- public:
-  NamedCheckbox(QString name, const design::WorldColors& world, QWidget* parent = nullptr);
-  QString accessibleText() const override { return name_; }
-
- private:
-  QString name_;
-};
 
 // A card surface that turns to its hovered look while the pointer is over it.
 class HoverCard : public design::SurfaceFrame {

@@ -52,7 +52,8 @@ ItemRow::ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport
   // on the row itself would stand for its lines' too, and a list longer
   // than its view would press every row down to it.
   row->addStrut(44 - 2 * 8);
-  checkbox_ = new NamedCheckbox(item_.name, design::WorldPalette::cleanup, this);
+  checkbox_ = new design::RoundCheckbox(QString(), design::WorldPalette::cleanup, this);
+  checkbox_->setAccessibleName(item_.name);
   checkbox_->setEnabled(rule_.isReady());
   row->addWidget(checkbox_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();

@@ -27,18 +27,18 @@ class AppModel;
 namespace sorvel::design {
 class LinkButton;
 class NoticeLine;
+class RoundCheckbox;
 }  // namespace sorvel::design
 
 namespace sorvel::cleanup {
 
-class NamedCheckbox;
 
 class ItemRow : public QWidget {
   Q_OBJECT
  public:
   ItemRow(kit::AppModel& model, kit::ScanItem item, const kit::RuleReport& rule, QWidget* parent = nullptr);
   const kit::ScanItem& item() const { return item_; }
-  NamedCheckbox* checkbox() const { return checkbox_; }
+  design::RoundCheckbox* checkbox() const { return checkbox_; }
   design::LineText* path() const { return path_; }
   // The position the row entered at: rows after the thirteenth share it.
   int entrance() const { return entrance_; }
@@ -61,7 +61,7 @@ class ItemRow : public QWidget {
   kit::AppModel& model_;
   kit::ScanItem item_;
   const kit::RuleReport& rule_;
-  NamedCheckbox* checkbox_;
+  design::RoundCheckbox* checkbox_;
   design::LineText* path_;
   int entrance_ = 0;
 };

@@ -67,7 +67,8 @@ CategorySummaryCard::CategorySummaryCard(kit::AppModel& model, kit::RuleCategory
   auto* row = new QHBoxLayout(surface_);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(12);
-  checkbox_ = new NamedCheckbox(kit::title(category_), design::WorldPalette::tuneup, surface_);
+  checkbox_ = new design::RoundCheckbox(QString(), design::WorldPalette::tuneup, surface_);
+  checkbox_->setAccessibleName(kit::title(category_));
   row->addWidget(checkbox_, 0, Qt::AlignVCenter);
   row->addWidget(new design::IconTile(design::KitIcon::category(category_), design::WorldPalette::tuneup, 32, surface_),
                  0, Qt::AlignVCenter);

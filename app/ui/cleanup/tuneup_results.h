@@ -22,6 +22,7 @@ class BigNumber;
 class HeroArt;
 class IconTile;
 class NoticeLine;
+class RoundCheckbox;
 }  // namespace sorvel::design
 
 class QLabel;
@@ -30,7 +31,6 @@ class QVBoxLayout;
 namespace sorvel::cleanup {
 
 class HoverCard;
-class NamedCheckbox;
 class UnderlinedButton;
 
 // One category's card: box, tile, title, the rules' titles, the warning,
@@ -42,7 +42,7 @@ class CategorySummaryCard : public QWidget {
   kit::RuleCategory category() const { return category_; }
   void refresh();
 
-  NamedCheckbox* checkbox() const { return checkbox_; }
+  design::RoundCheckbox* checkbox() const { return checkbox_; }
   QString sizeText() const;
   QColor sizeColor() const;
   QString rulesText() const;
@@ -56,7 +56,7 @@ class CategorySummaryCard : public QWidget {
   kit::AppModel& model_;
   kit::RuleCategory category_;
   HoverCard* surface_;
-  NamedCheckbox* checkbox_;
+  design::RoundCheckbox* checkbox_;
   design::LineText* rules_;
   design::NoticeLine* notice_;
   QLabel* size_;

@@ -5,15 +5,14 @@
 #include <QVBoxLayout>
 
 #include "kit/core/byte_format.h"
-#include "kit/core/file_reveal.h"
 #include "kit/core/relative_date.h"
 #include "kit/core/wall_clock.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/drawing.h"
 #include "ui/design/file_icons.h"
+#include "ui/design/file_row.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/reveal_button.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/surface.h"
 
@@ -29,17 +28,6 @@ namespace {
 using design::ceilInt;
 
 using design::fittedText;
-
-// A tick read by a given name (a file's name or path).
-class NamedCheckbox : public design::RoundCheckbox {
- public:
-  explicit NamedCheckbox(QWidget* parent) : RoundCheckbox(QString(), design::WorldPalette::clutter, parent) {}
-  void setName(QString name) { name_ = std::move(name); }
-  QString accessibleText() const override { return name_; }
-
- private:
-  QString name_;
-};
 
 QLabel* emptyLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -116,79 +104,13 @@ void Chip::paintEvent(QPaintEvent*) {
   label.draw(p, {(width() - label.width()) / 2, shape.top() + (height - label.height()) / 2 + label.ascent()});
 }
 
-// ---- FileRow --------------------------------------------------------------------------
+// ---- LargeList --------------------------------------------------------------------------
 
-FileRow::FileRow(kit::ClutterSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), checkbox_(new NamedCheckbox(this)),
-      reveal_(new design::RevealButton(this, [this] { return hover_.value(); })) {
-  design::installKitAccessibility();
-  setMouseTracking(true);
-  connect(checkbox_, &QAbstractButton::clicked, this, [this] { session_.toggle(file_.path); });
-  connect(reveal_, &QAbstractButton::clicked, this, [this] { kit::FileRevealer::shared().reveal(file_.path); });
-}
-
-QString FileRow::metaText(const kit::LargeFile& file) {
+QString LargeList::metaText(const kit::LargeFile& file) {
   if (const auto used = file.lastUsed())
     return QStringLiteral("Sin abrir desde ") + kit::RelativeDate::string(*used, kit::WallClock::now());
   return file.path;
 }
-
-void FileRow::setFile(const kit::LargeFile& file) {
-  file_ = file;
-  meta_ = metaText(file_);
-  static_cast<NamedCheckbox*>(checkbox_)->setName(file_.name);
-  design::nameItemAction(reveal_, file_.name);
-  checkbox_->setChecked(session_.selection().contains(file_.path));
-  update();
-}
-
-QString FileRow::accessibleText() const {
-  return file_.name + QStringLiteral(", ") + meta_ + QStringLiteral(", ") + kit::ByteFormat::string(file_.bytes);
-}
-
-void FileRow::resizeEvent(QResizeEvent*) {
-  const double mark = design::RoundCheckbox::markSize;
-  checkbox_->setGeometry(QRectF(padding, (height - mark) / 2, mark, mark).toRect());
-  reveal_->setGeometry(QRectF(width() - padding - revealSize, (height - revealSize) / 2, revealSize, revealSize).toRect());
-}
-
-void FileRow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card(rect());
-  design::paintSurfaceFill(p, card, false, hover_.value(), radius);
-  const QRectF icon(padding + design::RoundCheckbox::markSize + spacing, (height - iconSize) / 2, iconSize, iconSize);
-  p.drawPixmap(icon, design::FileIcons::shared().icon(file_.name, int(iconSize), devicePixelRatioF()), QRectF());
-
-  const KitText size(kit::ByteFormat::string(file_.bytes), KitType::label);
-  const double sizeLeft = reveal_->geometry().left() - spacing - size.width();
-  const double left = icon.right() + spacing;
-  const double width = sizeLeft - spacing - left;
-  const KitText name = fittedText(file_.name, KitType::label, width);
-  const KitText meta = fittedText(meta_, KitType::meta, width, Qt::ElideMiddle);
-  const double top = (height - (name.height() + 2 + meta.height())) / 2;
-  p.setPen(Ink::textPrimary);
-  name.draw(p, {left, top + name.ascent()});
-  p.setPen(Ink::textTertiary);
-  meta.draw(p, {left, top + name.height() + 2 + meta.ascent()});
-  p.setPen(Ink::textSecondary);
-  size.draw(p, {sizeLeft, (height - size.height()) / 2 + size.ascent()});
-  design::paintSurfaceStroke(p, card, false, radius);
-}
-
-void FileRow::enterEvent(QEnterEvent*) {
-  hovering_ = true;
-  design::animateOrJump(hover_, 1, design::Motion::hover);
-  reveal_->rowHoverChanged();
-}
-
-void FileRow::leaveEvent(QEvent*) {
-  hovering_ = false;
-  design::animateOrJump(hover_, 0, design::Motion::hover);
-  reveal_->rowHoverChanged();
-}
-
-// ---- LargeList --------------------------------------------------------------------------
 
 std::vector<Kind> LargeList::kinds(const kit::ClutterSession& session) {
   std::vector<Kind> out;
@@ -248,8 +170,18 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
   column->addWidget(strip);
 
   column_ = new design::VirtualColumn(
-      FileRow::height, 8, 16, [this](QWidget* viewport) { return new FileRow(session_, viewport); },
-      [this](QWidget* row, int index) { static_cast<FileRow*>(row)->setFile(files_[std::size_t(index)]); }, this);
+      design::FileRow::height, 8, 16,
+      [this](QWidget* viewport) {
+        auto* row = new design::FileRow(design::WorldPalette::clutter, Qt::ElideMiddle, viewport);
+        connect(row, &design::FileRow::tickClicked, this, [this](const QString& path) { session_.toggle(path); });
+        return row;
+      },
+      [this](QWidget* row, int index) {
+        const kit::LargeFile& file = files_[std::size_t(index)];
+        static_cast<design::FileRow*>(row)->setFile(
+            {file.path, file.name, metaText(file), file.bytes, session_.selection().contains(file.path)});
+      },
+      this);
   column_->setEntrance(12);
   empty_ = emptyLabel({}, this);
   stack_ = new QStackedLayout();
@@ -292,14 +224,12 @@ QString GroupCard::caption() const {
       .arg(kit::ByteFormat::string(group_.bytes), kit::ByteFormat::string(group_.wasted));
 }
 
-QString GroupCard::accessibleText() const {
-  return (group_.files.empty() ? QString() : group_.files.front().name) + QStringLiteral(", ") + caption();
-}
-
 void GroupCard::setGroup(const kit::DupGroup& group) {
   group_ = group;
+  design::setReaderName(this, (group_.files.empty() ? QString() : group_.files.front().name) + QStringLiteral(", ") +
+                                  caption());
   while (boxes_.size() < group_.files.size()) {
-    auto* box = new NamedCheckbox(this);
+    auto* box = new design::RoundCheckbox(QString(), design::WorldPalette::clutter, this);
     const std::size_t index = boxes_.size();
     connect(box, &QAbstractButton::clicked, this, [this, index] {
       if (index < group_.files.size()) session_.toggle(group_.files[index].path);
@@ -310,7 +240,7 @@ void GroupCard::setGroup(const kit::DupGroup& group) {
     const bool used = i < group_.files.size();
     boxes_[i]->setVisible(used);
     if (!used) continue;
-    static_cast<NamedCheckbox*>(boxes_[i])->setName(group_.files[i].path);
+    design::setReaderName(boxes_[i], group_.files[i].path);
     boxes_[i]->setChecked(session_.selection().contains(group_.files[i].path));
   }
   resizeEvent(nullptr);

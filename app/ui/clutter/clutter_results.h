@@ -13,7 +13,6 @@
 #include "ui/design/controls.h"
 #include "ui/design/figures.h"
 #include "ui/design/motion.h"
-#include "ui/design/reveal_button.h"
 #include "ui/design/segmented_pills.h"
 #include "ui/design/virtual_column.h"
 
@@ -66,47 +65,6 @@ class Chip : public design::KitButton {
   design::AnimatedValue look_{0, [this] { update(); }};
 };
 
-// One large file: tick, icon, name and when it was last opened (or its
-// path), size, and a magnifier seen only while the row is hovered.
-class FileRow : public QWidget, public design::KitAccessible {
-  Q_OBJECT
- public:
-  explicit FileRow(kit::ClutterSession& session, QWidget* parent = nullptr);
-  void setFile(const kit::LargeFile& file);
-  const kit::LargeFile& file() const { return file_; }
-  const QString& meta() const { return meta_; }
-  bool hovering() const { return hovering_; }
-  design::RoundCheckbox* checkbox() const { return checkbox_; }
-  design::RevealButton* revealButton() const { return reveal_; }
-  QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
-  QString accessibleText() const override;
-
-  // "Sin abrir desde <relative date>", or the path of a file without dates.
-  static QString metaText(const kit::LargeFile& file);
-
-  static constexpr int height = 56;
-  static constexpr double padding = 12, spacing = 12, radius = 14, iconSize = 32, revealSize = 20;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  kit::ClutterSession& session_;
-  kit::LargeFile file_;
-  QString meta_;
-  bool hovering_ = false;
-  // 0 at rest, 1 hovered: the surface and the magnifier follow it.
-  design::AnimatedValue hover_{0, [this] {
-    update();
-    reveal_->update();
-  }};
-  design::RoundCheckbox* checkbox_;
-  design::RevealButton* reveal_;
-};
-
 class LargeList : public QWidget {
   Q_OBJECT
  public:
@@ -114,6 +72,9 @@ class LargeList : public QWidget {
   // The kinds found in the report (all files), in the kinds' order.
   static std::vector<kit::LargeFile::Kind> kinds(const kit::ClutterSession& session);
   static QString kindTitle(kit::LargeFile::Kind kind);
+  // What a file's row says under its name: "Sin abrir desde <relative
+  // date>", or the path of a file without dates.
+  static QString metaText(const kit::LargeFile& file);
   const std::vector<Chip*>& chips() const { return chips_; }
   LabelledSwitch* oldSwitch() const { return switch_; }
   design::VirtualColumn* column() const { return column_; }
@@ -135,7 +96,8 @@ class LargeList : public QWidget {
 
 // One group of identical files: the first file's icon and name, the
 // "<k> copias de <size> · <wasted> recuperables" line, and a row per copy
-// with its tick, its path and "Se queda" on the kept one.
+// with its tick, its path and "Se queda" on the kept one. Shown for another
+// group, the card and its ticks are named after it (a reader is told).
 class GroupCard : public QWidget, public design::KitAccessible {
   Q_OBJECT
  public:
@@ -145,7 +107,6 @@ class GroupCard : public QWidget, public design::KitAccessible {
   const std::vector<design::RoundCheckbox*>& checkboxes() const { return boxes_; }
   QString caption() const;
   QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
-  QString accessibleText() const override;
   // The rect of the "Se queda" badge of copy `index` (empty when not kept).
   QRectF badgeRect(int index) const;
 

@@ -138,6 +138,12 @@ void announceSelected(QWidget* widget) {
   QAccessible::updateAccessibility(&selection);
 }
 
+// QWidget tells the change of its own name as it takes one, even the same
+// name again.
+void setReaderName(QWidget* widget, const QString& name) {
+  if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 QString readerName(QWidget* widget) {
   QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
   return face ? face->text(QAccessible::Name) : QString();
@@ -149,7 +155,7 @@ QString itemActionName(const QString& action, const QString& item) {
 
 void nameItemAction(QAbstractButton* button, const QString& item) {
   const QString action = button->text().isEmpty() ? button->toolTip() : button->text();
-  button->setAccessibleName(itemActionName(action, item));
+  setReaderName(button, itemActionName(action, item));
 }
 
 }  // namespace sorvel::design

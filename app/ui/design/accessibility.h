@@ -14,6 +14,11 @@
 // that is only words (a check box's "Marcado") is read with the object and
 // never sent as a value's change: the bridge drops such an event from what
 // has no number.
+//
+// A reader keeps each object's name until it is told it changed. A widget
+// that shows another item than before (a row a list made as it scrolls
+// gives another file) is named with `setReaderName`, which tells the change,
+// or it is heard under the item it showed when the reader met it.
 #include <QAccessible>
 #include <QString>
 #include <optional>
@@ -57,6 +62,12 @@ void announceDescription(QWidget* widget);
 // Tells that a widget was chosen or let go (`accessibleSelected`).
 void announceSelected(QWidget* widget);
 
+// Names `widget` for assistive technology (its own name, which comes before
+// what its face says) and tells a reader, only where the name is another:
+// the same name again tells nothing, so a row shown again for the same item
+// is not heard again.
+void setReaderName(QWidget* widget, const QString& name);
+
 // The name assistive technology reads for `widget`, or nothing.
 QString readerName(QWidget* widget);
 
@@ -64,7 +75,8 @@ QString readerName(QWidget* widget);
 // the row shows only the action ("Quitar" beside "Spotify"): "Quitar Spotify".
 QString itemActionName(const QString& action, const QString& item);
 // Names `button`, which shows its action as its text (an icon, as its
-// tooltip), after `item`; what it shows stays the action alone.
+// tooltip), after `item` (`setReaderName`); what it shows stays the action
+// alone.
 void nameItemAction(QAbstractButton* button, const QString& item);
 
 }  // namespace sorvel::design

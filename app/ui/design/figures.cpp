@@ -50,7 +50,10 @@ RollingFigure::RollingFigure(QWidget* host, double value, std::function<void()> 
 
 bool RollingFigure::still() { return LiveClock::reduceMotion() || kit::RunSwitches::snapshotRequested(); }
 
-void RollingFigure::jumpTo(double value) { value_.jumpTo(value); }
+void RollingFigure::jumpTo(double value) {
+  value_.jumpTo(value);
+  tell();
+}
 
 void RollingFigure::rollTo(double value, const Animation& animation) {
   // A count-up still running turns towards the new number from where it is.
@@ -58,6 +61,23 @@ void RollingFigure::rollTo(double value, const Animation& animation) {
     value_.jumpTo(value);
   else if (value != value_.target())
     value_.animateTo(value, animation);
+  tell();
+}
+
+void RollingFigure::rollFrom(double from, const Animation& animation) {
+  if (still() || !host_->isVisible() || from == value_.target()) return;
+  const double to = value_.target();
+  value_.jumpTo(from);
+  value_.animateTo(to, animation);
+}
+
+void RollingFigure::tellAs(std::function<QString(double)> words) {
+  words_ = std::move(words);
+  tell();
+}
+
+void RollingFigure::tell() {
+  if (words_) setReaderName(host_, words_(value_.target()));
 }
 
 void RollingFigure::countUpOnShow(const Animation& animation) {
@@ -86,7 +106,7 @@ BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString
       bytes_(bytes),
       prefix_(std::move(prefix)),
       caption_(std::move(caption)),
-      figure_(new RollingFigure(this, static_cast<double>(bytes), [this] { figureChanged(); })) {
+      figure_(new RollingFigure(this, static_cast<double>(bytes), [this] { update(); })) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
   if (countsUp) figure_->countUpOnShow(Motion::countUp);
@@ -95,16 +115,13 @@ BigNumber::BigNumber(std::uint64_t bytes, std::optional<QString> prefix, QString
 QString BigNumber::numberText() const { return kit::ByteFormat::parts(figureBytes(figure_->value())).value; }
 QString BigNumber::unitText() const { return kit::ByteFormat::parts(figureBytes(figure_->value())).unit; }
 
-void BigNumber::figureChanged() {
-  update();
-  announceChange(this);
-}
-
 void BigNumber::setBytes(std::uint64_t bytes) {
   if (bytes == bytes_) return;
+  const QString before = accessibleText();
   bytes_ = bytes;
   figure_->rollTo(static_cast<double>(bytes), Motion::figureRoll);
   updateGeometry();
+  if (accessibleText() != before) announceChange(this);
 }
 
 QSize BigNumber::sizeHint() const {
@@ -116,7 +133,7 @@ QSize BigNumber::sizeHint() const {
 }
 
 QString BigNumber::accessibleText() const {
-  QString figure = numberText() + QLatin1Char(' ') + unitText();
+  QString figure = kit::ByteFormat::string(bytes_);
   if (prefix_) figure = *prefix_ + QLatin1Char(' ') + figure;
   return caption_.isEmpty() ? figure : figure + QStringLiteral(", ") + caption_;
 }
@@ -147,28 +164,35 @@ void BigNumber::paintEvent(QPaintEvent*) {
 // CountingBytes
 
 CountingBytes::CountingBytes(double value, KitType type, QWidget* parent)
-    : QWidget(parent), type_(type), value_(value, [this] {
-        update();
-        announceChange(this);
-      }) {
+    : QWidget(parent), type_(type), value_(value, [this] { update(); }) {
   installKitAccessibility();
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void CountingBytes::setValue(double value) {
+  const double before = value_.target();
   value_.jumpTo(value);
   updateGeometry();
+  toldFrom(before);
 }
 
 void CountingBytes::animateTo(double value, const Animation& animation) {
+  const double before = value_.target();
   if (LiveClock::reduceMotion())
     value_.jumpTo(value);
   else
     value_.animateTo(value, animation);
   updateGeometry();
+  toldFrom(before);
+}
+
+void CountingBytes::toldFrom(double before) {
+  if (figureBytes(before) != figureBytes(value_.target())) announceChange(this);
 }
 
 QString CountingBytes::text() const { return kit::ByteFormat::string(figureBytes(value_.value())); }
+
+QString CountingBytes::accessibleText() const { return kit::ByteFormat::string(figureBytes(value_.target())); }
 
 QSize CountingBytes::sizeHint() const {
   const KitText widest(QStringLiteral("88,8 MB"), type_, true), now(text(), type_, true);

@@ -29,6 +29,11 @@ std::uint64_t figureBytes(double value);
 // when the user asked for less motion, in a snapshot run, and while the
 // widget is not visible (nothing would be seen rolling). `changed` runs at
 // every step, to redraw or re-text the widget. Owned by the widget.
+//
+// A reader hears a figure at the number it ends on, from the first step of a
+// roll or a count on, and is told once when that number changes, never the
+// numbers on the way: a widget that says the number it draws is named
+// through `tellAs`.
 class RollingFigure : public QObject {
   Q_OBJECT
  public:
@@ -40,10 +45,17 @@ class RollingFigure : public QObject {
 
   void jumpTo(double value);
   void rollTo(double value, const Animation& animation);
+  // Rolls from `from` to the number it shows now (one it has just jumped
+  // to), where it would roll at all.
+  void rollFrom(double from, const Animation& animation);
   // The first time the widget shows, the figure runs from zero up to its
   // number along `animation`, after the widget's inherited entrance delay;
   // a figure of zero, or one that would jump, shows its number at once.
   void countUpOnShow(const Animation& animation);
+  // Names the widget for a reader after the number the figure ends on, in
+  // `words` (its text as drawn at that number), now and whenever that number
+  // changes.
+  void tellAs(std::function<QString(double)> words);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,10 +63,12 @@ class RollingFigure : public QObject {
  private:
   // Whether figures jump now (less motion, or a snapshot run).
   static bool still();
+  void tell();
 
   QWidget* host_;
   AnimatedValue value_;
   std::optional<Animation> countUp_;
+  std::function<QString(double)> words_;
 };
 
 // The big figure: an optional prefix, the number in the `number` style and
@@ -62,7 +76,8 @@ class RollingFigure : public QObject {
 // With `countsUp`, it counts from zero to its bytes when first shown (after
 // the inherited entrance delay), unless the bytes are 0, the user asked for
 // less motion, or a snapshot run is on. Later changes of the bytes roll from
-// the old figure to the new one.
+// the old figure to the new one. A reader hears its bytes, not the figure
+// on its way to them.
 class BigNumber : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
@@ -81,14 +96,13 @@ class BigNumber : public QWidget, public KitAccessible {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  // Prefix, figure and caption read as one element.
+  // Prefix, bytes and caption read as one element.
   QString accessibleText() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void figureChanged();
 
   std::uint64_t bytes_;
   std::optional<QString> prefix_;
@@ -96,7 +110,8 @@ class BigNumber : public QWidget, public KitAccessible {
   RollingFigure* figure_;
 };
 
-// A byte counter in one type style with equal-width digits ("340 MB").
+// A byte counter in one type style with equal-width digits ("340 MB"). A
+// reader hears the value it rolls to.
 class CountingBytes : public QWidget, public KitAccessible {
   Q_OBJECT
  public:
@@ -114,12 +129,15 @@ class CountingBytes : public QWidget, public KitAccessible {
   // short it may have no more.
   QSize minimumSizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-  QString accessibleText() const override { return text(); }
+  QString accessibleText() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Tells a reader where the value it rolls to is another than `before`'s.
+  void toldFrom(double before);
+
   KitType type_;
   AnimatedValue value_;
 };

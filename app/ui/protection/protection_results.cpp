@@ -37,6 +37,7 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   number_->setAlignment(Qt::AlignCenter);
   score_ = new design::RollingFigure(number_, scoreNumber(session_.score()),
                                      [this] { number_->setText(QString::number(std::lround(score_->value()))); });
+  score_->tellAs([](double score) { return QString::number(std::lround(score)); });
   number_->setText(QString::number(scoreNumber(session_.score())));
   stack->addWidget(number_, 0, 0, Qt::AlignCenter);
   design::addBleeding(row, square, design::ScoreRing::glowMargins(), 0, Qt::AlignVCenter);
@@ -53,9 +54,7 @@ ProtectionHeader::ProtectionHeader(kit::ProtectionSession& session, QWidget* par
   // number then rolls from where it stood.
   connect(&session_, &kit::ProtectionSession::riskyRemoved, this, [this] {
     if (!changedFrom_) return;
-    const double to = score_->target();
-    score_->jumpTo(*changedFrom_);
-    score_->rollTo(to, design::Motion::rearrange);
+    score_->rollFrom(*changedFrom_, design::Motion::rearrange);
     changedFrom_.reset();
   });
   refresh();

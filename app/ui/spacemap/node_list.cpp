@@ -57,11 +57,6 @@ QColor rowColor(const kit::LensNode& child, std::size_t index) {
 
 // ---- Row parts ------------------------------------------------------------------
 
-RowTick::RowTick(const QString& name, QWidget* parent)
-    : RoundCheckbox(QString(), design::WorldPalette::spacemap, parent), name_(name) {
-  setCheckable(true);
-}
-
 RowButton::RowButton(const QString& title, const QString& size, double share, QColor color, QWidget* parent)
     : KitButton(parent), size_(size), share_(share), color_(color) {
   setText(title);
@@ -100,7 +95,8 @@ NodeRow::NodeRow(const kit::LensNode& child, std::size_t index, const kit::LensN
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, padding, 0, padding);
   row->setSpacing(spacing);
-  tick_ = new RowTick(child.name, this);
+  tick_ = new design::RoundCheckbox(QString(), design::WorldPalette::spacemap, this);
+  tick_->setAccessibleName(child.name);
   tick_->setEnabled(!child.isOther());
   row->addWidget(tick_, 0, Qt::AlignVCenter);
   dot_ = new QWidget(this);  // the dot's place; the row paints it

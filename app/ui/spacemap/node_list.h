@@ -28,17 +28,6 @@ class QVBoxLayout;
 
 namespace sorvel::spacemap {
 
-// A child's tick box: a round check box that names its child.
-class RowTick : public design::RoundCheckbox {
-  Q_OBJECT
- public:
-  RowTick(const QString& name, QWidget* parent = nullptr);
-  QString accessibleText() const override { return name_; }
-
- private:
-  QString name_;
-};
-
 // The child's name and size over its share bar; the whole of it opens a
 // folder.
 class RowButton : public design::KitButton {
@@ -73,7 +62,7 @@ class NodeRow : public QWidget {
   static constexpr double dotSize = 12;
 
   NodeRow(const kit::LensNode& child, std::size_t index, const kit::LensNode& parent, QWidget* parentWidget = nullptr);
-  RowTick* tick() const { return tick_; }
+  design::RoundCheckbox* tick() const { return tick_; }
   RowButton* button() const { return button_; }
   QColor color() const { return color_; }
 
@@ -85,7 +74,7 @@ class NodeRow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  RowTick* tick_;
+  design::RoundCheckbox* tick_;
   QWidget* dot_;
   RowButton* button_;
   QColor color_;

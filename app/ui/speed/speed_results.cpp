@@ -55,17 +55,6 @@ QColor faded(QColor color, double opacity) {
   return color;
 }
 
-// A round check box without a label of its own, which says its job's title.
-class TaskCheckbox : public design::RoundCheckbox {
- public:
-  TaskCheckbox(QString title, QWidget* parent)
-      : RoundCheckbox(QString(), design::WorldPalette::speed, parent), title_(std::move(title)) {}
-  QString accessibleText() const override { return title_; }
-
- private:
-  QString title_;
-};
-
 }  // namespace
 
 // ---- Task card ---------------------------------------------------------------------
@@ -85,7 +74,8 @@ TaskCard::TaskCard(kit::MaintenanceSession& session, MaintenanceTask task, QWidg
     mark_ = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::check), 14, QFont::Bold, leading_);
     leadingLayout->addWidget(mark_, 0, Qt::AlignCenter);
   } else {
-    checkbox_ = new TaskCheckbox(kit::maintenance_task::title(task), leading_);
+    checkbox_ = new design::RoundCheckbox(QString(), design::WorldPalette::speed, leading_);
+    checkbox_->setAccessibleName(kit::maintenance_task::title(task));
     // Any click asks the session to flip the job; the box then shows what
     // the session holds.
     connect(checkbox_, &QAbstractButton::clicked, this, [this] {

@@ -13,6 +13,7 @@
 #include "kit/core/settings.h"
 #include "kit/core/wall_clock.h"
 #include "ui/cloud/cloud_results.h"
+#include "ui/design/file_row.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tests/focus_checks.h"
@@ -88,7 +89,7 @@ class CloudPageTest : public ::testing::Test {
   QStringList rowNames() {
     QStringList names;
     for (const auto& [index, row] : page.list()->column()->rowsInView())
-      names << static_cast<CloudFileRow*>(row)->file().path.mid(storage.size() + 1);
+      names << static_cast<design::FileRow*>(row)->file().path.mid(storage.size() + 1);
     return names;
   }
 
@@ -188,10 +189,10 @@ TEST_F(CloudPageTest, RowsShowNameProviderLineSizeAndTheirTick) {
   grabAt(page, pageSize);
   const auto rows = page.list()->column()->rowsInView();
   ASSERT_EQ(rows.size(), 2u);
-  auto* unknown = static_cast<CloudFileRow*>(rows[0].second);
-  auto* dateless = static_cast<CloudFileRow*>(rows[1].second);
-  EXPECT_EQ(unknown->meta(), QStringLiteral(" · modificado hace 7 meses"));
-  EXPECT_EQ(dateless->meta(), QStringLiteral("P1"));
+  auto* unknown = static_cast<design::FileRow*>(rows[0].second);
+  auto* dateless = static_cast<design::FileRow*>(rows[1].second);
+  EXPECT_EQ(unknown->file().meta, QStringLiteral(" · modificado hace 7 meses"));
+  EXPECT_EQ(dateless->file().meta, QStringLiteral("P1"));
   EXPECT_FALSE(unknown->checkbox()->isChecked());
   EXPECT_TRUE(dateless->checkbox()->isChecked());
   EXPECT_EQ(rows[1].second->geometry().top() - rows[0].second->geometry().bottom() - 1, CloudFileList::rowSpacing);
@@ -207,7 +208,7 @@ TEST_F(CloudPageTest, TheMagnifierShowsOnlyUnderThePointerAndRevealsTheFile) {
   RevealLog log;
   kit::FileRevealer::install(&log);
   grabAt(page, pageSize);
-  auto* row = static_cast<CloudFileRow*>(page.list()->column()->rowsInView()[0].second);
+  auto* row = static_cast<design::FileRow*>(page.list()->column()->rowsInView()[0].second);
   const QRect button = row->revealButton()->geometry();
   const auto inked = [&](const QImage& image) {
     const QRect area(row->mapTo(&page, button.topLeft()), button.size());
@@ -264,7 +265,7 @@ TEST_F(CloudPageTest, TheFilesAreEnteredAtTheirEnds) {
   design::testing::showActive(window, {684, 320});
   const auto name = [](QWidget* w) {
     for (QWidget* up = w; up; up = up->parentWidget())
-      if (auto* row = qobject_cast<CloudFileRow*>(up))
+      if (auto* row = qobject_cast<design::FileRow*>(up))
         return row->file().path.section(QLatin1Char('/'), -1) +
                (w == row->checkbox() ? QStringLiteral(" (casilla)") : QStringLiteral(" (mostrar)"));
     return QStringLiteral("(%1)").arg(w->metaObject()->className());

@@ -14,6 +14,7 @@
 #include "preset_session.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/controls.h"
+#include "ui/design/file_row.h"
 #include "ui/design/tests/focus_checks.h"
 
 namespace sorvel::clutter {
@@ -44,7 +45,7 @@ kit::DuplicatesReport manyGroups(int count, QStringList* copies = nullptr) {
 // A copy's box says its path.
 QString boxName(QWidget* w) {
   auto* box = qobject_cast<design::RoundCheckbox*>(w);
-  return box ? box->accessibleText() : QStringLiteral("(%1)").arg(w->metaObject()->className());
+  return box ? design::readerName(box) : QStringLiteral("(%1)").arg(w->metaObject()->className());
 }
 
 // Files can be shown in a file manager: every file row offers its
@@ -85,7 +86,7 @@ TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
   design::testing::turnWheel(column, 1);
   const auto rows = column.rowsInView();
   ASSERT_GE(rows.size(), 2u);
-  static_cast<FileRow*>(rows[1].second)->checkbox()->setFocus(Qt::TabFocusReason);
+  static_cast<design::FileRow*>(rows[1].second)->checkbox()->setFocus(Qt::TabFocusReason);
 
   kit::LargeFilesReport fewer = *f.session.large();
   fewer.files.erase(fewer.files.begin());
@@ -176,7 +177,7 @@ TEST(ClutterFocus, TheLargeFilesAreEnteredAtTheirEnds) {
   Between w(list);
   const auto name = [](QWidget* w) {
     for (QWidget* up = w; up; up = up->parentWidget())
-      if (auto* row = qobject_cast<FileRow*>(up))
+      if (auto* row = qobject_cast<design::FileRow*>(up))
         return row->file().name + (w == row->checkbox() ? QStringLiteral(" (casilla)") : QStringLiteral(" (mostrar)"));
     return QStringLiteral("(%1)").arg(w->metaObject()->className());
   };

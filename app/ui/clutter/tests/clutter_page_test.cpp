@@ -11,6 +11,7 @@
 #include "kit/core/file_reveal.h"
 #include "preset_session.h"
 #include "ui/clutter/clutter_results.h"
+#include "ui/design/file_row.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/tests/widget_grab.h"
 
@@ -23,7 +24,7 @@ using Kind = kit::LargeFile::Kind;
 
 QStringList rowNames(const design::VirtualColumn* column) {
   QStringList names;
-  for (const auto& [index, row] : column->rowsInView()) names << static_cast<FileRow*>(row)->file().name;
+  for (const auto& [index, row] : column->rowsInView()) names << static_cast<design::FileRow*>(row)->file().name;
   return names;
 }
 
@@ -47,11 +48,11 @@ TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
   EXPECT_EQ(chips, (QStringList{"Todos", "Vídeos", "Audio", "Comprimidos", "Imágenes de disco", "Instaladores"}));
   EXPECT_TRUE(list->chips()[0]->active());
   ASSERT_FALSE(list->column()->rowsInView().empty());
-  auto* first = static_cast<FileRow*>(list->column()->rowsInView().front().second);
+  auto* first = static_cast<design::FileRow*>(list->column()->rowsInView().front().second);
   EXPECT_EQ(first->file().name, QStringLiteral("Windows 11.utm"));
-  EXPECT_EQ(first->meta(), QStringLiteral("Sin abrir desde hace 2 años"));
+  EXPECT_EQ(first->file().meta, QStringLiteral("Sin abrir desde hace 2 años"));
   // The third file is ticked by the preset.
-  auto* third = static_cast<FileRow*>(list->column()->rowsInView()[2].second);
+  auto* third = static_cast<design::FileRow*>(list->column()->rowsInView()[2].second);
   EXPECT_TRUE(third->checkbox()->isChecked());
 
   // A kind chip filters the rows; ticking a row moves the figure.
@@ -61,7 +62,7 @@ TEST(ClutterPage, TheLargeTabShowsChipsRowsAndTheTickedFigure) {
   EXPECT_TRUE(list->chips()[3]->active());
   EXPECT_FALSE(list->chips()[0]->active());
   const std::uint64_t before = f.session.selectedBytes();
-  auto* copy = static_cast<FileRow*>(list->column()->rowsInView()[1].second);
+  auto* copy = static_cast<design::FileRow*>(list->column()->rowsInView()[1].second);
   QTest::mouseClick(copy->checkbox(), Qt::LeftButton);
   EXPECT_EQ(page.figure()->bytes(), before + copy->file().bytes);
 
@@ -190,7 +191,7 @@ TEST(ClutterPage, TheRevealGlassShowsOnlyOverItsRow) {
   page.setAttribute(Qt::WA_TranslucentBackground);  // the page draws on its module's canvas
   grabAt(page, {900, 640});
   auto* list = qobject_cast<LargeList*>(page.list());
-  auto* row = static_cast<FileRow*>(list->column()->rowsInView().front().second);
+  auto* row = static_cast<design::FileRow*>(list->column()->rowsInView().front().second);
   auto inkOfGlass = [&] {
     const QImage image = grabAt(page);
     const QRect glass(row->revealButton()->mapTo(&page, QPoint(0, 0)), row->revealButton()->size());
@@ -230,7 +231,7 @@ TEST(ClutterPage, TheRevealGlassFollowsItsRowsEasedHover) {
     page.setAttribute(Qt::WA_TranslucentBackground);
     grabAt(page, {900, 640});
     auto* list = qobject_cast<LargeList*>(page.list());
-    auto* row = static_cast<FileRow*>(list->column()->rowsInView().front().second);
+    auto* row = static_cast<design::FileRow*>(list->column()->rowsInView().front().second);
     // The glass's brightest pixel, as drawn now.
     const auto glass = [&] {
       const QImage image = design::testing::grabPartWay(page);
@@ -357,7 +358,7 @@ TEST(ClutterPage, AFileWithoutDatesShowsItsPath) {
   kit::LargeFile file;
   file.path = QStringLiteral("/home/ana/<b>raro</b>.bin");
   file.name = QStringLiteral("<b>raro</b>.bin");
-  EXPECT_EQ(FileRow::metaText(file), file.path);
+  EXPECT_EQ(LargeList::metaText(file), file.path);
 }
 
 }  // namespace

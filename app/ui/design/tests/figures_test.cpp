@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -96,6 +97,45 @@ TEST(BigNumber, ALaterChangeRollsFromTheOldFigure) {
   EXPECT_LT(shown, 4.0);
   Animator::instance().finishAll();
   EXPECT_EQ(figure.numberText(), QStringLiteral("4,0"));
+}
+
+// A figure on its way (counting up as its page opens, rolling to a new
+// number) is heard at the number it ends on, from its first step: a reader
+// that meets it then never hears "Liberaste 0 B" under a page that shows
+// 86,0 KB.
+TEST(Figures, AFigureOnItsWayIsHeardAtItsEnd) {
+  QWidget page;
+  page.resize(500, 300);
+  page.show();
+  auto* counted =
+      new BigNumber(86000, QStringLiteral("Liberaste"), QStringLiteral("Tu Mac está más ligero."), true, &page);
+  auto* rolled = new BigNumber(2000000, std::nullopt, QStringLiteral("seleccionados"), false, &page);
+  rolled->show();
+  auto* counter = new CountingBytes(1000, KitType::headline, &page);
+  counter->show();
+  auto* label = new QLabel(&page);
+  RollingFigure* labelFigure = nullptr;
+  labelFigure = new RollingFigure(label, 4, [&] { label->setText(QString::number(labelFigure->value())); });
+  labelFigure->tellAs([](double n) { return QStringLiteral("%1 ajustes aplicados").arg(n); });
+  labelFigure->countUpOnShow(Motion::countUp);
+  label->show();
+  counted->show();
+  rolled->setBytes(1600000000);
+  counter->animateTo(86000, Motion::selection);
+  labelFigure->rollTo(7, Motion::figureRoll);
+  ASSERT_TRUE(counted->counting() && rolled->counting() && labelFigure->rolling());
+  const std::pair<QWidget*, QString> figures[] = {{counted, "Liberaste 86,0 KB, Tu Mac está más ligero."},
+                                                  {rolled, "1,6 GB, seleccionados"},
+                                                  {counter, "86,0 KB"},
+                                                  {label, "7 ajustes aplicados"}};
+  for (const double step : {0.0, 0.1, 0.2}) {
+    testClock().advance(step);
+    Animator::instance().tick();
+    for (const auto& [figure, said] : figures) EXPECT_EQ(readerName(figure), said) << step << " s on";
+  }
+  EXPECT_NE(counted->numberText(), QStringLiteral("86,0"));  // still on its way
+  Animator::instance().finishAll();
+  for (const auto& [figure, said] : figures) EXPECT_EQ(readerName(figure), said) << "at its end";
 }
 
 TEST(CountingBytes, RoundsBeforeChoosingTheUnitAndKeepsDigitsEqual) {
