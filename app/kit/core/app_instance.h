@@ -1,17 +1,19 @@
 #pragma once
-// One running copy of the application per user data: the history store and
-// the settings a start would use. A start whose user data a running copy
-// already holds hands its request to that copy, which brings its main window
-// forward, and ends at once; a start with other user data (another store,
-// other settings folders) runs beside it. Runs that do a job of their own
-// (the self-test, a snapshot run) take no part: the application never asks.
+// One running copy of the application per history store. A start on the
+// store a running copy holds hands its request to that copy, which brings
+// its main window forward, and ends at once; a start on another store runs
+// beside it. What else the environment says (the runtime folder, the
+// settings folders, a session bus or none) makes no second copy: the hold
+// belongs to the store. Runs that do a job of their own (the self-test, a
+// snapshot run) take no part: the application never asks.
 //
-// Two starts at once on the same user data: exactly one of them runs. A copy
-// holds its user data until its process has ended, its quit included (the
-// quit may wait minutes for a job that cannot stop half-way, and writes the
-// history after it): a start meanwhile waits for that end, then runs, so
-// that no two copies ever write one store or one settings file. A copy that
-// crashed holds nothing any more: the next start runs.
+// Two starts at once on one store: exactly one of them runs. A copy holds
+// its store until its process has ended, its quit included (the quit may
+// wait minutes for a job that cannot stop half-way, and writes the history
+// after it): a start meanwhile hears that the copy is ending, and what it
+// waits for, and may wait for that end, then run, so that no two copies
+// ever write one store. A copy that crashed holds nothing any more: the
+// next start runs.
 //
 // A request carries the desktop's token of the start that made it (the
 // start was the user's doing), so that the desktop lets the running copy
@@ -21,6 +23,7 @@
 // `LinuxAppInstance` (linux/) is the desktop's. Main thread only.
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace sorvel::kit {
 
@@ -35,19 +38,43 @@ struct LaunchToken {
 class AppInstance {
  public:
   enum class Claim {
-    held,        // this process holds the user data now: it runs
+    held,        // this process holds the store now (or runs without the hold: `unheld`): it runs
     handedOver,  // a running copy holds it and took the request: this process ends with status 0
+    // A running copy holds it and quits: it ends once the job it waits for
+    // (`endingJob`) has ended. `whenEnded` tells when; claim again then.
+    ending,
     // A running copy holds it and did not take the request in time, or,
     // quitting, had not ended in time: this process ends.
     unanswered,
   };
 
+  // Why a copy runs without holding its store: the lock's file could not
+  // be made or locked there.
+  struct Unheld {
+    QString lock;    // the lock's file
+    QString reason;  // the system's words for the failure
+  };
+
   virtual ~AppInstance() = default;
 
-  // Takes the user data for this process, or hands the request of this start
-  // (with its `token`) to the copy that holds it; a copy that is quitting
-  // is waited for. Asked once, before the store opens or any window shows.
+  // Takes the store for this process, or hands the request of this start
+  // (with its `token`) to the copy that holds it. Asked before the store
+  // opens or any window shows, and again after `whenEnded` said the
+  // quitting copy has ended.
   virtual Claim claim(const LaunchToken& token) = 0;
+
+  // After `ending`: the job the quitting copy said it waits for, by the
+  // engine's name for it ("tweak-apply", "uninstall"); empty when it named
+  // none.
+  virtual QString endingJob() const = 0;
+  // After `ending`: from the event loop, `ended(true)` once the quitting
+  // copy's process has ended, or `ended(false)` once `endingMs` passed since
+  // it first said it quits (stuck). Called once; never after `release`.
+  virtual void whenEnded(std::function<void(bool ended)> ended) = 0;
+
+  // After `held`: none when this process holds the store; otherwise why it
+  // runs without the hold, and a later start will not find it.
+  virtual std::optional<Unheld> unheld() const = 0;
 
   // From now on each later start's request, from the event loop, brings the
   // main window forward: `window` names its native window (asked before it
@@ -57,23 +84,22 @@ class AppInstance {
   virtual void onRequest(NativeWindow window, std::function<void()> show) = 0;
 
   // The application quits: its event loop has returned, and what its jobs
-  // did is still to be recorded. The user data stays held until the process
+  // did is still to be recorded. The store stays held until the process
   // ends; a later start's request is answered meanwhile that this copy is
-  // ending, and the window does not come back.
-  virtual void quitting() = 0;
+  // ending, with the job `awaitedJob` names at that moment (empty for none),
+  // and the window does not come back.
+  virtual void quitting(std::function<QString()> awaitedJob) = 0;
 
-  // Gives the user data up now: a later start runs on its own (also done
-  // when this goes). Nothing once it is given up or never held. The
-  // application itself never does: it ends its process instead.
+  // Gives the store up now, or stops waiting for a quitting copy: a later
+  // start runs on its own (also done when this goes). Nothing once it is
+  // given up or never held. The application itself never gives its store
+  // up: it ends its process instead.
   virtual void release() = 0;
 
-  // The identity of the user data with the store `store` and the settings
-  // file `settings`, each resolved as Store::resolvedPath does, so that two
-  // spellings of one file (a link, "..") are one identity: 32 hexadecimal
-  // digits.
-  static QString identity(const QString& store, const QString& settings);
-  // That of this process's environment: Store::url() and Settings::defaultPath().
-  static QString identity();
+  // The lock of the store `store`: the file beside it, as the file system
+  // resolves it (a link followed, "." and ".." taken out), so that every
+  // spelling of one store finds one lock.
+  static QString lockPath(const QString& store);
 };
 
 }  // namespace sorvel::kit

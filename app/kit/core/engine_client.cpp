@@ -100,13 +100,29 @@ int EngineRequest::unheard() {
   }));
 }
 
+namespace {
+
+bool runsOn(const EngineRequest::Spec& spec, const EngineRequest::Outcome& outcome, const QProcess* process) {
+  return !outcome.finished && spec.keepsRecordOnFailure && !spec.stopsBetweenItems && process != nullptr &&
+         process->state() != QProcess::NotRunning;
+}
+
+}  // namespace
+
 int EngineRequest::runningOn() {
   LiveRequests& live = liveList();
   const std::lock_guard lock(live.mutex);
   return static_cast<int>(std::count_if(live.requests.begin(), live.requests.end(), [](const EngineRequest* r) {
-    return !r->outcome_->finished && r->spec_.keepsRecordOnFailure && !r->spec_.stopsBetweenItems &&
-           r->process_ != nullptr && r->process_->state() != QProcess::NotRunning;
+    return runsOn(r->spec_, *r->outcome_, r->process_);
   }));
+}
+
+QString EngineRequest::runningOnJob() {
+  LiveRequests& live = liveList();
+  const std::lock_guard lock(live.mutex);
+  for (const EngineRequest* r : live.requests)
+    if (runsOn(r->spec_, *r->outcome_, r->process_)) return r->spec_.job;
+  return {};
 }
 
 bool EngineRequest::waitForStoppedLooks(int boundMs) {
@@ -396,6 +412,7 @@ EngineRequest::Spec EngineClient::specFor(QStringList arguments, std::string res
     addText(spec.arguments, QStringLiteral("--home"), *home_);
     if (platform_) addText(spec.arguments, QStringLiteral("--platform"), *platform_);
   }
+  spec.job = arguments.value(0);
   spec.arguments += arguments;
   spec.resultEvent = std::move(resultEvent);
   spec.passesEvents = options.passesEvents;

@@ -87,6 +87,7 @@ class EngineRequest : public QObject {
   struct Spec {
     QString executable;
     QStringList arguments;  // the child's whole argument vector
+    QString job;            // the engine's name for the job ("clean", "tweak-apply")
     std::string resultEvent;
     std::function<std::any(const Json&)> decode;  // the result line to the record; throws JsonDecodeError
     bool passesEvents = false;                    // progress lines reach `event`
@@ -143,6 +144,8 @@ class EngineRequest : public QObject {
   static int unheard();
   // Of those, the engines running a job that runs on to its end.
   static int runningOn();
+  // The job of the first of those (Spec::job); empty when none runs.
+  static QString runningOnJob();
   // Waits until every look stopped at the quit has ended, at most
   // `boundMs`; false when one still ran then.
   static bool waitForStoppedLooks(int boundMs);

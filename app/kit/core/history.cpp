@@ -470,12 +470,15 @@ QString openFailureMessage(const QString& path, const QString& failure) {
   return QStringLiteral("Could not open the database at ") + path + QStringLiteral(": ") + failure;
 }
 
+void makeTemporaryFolder() {
+  if (!isTemporary()) return;
+  // Its folder lies inside /tmp once resolved: making it touches nothing else.
+  if (const auto resolved = resolvedPath(url())) QDir().mkpath(QFileInfo(*resolved).path());
+}
+
 std::unique_ptr<HistoryStore> makeContainer(QString* failure) {
   const QString path = url();
-  if (isTemporary()) {
-    // Its folder lies inside /tmp once resolved: making it touches nothing else.
-    if (const auto resolved = resolvedPath(path)) QDir().mkpath(QFileInfo(*resolved).path());
-  }
+  makeTemporaryFolder();
   QString why;
   bool damaged = false;
   if (auto store = HistoryStore::open(path, &why, &damaged)) return store;

@@ -194,8 +194,12 @@ std::optional<QString> resolvedPath(const QString& path);
 // The message for a store that cannot be opened.
 QString openFailureMessage(const QString& path, const QString& failure);
 
-// Opens the history store at url(); a temporary store's folder (see
-// isTemporary) is made first when missing. A file there that is not a
+// A temporary store's folder (see isTemporary), made when missing; url()
+// makes the default store's. Nothing for any other store.
+void makeTemporaryFolder();
+
+// Opens the history store at url(); a temporary store's folder is made
+// first when missing. A file there that is not a
 // history store is kept aside as "Sorvel.store.<UTC time>.damaged" and a
 // fresh store is opened in its place, with openFailureMessage on standard
 // error. Returns null only when no store could be opened; `failure` then

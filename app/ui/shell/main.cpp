@@ -44,19 +44,21 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   qCDebug(lcTiming, "start: application");
   SorvelApp::prepareApplication();
-  // One copy per user data: a start on the store and settings of a running
-  // copy brings that copy's window forward and ends here, having opened
-  // nothing; one on those of a copy that quits waits for it to end, then
-  // runs. A self-test or snapshot run is a job of its own and runs beside it.
+  // One copy per store: a start on the store of a running copy brings that
+  // copy's window forward and ends here, having opened nothing; one on the
+  // store of a copy that quits says so, and runs once that copy has ended.
+  // A self-test or snapshot run is a job of its own and runs beside it.
   std::unique_ptr<sorvel::kit::AppInstance> instance;
   if (!StartupTask::unattended(arguments)) {
     sorvel::kit::LinuxAppInstance::Options options;
     options.endingMs = sorvel::shell::OneCopy::endingBoundMs();
     instance = std::make_unique<sorvel::kit::LinuxAppInstance>(std::move(options));
     if (const std::optional<int> status = sorvel::shell::OneCopy::claim(*instance, launch)) return *status;
-    // The user data stays held until the process has ended (std::_Exit
-    // below), after what the quit records.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance] { instance->quitting(); });
+    // The store stays held until the process has ended (std::_Exit below),
+    // after what the quit records; a start meanwhile hears what it waits for.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&instance] {
+      instance->quitting([] { return sorvel::kit::EngineRequest::runningOnJob(); });
+    });
   }
   qCDebug(lcTiming, "start: prepared");
 
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
     box.setTextFormat(Qt::PlainText);  // the text holds a path, never markup
     box.exec();
     return 1;
+  }
+  if (instance) {
+    if (const auto unheld = instance->unheld()) sorvel::shell::OneCopy::sayUnheld(*unheld);
   }
   qCDebug(lcTiming, "start: store");
   SorvelApp app(QApplication::arguments(), std::move(container),

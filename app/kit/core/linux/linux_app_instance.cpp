@@ -8,31 +8,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QVariantMap>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "kit/core/linux/quit_reach.h"
+#include "kit/core/history.h"
 #include "kit/core/linux/x11_startup.h"
-#include "kit/core/settings.h"
 
 namespace sorvel::kit {
 
 namespace {
 
-const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
 const QString startupIdKey = QStringLiteral("desktop-startup-id");
 const QString activationTokenKey = QStringLiteral("activation-token");
 
@@ -43,16 +38,12 @@ constexpr qsizetype requestMax = 16 * 1024;
 constexpr int notListeningMs = 2000;
 constexpr int retryMs = 50;
 
-QVariantMap platformData(const LaunchToken& token) {
-  QVariantMap data;
-  if (!token.startupId.isEmpty()) data.insert(startupIdKey, token.startupId);
-  if (!token.activationToken.isEmpty()) data.insert(activationTokenKey, token.activationToken);
-  return data;
-}
-
-LaunchToken tokenOf(const QVariantMap& data) {
-  return {data.value(startupIdKey).toString(), data.value(activationTokenKey).toString()};
-}
+// The name a copy listens under: "sorvel-" and 32 hexadecimal digits, as
+// the lock's file holds it, on a line of its own.
+constexpr QByteArrayView namePrefix = "sorvel-";
+constexpr qsizetype nameDigits = 32;
+// The longest job name an "ending" answer carries.
+constexpr qsizetype jobMax = 64;
 
 QByteArray requestLine(const LaunchToken& token) {
   const QJsonObject request{{startupIdKey, token.startupId}, {activationTokenKey, token.activationToken}};
@@ -64,21 +55,48 @@ LaunchToken tokenOf(const QByteArray& line) {
   return {request.value(startupIdKey).toString(), request.value(activationTokenKey).toString()};
 }
 
-QString lockName(const QString& identity) { return QStringLiteral("sorvel-") + identity + QStringLiteral(".lock"); }
-QString socketName(const QString& identity) { return QStringLiteral("sorvel-") + identity + QStringLiteral(".socket"); }
+bool onlyOf(QByteArrayView text, bool (*allowed)(char)) {
+  return std::all_of(text.begin(), text.end(), allowed);
+}
 
-// The address of the socket `name` in `folder`, open in this process as
-// `folderFd`: its path, or where that is too long for an address, the same
-// file reached through the open folder. False when neither fits.
-bool address(const QString& folder, int folderFd, const QString& name, sockaddr_un& out) {
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool isJobChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+QByteArray newName() {
+  quint32 random[nameDigits / 8];
+  QRandomGenerator::system()->fillRange(random);
+  return namePrefix.toByteArray() + QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
+}
+
+// The name the holder of the lock `lockFd` wrote there; empty while it has
+// written none.
+QByteArray writtenName(int lockFd) {
+  char bytes[128];
+  const ssize_t n = ::pread(lockFd, bytes, sizeof bytes, 0);
+  if (n <= 0) return {};
+  QByteArray name(bytes, n);
+  const qsizetype end = name.indexOf('\n');
+  if (end < 0) return {};  // being written
+  name.truncate(end);
+  const bool valid = name.size() == namePrefix.size() + nameDigits && name.startsWith(namePrefix) &&
+                     onlyOf(QByteArrayView(name).sliced(namePrefix.size()), isHexDigit);
+  return valid ? name : QByteArray();
+}
+
+// The abstract socket address `name`, and its length.
+socklen_t address(const QByteArray& name, sockaddr_un& out) {
   out = {};
   out.sun_family = AF_UNIX;
-  QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-  if (path.size() >= static_cast<qsizetype>(sizeof out.sun_path))
-    path = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + QFile::encodeName(name);
-  if (path.size() >= static_cast<qsizetype>(sizeof out.sun_path)) return false;
-  std::memcpy(out.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-  return true;
+  std::memcpy(out.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(name.size()));
+}
+
+// The process at the other end of the connection `fd` is one of this user's:
+// any user may reach a name in the abstract namespace.
+bool fromThisUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
 int remaining(const QDeadlineTimer& deadline) {
@@ -96,40 +114,21 @@ bool readable(int fd, const QDeadlineTimer& deadline) {
   }
 }
 
+QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 }  // namespace
 
 enum class LinuxAppInstance::Heard {
   answered,    // the copy took the request
-  ending,      // the copy said it quits (on the bus)
-  ended,       // the copy that said it quits has ended: the lock is free, or another start's
+  ending,      // the copy said it quits: the connection is kept to hear its end
   notServing,  // nothing there takes requests
   notYet,      // the copy takes no connection for now
-  unanswered,  // no answer in time, or a copy still ending when the wait ran out
-};
-
-// The object a copy serves on the bus.
-class ApplicationObject : public QObject, protected QDBusContext {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
-
- public:
-  explicit ApplicationObject(LinuxAppInstance& instance) : instance_(instance) {}
-
- public slots:
-  void Activate(const QVariantMap& platformData) {
-    if (!instance_.deliver(tokenOf(platformData)))
-      sendErrorReply(LinuxAppInstance::endingError, QStringLiteral("Sorvel is quitting"));
-  }
-
- private:
-  LinuxAppInstance& instance_;
+  unanswered,  // no answer in time
 };
 
 LinuxAppInstance::LinuxAppInstance() : LinuxAppInstance(Options{}) {}
 
-LinuxAppInstance::LinuxAppInstance(Options options) : options_(std::move(options)) {
-  identity_ = options_.identity.isEmpty() ? AppInstance::identity() : options_.identity;
-}
+LinuxAppInstance::LinuxAppInstance(Options options) : options_(std::move(options)) {}
 
 LinuxAppInstance::~LinuxAppInstance() { release(); }
 
@@ -137,51 +136,34 @@ LaunchToken LinuxAppInstance::launchToken() {
   return {qEnvironmentVariable("DESKTOP_STARTUP_ID"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")};
 }
 
-QString LinuxAppInstance::busName(const QString& identity) { return QStringLiteral("com.sorvel.app.Data_") + identity; }
-
-QString LinuxAppInstance::lockPath(const QString& folder, const QString& identity) {
-  return folder + QLatin1Char('/') + lockName(identity);
-}
-
-QString LinuxAppInstance::socketPath(const QString& folder, const QString& identity) {
-  return folder + QLatin1Char('/') + socketName(identity);
-}
-
-QString LinuxAppInstance::defaultLockFolder() {
-  // Nobody else may put a file of theirs in the lock's place.
-  const auto own = [](const QString& folder) {
-    struct stat st;
-    return QDir::isAbsolutePath(folder) && ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
-           S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  };
-  for (const QString& folder :
-       {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/%1").arg(::getuid())})
-    if (own(folder)) return folder;
-  const QString settings = QFileInfo(Settings::defaultPath()).absolutePath();
-  QDir().mkpath(settings);
-  return own(settings) ? settings : QString();
-}
-
 bool LinuxAppInstance::openLock() {
-  folderFd_ = ::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ >= 0)
-    lockFd_ = ::openat(folderFd_, QFile::encodeName(lockName(identity_)).constData(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  return lockFd_ >= 0;
+  if (options_.lock.isEmpty()) {
+    Store::makeTemporaryFolder();
+    options_.lock = lockPath(Store::url());
+  }
+  // Never through a link: what the file is decides whose hold it is.
+  lockFd_ = ::open(QFile::encodeName(options_.lock).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lockFd_ < 0) {
+    unheld_ = Unheld{options_.lock, systemWords(errno)};
+    return false;
+  }
+  struct stat file;
+  if (::fstat(lockFd_, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::getuid()) {
+    // Another user's file in a folder others may write in: whoever owns it
+    // could hold it, or send this user's starts elsewhere.
+    unheld_ = Unheld{options_.lock, QStringLiteral("es de otro usuario")};
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  return true;
 }
 
 AppInstance::Claim LinuxAppInstance::claim(const LaunchToken& token) {
-  if (!options_.bus) options_.bus = QDBusConnection::sessionBus();
-  folder_ = options_.lockFolder ? *options_.lockFolder : defaultLockFolder();
-  if (folder_.isEmpty() || !openLock()) {
-    std::fprintf(stderr, "Sorvel: no folder of this user's own takes the lock that keeps one copy per store and "
-                         "settings (%s); this copy runs without it\n",
-                 qPrintable(folder_.isEmpty() ? QStringLiteral("none found") : folder_));
-    release();
-    return Claim::held;
-  }
+  stopWaiting();
+  if (lockFd_ < 0 && !openLock()) return Claim::held;
   const QByteArray request = requestLine(token);
-  QDeadlineTimer answerBy(options_.answerMs);
+  const QDeadlineTimer answerBy(options_.answerMs);
   std::optional<QDeadlineTimer> listeningBy;
   for (;;) {
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
@@ -190,22 +172,16 @@ AppInstance::Claim LinuxAppInstance::claim(const LaunchToken& token) {
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
-      std::fprintf(stderr, "Sorvel: the lock that keeps one copy per store and settings cannot be taken in %s (%s); "
-                           "this copy runs without it\n",
-                   qPrintable(folder_), std::strerror(errno));
+      // A file system that takes no locks.
+      unheld_ = Unheld{options_.lock, systemWords(errno)};
       release();
       return Claim::held;
     }
-    Heard heard = askOnBus(token, answerBy);
-    if (heard == Heard::ending || heard == Heard::notServing) heard = askOnSocket(request, answerBy);
-    switch (heard) {
+    switch (ask(request, answerBy)) {
       case Heard::answered:
         release();
         return Claim::handedOver;
-      case Heard::ended:
-        answerBy = QDeadlineTimer(options_.answerMs);
-        listeningBy.reset();
-        continue;
+      case Heard::ending: return Claim::ending;
       case Heard::notServing:
         // The holder is about to listen, or to end.
         if (!listeningBy) listeningBy = QDeadlineTimer(notListeningMs);
@@ -215,7 +191,6 @@ AppInstance::Claim LinuxAppInstance::claim(const LaunchToken& token) {
         if (answerBy.hasExpired()) break;
         QThread::msleep(retryMs);
         continue;
-      case Heard::ending:
       case Heard::unanswered: break;
     }
     release();
@@ -223,39 +198,25 @@ AppInstance::Claim LinuxAppInstance::claim(const LaunchToken& token) {
   }
 }
 
-LinuxAppInstance::Heard LinuxAppInstance::askOnBus(const LaunchToken& token, const QDeadlineTimer& answerBy) {
-  if (!options_.bus->isConnected() || !options_.bus->interface()) return Heard::notServing;
-  const QString name = busName(identity_);
-  const QDBusReply<bool> owned = options_.bus->interface()->isServiceRegistered(name);
-  if (!owned.isValid() || !owned.value()) return Heard::notServing;
-  QDBusMessage activate = QDBusMessage::createMethodCall(name, QuitReach::objectPath(name), applicationInterface,
-                                                         QStringLiteral("Activate"));
-  activate << platformData(token);
-  const QDBusMessage answer = options_.bus->call(activate, QDBus::Block, std::max(remaining(answerBy), 1));
-  if (answer.type() == QDBusMessage::ReplyMessage) return Heard::answered;
-  if (answer.errorName() == endingError) return Heard::ending;
-  // Anything else is an owner that serves nothing (or no longer: the copy
-  // ended while it was asked), unless the time is up.
-  return answerBy.hasExpired() ? Heard::unanswered : Heard::notServing;
-}
-
-LinuxAppInstance::Heard LinuxAppInstance::askOnSocket(const QByteArray& request, const QDeadlineTimer& answerBy) {
+LinuxAppInstance::Heard LinuxAppInstance::ask(const QByteArray& request, const QDeadlineTimer& answerBy) {
+  const QByteArray name = writtenName(lockFd_);
+  if (name.isEmpty()) return Heard::notServing;
   sockaddr_un where;
-  if (!address(folder_, folderFd_, socketName(identity_), where)) return Heard::notServing;
+  const socklen_t size = address(name, where);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Heard::notServing;
   Heard heard = Heard::notServing;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+  QByteArray answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), size) != 0) {
     if (errno == EAGAIN) heard = Heard::notYet;  // its queue of connections is full
-  } else if (::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) ==
-             request.size()) {
-    QByteArray answer;
+  } else if (fromThisUser(fd) && ::send(fd, request.constData(), static_cast<std::size_t>(request.size()),
+                                        MSG_NOSIGNAL) == request.size()) {
     heard = Heard::unanswered;
     while (!answer.contains('\n') && readable(fd, answerBy)) {
-      char bytes[64];
+      char bytes[128];
       const ssize_t n = ::read(fd, bytes, sizeof bytes);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
+      if (n <= 0 || answer.size() > jobMax + 16) {
         // Closed before it answered: it ended as it was asked, and the lock
         // is free now, or it does not take requests.
         heard = Heard::notServing;
@@ -263,46 +224,79 @@ LinuxAppInstance::Heard LinuxAppInstance::askOnSocket(const QByteArray& request,
       }
       answer.append(bytes, n);
     }
-    if (answer.startsWith("ok\n")) heard = Heard::answered;
-    if (answer.startsWith("ending\n")) heard = waitForEnd(fd);
+  }
+  const QByteArray line = answer.left(answer.indexOf('\n'));
+  if (answer.contains('\n') && line == "ok") heard = Heard::answered;
+  if (answer.contains('\n') && (line == "ending" || line.startsWith("ending "))) {
+    const QByteArray job = line.mid(7);
+    endingJob_ = job.size() <= jobMax && onlyOf(job, isJobChar) ? QString::fromLatin1(job) : QString();
+    if (!endBy_) endBy_ = QDeadlineTimer(options_.endingMs);
+    endingFd_ = fd;
+    return Heard::ending;
   }
   ::close(fd);
   return heard;
 }
 
-LinuxAppInstance::Heard LinuxAppInstance::waitForEnd(int connection) {
-  if (!endBy_) {
-    endBy_ = QDeadlineTimer(options_.endingMs);
-    std::fprintf(stderr, "Sorvel is quitting on this store and these settings; it opens again once it has ended\n");
-  }
+void LinuxAppInstance::whenEnded(std::function<void(bool ended)> ended) {
+  if (endingFd_ < 0) return;
+  const auto stop = [this, ended](bool hasEnded) {
+    const auto call = ended;  // what it belongs to goes now
+    stopWaiting();
+    call(hasEnded);
+  };
   // The copy keeps the connection open until its process has ended.
-  while (readable(connection, *endBy_)) {
-    char bytes[64];
-    const ssize_t n = ::read(connection, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return Heard::ended;
+  ending_ = std::make_unique<QSocketNotifier>(endingFd_, QSocketNotifier::Read);
+  QObject::connect(ending_.get(), &QSocketNotifier::activated, ending_.get(), [this, stop] {
+    for (;;) {
+      char bytes[64];
+      const ssize_t n = ::read(endingFd_, bytes, sizeof bytes);
+      if (n > 0 || (n < 0 && errno == EINTR)) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      break;
+    }
+    stop(true);
+  });
+  overdue_ = std::make_unique<QTimer>();
+  overdue_->setSingleShot(true);
+  QObject::connect(overdue_.get(), &QTimer::timeout, overdue_.get(), [stop] { stop(false); });
+  overdue_->start(remaining(*endBy_));
+}
+
+void LinuxAppInstance::stopWaiting() {
+  // Either may be the one whose signal runs now.
+  if (ending_) {
+    ending_->setEnabled(false);
+    ending_.release()->deleteLater();
   }
-  return Heard::unanswered;
+  if (overdue_) {
+    overdue_->stop();
+    overdue_.release()->deleteLater();
+  }
+  if (endingFd_ >= 0) {
+    ::close(endingFd_);
+    endingFd_ = -1;
+  }
 }
 
 void LinuxAppInstance::hold() {
   if (!listen())
-    std::fprintf(stderr, "Sorvel: later starts cannot reach this copy at %s (%s)\n",
-                 qPrintable(socketPath(folder_, identity_)), std::strerror(errno));
-  if (options_.bus->isConnected() && options_.bus->interface()) serveOnBus();
+    std::fprintf(stderr, "Sorvel: later starts on this store cannot reach this copy (%s)\n",
+                 std::strerror(errno));
 }
 
 bool LinuxAppInstance::listen() {
+  const QByteArray name = newName();
   sockaddr_un where;
-  if (!address(folder_, folderFd_, socketName(identity_), where)) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  // What lies there was left by a copy that ended: this one holds the lock.
-  ::unlinkat(folderFd_, QFile::encodeName(socketName(identity_)).constData(), 0);
+  const socklen_t size = address(name, where);
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0) return false;
-  if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || ::listen(listenFd_, 16) != 0) {
+  // Listening before the name is written: a start that finds the name
+  // finds the copy there.
+  const QByteArray line = name + '\n';
+  if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&where), size) != 0 || ::listen(listenFd_, 16) != 0 ||
+      ::ftruncate(lockFd_, 0) != 0 ||
+      ::pwrite(lockFd_, line.constData(), static_cast<std::size_t>(line.size()), 0) != line.size()) {
     const int why = errno;
     ::close(listenFd_);
     listenFd_ = -1;
@@ -314,31 +308,14 @@ bool LinuxAppInstance::listen() {
   return true;
 }
 
-void LinuxAppInstance::serveOnBus() {
-  const QString name = busName(identity_);
-  const QString path = QuitReach::objectPath(name);
-  // Served before the name is taken: a start that finds the name finds the
-  // object too.
-  object_ = std::make_unique<ApplicationObject>(*this);
-  if (options_.bus->registerObject(path, object_.get(), QDBusConnection::ExportAllSlots)) {
-    // The copy that held it before may still own it for a moment after its
-    // process ended: the bus gives it over then.
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned =
-        options_.bus->interface()->registerService(name, QDBusConnectionInterface::QueueService,
-                                                   QDBusConnectionInterface::DontAllowReplacement);
-    if (owned.isValid()) {
-      heldName_ = name;
-      return;
-    }
-    options_.bus->unregisterObject(path);
-  }
-  object_.reset();
-}
-
 void LinuxAppInstance::accept() {
   for (;;) {
     const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) return;
+    if (!fromThisUser(client)) {
+      ::close(client);
+      continue;
+    }
     Client& entry = clients_[client];
     entry.notifier = std::make_unique<QSocketNotifier>(client, QSocketNotifier::Read);
     QObject::connect(entry.notifier.get(), &QSocketNotifier::activated, entry.notifier.get(),
@@ -372,9 +349,13 @@ void LinuxAppInstance::readFrom(int client) {
   clients_.erase(found);
   if (newline >= 0) {
     if (!deliver(tokenOf(line))) {
+      QByteArray answer = "ending";
+      const QByteArray job = awaitedJob_ ? awaitedJob_().toLatin1() : QByteArray();
+      if (!job.isEmpty() && job.size() <= jobMax && onlyOf(job, isJobChar)) answer += ' ' + job;
+      answer += '\n';
       // Left open: the system closes it when this process has ended, which
       // is what the start waits for.
-      ::send(client, "ending\n", 7, MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::send(client, answer.constData(), static_cast<std::size_t>(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
       toldEnding_.push_back(client);
       return;
     }
@@ -388,7 +369,10 @@ void LinuxAppInstance::onRequest(NativeWindow window, std::function<void()> show
   show_ = std::move(show);
 }
 
-void LinuxAppInstance::quitting() { quitting_ = true; }
+void LinuxAppInstance::quitting(std::function<QString()> awaitedJob) {
+  quitting_ = true;
+  awaitedJob_ = std::move(awaitedJob);
+}
 
 bool LinuxAppInstance::deliver(const LaunchToken& token) {
   if (quitting_) return false;
@@ -407,12 +391,7 @@ bool LinuxAppInstance::deliver(const LaunchToken& token) {
 }
 
 void LinuxAppInstance::release() {
-  if (!heldName_.isEmpty()) {
-    options_.bus->unregisterService(heldName_);
-    options_.bus->unregisterObject(QuitReach::objectPath(heldName_));
-    heldName_.clear();
-  }
-  object_.reset();
+  stopWaiting();
   for (auto& [fd, client] : clients_) {
     client.notifier.reset();
     ::close(fd);
@@ -424,7 +403,6 @@ void LinuxAppInstance::release() {
     listening_.reset();
     ::close(listenFd_);
     listenFd_ = -1;
-    ::unlinkat(folderFd_, QFile::encodeName(socketName(identity_)).constData(), 0);
   }
   // The lock goes last, and its file stays: a start waiting on the file
   // now would otherwise lock one that is no longer there.
@@ -432,12 +410,6 @@ void LinuxAppInstance::release() {
     ::close(lockFd_);
     lockFd_ = -1;
   }
-  if (folderFd_ >= 0) {
-    ::close(folderFd_);
-    folderFd_ = -1;
-  }
 }
 
 }  // namespace sorvel::kit
-
-#include "linux_app_instance.moc"

@@ -1,11 +1,10 @@
-// One Sorvel per user data, as a user meets it: the application run as
+// One Sorvel per history store, as a user meets it: the application run as
 // processes on the test program's X server, with a desktop of their own
-// (test_env.h: home, settings, data, runtime folder) and a system tray the
-// test stands in for, so that closing the main window leaves the
-// application running, as the tray keeps it. A copy holds its user data by
-// a lock in the runtime folder, and takes requests on a session bus of the
-// test's own or without one: each case runs both ways, and a copy with the
-// bus and one without are one copy.
+// (test_env.h: home, settings, data, runtime folder), a session bus of the
+// test's own and a system tray the test stands in for, so that closing the
+// main window leaves the application running, as the tray keeps it. A copy
+// holds its store by a lock beside it, whatever else the environment of a
+// start says.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -34,7 +33,12 @@
 namespace sorvel::shell {
 namespace {
 
-enum class Means { bus, lock };
+// What a start's environment says beside the store.
+struct Environment {
+  const char* config = "config";    // its settings folder
+  const char* runtime = "runtime";  // its runtime folder; none when null
+  bool onBus = true;                // the test's session bus, or none
+};
 
 class OneCopyDesktop : public ::testing::Test {
  protected:
@@ -43,6 +47,9 @@ class OneCopyDesktop : public ::testing::Test {
     ASSERT_TRUE(x.ok());
     kit::testing::makeOwnDesktop(dir.path());
     for (const char* config : {"config", "config-other"}) writeSettings(dir.filePath(QString::fromLatin1(config)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("runtime-other")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime-other")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     x.standInForTray();
   }
 
@@ -68,15 +75,18 @@ class OneCopyDesktop : public ::testing::Test {
   QString store(const char* name = "s.store") const { return dir.filePath(QString::fromLatin1(name)); }
 
   // Starts the application on this desktop with the store `store`, as the
-  // desktop starts it with `startupId` (empty: none), the settings of
-  // `config`, and the test's session bus or none.
-  QProcess& start(const QString& store, const QByteArray& startupId, const char* config, bool onBus) {
+  // desktop starts it with `startupId` (empty: none), in `environment`.
+  QProcess& start(const QString& store, const QByteArray& startupId = {}, const Environment& environment = {}) {
     QProcessEnvironment env = kit::testing::ownDesktopEnvironment(dir.path(), store, engine);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QString::fromLatin1(config)));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QString::fromLatin1(environment.config)));
+    if (environment.runtime)
+      env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QString::fromLatin1(environment.runtime)));
+    else
+      env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     if (!engineHome.isEmpty()) env.insert(QStringLiteral("APP_HOME"), engineHome);
-    if (onBus) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    if (environment.onBus && bus.ok()) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     if (!startupId.isEmpty()) env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
     apps.push_back(std::make_unique<QProcess>());
     QProcess& app = *apps.back();
@@ -126,19 +136,7 @@ class OneCopyDesktop : public ::testing::Test {
   QString engineHome;
 };
 
-class AppInstanceProcess : public OneCopyDesktop, public ::testing::WithParamInterface<Means> {
- protected:
-  void SetUp() override {
-    OneCopyDesktop::SetUp();
-    if (GetParam() == Means::bus && !bus.ok()) GTEST_SKIP() << "no dbus-daemon";
-  }
-
-  QProcess& start(const QString& store, const QByteArray& startupId = {}, const char* config = "config") {
-    return OneCopyDesktop::start(store, startupId, config, GetParam() == Means::bus);
-  }
-};
-
-TEST_P(AppInstanceProcess, ALaterStartBringsTheRunningCopysWindowForwardAndEnds) {
+TEST_F(OneCopyDesktop, ALaterStartBringsTheRunningCopysWindowForwardAndEnds) {
   QProcess& first = start(store());
   const xcb_window_t main = mainWindowOf(first);
   ASSERT_TRUE(main);
@@ -179,7 +177,7 @@ TEST_P(AppInstanceProcess, ALaterStartBringsTheRunningCopysWindowForwardAndEnds)
   EXPECT_EQ(first.state(), QProcess::Running);
 }
 
-TEST_P(AppInstanceProcess, OfTwoStartsAtOnceOneRunsAndACrashLeavesTheDataFree) {
+TEST_F(OneCopyDesktop, OfTwoStartsAtOnceOneRunsAndACrashLeavesTheStoreFree) {
   QProcess& one = start(store());
   QProcess& other = start(store());
   ASSERT_TRUE(x.until([&] { return one.state() == QProcess::NotRunning || other.state() == QProcess::NotRunning; },
@@ -200,24 +198,69 @@ TEST_P(AppInstanceProcess, OfTwoStartsAtOnceOneRunsAndACrashLeavesTheDataFree) {
   EXPECT_EQ(next.state(), QProcess::Running);
 }
 
-TEST_P(AppInstanceProcess, CopiesOnOtherDataRunSideBySide) {
+TEST_F(OneCopyDesktop, ACopyOnAnotherStoreRunsBesideIt) {
   QProcess& first = start(store());
   QProcess& otherStore = start(store("other.store"));
-  QProcess& otherSettings = start(store(), {}, "config-other");
-  for (QProcess* app : {&first, &otherStore, &otherSettings}) {
+  for (QProcess* app : {&first, &otherStore}) {
     EXPECT_TRUE(mainWindowOf(*app));
     EXPECT_EQ(app->state(), QProcess::Running);
   }
-  EXPECT_TRUE(x.until([&] { return x.dockRequests().size() == 3; }));
+  EXPECT_TRUE(x.until([&] { return x.dockRequests().size() == 2; }));
+}
+
+// The store decides, not what else a start's environment says: starts at
+// once on one store from the desktop, from a session that sets no runtime
+// folder and has no bus, and with other settings and runtime folders, are
+// one copy with one window; later starts from each bring its window back.
+TEST_F(OneCopyDesktop, OneStoreIsOneCopyWhateverElseTheEnvironmentSays) {
+  const struct {
+    const char* name;
+    Environment environment;
+  } starts[] = {
+      {"the desktop's", {}},
+      {"no runtime folder and no bus", {"config", nullptr, false}},
+      {"other settings and another runtime folder", {"config-other", "runtime-other", true}},
+  };
+  std::vector<QProcess*> apps;
+  for (const auto& s : starts) apps.push_back(&start(store(), {}, s.environment));
+  const auto ended = [&] {
+    return std::count_if(apps.begin(), apps.end(), [](const QProcess* app) { return app->state() == QProcess::NotRunning; });
+  };
+  ASSERT_TRUE(x.until([&] { return ended() == 2; }, 120000)) << ended() << " of 3 starts ended";
+  QProcess& running = **std::find_if(apps.begin(), apps.end(), [](const QProcess* app) {
+    return app->state() == QProcess::Running;
+  });
+  for (QProcess* app : apps) {
+    if (app == &running) continue;
+    EXPECT_EQ(endOf(*app), 0);
+  }
+  ASSERT_TRUE(mainWindowOf(running));
+  ASSERT_TRUE(x.until([&] { return x.dockRequests().size() == 1; }));
+
+  for (const auto& s : starts) {
+    // Closed to the tray: a later start shows it again.
+    ASSERT_EQ(shown(running).size(), 1u) << s.name;
+    x.askToClose(shown(running).front());
+    ASSERT_TRUE(x.until([&] { return shown(running).empty(); })) << s.name;
+    const std::size_t before = x.changes().size();
+    EXPECT_EQ(endOf(start(store(), {}, s.environment)), 0) << s.name;
+    EXPECT_TRUE(x.until([&] { return shown(running).size() == 1; })) << s.name << ": not shown again";
+    for (const std::uint32_t pid : mappedSince(before))
+      EXPECT_EQ(pid, static_cast<std::uint32_t>(running.processId())) << s.name;
+  }
+  EXPECT_EQ(x.dockRequests().size(), 1u);
+  EXPECT_EQ(running.state(), QProcess::Running);
 }
 
 // The quit waits for a tweak run (it cannot stop half-way) and records it
-// before the process ends: a start meanwhile shows no window beside the
-// quitting copy, whose own window does not come back, and once that copy
-// has ended the start runs as the one copy. The engine is the real one on a
-// test home's simulated Mac, whose tweaks apply there; its tweak run waits
-// for the test's word, as a slow one takes its time.
-TEST_P(AppInstanceProcess, AStartWhileTheCopyQuitsRunsOnceItHasEnded) {
+// before the process ends. A start meanwhile says so at once in a small
+// window of its own, naming the job, and shows no main window beside the
+// quitting copy, whose own window does not come back; a start whose window
+// is closed ends there; once the quitting copy has ended the start runs as
+// the one copy, its window gone for the main window. The engine is the real
+// one on a test home's simulated Mac, whose tweaks apply there; its tweak
+// run waits for the test's word, as a slow one takes its time.
+TEST_F(OneCopyDesktop, AStartWhileTheCopyQuitsSaysSoAndRunsOnceItHasEnded) {
   const QDir root(dir.path());
   engineHome = root.filePath(QStringLiteral("engine-home"));
   ASSERT_TRUE(root.mkpath(QStringLiteral("engine-home")));
@@ -237,6 +280,7 @@ TEST_P(AppInstanceProcess, AStartWhileTheCopyQuitsRunsOnceItHasEnded) {
   QProcess& first = start(store());
   const xcb_window_t main = mainWindowOf(first);
   ASSERT_TRUE(main);
+  const QRect mainGeometry = x.geometry(main);
   // Automatización (Ctrl+5), then the orb by Return: the listing is read
   // with the suggested tweaks ticked, and "Aplicar" runs them.
   x.focus(main);
@@ -260,34 +304,61 @@ TEST_P(AppInstanceProcess, AStartWhileTheCopyQuitsRunsOnceItHasEnded) {
   ASSERT_TRUE(x.until([&] { return shown(first).empty(); }));
   ASSERT_EQ(first.state(), QProcess::Running);
 
+  // A start from the menu: its window says so while the copy quits.
   QProcess& second = start(store());
-  QByteArray said;
-  ASSERT_TRUE(x.until(
-      [&] {
-        said += second.readAllStandardError();
-        return said.contains("quitting") || !shown(second).empty() || second.state() == QProcess::NotRunning;
-      },
-      60000));
-  EXPECT_TRUE(shown(second).empty()) << "a second copy beside the one that quits";
-  EXPECT_EQ(second.state(), QProcess::Running);
+  ASSERT_TRUE(x.until([&] { return !shown(second).empty() || second.state() == QProcess::NotRunning; }, 30000))
+      << "the start showed nothing";
+  ASSERT_EQ(shown(second).size(), 1u);
+  const xcb_window_t waiting = shown(second).front();
+  const QRect waitingGeometry = x.geometry(waiting);
+  EXPECT_LT(waitingGeometry.width() * waitingGeometry.height(), mainGeometry.width() * mainGeometry.height() / 4)
+      << "a main window beside the copy that quits";
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  // Another start, made here to read its window: it names the job, and
+  // closed, it stops waiting and ends.
+  kit::LinuxAppInstance instance(kit::LinuxAppInstance::Options{kit::AppInstance::lockPath(store())});
+  QStringList texts;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      if (!box || !box->isVisible() || !texts.isEmpty()) continue;
+      x.poll();
+      if (x.shownWindowsOf(static_cast<std::uint32_t>(::getpid())).size() != 1) return;
+      for (const QLabel* label : box->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+      for (QAbstractButton* button : box->buttons()) texts << button->text();
+      box->buttons().front()->click();
+    }
+  });
+  look.start(50);
+  EXPECT_EQ(shell::OneCopy::claim(instance, {}), std::optional<int>(0));
+  look.stop();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Sorvel está terminando de aplicar los ajustes."),
+                                QStringLiteral("Se abrirá en cuanto acabe."), QStringLiteral("No esperar")}));
   EXPECT_EQ(first.state(), QProcess::Running);
 
   // The tweak run ends; the copy records it and ends; the start runs.
   QFile(go).open(QIODevice::WriteOnly);
-  bool shownBeforeTheEnd = false;
+  bool mainBeforeTheEnd = false;
   ASSERT_TRUE(x.until(
       [&] {
-        if (shown(second).empty()) return second.state() == QProcess::NotRunning;
-        shownBeforeTheEnd = first.state() != QProcess::NotRunning;
-        return true;
+        const std::vector<xcb_window_t> windows = shown(second);
+        if (std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return w != waiting; }))
+          mainBeforeTheEnd = mainBeforeTheEnd || first.state() != QProcess::NotRunning;
+        return (windows.size() == 1 && windows.front() != waiting) || second.state() == QProcess::NotRunning;
       },
       120000));
-  EXPECT_FALSE(shownBeforeTheEnd) << "its window came while the copy that quits still ran";
+  EXPECT_FALSE(mainBeforeTheEnd) << "its main window came while the copy that quits still ran";
   EXPECT_EQ(endOf(first), 0);
   EXPECT_EQ(shown(second).size(), 1u);
   EXPECT_EQ(second.state(), QProcess::Running);
   // The quitting copy's window never came back.
-  for (const std::uint32_t pid : mappedSince(quit)) EXPECT_EQ(pid, static_cast<std::uint32_t>(second.processId()));
+  for (const std::uint32_t pid : mappedSince(quit)) {
+    if (pid == static_cast<std::uint32_t>(::getpid())) continue;  // the start made here
+    EXPECT_EQ(pid, static_cast<std::uint32_t>(second.processId()));
+  }
   // What the quit recorded was on disk before the start opened the store.
   const auto history = kit::HistoryStore::open(store());
   ASSERT_TRUE(history);
@@ -296,20 +367,17 @@ TEST_P(AppInstanceProcess, AStartWhileTheCopyQuitsRunsOnceItHasEnded) {
   EXPECT_EQ(records[0].ruleIDs, QStringList{QStringLiteral("automation")});
 }
 
-// A copy that holds the data and does not answer (stopped, as a frozen
+// A copy that holds the store and does not answer (stopped, as a frozen
 // process is): the start says so where someone who started it from a menu
 // looks, in a window of its own, and ends with status 1.
-TEST_P(AppInstanceProcess, AStartThatFindsTheCopyFrozenSaysSoAndEnds) {
+TEST_F(OneCopyDesktop, AStartThatFindsTheCopyFrozenSaysSoAndEnds) {
   QProcess& first = start(store());
   ASSERT_TRUE(mainWindowOf(first));
   ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
 
   // The start, made here so that its wait is short.
   kit::LinuxAppInstance::Options options;
-  options.identity = kit::AppInstance::identity(store(), dir.filePath(QStringLiteral("config/Sorvel/settings.json")));
-  options.lockFolder = dir.filePath(QStringLiteral("runtime"));
-  options.bus =
-      GetParam() == Means::bus ? bus.connect(QStringLiteral("start")) : QDBusConnection(QStringLiteral("none"));
+  options.lock = kit::AppInstance::lockPath(store());
   options.answerMs = 1500;
   kit::LinuxAppInstance instance(options);
   std::optional<QRect> window;
@@ -341,32 +409,6 @@ TEST_P(AppInstanceProcess, AStartThatFindsTheCopyFrozenSaysSoAndEnds) {
                                 QStringLiteral("Aceptar")}));
   ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
   EXPECT_EQ(first.state(), QProcess::Running);
-}
-
-INSTANTIATE_TEST_SUITE_P(Means, AppInstanceProcess, ::testing::Values(Means::bus, Means::lock),
-                         [](const auto& info) { return info.param == Means::bus ? "OnTheBus" : "ByTheLock"; });
-
-// One rule holds the data, whether a start sees a session bus or not: a
-// copy with the bus and a start without it, or the other way round, are
-// one copy, and the start brings its window forward.
-TEST_F(OneCopyDesktop, ACopyWithTheBusAndOneWithoutAreOneCopy) {
-  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
-  for (const bool firstOnBus : {true, false}) {
-    const char* name = firstOnBus ? "the copy on the bus" : "the copy without it";
-    QProcess& first = start(store(), {}, "config", firstOnBus);
-    const xcb_window_t main = mainWindowOf(first);
-    ASSERT_TRUE(main) << name;
-    x.iconify(main);
-    ASSERT_TRUE(x.until([&] { return shown(first).empty(); })) << name;
-    const std::size_t before = x.changes().size();
-    QProcess& second = start(store(), {}, "config", !firstOnBus);
-    EXPECT_EQ(endOf(second), 0) << name;
-    EXPECT_TRUE(x.until([&] { return shown(first).size() == 1; })) << name << ": not shown again";
-    for (const std::uint32_t pid : mappedSince(before))
-      EXPECT_EQ(pid, static_cast<std::uint32_t>(first.processId())) << name;
-    first.terminate();
-    EXPECT_EQ(endOf(first), 0) << name;
-  }
 }
 
 }  // namespace
