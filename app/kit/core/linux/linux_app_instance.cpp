@@ -23,6 +23,7 @@
 
 #include "kit/core/history.h"
 #include "kit/core/linux/x11_startup.h"
+#include "kit/core/quitting.h"
 
 namespace sorvel::kit {
 
@@ -375,7 +376,9 @@ void LinuxAppInstance::quitting(std::function<QString()> awaitedJob) {
 }
 
 bool LinuxAppInstance::deliver(const LaunchToken& token) {
-  if (quitting_) return false;
+  // From the user's quit on, before the event loop has even returned: the
+  // window would only go again.
+  if (quitting_ || Quitting::underWay()) return false;
   // Before the window is made the start shows it anyway.
   if (!show_) return true;
   const auto window = static_cast<std::uint32_t>(window_ ? window_() : 0);

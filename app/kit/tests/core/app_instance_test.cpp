@@ -18,6 +18,7 @@
 
 #include "kit/core/linux/linux_app_instance.h"
 #include "kit/core/linux/x11_startup.h"
+#include "kit/core/quitting.h"
 
 namespace sorvel::kit {
 namespace {
@@ -137,24 +138,31 @@ TEST_F(Instances, ACopyThatHoldsTheStoreAndDoesNotAnswerEndsTheStart) {
 // records it: the copy holds the store until its process ends, and a start
 // meanwhile hears at once that it ends and what it waits for, then, from
 // its event loop, when it has ended, or that it was still there when the
-// wait ran out. The window that is going never comes back.
+// wait ran out. The window that is going never comes back, also for a
+// start that came after the user quit, before the event loop returned.
 TEST_F(Instances, AStartWhileTheCopyQuitsHearsWhatItWaitsForAndItsEnd) {
   const struct {
     const char* name;
+    bool loopReturned;
     QString job;
     int endingMs;
     bool ends;
   } cases[] = {
-      {"a tweak run, and the copy ends in time", QStringLiteral("tweak-apply"), 20000, true},
-      {"no job named, and the copy is still there when the wait runs out", QString(), 300, false},
-      {"a job by a name no start would show", QStringLiteral("ending\nok <b>"), 20000, true},
+      {"a tweak run, and the copy ends in time", true, QStringLiteral("tweak-apply"), 20000, true},
+      {"no job named, and the copy is still there when the wait runs out", true, QString(), 300, false},
+      {"a job by a name no start would show", true, QStringLiteral("ending\nok <b>"), 20000, true},
+      {"the user quit, the event loop still runs", false, QString(), 20000, true},
   };
   for (const auto& c : cases) {
     auto first = make();
     ASSERT_EQ(first->claim({}), Claim::held) << c.name;
     int shown = 0;
     first->onRequest({}, [&] { ++shown; });
-    first->quitting([&] { return c.job; });
+    std::optional<Quitting> quit;
+    if (c.loopReturned)
+      first->quitting([&] { return c.job; });
+    else
+      quit.emplace();
     auto second = make(10000, c.endingMs);
     ASSERT_EQ(claimElsewhere(*second), Claim::ending) << c.name;
     EXPECT_EQ(second->endingJob(), c.job.contains(QLatin1Char(' ')) ? QString() : c.job) << c.name;
