@@ -35,7 +35,8 @@
 // out again after), an X desktop's names the window and activates it
 // (x11_startup.h).
 //
-// Main thread only, but for `claim` in tests.
+// Main thread only; a test may claim from a thread of its own, as a start
+// in another process would.
 #include <QDeadlineTimer>
 #include <QString>
 #include <map>
