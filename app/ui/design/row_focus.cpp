@@ -1,6 +1,7 @@
 #include "ui/design/row_focus.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
@@ -28,6 +29,44 @@ std::vector<QWidget*> stopsIn(QWidget* row) {
 }
 
 }  // namespace
+
+std::optional<ListEnd> listEndOf(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) return std::nullopt;
+  if (event->key() == Qt::Key_Home) return ListEnd::first;
+  if (event->key() == Qt::Key_End) return ListEnd::last;
+  return std::nullopt;
+}
+
+QWidget* entryStop(QWidget* row) {
+  const std::vector<QWidget*> stops = stopsIn(row);
+  if (stops.size() < 2) return stops.empty() ? nullptr : stops.front();
+  // The order Tab goes in, which a page may have set apart from the order
+  // the widgets were made in.
+  QWidget* window = row->window();
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+    if (std::find(stops.begin(), stops.end(), w) != stops.end()) return w;
+  return stops.front();
+}
+
+void scrollIntoViews(const QWidget* widget) {
+  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (auto* list = qobject_cast<QAbstractScrollArea*>(up)) scrollIntoView(list, widget);
+}
+
+bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end) {
+  const auto goTo = [](QWidget* row) {
+    QWidget* stop = row->isVisible() ? entryStop(row) : nullptr;
+    if (!stop) return false;
+    stop->setFocus(Qt::OtherFocusReason);
+    // The row wholly, then the control (in a row taller than the view).
+    scrollIntoViews(row);
+    scrollIntoViews(stop);
+    return true;
+  };
+  if (end == ListEnd::first) return std::any_of(rows.begin(), rows.end(), goTo);
+  return std::any_of(rows.rbegin(), rows.rend(), goTo);
+}
 
 RowFocus::RowFocus(QAbstractScrollArea* list, QWidget* rowsParent, Rows rows)
     : list_(list), rowsParent_(rowsParent), rows_(std::move(rows)) {
@@ -87,6 +126,48 @@ bool RowFocus::moveOn(bool next) {
   scrollIntoView(list_, place);
   moving_ = true;
   place->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  moving_ = false;
+  return true;
+}
+
+bool RowFocus::moveToEnd(ListEnd end) {
+  const bool first = end == ListEnd::first;
+  const int count = rows_.count();
+  int index = -1;
+  QWidget* row = nullptr;
+  // The end row the list keeps made, out of view where it stands elsewhere,
+  // with less than a screenful of rows between it and the list's end: the
+  // focus goes there before anything scrolls, so no row shows another
+  // meanwhile, nor hands the focus to the list; then the list goes to its
+  // end, that row still in view.
+  if (const int kept = rows_.endRow(end); kept >= 0)
+    for (QWidget* shown : rows_.shown())
+      if (rows_.indexOf(shown) == kept && offersTab(shown)) {
+        row = shown;
+        index = kept;
+      }
+  const bool keptEnd = row != nullptr;
+  // Else each row from that end is made (and scrolled to) in turn.
+  for (int i = first ? 0 : count - 1; !row && i >= 0 && i < count; i += first ? 1 : -1) {
+    QWidget* made = rows_.bring(i);
+    if (!made) return false;
+    if (offersTab(made)) {
+      row = made;
+      index = i;
+    }
+  }
+  QWidget* stop = row ? entryStop(row) : nullptr;
+  if (!stop) return false;
+  moving_ = true;
+  stop->setFocus(Qt::OtherFocusReason);
+  if (keptEnd) {
+    QScrollBar* bar = list_->verticalScrollBar();
+    // The end of rows made for themselves is known once they all are.
+    if (!first) rows_.bring(count - 1);
+    bar->setValue(first ? bar->minimum() : bar->maximum());
+  }
+  rows_.bring(index);
+  scrollIntoView(list_, stop);
   moving_ = false;
   return true;
 }

@@ -23,14 +23,47 @@
 // - The list itself takes the focus by a click, or when the row holding it
 //   leaves the view (leaving_focus.h), but is no stop of Tab: Tab from it
 //   goes to the first row in view, Shift+Tab to the last.
+// - Home and End (with or without Ctrl) take the focus to the list's first
+//   and last row (`moveToEnd`).
+//
+// Every list of the kit, and every hand-made one in a clear scrolled area
+// (scrolling.h), takes Home and End the same way: the focus goes to the
+// first or the last row that offers Tab a place, at the control Tab enters
+// that row at (`entryStop`), the row scrolled wholly into view in every
+// list around it (its top at the view's top where it is taller), then the
+// control; a control that takes those keys itself (a text field) keeps them.
 //
 // Main thread only.
 #include <QAbstractScrollArea>
 #include <QObject>
 #include <functional>
+#include <optional>
 #include <vector>
 
+class QKeyEvent;
+
 namespace sorvel::design {
+
+// The end of a list a key goes to.
+enum class ListEnd { first, last };
+
+// Home goes to a list's first row and End to its last, with or without
+// Ctrl; any other key to neither.
+std::optional<ListEnd> listEndOf(const QKeyEvent* event);
+
+// Where Tab enters `row`: the first widget in the window's focus chain that
+// is `row` or inside it and takes Tab now (`takesTab`), or none.
+QWidget* entryStop(QWidget* row);
+
+// Gives the focus to the first (or last) of `rows`, in order, that offers
+// Tab a place, at its `entryStop`, and scrolls it into view in every list
+// around it; false where none offers one. For a list whose rows are all
+// made.
+bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end);
+
+// Scrolls `widget` wholly into view (its top at the view's top where it is
+// taller) in every scrolling list around it, the innermost first.
+void scrollIntoViews(const QWidget* widget);
 
 class RowFocus : public QObject {
   Q_OBJECT
@@ -45,6 +78,9 @@ class RowFocus : public QObject {
     std::function<QWidget*(int index)> bring;
     // The rows shown (in view, or waiting just outside it), top to bottom.
     std::function<std::vector<QWidget*>()> shown;
+    // The index of the first (or last) row that offers Tab a place, where
+    // the list keeps that row shown, else -1.
+    std::function<int(ListEnd end)> endRow;
   };
 
   // The rows are children of `rowsParent`, inside `list`'s viewport.
@@ -54,6 +90,14 @@ class RowFocus : public QObject {
   // focus as Tab (`next`) or Shift+Tab does inside the list and answers
   // true, or answers false where Qt is to move it on (out of the list).
   bool moveOn(bool next);
+  // For the list's Home and End: gives the focus to the list's first (or
+  // last) row that offers Tab a place, made if it is not, at the control
+  // Tab enters it at, and scrolls the row wholly into view, then the
+  // control; false where no row offers one. The list keeps its end rows
+  // made (out of view where it stands elsewhere): the focus goes there
+  // before the list scrolls, straight from the row it leaves, never by way
+  // of the list.
+  bool moveToEnd(ListEnd end);
   // Puts the shown rows in the focus chain in their order, after the list;
   // the list calls it whenever it has placed its rows.
   void chain();

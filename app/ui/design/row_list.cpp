@@ -1,6 +1,7 @@
 #include "ui/design/row_list.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSet>
 
@@ -13,6 +14,7 @@
 #include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/notice_line.h"
+#include "ui/design/row_focus.h"
 
 namespace sorvel::design {
 
@@ -483,6 +485,16 @@ bool RowList::event(QEvent* event) {
 void RowList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
+}
+
+void RowList::keyPressEvent(QKeyEvent* event) {
+  if (const std::optional<ListEnd> end = listEndOf(event)) {
+    std::vector<QWidget*> listed;
+    for (const auto& e : entries_)
+      if (isListed(*e)) listed.push_back(e->widget);
+    if (focusEndRow(listed, *end)) return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void RowList::place() {

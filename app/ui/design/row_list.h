@@ -33,6 +33,10 @@
 //   the whole way, the content keeping the room it needs meanwhile, instead
 //   of being dragged back at the pace of the list's end.
 //
+// - Home and End (with or without Ctrl) pressed on a row take the keyboard
+//   focus to the first and the last listed row that offers a control
+//   (row_focus.h).
+//
 // The list places its rows by hand, across its whole width, one under the
 // other `spacing` apart, each as tall as its height for that width, and the
 // notice the given gap under them. Its height follows its width.
@@ -133,6 +137,7 @@ class RowList : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Entry;

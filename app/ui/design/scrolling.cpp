@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "ui/design/drawing.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {
@@ -170,17 +173,44 @@ class ContentWidth : public AreaWatch {
 // scrolled into view as Qt scrolls the area for Tab among its own controls.
 // The area itself is a stop only while some of its content is out of view
 // and nothing inside it takes Tab: its keys are then the only way to what
-// is hidden.
+// is hidden. A column's content is a list of rows (the widgets its layout
+// holds, in order): Home and End take the focus to its first and last row
+// (row_focus.h), or, where no row offers a control, scroll it to that end.
 class AreaKeyboard : public AreaWatch {
  public:
-  explicit AreaKeyboard(QScrollArea* area) : AreaWatch(area, {QEvent::LayoutRequest}) {
+  AreaKeyboard(QScrollArea* area, bool column) : AreaWatch(area, {QEvent::LayoutRequest}) {
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
       connect(bar, &QScrollBar::rangeChanged, this, &AreaKeyboard::follow);
     connect(qApp, &QApplication::focusChanged, this, &AreaKeyboard::focusChanged);
+    if (column) area->installEventFilter(this);
     follow();
   }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A key no widget inside took comes to the area last.
+    if (event->type() == QEvent::KeyPress && watched == area_) {
+      if (const std::optional<ListEnd> end = listEndOf(static_cast<QKeyEvent*>(event))) {
+        if (!focusEndRow(rows(), *end)) {
+          QScrollBar* bar = area_->verticalScrollBar();
+          bar->setValue(*end == ListEnd::first ? bar->minimum() : bar->maximum());
+        }
+        return true;
+      }
+    }
+    return AreaWatch::eventFilter(watched, event);
+  }
+
  private:
+  // The rows of its content: the widgets its layout holds, in order.
+  std::vector<QWidget*> rows() const {
+    std::vector<QWidget*> rows;
+    const QLayout* layout = area_->widget() ? area_->widget()->layout() : nullptr;
+    for (int i = 0; layout && i < layout->count(); ++i)
+      if (QWidget* row = layout->itemAt(i)->widget()) rows.push_back(row);
+    return rows;
+  }
+
   // Chooses whether the area itself is a stop of Tab.
   void follow() override {
     const bool scrolls = area_->verticalScrollBar()->maximum() > 0 || area_->horizontalScrollBar()->maximum() > 0;
@@ -210,8 +240,9 @@ class AreaKeyboard : public AreaWatch {
   }
 };
 
-void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
-  new AreaKeyboard(area);
+// `column`: a column of rows, which takes Home and End (a strip does not).
+void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical, bool column) {
+  new AreaKeyboard(area, column);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(vertical);
@@ -223,7 +254,7 @@ void makeClearArea(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
 }  // namespace
 
 void makeClear(QScrollArea* area, Qt::ScrollBarPolicy vertical) {
-  makeClearArea(area, vertical);
+  makeClearArea(area, vertical, true);
   new ContentWidth(area);
 }
 
@@ -260,7 +291,7 @@ class StripWheel : public QObject {
 }  // namespace
 
 void makeClearStrip(QScrollArea* area) {
-  makeClearArea(area, Qt::ScrollBarAlwaysOff);
+  makeClearArea(area, Qt::ScrollBarAlwaysOff, false);
   new StripWheel(area);
 }
 

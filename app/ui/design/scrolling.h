@@ -9,7 +9,11 @@
 // scrolls the area for Tab among its own controls. The area itself is a
 // stop of Tab only while some of its content is out of view and nothing in
 // it takes Tab, so that its keys are the only way there; it then says what
-// it holds by its accessible name, which its page gives it.
+// it holds by its accessible name, which its page gives it. In a column
+// (`makeClear`) the widgets its content's layout holds are its rows: Home
+// and End (with or without Ctrl) take the focus to the first and the last
+// row that offers a control, scrolled into view (row_focus.h), or scroll
+// the column to that end where none does; a strip leaves those keys alone.
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -27,7 +27,8 @@ VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, Make
                 for (const auto& [index, row] : held_)
                   if (!row->isHidden()) rows.push_back(row);
                 return rows;
-              }}) {
+              },
+              [this](ListEnd end) { return end == ListEnd::first ? firstEnd_ : lastEnd_; }}) {
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -200,10 +201,11 @@ bool VirtualColumn::viewportEvent(QEvent* event) {
 }
 
 void VirtualColumn::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  const bool home = event->key() == Qt::Key_Home;
-  if ((home || event->key() == Qt::Key_End) && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
-    // The end of rows made for themselves is known once they all are.
+  if (const std::optional<ListEnd> end = listEndOf(event)) {
+    if (focus_.moveToEnd(*end)) return;
+    // No row offers a control: the list goes to that end. The end of rows
+    // made for themselves is known once they all are.
+    const bool home = *end == ListEnd::first;
     if (!home && count_ > 0) bringRow(count_ - 1);
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(home ? 0 : bar->maximum());
@@ -227,6 +229,7 @@ void VirtualColumn::updateRange() {
 
 std::vector<int> VirtualColumn::endRows(const std::function<QWidget*(int)>& holdRow, int first, int last) {
   std::vector<int> ends;
+  firstEnd_ = lastEnd_ = -1;
   const int room = viewport()->height();
   for (const int step : {1, -1}) {
     int used = 0;
@@ -235,6 +238,7 @@ std::vector<int> VirtualColumn::endRows(const std::function<QWidget*(int)>& hold
       QWidget* row = holdRow(index);
       if (RowFocus::offersTab(row)) {
         ends.push_back(index);
+        (step > 0 ? firstEnd_ : lastEnd_) = index;
         break;
       }
       used += (index < known() ? rowHeight(index) : measure(row)) + spacing_;
@@ -323,9 +327,10 @@ void VirtualColumn::layOutOnce(bool rebindAll) {
   letGoAllBut(ends_);
   // Rows of one kind are bound to be looked at: only while what they show,
   // or the room, changed.
-  if (!room)
+  if (!room) {
     ends_.clear();
-  else if (ownRows() || rebindAll || endsRoom_ != height)
+    firstEnd_ = lastEnd_ = -1;
+  } else if (ownRows() || rebindAll || endsRoom_ != height)
     ends_ = endRows(holdRow, first, last);
   endsRoom_ = height;
   letGoAllBut(ends_);

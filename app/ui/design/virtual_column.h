@@ -1,8 +1,8 @@
 #pragma once
 // A scrolling column that makes its rows as they come into view: a long
 // list (files, groups, apps, tweaks) costs what a screenful costs until the
-// user scrolls. The scroll bar is hidden; the wheel, the keys of the page,
-// Home and End (with or without Ctrl) and touch scroll.
+// user scrolls. The scroll bar is hidden; the wheel, the keys of the page
+// and touch scroll.
 //
 // Rows come one of two ways:
 // - Rows of one kind (`setCount`): the page gives a way to make an empty row
@@ -23,7 +23,9 @@
 //
 // The keyboard (row_focus.h): Tab and Shift+Tab walk every row in order,
 // rows not made yet included, each scrolled into view as it takes the
-// focus. Coming into the list from outside, Tab goes to its first row and
+// focus; Home and End (with or without Ctrl) take it to the first and the
+// last row that offers a control, and scroll the list to that end where
+// none does. Coming into the list from outside, Tab goes to its first row and
 // Shift+Tab to its last: the column keeps the first and the last row that
 // offer a control to Tab (each looked for a screenful from its end at most)
 // made and shown, just outside the view while it stands elsewhere, and a row
@@ -171,6 +173,7 @@ class VirtualColumn : public QAbstractScrollArea {
   std::vector<QWidget*> spare_;
   int firstInView_ = 0, lastInView_ = -1;
   std::vector<int> ends_;  // the rows kept at the list's ends
+  int firstEnd_ = -1, lastEnd_ = -1;  // among them, the first and the last row that offer Tab a place
   int endsRoom_ = -1;      // the view's height they were looked for in
   ListEntrance* entrance_ = nullptr;  // none: the rows show at once
   std::function<int(int)> order_;

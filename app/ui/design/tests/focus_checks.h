@@ -1,10 +1,12 @@
 #pragma once
 // Helpers of the tests of lists that change under the keyboard focus: a
 // widget shown as the active window (so that it holds a focus at all),
-// turns of the mouse wheel, where the focus is, a walk with Tab, and the
-// keyboard coming into a list from outside it.
+// turns of the mouse wheel, where the focus is, a walk with Tab, the
+// keyboard coming into a list from outside it, and the moves of the focus
+// as a screen reader hears them.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -17,6 +19,34 @@
 #include <vector>
 
 namespace sorvel::design::testing {
+
+// The moves of the keyboard focus while it lives, as a screen reader is
+// told of them (Qt sends assistive technology a focus event for each change
+// of the widget holding the focus in the active window), and the name a
+// reader hears for what each one landed on (empty for a container without
+// one). Counted from the application's own word of each change: the test
+// platform has no accessibility bridge to send the events through.
+class HeardFocus {
+ public:
+  HeardFocus() {
+    watch_ = QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget*, QWidget* now) {
+      if (!now) return;
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(now);
+      landed_ << (face ? face->text(QAccessible::Name) : QString());
+    });
+  }
+  ~HeardFocus() { QObject::disconnect(watch_); }
+  HeardFocus(const HeardFocus&) = delete;
+  HeardFocus& operator=(const HeardFocus&) = delete;
+
+  // What the focus landed on, in order, since the last `clear`.
+  const QStringList& landed() const { return landed_; }
+  void clear() { landed_.clear(); }
+
+ private:
+  QMetaObject::Connection watch_;
+  QStringList landed_;
+};
 
 // Shows `widget` as a window of `size`, makes it the active window and
 // lets it settle (children shown and layouts done a pass at a time).
@@ -112,17 +142,23 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // list's first control, by `name`) and Shift+Tab from `after` reaches
 // `last`, each wholly in the list's view. Then, the focus on the first
 // control, End and Ctrl+End move the list to its end, where `last` shows,
-// and Home and Ctrl+Home back to its top.
+// the focus on the last row (Tab goes on from there to `last`, then out of
+// the list), and Home and Ctrl+Home back to its top, the focus on `first`;
+// each time wholly in view.
 inline void expectEnteredAtItsEnds(QAbstractScrollArea& list, QWidget& before, QWidget& after, const QString& first,
                                    const QString& last, const std::function<QString(QWidget*)>& name) {
-  const auto landing = [&](QWidget& from, bool next) {
-    from.setFocus(Qt::OtherFocusReason);
-    press(next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+  // The name of what holds the focus, checked to be wholly in the list's view.
+  const auto focusedInView = [&] {
     QWidget* now = QApplication::focusWidget();
     if (!now || !list.viewport()->isAncestorOf(now)) return QStringLiteral("(outside the list: %1)").arg(now ? now->metaObject()->className() : "none");
     const QRect at(now->mapTo(list.viewport(), QPoint(0, 0)), now->size());
     EXPECT_TRUE(list.viewport()->rect().contains(at)) << name(now).toStdString() << " is not wholly in view";
     return name(now);
+  };
+  const auto landing = [&](QWidget& from, bool next) {
+    from.setFocus(Qt::OtherFocusReason);
+    press(next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    return focusedInView();
   };
   const std::vector<std::pair<const char*, std::function<void()>>> places = {
       {"at its top", [&] { list.verticalScrollBar()->setValue(0); }},
@@ -153,10 +189,18 @@ inline void expectEnteredAtItsEnds(QAbstractScrollArea& list, QWidget& before, Q
     EXPECT_EQ(bar->value(), bar->maximum());
     const std::vector<QWidget*> atEnd = stopsInView(list);
     EXPECT_EQ(atEnd.empty() ? QString() : name(atEnd.back()), last);
+    const QString onLastRow = focusedInView();
     press(Qt::Key_Home, modifiers);
     EXPECT_EQ(bar->value(), 0);
     const std::vector<QWidget*> atTop = stopsInView(list);
     EXPECT_EQ(atTop.empty() ? QString() : name(atTop.front()), first);
+    EXPECT_EQ(focusedInView(), first);
+    // The focus End left was on the last row: Tab goes through that row's
+    // other controls, if any, to `last`, then out.
+    press(Qt::Key_End, modifiers);
+    EXPECT_EQ(focusedInView(), onLastRow);
+    const QStringList rest = walkWithTab(list, true, 4, name);
+    EXPECT_EQ(rest.isEmpty() ? onLastRow : rest.back(), last) << "End went to " << onLastRow.toStdString();
   }
 }
 

@@ -4,7 +4,8 @@
 // Shift+Tab walk every control of every row in order, each one scrolled
 // wholly into view, rows not made yet included; from outside, the keyboard
 // comes into the list at its first row and at its last. With rows of one
-// kind and with rows each made for itself.
+// kind and with rows each made for itself. Home and End in every kind of
+// list the kit has: these two, a row list and rows of a clear column.
 #include "ui/design/row_focus.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "ui/design/controls.h"
+#include "ui/design/motion.h"
+#include "ui/design/row_list.h"
+#include "ui/design/scrolling.h"
 #include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/design/virtual_column.h"
@@ -84,8 +88,20 @@ QString linkText(QWidget* w) {
   return link ? link->text() : QStringLiteral("(%1)").arg(w->metaObject()->className());
 }
 
-// How the column has its rows.
-enum class Rows { ofOneKind, eachMadeForItself };
+// How the list has its rows: a scrolling column's, of one kind or each
+// made for itself; a row list's, as one card of a clear column; or a clear
+// column's own.
+enum class Rows { ofOneKind, eachMadeForItself, ofARowList, ofAClearColumn };
+
+const char* nameOf(Rows rows) {
+  switch (rows) {
+    case Rows::ofOneKind: return "rows of one kind";
+    case Rows::eachMadeForItself: return "rows each made for itself";
+    case Rows::ofARowList: return "a row list's rows";
+    case Rows::ofAClearColumn: return "a clear column's rows";
+  }
+  return "";
+}
 
 struct Window {
   explicit Window(std::function<int(int)> links = linksOf, Rows rows = Rows::ofOneKind) {
@@ -93,7 +109,26 @@ struct Window {
     layout->setContentsMargins(0, 0, 0, 0);
     before = new LinkButton(QStringLiteral("antes"), &window);
     layout->addWidget(before);
-    if (rows == Rows::ofOneKind) {
+    if (rows == Rows::ofARowList || rows == Rows::ofAClearColumn) {
+      // Every row made, in a clear column that scrolls.
+      QVBoxLayout* cards = nullptr;
+      area = cardColumn(&window, 8, cards);
+      const auto make = [bind = bindLinks(links)](int index, QWidget* parent) {
+        QWidget* row = makeRow(parent);
+        bind(row, index);
+        return row;
+      };
+      if (rows == Rows::ofARowList) {
+        auto* list = new RowList(8, Motion::rearrange);
+        cards->insertWidget(0, list);
+        QStringList keys;
+        for (int i = 0; i < rowCount; ++i) keys << QString::number(i);
+        list->follow(keys, [&](int i) { return make(i, nullptr); }, false);
+      } else {
+        for (int i = 0; i < rowCount; ++i) cards->insertWidget(i, make(i, nullptr));
+      }
+      layout->addWidget(area, 1);
+    } else if (rows == Rows::ofOneKind) {
       column = new VirtualColumn(0, 8, 16, makeRow, bindLinks(links), &window);
       column->setRowHeights([links](int index) { return 8 + (linkHeight + 4) * std::max(1, links(index)); });
       column->setCount(rowCount);
@@ -109,7 +144,10 @@ struct Window {
                         }});
       column->setRows(std::move(made));
     }
-    layout->addWidget(column, 1);
+    if (column) {
+      area = column;
+      layout->addWidget(column, 1);
+    }
     after = new LinkButton(QStringLiteral("después"), &window);
     layout->addWidget(after);
     showActive(window, {400, 360});
@@ -127,16 +165,17 @@ struct Window {
       QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
     auto* now = qobject_cast<LinkButton*>(focusInside(window));
     if (!now) return QStringLiteral("(none)");
-    if (column->isAncestorOf(now)) {
-      const QRect at(now->mapTo(column->viewport(), QPoint(0, 0)), now->size());
-      EXPECT_TRUE(column->viewport()->rect().contains(at)) << now->text().toStdString();
+    if (area->isAncestorOf(now)) {
+      const QRect at(now->mapTo(area->viewport(), QPoint(0, 0)), now->size());
+      EXPECT_TRUE(area->viewport()->rect().contains(at)) << now->text().toStdString();
     }
     return now->text();
   }
 
   QWidget window;
   LinkButton* before;
-  VirtualColumn* column;
+  VirtualColumn* column = nullptr;  // the scrolling column, where the list is one
+  QAbstractScrollArea* area = nullptr;  // what scrolls the list
   LinkButton* after;
 };
 
@@ -257,6 +296,60 @@ TEST(RowFocus, RowsScrolledIntoViewAreWholeInTheFirstFrame) {
       EXPECT_EQ(first.pixelColor(r.center() + QPoint(0, r.height() / 4)), QColor(Qt::white)) << "row " << index;
     }
     EXPECT_GE(arrived, 1);
+  }
+}
+
+// From a row part way down (Tab walked there from the link before the
+// list), Home and Ctrl+Home take the focus to the first row that has a
+// link, End and Ctrl+End to the last: to its first link, the one Tab
+// enters the row at, wholly in view. In every kind of list, also where the
+// rows at its ends have no link; the focus moves once, straight there (a
+// screen reader hears that link, never the list).
+TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
+  const struct {
+    const char* name;
+    std::function<int(int)> links;
+  } cases[] = {
+      {"links in every end row", linksOf},
+      {"none in two rows at either end",
+       [](int index) { return index < 2 || index >= rowCount - 2 ? 0 : linksOf(index); }},
+  };
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool toEnd;
+  } keys[] = {{Qt::Key_End, Qt::NoModifier, true},
+              {Qt::Key_Home, Qt::NoModifier, false},
+              {Qt::Key_End, Qt::ControlModifier, true},
+              {Qt::Key_Home, Qt::ControlModifier, false}};
+  for (const auto& c : cases) {
+    // The first link of the first and of the last row that have one.
+    int first = 0, last = rowCount - 1;
+    while (c.links(first) == 0 || disabledRow(first)) ++first;
+    while (c.links(last) == 0 || disabledRow(last)) --last;
+    for (const Rows rows : {Rows::ofOneKind, Rows::eachMadeForItself, Rows::ofARowList, Rows::ofAClearColumn}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(nameOf(rows));
+      Window w(c.links, rows);
+      for (const auto& [key, modifiers, toEnd] : keys) {
+        SCOPED_TRACE(::testing::Message() << (modifiers == Qt::ControlModifier ? "Ctrl+" : "")
+                                          << (toEnd ? "End" : "Home"));
+        w.area->verticalScrollBar()->setValue(0);
+        w.before->setFocus(Qt::OtherFocusReason);
+        QString middle;
+        for (int n = 0; n < 40; ++n) middle = w.press(true);
+        ASSERT_EQ(middle, everyLink(c.links)[39]);
+        testing::HeardFocus heard;
+        testing::press(key, modifiers);
+        const QString landing = QStringLiteral("%1.0").arg(toEnd ? last : first);
+        EXPECT_EQ(heard.landed(), QStringList{landing});
+        auto* now = qobject_cast<LinkButton*>(focusInside(w.window));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->text(), landing);
+        const QRect at(now->mapTo(w.area->viewport(), QPoint(0, 0)), now->size());
+        EXPECT_TRUE(w.area->viewport()->rect().contains(at)) << at.y() << " in " << w.area->viewport()->height();
+      }
+    }
   }
 }
 
