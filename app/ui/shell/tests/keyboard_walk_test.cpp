@@ -3,7 +3,8 @@
 // each tab), at the window's default size and at its least, walked with Tab
 // and Shift+Tab in the order the page is seen; the focus after a switch of
 // modules, by Ctrl+<digit> or the arrows from a page and from the sidebar;
-// and every file a page lists shown in the file manager by keyboard.
+// every file a page lists shown in the file manager by keyboard; and Home
+// and End in every list.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -18,13 +19,25 @@
 #include <functional>
 #include <ostream>
 
+#include "kit/cleanup/cleanup_selection.h"
+#include "kit/cleanup/cleanup_session.h"
 #include "kit/core/file_reveal.h"
 #include "kit/devtools/snapshot_pages.h"
 #include "kit/shell/app_model.h"
+#include "ui/apps/apps_results.h"
+#include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/rule_details.h"
+#include "ui/cloud/cloud_file_list.h"
+#include "ui/clutter/clutter_results.h"
+#include "ui/automation/tweak_lists.h"
 #include "ui/design/controls.h"
+#include "ui/protection/protection_cards.h"
+#include "ui/spacemap/node_list.h"
+#include "ui/spacemap/space_map_results.h"
+#include "ui/speed/startup_section.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sidebar.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab::keyboard_walk {
@@ -370,6 +383,140 @@ TEST_F(KeyboardWalk, EveryFileIsShownByKeyboard) {
     press(Qt::Key_Return);
     EXPECT_EQ(files.shown, QStringList{row->item().path});
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
+}
+
+// The scrolled area that holds `row`, else none.
+QWidget* scrolledAround(QWidget* row) {
+  for (QWidget* up = row ? row->parentWidget() : nullptr; up; up = up->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(up)) return up;
+  return nullptr;
+}
+
+// The list of a page of the window, found by the kind of view that shows it.
+template <class View>
+QWidget* columnOf(QWidget& window) {
+  auto* view = window.findChild<View*>();
+  return view ? view->column() : nullptr;
+}
+
+// Every list of every page, the keyboard part way down it (Tab walked into
+// it from no focus, then two stops further): Home and Ctrl+Home take the
+// focus to its first row, End and Ctrl+End to its last, to the control Tab
+// enters that row at, named after its item and wholly in view, in one move.
+TEST_F(KeyboardWalk, HomeAndEndGoToTheEndsOfEveryList) {
+  // The Trash reviewed: forty things in it.
+  const auto trashToReview = [](kit::AppModel& model) {
+    kit::CleanupSession& session = model.session();
+    kit::ScanReport report = *session.report();
+    for (kit::RuleReport& rule : report.rules) {
+      if (rule.ruleId != QLatin1String("trash.user")) continue;
+      rule.blocked.reset();
+      rule.items.clear();
+      for (int i = 1; i <= 40; ++i) {
+        const QString name = QStringLiteral("documento-%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+        rule.items.push_back({QStringLiteral("/home/marta/.local/share/Trash/files/") + name, name, 1'000'000, 1,
+                              false, std::nullopt});
+        rule.bytes += 1'000'000;
+      }
+      rule.itemCount = 40;
+    }
+    session.setReport(report);
+    session.setSelection(kit::CleanupSelection(report));
+    session.setFocusedRuleID(QStringLiteral("trash.user"));
+  };
+  const auto ruleItems = [](QWidget& window) -> QWidget* {
+    auto* panel = window.findChild<cleanup::RuleDetailPanel*>();
+    return panel && !panel->rows().empty() ? scrolledAround(panel->rows().front()) : nullptr;
+  };
+  const struct {
+    const char* page;
+    const char* list;
+    std::function<void(kit::AppModel&)> more;
+    std::function<QWidget*(QWidget&)> find;
+    const char* first;
+    const char* last;
+  } lists[] = {
+      {"cleanup-results", "Limpieza's items", {}, ruleItems, "com.spotify.client", "pip"},
+      {"cleanup-results", "the Trash", trashToReview, ruleItems, "documento-01.pdf", "documento-40.pdf"},
+      {"protection-results", "the login items", {},
+       [](QWidget& window) -> QWidget* {
+         auto* card = window.findChild<protection::StartupCard*>();
+         return card && !card->rows().isEmpty() ? card->rows().front()->parentWidget() : nullptr;
+       },
+       "Quitar com.weknow.updater", "Quitar OldSync"},
+      {"speed-results", "the login items", {},
+       [](QWidget& window) -> QWidget* {
+         auto* section = window.findChild<speed::StartupSection*>();
+         return section && !section->rows().isEmpty() ? section->rows().front()->parentWidget() : nullptr;
+       },
+       "Quitar Google Chrome", "Quitar zoom.us"},
+      {"apps-results", "the apps", {}, columnOf<apps::AppsResults>, "Final Cut Pro",
+       "Safari, Viene con macOS, 20,0 MB"},
+      {"clutter-large", "the large files", {}, columnOf<clutter::LargeList>, "Windows 11.utm",
+       "Podcast episodio 12.wav"},
+      {"clutter-duplicates", "the copies", {}, columnOf<clutter::DuplicateList>,
+       "/Users/marta/Movies/Viaje Japón.mp4", "/Users/marta/Pictures/Wallpapers/aurora.heic"},
+      {"cloud-results", "the files", {}, columnOf<cloud::CloudFileList>, "Boda Lucía y Pablo.mov",
+       "Facturas 2023.pdf"},
+      {"automation-recommended", "the tweaks", {}, columnOf<automation::RecommendedList>,
+       "Ver las extensiones de archivo", "Sin anuncios personalizados de Apple"},
+      {"automation-settings", "the tweaks", {}, columnOf<automation::SettingsList>,
+       "Minimizar con escala", "Sin ofrecer discos nuevos a Time Machine"},
+      {"spacemap-results", "the folder's children", {},
+       [](QWidget& window) -> QWidget* {
+         auto* list = window.findChild<spacemap::NodeList*>();
+         return list && !list->rows().isEmpty() ? scrolledAround(list->rows().front()) : nullptr;
+       },
+       "Movies", "Developer"},
+  };
+  window().resize(shell::MainWindow::minimumWindowSize);
+  for (const auto& c : lists) {
+    SCOPED_TRACE(::testing::Message() << c.page << ", " << c.list);
+    snapshotPage(QString::fromLatin1(c.page)).prepare(rig.model());
+    if (c.more) c.more(rig.model());
+    settle();
+    QWidget* list = c.find(window());
+    ASSERT_TRUE(list);
+    const auto inList = [&] {
+      QWidget* now = QApplication::focusWidget();
+      return now && list->isAncestorOf(now);
+    };
+    const auto toTheMiddle = [&] {
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+      for (int n = 0; n < 200 && !inList(); ++n) pressKey(window(), Qt::Key_Tab);
+      ASSERT_TRUE(inList()) << "Tab never reaches the list";
+      for (int n = 0; n < 2; ++n) {
+        pressKey(window(), Qt::Key_Tab);
+        if (inList()) continue;
+        pressKey(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+      }
+      settle(1);
+    };
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      QString landing;
+    } keys[] = {{Qt::Key_Home, Qt::NoModifier, QString::fromUtf8(c.first)},
+                {Qt::Key_End, Qt::NoModifier, QString::fromUtf8(c.last)},
+                {Qt::Key_Home, Qt::ControlModifier, QString::fromUtf8(c.first)},
+                {Qt::Key_End, Qt::ControlModifier, QString::fromUtf8(c.last)}};
+    for (const auto& [key, modifiers, landing] : keys) {
+      SCOPED_TRACE(::testing::Message() << (modifiers == Qt::ControlModifier ? "Ctrl+" : "")
+                                        << (key == Qt::Key_Home ? "Home" : "End"));
+      toTheMiddle();
+      ASSERT_TRUE(inList());
+      const QString middle = heard(QApplication::focusWidget()).name;
+      design::testing::HeardFocus moves;
+      pressKey(window(), key, modifiers);
+      settle(1);
+      QWidget* now = QApplication::focusWidget();
+      ASSERT_TRUE(inList()) << where(now);
+      EXPECT_EQ(heard(now).name, landing) << where(now);
+      EXPECT_TRUE(wholeInItsViews(now)) << heard(now) << " is not wholly in view";
+      EXPECT_EQ(moves.landed(), middle == landing ? QStringList() : QStringList{landing});
+    }
   }
 }
 
