@@ -14,9 +14,9 @@
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
 #include "ui/design/hero_art.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/leaving_focus.h"
 #include "ui/design/line_text.h"
 #include "ui/design/tokens.h"
 
@@ -106,8 +106,12 @@ void RecommendationsCard::refresh() {
   std::vector<Recommendation> items =
       kit::Activity::recommendations(kit::Activity::inputsOf(model_, records_, kit::WallClock::now()));
   if (items == items_ && !rows_.empty()) return;
+  // A step is known by its title.
   const std::vector<Recommendation> before = std::exchange(items_, std::move(items));
-  const std::vector<QWidget*> leaving = std::exchange(rows_, {});
+  std::vector<design::KeyedRow> leaving;
+  for (std::size_t n = 0; n < rows_.size() && n < before.size(); ++n) leaving.push_back({before[n].title, rows_[n]});
+  rows_.clear();
+  std::vector<design::KeyedRow> made;
   for (std::size_t n = 0; n < items_.size(); ++n) {
     const Recommendation& item = items_[n];
     auto* row = new RowButton(item, this);
@@ -122,21 +126,11 @@ void RecommendationsCard::refresh() {
     // screen, show at once.
     entrance_->enter(row, static_cast<int>(n));
     rows_.push_back(row);
+    made.push_back({item.title, row});
   }
   // A keyboard user stays on the same step, else goes to the one now in its
   // place (or before it), else to the card's title.
-  QWidget* stays = nullptr;
-  for (std::size_t n = 0; n < leaving.size() && n < before.size(); ++n) {
-    if (!design::holdsFocus(leaving[n])) continue;
-    const QString& title = before[n].title;
-    const auto same =
-        std::find_if(items_.begin(), items_.end(), [&](const Recommendation& item) { return item.title == title; });
-    if (same != items_.end())
-      stays = rows_[std::size_t(same - items_.begin())];
-    else
-      stays = rows_.empty() ? title_ : rows_[std::min(n, rows_.size() - 1)];
-  }
-  for (QWidget* row : leaving) design::retire(row, stays);
+  design::replaceRows(leaving, made, title_);
 }
 
 QWidget* RecommendationsCard::row(const QString& title) const {

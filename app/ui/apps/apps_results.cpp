@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "kit/apps/app_processes.h"
 #include "kit/core/app_closer.h"
@@ -21,6 +22,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/hero_row.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/leaving_focus.h"
@@ -530,50 +532,44 @@ void AppsResults::refresh() {
   // in place.
   const kit::AppInfo* focused = session_.focusedId() ? session_.app(*session_.focusedId()) : nullptr;
   const bool sameApp = detail_ && focused && detail_->app().id == focused->id;
-  // A pane that goes hands the keyboard focus it holds to the page; it goes
-  // on to a neighbour a reader names once the new pane is in.
-  std::optional<QString> focusedInPane;
-  if (detail_ && !(sameApp && detail_->app() == *focused)) {
-    AppDetail* old = detail_;
-    if (design::holdsFocus(old)) focusedInPane = design::readerName(window()->focusWidget());
-    detail_ = nullptr;
-    if (sameApp) {
-      design::retire(old);
-    } else {
-      const QRect at = old->geometry();
-      layout()->removeWidget(old);
-      old->setGeometry(at);
-      design::swapOut(old, paneTravel, focusSpring, [old] { old->deleteLater(); });
-    }
+  if (sameApp && detail_->app() == *focused) return;
+  AppDetail* old = std::exchange(detail_, nullptr);
+  if (old) {
+    // Out of the page's layout, where it stands, until it goes.
+    const QRect at = old->geometry();
+    layout()->removeWidget(old);
+    old->setGeometry(at);
   }
-  if (focused && !detail_) {
+  if (focused) {
     detail_ = new AppDetail(session_, actions_, *focused, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(1, detail_, 1);
     fitDetail();
     detail_->show();
     if (!sameApp) design::swapIn(detail_, paneTravel, focusSpring);
   }
-  if (focusedInPane && window()->focusWidget() == this) placeFocusAfterPane(sameApp ? *focusedInPane : QString());
-}
-
-void AppsResults::placeFocusAfterPane(const QString& stood) {
-  // The same control of the same app's new pane; else the app's row, which
-  // says its name and that it is the one shown; else the new pane's first
-  // control or its title; else the search field.
-  QWidget* place = nullptr;
-  if (detail_ && !stood.isEmpty()) {
-    for (QWidget* w : design::focusPlaces(detail_))
-      if (!place && design::readerName(w) == stood) place = w;
-  }
-  if (!place && detail_) {
+  if (!old) return;
+  // The focus in the old pane goes in one move to the same control of the
+  // same app's new pane; else to the row of the app now shown, which says
+  // its name and that it is the one shown; else to the new pane's first
+  // control or its title; else to the search field. Then the old pane goes.
+  QWidget* fallback = nullptr;
+  if (design::holdsFocus(old) && detail_) {
     const auto row = std::find_if(apps_.begin(), apps_.end(),
                                   [&](const kit::AppInfo& app) { return app.id == detail_->app().id; });
     if (row != apps_.end())
       if (auto* shown = static_cast<AppRow*>(column_->bringRow(static_cast<int>(row - apps_.begin()))))
-        place = shown->button();
+        fallback = shown->button();
+    if (!fallback) fallback = design::arrivalPlace(detail_);
   }
-  if (!place && detail_) place = design::arrivalPlace(detail_);
-  (place ? place : search_)->setFocus(Qt::OtherFocusReason);
+  std::vector<design::KeyedRow> fresh;
+  if (detail_) fresh.push_back({detail_->app().id, detail_});
+  design::replaceRows({{old->app().id, old}}, fresh, fallback ? fallback : search_, design::Gone::toFallback,
+                      [sameApp](QWidget* pane) {
+                        if (sameApp)
+                          design::retire(pane);
+                        else
+                          design::swapOut(pane, paneTravel, focusSpring, [pane] { pane->deleteLater(); });
+                      });
 }
 
 void AppsResults::fitDetail() {

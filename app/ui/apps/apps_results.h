@@ -162,9 +162,6 @@ class AppsResults : public QWidget {
  private:
   void refresh();
   void fitDetail();
-  // Where the focus goes from a pane that went while it held it: `stood`
-  // names the control it was on, where the new pane shows the same app.
-  void placeFocusAfterPane(const QString& stood);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

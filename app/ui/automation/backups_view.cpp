@@ -3,12 +3,15 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "kit/automation/automation_words.h"
 #include "kit/core/wall_clock.h"
 #include "ui/design/controls.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/leaving_focus.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
 
@@ -45,6 +48,21 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
   create_->setParent(this);
   createSpinner_->setParent(this);
 
+  // The journal's card: the line for no entry, the entries, "Deshacer todo"
+  // under them and the note stay; only the entries' rows are rebuilt.
+  emptyJournal_ = textLabel(emptyJournal, KitType::meta, Ink::textTertiary, journal_, true);
+  journal_->addRow(emptyJournal_);
+  entries_ = new QWidget(journal_);
+  auto* entries = new QVBoxLayout(entries_);
+  entries->setContentsMargins(0, 0, 0, 0);
+  entries->setSpacing(TitledCard::spacing);
+  journal_->addRow(entries_);
+  undoAll_ = new design::PillButton(QStringLiteral("Deshacer todo"), design::WorldPalette::automation);
+  connect(undoAll_, &QAbstractButton::clicked, this, [this] { session_.undo(std::nullopt); });
+  undoAllRow_ = design::pillRow(undoAll_, {}, 8, journal_);
+  journal_->addRow(undoAllRow_, design::PillButton::room());
+  journal_->addRow(textLabel(journalNote, KitType::meta, Ink::textTertiary, journal_, true));
+
   connect(&session_, &kit::AutomationSession::journalChanged, this, &BackupsView::rebuildJournal);
   connect(&session_, &kit::AutomationSession::listingChanged, this, &BackupsView::rebuildJournal);
   connect(&session_, &kit::AutomationSession::restorePointsChanged, this, &BackupsView::rebuildPoints);
@@ -53,78 +71,73 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
   rebuildPoints();
 }
 
-void BackupsView::rebuildJournal() {
-  // The entry whose row holds the keyboard focus, and the entries as they
-  // stood: the focus stays with that entry, or goes to a neighbour.
-  QString focused;
-  std::vector<QString> before;
-  for (const auto& [id, line] : journalRows_) {
-    if (design::holdsFocus(line)) focused = id;
-    before.push_back(id);
-  }
-  journalRows_.clear();
-  journal_->clearRows();
-  undoAll_ = nullptr;
-  const auto& journal = session_.journal();
-  if (journal.empty()) {
-    journal_->addRow(textLabel(emptyJournal, KitType::meta, Ink::textTertiary, journal_, true));
-  } else {
-    const QDateTime now = kit::WallClock::now();
-    for (const kit::TweakJournalEntry& entry : journal) {
-      const QString title = Words::journalTitle(entry.tweakId, session_.listing());
-      auto* line = new QWidget(journal_);
-      auto* row = new QHBoxLayout(line);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(12);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(2);
-      texts->addWidget(new ElidedLine(title, KitType::label, Ink::textPrimary, Qt::ElideRight, line));
-      texts->addWidget(textLabel(Words::appliedWhen(entry.appliedAt, now), KitType::meta, Ink::textTertiary, line));
-      row->addLayout(texts, 1);
-      if (session_.working().contains(entry.tweakId)) {
-        auto* spinner = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, line);
-        spinner->setObjectName(QStringLiteral("spinning:") + entry.tweakId);
-        spinner->setWork(design::itemActionName(QStringLiteral("Deshacer"), title));
-        row->addWidget(spinner, 0, Qt::AlignVCenter);
-      } else {
-        auto* undo = new design::LinkButton(QStringLiteral("Deshacer"), line);
-        design::nameItemAction(undo, title);
-        connect(undo, &QAbstractButton::clicked, this, [this, id = entry.tweakId] { session_.undo(id); });
-        row->addWidget(undo, 0, Qt::AlignVCenter);
-      }
-      journal_->addRow(line);
-      journalRows_.emplace_back(entry.tweakId, line);
-    }
-    undoAll_ = new design::PillButton(QStringLiteral("Deshacer todo"), design::WorldPalette::automation);
-    undoAll_->setEnabled(!session_.working().contains(kit::AutomationSession::undoAllKey));
-    connect(undoAll_, &QAbstractButton::clicked, this, [this] { session_.undo(std::nullopt); });
-    journal_->addRow(design::pillRow(undoAll_, {}, 8, journal_), design::PillButton::room());
-  }
-  journal_->addRow(textLabel(journalNote, KitType::meta, Ink::textTertiary, journal_, true));
-  if (!focused.isEmpty()) focusJournal(focused, before);
-}
+design::PillButton* BackupsView::undoAll() const { return undoAllRow_->isHidden() ? nullptr : undoAll_; }
 
-void BackupsView::focusJournal(const QString& id, const std::vector<QString>& before) {
-  if (!design::holdsFocus(journal_)) return;
-  QWidget* place = nullptr;
-  for (const auto& [each, line] : journalRows_) {
-    if (each != id) continue;
-    // Its entry stays: its "Deshacer", or the spinner standing for it.
-    const std::vector<QWidget*> places = design::focusPlaces(line);
-    place = places.empty() ? line->findChild<design::SmallSpinner*>() : places.front();
-  }
-  if (!place) {
-    // Its entry went: the next entry that stays, else one before it.
-    std::vector<QWidget*> staying;
-    std::size_t at = 0;
-    const auto gone = std::find(before.begin(), before.end(), id);
-    for (const auto& [each, line] : journalRows_) {
-      if (std::find(before.begin(), gone, each) != gone) at = staying.size() + 1;
-      staying.push_back(line);
+void BackupsView::rebuildJournal() {
+  const auto& journal = session_.journal();
+  const QDateTime now = kit::WallClock::now();
+  auto* entries = static_cast<QVBoxLayout*>(entries_->layout());
+  std::vector<JournalRow> made;
+  for (const kit::TweakJournalEntry& entry : journal) {
+    const QString title = Words::journalTitle(entry.tweakId, session_.listing());
+    const QString when = Words::appliedWhen(entry.appliedAt, now);
+    const bool working = session_.working().contains(entry.tweakId);
+    // A row that would show the same is kept as it is: a screen reader on
+    // it hears nothing new.
+    const QString look = title + QLatin1Char('\n') + when + (working ? QStringLiteral("\nworking") : QString());
+    const auto same = std::find_if(journalRows_.begin(), journalRows_.end(), [&](const JournalRow& row) {
+      return row.shown.key == entry.tweakId && row.look == look;
+    });
+    if (same != journalRows_.end()) {
+      entries->removeWidget(same->shown.row);
+      entries->addWidget(same->shown.row);
+      made.push_back(*same);
+      continue;
     }
-    place = design::neighbourPlace(staying, at, journal_->heading());
+    auto* line = new QWidget(entries_);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new ElidedLine(title, KitType::label, Ink::textPrimary, Qt::ElideRight, line));
+    texts->addWidget(textLabel(when, KitType::meta, Ink::textTertiary, line));
+    row->addLayout(texts, 1);
+    if (working) {
+      auto* spinner = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, line);
+      spinner->setObjectName(QStringLiteral("spinning:") + entry.tweakId);
+      spinner->setWork(design::itemActionName(QStringLiteral("Deshacer"), title));
+      row->addWidget(spinner, 0, Qt::AlignVCenter);
+    } else {
+      auto* undo = new design::LinkButton(QStringLiteral("Deshacer"), line);
+      design::nameItemAction(undo, title);
+      connect(undo, &QAbstractButton::clicked, this, [this, id = entry.tweakId] { session_.undo(id); });
+      row->addWidget(undo, 0, Qt::AlignVCenter);
+    }
+    entries->addWidget(line);
+    line->show();
+    made.push_back({{entry.tweakId, line}, look});
   }
-  if (place) place->setFocus(Qt::OtherFocusReason);
+  const bool empty = journal.empty();
+  if (!empty) entries_->show();
+  // The focus on an entry stays with it (its "Deshacer", or the spinner
+  // standing for it), else goes to the entry now in its place, else to the
+  // one before it, else to the card's title; then the old rows go.
+  const auto keyed = [](const std::vector<JournalRow>& rows) {
+    std::vector<design::KeyedRow> out;
+    for (const JournalRow& row : rows) out.push_back(row.shown);
+    return out;
+  };
+  design::replaceRows(keyed(std::exchange(journalRows_, made)), keyed(made), journal_->heading());
+  if (empty) {
+    design::handFocus(undoAllRow_, journal_->heading());
+    entries_->hide();
+  }
+  emptyJournal_->setVisible(empty);
+  undoAllRow_->setVisible(!empty);
+  // Tab takes the entries, made now, before "Deshacer todo" under them.
+  design::chainInTurn({entries_, undoAllRow_});
+  undoAll_->setEnabled(!session_.working().contains(kit::AutomationSession::undoAllKey));
 }
 
 void BackupsView::rebuildPoints() {
@@ -164,9 +177,9 @@ void BackupsView::followWork() {
   const bool creating = working.contains(kit::AutomationSession::restoreKey);
   create_->setEnabled(!creating);
   createSpinner_->setVisible(creating);
+  undoAll_->setEnabled(!working.contains(kit::AutomationSession::undoAllKey));
   // A journal row's spinner replaces its link: rebuild when one changed.
   bool rowsDiffer = false;
-  if (undoAll_) undoAll_->setEnabled(!working.contains(kit::AutomationSession::undoAllKey));
   for (const kit::TweakJournalEntry& entry : session_.journal()) {
     const bool spinning = journal_->findChild<QWidget*>(QStringLiteral("spinning:") + entry.tweakId) != nullptr;
     if (spinning != working.contains(entry.tweakId)) rowsDiffer = true;

@@ -9,11 +9,11 @@
 // restore points and the work under way. A journal row's relative date is
 // written anew each time the tab is built or refreshed.
 #include <QWidget>
-#include <utility>
 #include <vector>
 
 #include "kit/automation/automation_session.h"
 #include "ui/automation/automation_parts.h"
+#include "ui/design/keyed_rows.h"
 
 namespace sorvel::design {
 class PillButton;
@@ -30,7 +30,7 @@ class BackupsView : public QWidget {
   TitledCard* journalCard() const { return journal_; }
   TitledCard* pointsCard() const { return points_; }
   // "Deshacer todo", present while the journal has entries.
-  design::PillButton* undoAll() const { return undoAll_; }
+  design::PillButton* undoAll() const;
   design::PillButton* createNow() const { return create_; }
   design::SmallSpinner* createSpinner() const { return createSpinner_; }
 
@@ -41,19 +41,22 @@ class BackupsView : public QWidget {
 
  private:
   void rebuildJournal();
-  // Gives the keyboard focus, held by the row of entry `id` before the
-  // journal was built anew (`before`: its entries then), to that entry's
-  // row, else to a neighbour's "Deshacer", else to the card's title.
-  void focusJournal(const QString& id, const std::vector<QString>& before);
   void rebuildPoints();
   void followWork();
 
   kit::AutomationSession& session_;
   TitledCard* journal_;
   TitledCard* points_;
-  design::PillButton* undoAll_ = nullptr;
-  // The journal's rows by entry, in order.
-  std::vector<std::pair<QString, QWidget*>> journalRows_;
+  QWidget* emptyJournal_;
+  QWidget* entries_;  // the entries' rows, one under the other
+  design::PillButton* undoAll_;
+  QWidget* undoAllRow_;
+  // The journal's rows by entry, in order, each with what it shows.
+  struct JournalRow {
+    design::KeyedRow shown;
+    QString look;
+  };
+  std::vector<JournalRow> journalRows_;
   design::PillButton* create_;
   design::SmallSpinner* createSpinner_;
 };

@@ -18,7 +18,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
-#include "ui/design/leaving_focus.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/surface.h"
 #include "ui/design/tokens.h"
@@ -198,42 +198,36 @@ void GameModeTab::followWatcher() {
 
 void GameModeTab::showApps() {
   if (!watcher_.candidates()) return;
+  // An application is known by its process.
+  const auto keyOf = [](std::int32_t pid) { return QString::number(pid); };
   std::vector<Row> rows;
   std::vector<QWidget*> cells;
+  std::vector<design::KeyedRow> made;
   for (const kit::WorkspaceApp& app : *watcher_.candidates()) {
     const QString key = app.id.value_or(QString());
     NamedCheckbox* box = nullptr;
     auto* row = new AppRow(app, key, box, grid_);
     box->setOn(watcher_.closes(key));
     connect(box, &QAbstractButton::clicked, this, [this, key] { watcher_.setCloses(key, !watcher_.closes(key)); });
+    // Shown beside the old rows until they go, for the focus to go to.
+    row->show();
     rows.push_back({app.pid, key, row, box});
     cells.push_back(row);
+    made.push_back({keyOf(app.pid), row});
   }
-  // The focus on a row leaves it for the grid, which stays, and comes back
-  // to that application's new row, if it still runs, else to the row now in
-  // its place (or the card's first control), which a reader names.
-  std::optional<std::int32_t> focused;
-  std::size_t focusedAt = 0;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (design::holdsFocus(rows_[i].row)) {
-      focused = rows_[i].pid;
-      focusedAt = i;
-      design::handFocus(rows_[i].row, grid_);
-    }
+  // The focus on a row goes, in one move, to that application's new row, if
+  // it still runs, else to the row now in its place, else to the card's
+  // switch, which a reader names; then the old rows go.
+  std::vector<design::KeyedRow> old;
+  for (const Row& row : rows_) old.push_back({keyOf(row.pid), row.row});
+  design::replaceRows(old, made, reopen_);
   grid_->setItems(cells, false);
-  for (const Row& row : rows_) delete row.row;
   rows_ = std::move(rows);
   appsNote_->setText(rows_.empty()
                          ? QStringLiteral("No hay otras apps abiertas ahora. Abre las que sueles tener para elegirlas.")
                          : QStringLiteral("Se cierran como si las cerraras tú: si algo está sin guardar, te lo preguntan."));
   grid_->setVisible(!rows_.empty());
   appsCard_->show();
-  if (!focused) return;
-  QWidget* place = nullptr;
-  for (const Row& row : rows_)
-    if (*focused == row.pid) place = design::focusPlace(row.row);
-  if (!place) place = design::neighbourPlace(cells, std::min(focusedAt, cells.size()), design::arrivalPlace(appsCard_));
-  if (place) place->setFocus(Qt::OtherFocusReason);
 }
 
 int GameModeTab::columns() const { return grid_->columns(); }

@@ -45,11 +45,17 @@ QWidget* focusPlace(QWidget* row) {
 }
 
 QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QWidget* heading) {
+  // A row that is a control itself (a button across the row) is its own place.
+  const auto placeIn = [](QWidget* row) -> QWidget* {
+    if (takesTab(row)) return row;
+    const std::vector<QWidget*> places = focusPlaces(row);
+    return places.empty() ? nullptr : places.front();
+  };
   at = std::min(at, staying.size());
   for (std::size_t i = at; i < staying.size(); ++i)
-    if (const auto places = focusPlaces(staying[i]); !places.empty()) return places.front();
+    if (QWidget* place = placeIn(staying[i])) return place;
   for (std::size_t i = at; i-- > 0;)
-    if (const auto places = focusPlaces(staying[i]); !places.empty()) return places.front();
+    if (QWidget* place = placeIn(staying[i])) return place;
   return heading && standsShown(heading) ? heading : nullptr;
 }
 

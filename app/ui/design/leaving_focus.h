@@ -46,7 +46,8 @@ QWidget* focusPlace(QWidget* row);
 
 // Where the focus goes from a row that leaves its list, so that a screen
 // reader lands on something it can name: the first control of the next row
-// that stays, else of the nearest row before it that has one, else `heading`
+// that stays (the row itself where it is a control), else of the nearest
+// row before it that has one, else `heading`
 // (the list's named heading). `staying` are the rows that stay, in order,
 // the leaving one having stood before `staying[at]` (`at` may be their
 // count). None when there is no such place.

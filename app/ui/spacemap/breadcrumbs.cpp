@@ -5,12 +5,13 @@
 #include <QWidgetItem>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/design/choreography.h"
 #include "ui/design/item_row.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/leaving_focus.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::spacemap {
@@ -149,15 +150,16 @@ Breadcrumbs::Breadcrumbs(QWidget* parent) : QWidget(parent), row_(new CrumbRow(t
 QList<Crumb*> Breadcrumbs::crumbs() const { return findChildren<Crumb*>(Qt::FindDirectChildrenOnly); }
 
 void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
-  // A crumb holding the focus (the one just pressed) hands it to the row,
-  // which stays, and the row to the new crumb in its place.
-  const QList<Crumb*> before = crumbs();
-  const auto focused = std::find_if(before.begin(), before.end(), [](Crumb* c) { return design::holdsFocus(c); });
-  const qsizetype position = focused == before.end() ? -1 : focused - before.begin();
+  // The old crumbs and chevrons stand where they are, out of the row, while
+  // the new ones come in; then a crumb holding the focus (the one just
+  // pressed) hands it to the crumb of the same folder, else to the one now
+  // in its place, and they go.
+  std::vector<QWidget*> old;
   while (QLayoutItem* item = row_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) design::retire(widget, this);
+    if (QWidget* widget = item->widget()) old.push_back(widget);
     delete item;
   }
+  std::vector<design::KeyedRow> made;
   for (std::size_t i = 0; i < stack.size(); ++i) {
     if (i > 0) {
       auto* chevron = new design::KitIconView(design::KitIcon::mark(design::KitIcon::Mark::chevron), chevronSize,
@@ -172,9 +174,11 @@ void Breadcrumbs::setStack(const std::vector<kit::LensNode>& stack) {
     connect(crumb, &QAbstractButton::clicked, this, [this, position] { emit go(position); });
     row_->addWidget(crumb);
     crumb->show();
+    made.push_back({stack[i].path, crumb});
   }
-  if (const QList<Crumb*> made = crumbs(); position >= 0 && !made.isEmpty())
-    design::handFocus(this, made.at(std::min(position, made.size() - 1)));
+  design::replaceRows(std::exchange(shown_, made), made, nullptr);
+  for (QWidget* widget : old)
+    if (!qobject_cast<Crumb*>(widget)) design::retire(widget);
 }
 
 }  // namespace sorvel::spacemap

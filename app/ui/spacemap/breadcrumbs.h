@@ -13,6 +13,7 @@
 
 #include "kit/core/module_models.h"
 #include "ui/design/controls.h"
+#include "ui/design/keyed_rows.h"
 
 namespace sorvel::spacemap {
 
@@ -55,6 +56,7 @@ class Breadcrumbs : public QWidget {
 
  private:
   CrumbRow* row_;
+  std::vector<design::KeyedRow> shown_;  // the crumbs, known by their folders' paths
 };
 
 }  // namespace sorvel::spacemap

@@ -6,13 +6,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/core/byte_format.h"
 #include "kit/spacemap/sunburst_geometry.h"
 #include "ui/design/choreography.h"
 #include "ui/design/drawing.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/leaving_focus.h"
+#include "ui/design/keyed_rows.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 
@@ -158,14 +160,16 @@ int NodeList::wholeWidth() const {
 QList<NodeRow*> NodeList::rows() const { return rowsBox_->findChildren<NodeRow*>(Qt::FindDirectChildrenOnly); }
 
 void NodeList::setNode(const kit::LensNode& node) {
-  node_ = std::make_shared<const kit::LensNode>(node);
+  const std::shared_ptr<const kit::LensNode> before = std::exchange(node_, std::make_shared<const kit::LensNode>(node));
   header_->setText(QStringLiteral("%1 elementos · %2")
                        .arg(kit::ByteFormat::count(node_->children.size()), kit::ByteFormat::string(node_->bytes)));
-  // The rows go in one step, the focus first to the list, which stays; a
-  // keyboard user goes on from the new node's first row.
-  const bool held = design::holdsFocus(rowsBox_);
-  design::handFocus(rowsBox_, scroll_);
-  for (NodeRow* row : rows()) design::retire(row, scroll_);
+  // The rows are known by their children; the new ones come in under the
+  // old, which then go.
+  std::vector<design::KeyedRow> old;
+  const QList<NodeRow*> oldRows = rows();
+  for (qsizetype i = 0; before && i < oldRows.size() && static_cast<std::size_t>(i) < before->children.size(); ++i)
+    old.push_back({before->children[static_cast<std::size_t>(i)].id(), oldRows[i]});
+  std::vector<design::KeyedRow> made;
   for (std::size_t i = 0; i < node_->children.size(); ++i) {
     const kit::LensNode& child = node_->children[i];
     auto* row = new NodeRow(child, i, *node_, rowsBox_);
@@ -175,9 +179,15 @@ void NodeList::setNode(const kit::LensNode& node) {
     connect(row, &NodeRow::toggleRequested, this, [this, &child] { emit toggleRequested(child); });
     connect(row, &NodeRow::openRequested, this, [this, &child] { emit openRequested(child); });
     design::staggerIn(row, static_cast<int>(std::min<std::size_t>(i, lastStaggered)));
+    made.push_back({child.id(), row});
   }
-  if (const QList<NodeRow*> made = rows(); held && !made.isEmpty())
-    design::handFocus(scroll_, design::focusPlace(made.front()));
+  // The same folder measured again keeps the focus with its child, else
+  // the one now in its place; in another folder a keyboard user goes on
+  // from its first row.
+  const bool sameFolder = before && before->path == node_->path;
+  QWidget* firstRow = made.empty() ? nullptr : design::entryStop(made.front().row);
+  design::replaceRows(old, made, sameFolder || !firstRow ? header_ : firstRow,
+                      sameFolder ? design::Gone::toNeighbour : design::Gone::toFallback);
 }
 
 void NodeList::setSelection(const QSet<QString>& selection, std::uint64_t selectedBytes) {

@@ -2,7 +2,9 @@
 // health answer and the disk; the recommendations' clicks.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <algorithm>
 #include <QTest>
 
 #include "kit/activity/activity.h"
@@ -12,7 +14,9 @@
 #include "ui/activity/activity_screen.h"
 #include "ui/activity/freed_card.h"
 #include "ui/activity/recommendations_card.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/score_ring.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/shell/main_window.h"
 #include "ui/tests/grab/grab.h"
 
@@ -227,6 +231,40 @@ TEST_F(ActivityGrab, AStepThatComesWhileThePageIsOnScreenShowsAtOnce) {
   const QImage first = grabPartWay(window(), QStringLiteral("activity-check-first-frame"));
   const QImage resting = grab(window(), QStringLiteral("activity-check-resting"));
   EXPECT_TRUE(first.copy(at) == resting.copy(at)) << "the new row is not drawn as it rests in its first frame";
+}
+
+// The keyboard focus on a recommendation while the steps change: where its
+// step stays (a protection check brings another) it goes to that step's new
+// row; where its step goes (a cleanup is recorded) to the row now in its
+// place. Each time in one move, which a screen reader hears once.
+TEST_F(ActivityGrab, TheFocusStaysWithItsRecommendationInOneMove) {
+  auto* page = show(QStringLiteral("activity-recommendation-focus"));
+  ASSERT_TRUE(page);
+  QApplication::setActiveWindow(&window());
+  activity::RecommendationsCard* card = page->recommendations();
+  const QString tuneup = QStringLiteral("Haz una puesta a punto");
+  ASSERT_TRUE(card->row(tuneup));
+  card->row(tuneup)->setFocus(Qt::TabFocusReason);
+  {
+    design::testing::HeardFocus heard;
+    rig.model().protection().show(kit::ProtectionPhaseKind::ready, true);
+    QWidget* row = card->row(tuneup);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_EQ(heard.landed(), QStringList{design::readerName(row)});
+  }
+  const auto& before = card->items();
+  const auto at = static_cast<std::size_t>(
+      std::find_if(before.begin(), before.end(), [&](const auto& item) { return item.title == tuneup; }) -
+      before.begin());
+  design::testing::HeardFocus heard;
+  addRecord(1, 1500000000, 3);
+  const auto& items = card->items();
+  ASSERT_FALSE(card->row(tuneup));
+  ASSERT_FALSE(items.empty());
+  QWidget* inItsPlace = card->row(items[std::min(at, items.size() - 1)].title);
+  EXPECT_EQ(QApplication::focusWidget(), inItsPlace);
+  EXPECT_EQ(heard.landed(), QStringList{design::readerName(inItsPlace)});
 }
 
 TEST_F(ActivityGrab, RecommendationRowsAct) {

@@ -20,11 +20,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "kit/core/feedback.h"
 #include "kit/core/settings.h"
 #include "kit/core/write_queue.h"
 #include "ui/apps/apps_results.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
@@ -237,10 +239,11 @@ TEST(AppsFocus, ALeftoverTheKeyboardComesToIsScrolledIntoView) {
 
 // A new answer while the focus is on a row's box leaves it on the list, not
 // on the row that now shows another app. A pane that gives way while the
-// focus is in it hands it on to something a reader names: the same control
-// of the same app's new pane, else the row of the app now shown (its button
-// says the app's name and that it is the one shown), never the page. Where
-// the focus is elsewhere (the search field, a row's button) it stays there.
+// focus is in it hands it on, in one move, to something a reader names: the
+// same control of the same app's new pane, else the row of the app now
+// shown (its button says the app's name and that it is the one shown),
+// never the page. Where the focus is elsewhere (the search field, a row's
+// button) it stays there.
 TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
   ReadyApps apps;
   AppsResults page(apps.session, apps.actions);
@@ -279,9 +282,11 @@ TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
   const auto shownApp = std::find_if(fewer.apps.begin(), fewer.apps.end(),
                                      [&](const kit::AppInfo& app) { return app.id == pane->app().id; });
   shownApp->bytes += 1000;
+  auto heard = std::make_unique<design::testing::HeardFocus>();
   apps.session.setReport(fewer);
   ASSERT_TRUE(page.detail() && page.detail() != pane);
   EXPECT_EQ(focusInside(page), page.detail()->leftoverBoxes()[1]);
+  EXPECT_EQ(heard->landed(), QStringList{design::readerName(page.detail()->leftoverBoxes()[1])});
 
   // Another app's pane: the focus on any control of the pane goes to the
   // row of the app now shown, and stays there once the old pane is gone.
@@ -293,10 +298,13 @@ TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
   control->setFocus(Qt::TabFocusReason);
   old = pane;
   const kit::AppInfo other = otherThanShown();
+  heard = std::make_unique<design::testing::HeardFocus>();
   apps.session.setFocusedId(other.id);
   QWidget* landed = focusInside(page);
   ASSERT_TRUE(landed);
   EXPECT_EQ(landed, buttonOf(other)) << appStop(landed).toStdString();
+  EXPECT_EQ(heard->landed(), QStringList{design::readerName(landed)});
+  heard.reset();
   design::testing::advance(2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(old);

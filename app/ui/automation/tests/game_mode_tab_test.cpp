@@ -23,6 +23,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/adaptive_grid.h"
 #include "ui/design/tests/frames.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/grid_frames.h"
 #include "ui/design/tests/widget_grab.h"
 
@@ -238,9 +239,9 @@ TEST_F(GameModeTabTest, TheAppsCardListsWhatTheLookFindsWhenItComes) {
 }
 
 // A new look while the keyboard focus is on an application's row: the focus
-// goes to that application's new row where it still runs, else to the row
-// now in its place, else to the card's switch; always something a reader
-// names, never the grid.
+// goes, in one move, to that application's new row where it still runs,
+// else to the row now in its place, else to the card's switch; always
+// something a reader names, never the grid on the way.
 TEST_F(GameModeTabTest, ANewLookLeavesTheFocusOnSomethingNamed) {
   desktop_->apps = {app(10, "org.app.Chat", "Chat"), app(20, "org.app.Mail", "Correo"), app(30, "org.app.Notes", "Notas")};
   GameModeTab tab(*watcher_);
@@ -272,10 +273,12 @@ TEST_F(GameModeTabTest, ANewLookLeavesTheFocusOnSomethingNamed) {
     QWidget* box = boxOf(QString::fromUtf8(look.focusedBefore));
     ASSERT_TRUE(box);
     box->setFocus(Qt::TabFocusReason);
+    design::testing::HeardFocus heard;
     desktop_->apps = look.apps;
     watcher_->lookAtCandidates();
     ASSERT_TRUE(kit::testing::waitUntil([&] { return tab.listedApps().size() == look.apps.size(); }));
     EXPECT_EQ(named(), QString::fromUtf8(look.after));
+    EXPECT_EQ(heard.landed(), QStringList{QString::fromUtf8(look.after)});
   }
 }
 

@@ -355,7 +355,7 @@ std::vector<Control*> shownControls(QWidget& widget, const QString& text = {}) {
 // "Deshacer" pressed with the keyboard on a journal entry of the backups
 // tab: the row made with its spinner keeps the focus, and once the
 // session's answer has taken the entry away the next entry's "Deshacer"
-// has it.
+// has it; a screen reader hears those two, each once.
 TEST_F(AutomationListFocus, AnUndoFromTheJournalGoesOnToTheNextEntry) {
   answer(everyTweak(), {3, 4, 5});
   load();
@@ -366,6 +366,7 @@ TEST_F(AutomationListFocus, AnUndoFromTheJournalGoesOnToTheNextEntry) {
   links[1]->setFocus(Qt::TabFocusReason);
 
   answer(everyTweak() - QSet<int>{4}, {3, 5});
+  design::testing::HeardFocus heard;
   QTest::keyClick(links[1], Qt::Key_Space);
   ASSERT_TRUE(session.working().contains(QStringLiteral("t4")));
   EXPECT_TRUE(focusInside(backups));
@@ -376,6 +377,7 @@ TEST_F(AutomationListFocus, AnUndoFromTheJournalGoesOnToTheNextEntry) {
   const auto* title = links[1]->parentWidget()->findChild<design::LineText*>();
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), QStringLiteral("Ajuste 5"));
+  EXPECT_EQ(heard.landed(), (QStringList{"Deshacer Ajuste 4: en curso", "Deshacer Ajuste 5"}));
 }
 
 // A login item switched off with the keyboard in the lightening tab,

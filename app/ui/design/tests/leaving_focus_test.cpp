@@ -1,11 +1,13 @@
 // What leaves a list while it holds the keyboard focus hands the focus to a
 // place that stays, and nothing scrolls: rows taken away, rows of the row
 // list going out or made again, rows of the scrolling column leaving the
-// view or showing another list, a busy link's spinner, content swapped out.
+// view or showing another list, a busy link's spinner, content swapped out,
+// a list's rows built anew by their keys.
 #include "ui/design/leaving_focus.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,9 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "ui/design/accessibility.h"
 #include "ui/design/busy_link.h"
 #include "ui/design/choreography.h"
 #include "ui/design/controls.h"
+#include "ui/design/keyed_rows.h"
+#include "ui/design/kit_type.h"
+#include "ui/design/small_spinner.h"
 #include "ui/design/row_list.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tests/focus_checks.h"
@@ -193,6 +199,103 @@ TEST(LeavingFocus, ContentSwappedOutGivesTheFocusToWhatHoldsIt) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(gone);
   EXPECT_EQ(focusInside(window), &window);
+}
+
+// A row a list makes anew for an item: its link named after the item, or
+// a spinner naming the item's work under way, or only its words.
+enum class Holds { link, spinner, words };
+struct Item {
+  QString key;
+  Holds holds = Holds::link;
+};
+
+QWidget* itemRow(const Item& item, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setFixedHeight(40);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  switch (item.holds) {
+    case Holds::link: layout->addWidget(new LinkButton(item.key, row)); break;
+    case Holds::spinner: {
+      auto* spinner = new SmallSpinner(16, SmallSpinner::Speech::inFlight, row);
+      spinner->setWork(QStringLiteral("Deshacer ") + item.key);
+      layout->addWidget(spinner);
+      break;
+    }
+    case Holds::words: layout->addWidget(new QLabel(item.key, row)); break;
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+// A list of the items a, b, c and d under its heading, the focus on one
+// row's link (or on a link outside the list), built anew in one step: the
+// focus moves once, or not at all where no row of the list held it, to the
+// same item's row (its control of the same name, else the spinner standing
+// for its work), else to the row now in its place, else the one before it,
+// else the heading; a screen reader hears that one place, never the list.
+TEST(KeyedRows, ARebuildMovesTheFocusOnceToItsItemElseANeighbour) {
+  const std::vector<Item> before{{"a"}, {"b"}, {"c"}, {"d"}};
+  const QString heading = QStringLiteral("Lista");
+  const QString outside = QStringLiteral("fuera");
+  struct Case {
+    const char* name;
+    QString focused;  // the link holding the focus before
+    std::vector<Item> after;
+    Gone gone;
+    QString landing;  // what a reader hears then; none: no move
+  };
+  const Case cases[] = {
+      {"the same item, moved", "b", {{"d"}, {"b"}, {"a"}}, Gone::toNeighbour, "b"},
+      {"the same item at work", "b", {{"a"}, {"b", Holds::spinner}, {"c"}}, Gone::toNeighbour,
+       "Deshacer b: en curso"},
+      {"an item gone", "b", {{"a"}, {"c"}, {"d"}}, Gone::toNeighbour, "c"},
+      {"the same item without a control", "b", {{"a"}, {"b", Holds::words}, {"c"}}, Gone::toNeighbour, "c"},
+      {"the rows in its place without one", "b", {{"a"}, {"c", Holds::words}, {"d"}}, Gone::toNeighbour, "d"},
+      {"the last item gone", "d", {{"a"}, {"b"}, {"c"}}, Gone::toNeighbour, "c"},
+      {"every item gone", "c", {}, Gone::toNeighbour, heading},
+      {"an item gone from one item's own rows", "b", {{"a"}, {"c"}}, Gone::toFallback, heading},
+      {"the focus outside the list", outside, {{"c"}}, Gone::toNeighbour, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLabel* title = headingLabel(heading, KitType::headline, Ink::textPrimary, &window);
+    layout->addWidget(title);
+    auto* list = new QWidget(&window);
+    auto* rows = new QVBoxLayout(list);
+    layout->addWidget(list);
+    auto* away = new LinkButton(outside, &window);
+    layout->addWidget(away);
+    std::vector<KeyedRow> old;
+    for (const Item& item : before) {
+      old.push_back({item.key, itemRow(item, list)});
+      rows->addWidget(old.back().row);
+    }
+    showActive(window, {400, 400});
+    if (c.focused == outside) {
+      away->setFocus(Qt::TabFocusReason);
+    } else {
+      for (const KeyedRow& row : old)
+        if (row.key == c.focused) linkOf(row.row)->setFocus(Qt::TabFocusReason);
+    }
+    std::vector<QPointer<QWidget>> going;
+    for (const KeyedRow& row : old) going.emplace_back(row.row);
+
+    testing::HeardFocus heard;
+    std::vector<KeyedRow> made;
+    for (const Item& item : c.after) {
+      made.push_back({item.key, itemRow(item, list)});
+      rows->addWidget(made.back().row);
+      made.back().row->show();
+    }
+    replaceRows(old, made, title, c.gone);
+    EXPECT_EQ(heard.landed(), c.landing.isEmpty() ? QStringList() : QStringList{c.landing});
+    EXPECT_EQ(readerName(QApplication::focusWidget()), c.landing.isEmpty() ? outside : c.landing);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& row : going) EXPECT_FALSE(row);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "kit/core/feedback.h"
@@ -13,6 +14,8 @@
 #include "kit/core/write_queue.h"
 #include "kit/spacemap/space_map_session.h"
 #include "kit/tests/lens_nodes.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
 #include "ui/spacemap/breadcrumbs.h"
 #include "ui/spacemap/center_label.h"
@@ -352,7 +355,8 @@ TEST_F(ResultsTest, TicksShowInTheListAndTheChart) {
 // each time the old rows or crumbs go with the keyboard focus on one of
 // them, and the focus stays on the page (on the new node's first row, on
 // the new "Tu carpeta"), so the next Tab goes on from there instead of
-// starting over.
+// starting over. It moves there once: a screen reader hears no list or
+// row of crumbs on the way.
 TEST_F(ResultsTest, TheKeyboardFocusStaysThroughANavigation) {
   QApplication::setActiveWindow(&results);
   QCoreApplication::processEvents();
@@ -361,18 +365,22 @@ TEST_F(ResultsTest, TheKeyboardFocusStaysThroughANavigation) {
     return QApplication::focusWidget();
   };
   row(0)->button()->setFocus(Qt::TabFocusReason);  // A
+  auto heard = std::make_unique<design::testing::HeardFocus>();
   QTest::keyClick(row(0)->button(), Qt::Key_Space);
   ASSERT_EQ(crumbs(), (QStringList{"Tu carpeta", "A"}));
   EXPECT_EQ(focused(), row(0)->tick());  // A/A1's
+  EXPECT_EQ(heard->landed(), QStringList{design::readerName(row(0)->tick())});
   QTest::keyClick(focused(), Qt::Key_Tab);
   EXPECT_EQ(focused(), row(0)->button());
 
   Crumb* root = results.breadcrumbs()->crumbs().front();
   root->setFocus(Qt::TabFocusReason);
+  heard = std::make_unique<design::testing::HeardFocus>();
   QTest::keyClick(root, Qt::Key_Space);
   ASSERT_EQ(crumbs(), QStringList{"Tu carpeta"});
   ASSERT_TRUE(focused());
   EXPECT_EQ(focused(), results.breadcrumbs()->crumbs().front());
+  EXPECT_EQ(heard->landed(), QStringList{"Tu carpeta"});
   QTest::keyClick(focused(), Qt::Key_Tab);
   ASSERT_TRUE(focused());
   EXPECT_TRUE(results.isAncestorOf(focused()));
