@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "ui/design/keyed_rows.h"
+
 namespace sorvel::design {
 
 VirtualColumn::VirtualColumn(int rowHeight, int spacing, int bottomPadding, MakeRow make, BindRow bind, QWidget* parent)
@@ -67,31 +69,25 @@ void VirtualColumn::setCount(int count) {
 void VirtualColumn::rebind() { layoutRows(true); }
 
 void VirtualColumn::setRows(std::vector<Row> rows) {
-  QString focusedKey;
-  for (const auto& [index, row] : held_)
-    if (holdsFocus(row)) focusedKey = rows_[std::size_t(index)].key;
-  // The focus waits on the column itself, which stays; nothing scrolls.
-  handFocus(viewport(), this);
-  // The old rows go in one step, none laid out while they go; the new ones
-  // are made down to where the column stands, which stays scrolled there.
-  std::vector<QWidget*> old;
-  for (const auto& [index, row] : held_) old.push_back(row);
+  // The old rows stand where they are while the new ones are made down to
+  // where the column stands, which stays scrolled there; the focus one of
+  // them holds moves once to its place among the new rows in view
+  // (keyed_rows.h), else to the column; then the old rows go in one step,
+  // none laid out while they go.
+  std::vector<KeyedRow> old;
+  for (const auto& [index, row] : held_) old.push_back({rows_[std::size_t(index)].key, row});
   held_.clear();
   unshown_.clear();
   rows_ = std::move(rows);
   count_ = static_cast<int>(rows_.size());
   tops_.assign(1, 0);
+  layoutRows(false);
+  std::vector<KeyedRow> made;
+  for (const auto& [index, row] : rowsInView()) made.push_back({rows_[std::size_t(index)].key, row});
   const Laying was = laying_;
   laying_ = Laying::laying;
-  for (QWidget* row : old) retire(row, this);
+  replaceRows(old, made, this);
   laying_ = was;
-  layoutRows(false);
-  if (focusedKey.isEmpty()) return;
-  for (const auto& [index, row] : held_) {
-    if (rows_[std::size_t(index)].key != focusedKey || row->isHidden()) continue;
-    handFocus(this, focusPlace(row));
-    break;
-  }
 }
 
 std::vector<std::pair<int, QWidget*>> VirtualColumn::rowsInView() const {

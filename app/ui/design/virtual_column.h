@@ -14,8 +14,9 @@
 //   they are at the column's width: made in order as the view comes down to
 //   them (a screenful ahead), then kept, and measured again when the width
 //   changes or a row asks for another height. The column replaces them in
-//   one step and stays scrolled where it was; a row holding the focus hands
-//   it to the new row of the same key, where that one is in view.
+//   one step and stays scrolled where it was; the focus a row holds moves
+//   once, to the new row of the same key where that one is in view, else
+//   to the row in view now in its place (keyed_rows.h), else to the column.
 //
 // Rows sit `spacing` apart with `bottomPadding` under the last, each as
 // wide as the column; every row scrolled into view is laid out whole before

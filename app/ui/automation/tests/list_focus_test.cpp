@@ -25,6 +25,7 @@
 #include "ui/automation/lighten_tab.h"
 #include "ui/automation/login_switch.h"
 #include "ui/automation/tweak_lists.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
@@ -191,7 +192,8 @@ TEST_F(AutomationListFocus, AnUndoFromTheKeyboardInAScrolledSettingsList) {
 
 // Each list, scrolled down, the focus on a row's check box, rebuilt by an
 // answer of the session: the focus goes on in the list, on the same
-// tweak's new row, and the list stays where it was.
+// tweak's new row, in one move (a reader hears that box, not the list on
+// the way), and the list stays where it was.
 TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
   const std::vector<std::pair<const char*, std::function<QWidget*(kit::AutomationSession&)>>> lists = {
       {"recommended", [](kit::AutomationSession& s) { return new RecommendedList(s); }},
@@ -213,6 +215,7 @@ TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
     row->checkbox()->setFocus(Qt::TabFocusReason);
     const QPointer<TweakRow> old = row;
 
+    design::testing::HeardFocus heard;
     answer({0});
     load();
     QCoreApplication::processEvents();
@@ -220,6 +223,7 @@ TEST_F(AutomationListFocus, AnAnswerRebuildsEachTweakListUnderTheFocus) {
     TweakRow* renewed = madeRowOf(column, id);
     ASSERT_TRUE(renewed);
     EXPECT_EQ(focusInside(*list), renewed->checkbox());
+    EXPECT_EQ(heard.landed(), QStringList{design::readerName(renewed->checkbox())});
     EXPECT_EQ(column.verticalScrollBar()->value(), scrolled);
     expectRowsLaidOut(column);
   }
