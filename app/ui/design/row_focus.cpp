@@ -54,12 +54,18 @@ void scrollIntoViews(const QWidget* widget) {
     if (auto* list = qobject_cast<QAbstractScrollArea*>(up)) scrollIntoView(list, widget);
 }
 
-bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end) {
-  const auto goTo = [](QWidget* row) {
+bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end, QAbstractScrollArea* list) {
+  const auto goTo = [&](QWidget* row) {
     QWidget* stop = row->isVisible() ? entryStop(row) : nullptr;
     if (!stop) return false;
     stop->setFocus(Qt::OtherFocusReason);
-    // The row wholly, then the control (in a row taller than the view).
+    // The list at that end, what it shows past the row included, as far as
+    // the row stays in view; the row wholly, then the control (in a row
+    // taller than the view).
+    if (list) {
+      QScrollBar* bar = list->verticalScrollBar();
+      bar->setValue(end == ListEnd::first ? bar->minimum() : bar->maximum());
+    }
     scrollIntoViews(row);
     scrollIntoViews(stop);
     return true;

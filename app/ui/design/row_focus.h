@@ -58,8 +58,10 @@ QWidget* entryStop(QWidget* row);
 // Gives the focus to the first (or last) of `rows`, in order, that offers
 // Tab a place, at its `entryStop`, and scrolls it into view in every list
 // around it; false where none offers one. For a list whose rows are all
-// made.
-bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end);
+// made. `list`, where the rows are the whole of what it scrolls, goes to
+// that end first, so that what follows the row shows as far as there is
+// room.
+bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end, QAbstractScrollArea* list = nullptr);
 
 // Scrolls `widget` wholly into view (its top at the view's top where it is
 // taller) in every scrolling list around it, the innermost first.

@@ -191,7 +191,7 @@ class AreaKeyboard : public AreaWatch {
     // A key no widget inside took comes to the area last.
     if (event->type() == QEvent::KeyPress && watched == area_) {
       if (const std::optional<ListEnd> end = listEndOf(static_cast<QKeyEvent*>(event))) {
-        if (!focusEndRow(rows(), *end)) {
+        if (!focusEndRow(rows(), *end, area_)) {
           QScrollBar* bar = area_->verticalScrollBar();
           bar->setValue(*end == ListEnd::first ? bar->minimum() : bar->maximum());
         }

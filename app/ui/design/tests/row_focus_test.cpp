@@ -302,9 +302,9 @@ TEST(RowFocus, RowsScrolledIntoViewAreWholeInTheFirstFrame) {
 // From a row part way down (Tab walked there from the link before the
 // list), Home and Ctrl+Home take the focus to the first row that has a
 // link, End and Ctrl+End to the last: to its first link, the one Tab
-// enters the row at, wholly in view. In every kind of list, also where the
-// rows at its ends have no link; the focus moves once, straight there (a
-// screen reader hears that link, never the list).
+// enters the row at, wholly in view, the list at that end. In every kind
+// of list, also where the rows at its ends have no link; the focus moves
+// once, straight there (a screen reader hears that link, never the list).
 TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
   const struct {
     const char* name;
@@ -348,6 +348,12 @@ TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
         EXPECT_EQ(now->text(), landing);
         const QRect at(now->mapTo(w.area->viewport(), QPoint(0, 0)), now->size());
         EXPECT_TRUE(w.area->viewport()->rect().contains(at)) << at.y() << " in " << w.area->viewport()->height();
+        // A list that is the whole of what scrolls shows its end, the rows
+        // without a link past that row included.
+        QScrollBar* bar = w.area->verticalScrollBar();
+        if (rows != Rows::ofARowList) {
+          EXPECT_EQ(bar->value(), toEnd ? bar->maximum() : 0);
+        }
       }
     }
   }
