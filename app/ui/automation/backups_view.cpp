@@ -9,6 +9,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/leaving_focus.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
 
@@ -51,6 +52,14 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
   connect(&session_, &kit::AutomationSession::workingChanged, this, &BackupsView::followWork);
   rebuildJournal();
   rebuildPoints();
+  // Tab reads the tab as it is seen, the left card before the right one:
+  // the journal's rows, made anew after "Crear ahora", are put back ahead
+  // of it after each rebuild (connected last, so run after them).
+  const auto readingOrder = [this] { design::chainInTurn({journal_, points_}); };
+  for (auto changed : {&kit::AutomationSession::journalChanged, &kit::AutomationSession::listingChanged,
+                       &kit::AutomationSession::restorePointsChanged, &kit::AutomationSession::workingChanged})
+    connect(&session_, changed, this, readingOrder);
+  readingOrder();
 }
 
 void BackupsView::rebuildJournal() {
