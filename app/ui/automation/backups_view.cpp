@@ -69,6 +69,14 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
   connect(&session_, &kit::AutomationSession::workingChanged, this, &BackupsView::followWork);
   rebuildJournal();
   rebuildPoints();
+  // Tab reads the tab as it is seen, the left card before the right one:
+  // the journal's rows, made anew after "Crear ahora", are put back ahead
+  // of it after each rebuild (connected last, so run after them).
+  const auto readingOrder = [this] { design::chainInTurn({journal_, points_}); };
+  for (auto changed : {&kit::AutomationSession::journalChanged, &kit::AutomationSession::listingChanged,
+                       &kit::AutomationSession::restorePointsChanged, &kit::AutomationSession::workingChanged})
+    connect(&session_, changed, this, readingOrder);
+  readingOrder();
 }
 
 design::PillButton* BackupsView::undoAll() const { return undoAllRow_->isHidden() ? nullptr : undoAll_; }

@@ -96,6 +96,8 @@ CategorySummaryCard::CategorySummaryCard(kit::AppModel& model, kit::RuleCategory
   size_ = kitLabel(QString(), KitType::headline, Ink::textPrimary, surface_);
   trailing->addWidget(size_, 0, Qt::AlignRight);
   review_ = new UnderlinedButton(QStringLiteral("Revisar"), KitType::meta, surface_);
+  // Each card's "Revisar" says which category it opens.
+  design::nameItemAction(review_, kit::title(category_));
   trailing->addWidget(review_, 0, Qt::AlignRight);
   row->addLayout(trailing);
 

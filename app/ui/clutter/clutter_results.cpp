@@ -7,7 +7,6 @@
 
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/leaving_focus.h"
 
 namespace sorvel::clutter {
 
@@ -86,8 +85,7 @@ void ClutterResults::showTab() {
     old->setGeometry(at);
     column->addWidget(list_, 1);
     list_->show();
-    design::handFocus(old, design::arrivalPlace(list_));
-    design::swapOut(old, listTravel, tabSpring, [old] { old->deleteLater(); });
+    design::swapOut(old, listTravel, tabSpring, [old] { old->deleteLater(); }, list_);
   } else {
     column->addWidget(list_, 1);
     list_->show();

@@ -83,12 +83,17 @@ void stepIn(QWidget* content, std::optional<double> direction, const Animation& 
                     stepLook(StepPhase::identity, direction, reduce), animation, false, {});
 }
 
-// Content that goes out hands the focus to what holds it first.
-void giveUpFocus(QWidget* content) { handFocus(content, content->parentWidget()); }
+// Content that goes out hands the focus on first: to what comes in its
+// place, else to what holds it, where it waits.
+void giveUpFocus(QWidget* content, QWidget* comes = nullptr) {
+  markLeaving(content);
+  QWidget* place = comes ? arrivalPlace(comes) : nullptr;
+  handFocus(content, place ? place : content->parentWidget());
+}
 
 void stepOut(QWidget* content, std::optional<double> direction, const Animation& animation,
-             std::function<void()> removed) {
-  giveUpFocus(content);
+             std::function<void()> removed, QWidget* comes = nullptr) {
+  giveUpFocus(content, comes);
   LookAnimation::cancelOn(content);
   const bool reduce = LiveClock::reduceMotion();
   new LookAnimation(content, stepLook(StepPhase::identity, direction, reduce),
@@ -382,14 +387,14 @@ void HoverGrowth::apply() {
 
 void pageIn(QWidget* page, const kit::StepDirection& direction) { stepIn(page, direction.value, Motion::pageEnter); }
 
-void pageOut(QWidget* page, const kit::StepDirection& direction, std::function<void()> removed) {
-  stepOut(page, direction.value, Motion::pageExit, std::move(removed));
+void pageOut(QWidget* page, const kit::StepDirection& direction, std::function<void()> removed, QWidget* comes) {
+  stepOut(page, direction.value, Motion::pageExit, std::move(removed), comes);
 }
 
 void phaseIn(QWidget* content) { stepIn(content, std::nullopt, Motion::phaseEnter); }
 
-void phaseOut(QWidget* content, std::function<void()> removed) {
-  stepOut(content, std::nullopt, Motion::phaseExit, std::move(removed));
+void phaseOut(QWidget* content, std::function<void()> removed, QWidget* comes) {
+  stepOut(content, std::nullopt, Motion::phaseExit, std::move(removed), comes);
 }
 
 double staggerStart(double entranceDelay, int index) { return entranceDelay + index * staggerStep; }
@@ -475,8 +480,9 @@ void swapIn(QWidget* content, QPointF travel, const Animation& animation) {
   new LookAnimation(content, away, StepLook{}, animation, false, {});
 }
 
-void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed) {
-  giveUpFocus(content);
+void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed,
+             QWidget* comes) {
+  giveUpFocus(content, comes);
   LookAnimation::cancelOn(content);
   const StepLook away = awayBy(travel);
   new LookAnimation(content, StepLook{}, away, animation, true, std::move(removed));

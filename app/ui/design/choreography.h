@@ -157,11 +157,12 @@ class HoverGrowth : public QObject {
 // `Motion::pageEnter`; the leaving page moves on with `Motion::pageExit`,
 // then `removed` runs (typically deleting it).
 void pageIn(QWidget* page, const kit::StepDirection& direction);
-void pageOut(QWidget* page, const kit::StepDirection& direction, std::function<void()> removed);
+void pageOut(QWidget* page, const kit::StepDirection& direction, std::function<void()> removed,
+             QWidget* comes = nullptr);
 
 // Phase transitions: `Motion::phaseEnter` in, `Motion::phaseExit` out.
 void phaseIn(QWidget* content);
-void phaseOut(QWidget* content, std::function<void()> removed);
+void phaseOut(QWidget* content, std::function<void()> removed, QWidget* comes = nullptr);
 
 // When the staggered element `index` of a group starts entering.
 double staggerStart(double entranceDelay, int index);
@@ -221,18 +222,22 @@ class ListEntrance : public QObject {
 };
 
 // Content that goes out (`pageOut`, `phaseOut`, `swapOut`, `slideOut`)
-// first hands the keyboard focus, when it holds it, to the widget that
-// holds it (leaving_focus.h): a keyboard user stays on the page, not on
-// what is fading away. A page or a phase that comes in (`pageIn`,
-// `phaseIn`) where the focus waits so takes it: its first control, else its
-// title (`takeWaitingFocus`).
+// first hands the keyboard focus, when it holds it, on (leaving_focus.h): a
+// keyboard user stays on the page, not on what is fading away. Where it is
+// told the content that `comes` in its place, already shown, the focus
+// goes straight there: its first control, else its title, so that a
+// reader is told of nothing without a name on the way. Otherwise the focus
+// waits on the widget that holds the content, and a page or a phase that
+// comes in (`pageIn`, `phaseIn`) where it waits so takes it
+// (`takeWaitingFocus`).
 
 // Content that replaces other content in place (a list for another tab, a
 // pane for another item): the new one comes `travel` px into place while
 // fading in, the old one moves `travel` px away while fading out, then
 // `removed` runs. Under reduced motion only the fade remains.
 void swapIn(QWidget* content, QPointF travel, const Animation& animation);
-void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed);
+void swapOut(QWidget* content, QPointF travel, const Animation& animation, std::function<void()> removed,
+             QWidget* comes = nullptr);
 
 // A row that joins or leaves a list: it comes in from the leading edge
 // while fading in, or goes out to it while fading out, then `removed` runs.

@@ -8,7 +8,10 @@ namespace sorvel::design {
 
 namespace {
 
-bool standsShown(const QWidget* widget) { return widget->isVisible() && widget->isEnabled(); }
+constexpr const char* leavingKey = "sorvelLeaving";
+
+bool shownEnabled(const QWidget* widget) { return widget->isVisible() && widget->isEnabled(); }
+bool standsShown(const QWidget* widget) { return shownEnabled(widget) && !isLeaving(widget); }
 
 // `from` or the nearest widget around it that is shown; none when none is.
 QWidget* nearestShown(QWidget* from) {
@@ -17,6 +20,14 @@ QWidget* nearestShown(QWidget* from) {
 }
 
 }  // namespace
+
+void markLeaving(QWidget* content) { content->setProperty(leavingKey, true); }
+
+bool isLeaving(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    if (w->property(leavingKey).toBool()) return true;
+  return false;
+}
 
 bool holdsFocus(const QWidget* widget) {
   if (!widget) return false;
@@ -30,7 +41,11 @@ void handFocus(QWidget* leaving, QWidget* stays) {
   if (place && place != leaving) place->setFocus(Qt::OtherFocusReason);
 }
 
-bool takesTab(const QWidget* widget) { return (widget->focusPolicy() & Qt::TabFocus) && standsShown(widget); }
+bool takesTab(const QWidget* widget, const QWidget* within) {
+  if (!(widget->focusPolicy() & Qt::TabFocus)) return false;
+  if (!within) return standsShown(widget);
+  return widget->isEnabled() && (widget == within || widget->isVisibleTo(within)) && !isLeaving(widget);
+}
 
 std::vector<QWidget*> focusPlaces(QWidget* row) {
   std::vector<QWidget*> places;
@@ -69,7 +84,7 @@ QWidget* arrivalPlace(QWidget* content) {
   // open with their title or their figure).
   QWidget* firstText = nullptr;
   for (QWidget* inside : content->findChildren<QWidget*>()) {
-    if (!inside->isVisible()) continue;
+    if (!inside->isVisible() || isLeaving(inside)) continue;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inside);
     if (!face || face->state().invisible || face->text(QAccessible::Name).trimmed().isEmpty()) continue;
     if (face->role() == QAccessible::Heading) return inside;
@@ -92,9 +107,9 @@ void showStackPage(QStackedLayout* stack, QWidget* page) {
 
 bool keepFocusInList(QWidget* list) {
   QWidget* focused = QApplication::focusWidget();
-  if (!focused || !list->isAncestorOf(focused) || standsShown(focused)) return false;
+  if (!focused || !list->isAncestorOf(focused) || shownEnabled(focused)) return false;
   QWidget* place = focused->parentWidget();
-  while (place != list && !standsShown(place)) place = place->parentWidget();
+  while (place != list && !shownEnabled(place)) place = place->parentWidget();
   place->setFocus(Qt::OtherFocusReason);
   return true;
 }

@@ -27,14 +27,25 @@ namespace sorvel::design {
 // focus (the window need not be active).
 bool holdsFocus(const QWidget* widget);
 
+// Content on its way out (a page, a stage, a tab's view fading away, until
+// it is deleted): no focus is handed into it any more, and Tab does not
+// stop in it. The transitions that take content away mark it.
+void markLeaving(QWidget* content);
+// Whether `widget` is inside content on its way out.
+bool isLeaving(const QWidget* widget);
+
 // When `leaving` (or a widget inside it) holds the focus, gives it to
-// `stays`; without `stays`, or with one that is not shown, to the nearest
-// shown widget around `leaving`. Call it before `leaving` is hidden,
-// disabled, reparented or deleted.
+// `stays`; without `stays`, or with one that is not shown (or on its way
+// out), to the nearest shown widget around `leaving`. Call it before
+// `leaving` is hidden, disabled, reparented or deleted.
 void handFocus(QWidget* leaving, QWidget* stays);
 
-// Whether Tab stops on `widget` now: it takes Tab, shows and is enabled.
-bool takesTab(const QWidget* widget);
+// Whether Tab stops on `widget` now: it takes Tab, shows, is enabled and
+// is not on its way out.
+// With `within` (`widget` or a widget around it), whether it would once
+// `within` shows: it takes Tab, is enabled and is not hidden inside
+// `within` (a row not made yet, a page still to come in).
+bool takesTab(const QWidget* widget, const QWidget* within = nullptr);
 
 // Every control inside `row` that Tab stops on now (`takesTab`), in the
 // order of its children.
@@ -57,7 +68,8 @@ QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QW
 // control inside `content` that takes Tab, in the order Tab goes (as Qt
 // gives the focus to a page of a stack), else its title (the first heading
 // shown in it, else the first text it shows), so that a screen reader lands
-// on something it can name. None when it shows no text either.
+// on something it can name; content on its way out inside it is passed
+// over. None when it shows no text either.
 QWidget* arrivalPlace(QWidget* content);
 
 // Content that comes in where other content went out: when the focus waits

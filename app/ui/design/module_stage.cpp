@@ -6,6 +6,7 @@
 
 #include "kit/core/run_switches.h"
 #include "ui/design/choreography.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/tokens.h"
 
@@ -67,9 +68,11 @@ void ModuleStage::setPhase(kit::StagePhase phase, QWidget* words) {
   }
   place();
   if (changed && isVisible()) {
-    phaseOut(old, [old] { old->deleteLater(); });
+    // A keyboard user goes on in the new words (their title), not through the stage.
+    phaseOut(old, [old] { old->deleteLater(); }, words_);
     phaseIn(words_);
   } else {
+    handFocus(old, arrivalPlace(words_));
     old->deleteLater();
   }
 }

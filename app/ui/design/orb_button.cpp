@@ -32,10 +32,12 @@ double spinnerDegrees(double wallSeconds) {
   return t * 240;
 }
 
-PartState orbState(std::optional<PartState> forced, bool enabled, bool pressed, bool hovering) {
+PartState orbState(std::optional<PartState> forced, bool enabled, bool pressed, bool focused, bool hovering) {
   if (forced) return *forced;
   if (!enabled) return PartState::disabled;
   if (pressed) return PartState::pressed;
+  // The ring stays while the pointer passes: it shows where the keys go.
+  if (focused) return PartState::focused;
   return hovering ? PartState::hover : PartState::rest;
 }
 
@@ -101,7 +103,7 @@ QPointF OrbButton::centre() const { return QRectF(rect()).center(); }
 bool OrbButton::moving() const { return clock_->moving(); }
 
 PartState OrbButton::state() const {
-  return orbState(forcedPartState(this), isEnabled(), isDown(), hovering_);
+  return orbState(forcedPartState(this), isEnabled(), isDown(), hasFocus(), hovering_);
 }
 
 void OrbButton::setWorld(const WorldColors& world) {
@@ -199,8 +201,11 @@ void OrbButton::changeEvent(QEvent* event) {
 
 bool OrbButton::event(QEvent* event) {
   const bool handled = QAbstractButton::event(event);
-  // The forced look is inherited: a page may set it on an ancestor.
-  if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange) stateMaybeChanged();
+  // The forced look is inherited: a page may set it on an ancestor. The
+  // keyboard focus coming or going shows or takes away the focused look.
+  if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange ||
+      event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+    stateMaybeChanged();
   return handled;
 }
 

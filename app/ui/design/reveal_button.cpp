@@ -22,7 +22,11 @@ void RevealButton::rowHoverChanged() {
   update();
 }
 
-double RevealButton::shown() const { return std::clamp(rowHover_(), 0.0, 1.0); }
+double RevealButton::shown() const {
+  // The control the keys act on is always seen.
+  if (hasFocus()) return 1;
+  return std::clamp(rowHover_(), 0.0, 1.0);
+}
 
 void RevealButton::paintEvent(QPaintEvent*) {
   const double opacity = shown();

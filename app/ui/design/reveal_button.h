@@ -1,9 +1,10 @@
 #pragma once
 // "Mostrar en Finder" on a file row: a magnifier seen only while its row is
-// hovered, and not at all where no file can be shown (no file manager, no
-// "xdg-open"). It follows the row's hover as the row's surface eases in and
-// out (fully seen once the row is hovered, gone once the pointer has left),
-// so it comes and goes with the surface, at once when the row's hover jumps.
+// hovered or it holds the keyboard focus, and not at all where no file can
+// be shown (no file manager, no "xdg-open"). It follows the row's hover as
+// the row's surface eases in and out (fully seen once the row is hovered,
+// gone once the pointer has left), so it comes and goes with the surface,
+// at once when the row's hover jumps.
 // The row repaints the button whenever its hover moves, and connects the
 // click to the file it shows. It keeps its place either way.
 //
@@ -24,7 +25,7 @@ class RevealButton : public KitButton {
   // The row calls this when the pointer enters or leaves it: the button is
   // drawn again, and takes part only when a file can be shown now.
   void rowHoverChanged();
-  // The magnifier's opacity now.
+  // The magnifier's opacity now: whole while it holds the focus.
   double shown() const;
 
  protected:

@@ -246,12 +246,9 @@ void chainInTurn(const std::vector<QWidget*>& parts) {
 }
 
 bool RowFocus::offersTab(const QWidget* row) {
-  if (!row->isEnabled()) return false;
-  if (row->focusPolicy() & Qt::TabFocus) return true;
+  if (takesTab(row, row)) return true;
   const QList<QWidget*> inside = row->findChildren<QWidget*>();
-  return std::any_of(inside.begin(), inside.end(), [row](const QWidget* w) {
-    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(row);
-  });
+  return std::any_of(inside.begin(), inside.end(), [row](const QWidget* w) { return takesTab(w, row); });
 }
 
 void RowFocus::focusChanged(QWidget* old, QWidget* now) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ui/design/drawing.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/row_focus.h"
 #include "ui/design/tokens.h"
 
@@ -219,9 +220,7 @@ class AreaKeyboard : public AreaWatch {
     // change of the content's layout (each frame of a grid that regroups).
     if (QWidget* content = scrolls ? area_->widget() : nullptr) {
       const QList<QWidget*> inside = content->findChildren<QWidget*>();
-      controls = std::any_of(inside.begin(), inside.end(), [content](const QWidget* w) {
-        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(content);
-      });
+      controls = std::any_of(inside.begin(), inside.end(), [content](const QWidget* w) { return takesTab(w, content); });
     }
     const Qt::FocusPolicy policy = scrolls && !controls ? Qt::StrongFocus : Qt::NoFocus;
     if (area_->focusPolicy() != policy) area_->setFocusPolicy(policy);

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "kit/shell/app_model.h"
 #include "ui/design/drawing.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
 #include "ui/settings/onboarding_card.h"
 
@@ -109,13 +111,16 @@ void OnboardingOverlay::sync() {
     shownStep_.reset();
     const bool fadeOut = isVisible() && card_ && !design::LiveClock::reduceMotion();
     leaving_ = QImage();
+    if (card_ && fadeOut) {
+      card_->setGraphicsEffect(nullptr);  // deletes a running entrance's effect
+      leaving_ = card_->grab().toImage();
+      leavingRect_ = QRectF(card_->geometry());
+      leave_.jumpTo(0);
+    }
+    // Before the card hides: Qt would hand the focus on to whatever comes
+    // next, or leave it on the hidden button.
+    giveBackFocus();
     if (card_) {
-      if (fadeOut) {
-        card_->setGraphicsEffect(nullptr);  // deletes a running entrance's effect
-        leaving_ = card_->grab().toImage();
-        leavingRect_ = QRectF(card_->geometry());
-        leave_.jumpTo(0);
-      }
       // Hidden now, deleted later (its own button may be what closed it):
       // a deletion still pending when the overlay shows again, as under a
       // nested event loop, must not bring the old card back behind the new.
@@ -125,7 +130,6 @@ void OnboardingOverlay::sync() {
     card_ = nullptr;
     entering_ = nullptr;
     setWatching(false);
-    if (hasFocus()) clearFocus();  // handed to nothing rather than to a control below
     if (!fadeOut) {
       finishClosing();
       return;
@@ -142,7 +146,7 @@ void OnboardingOverlay::sync() {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     leaving_ = QImage();
     fade_.animateTo(1, overlayFade);
-    setFocus(Qt::OtherFocusReason);
+    noteFocusBefore();
     setWatching(true);
   }
   if (appearing) {
@@ -158,11 +162,32 @@ void OnboardingOverlay::sync() {
     }
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    noteFocusBefore();
     setWatching(true);
   }
   if (shownStep_ != step || shownSingle_ != model_.onboardingIsSingle() || !card_)
     replaceCard(*step, model_.onboardingIsSingle());
+}
+
+void OnboardingOverlay::noteFocusBefore() {
+  focusWanted_ = true;
+  QWidget* focused = window()->focusWidget();
+  if (focused != this && !isAncestorOf(focused)) focusBefore_ = focused;
+}
+
+void OnboardingOverlay::giveBackFocus() {
+  focusWanted_ = false;
+  const QPointer<QWidget> before = std::exchange(focusBefore_, nullptr);
+  QWidget* focused = window()->focusWidget();
+  if (!focused || (focused != this && !isAncestorOf(focused))) return;
+  // Nothing before: the window itself, as the window opened.
+  (before && before->isVisible() && before->isEnabled() ? before.get() : window())->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* OnboardingOverlay::entryPlace() const {
+  if (!card_) return nullptr;
+  if (QWidget* primary = card_->primaryButton(); primary && design::takesTab(primary)) return primary;
+  return design::arrivalPlace(card_);
 }
 
 void OnboardingOverlay::finishClosing() {
@@ -174,19 +199,18 @@ void OnboardingOverlay::finishClosing() {
 
 void OnboardingOverlay::replaceCard(kit::OnboardingStep step, bool single) {
   const std::optional<kit::OnboardingStep> previous = shownStep_;
-  if (card_) {
-    card_->setGraphicsEffect(nullptr);  // deletes the entrance effect
+  const QPointer<OnboardingCard> old = card_;
+  if (old) {
+    old->setGraphicsEffect(nullptr);  // deletes the entrance effect
     entering_ = nullptr;
-    leaving_ = card_->grab().toImage();
-    leavingRect_ = QRectF(card_->geometry());
+    leaving_ = old->grab().toImage();
+    leavingRect_ = QRectF(old->geometry());
     if (isVisible() && !leaving_.isNull()) {
       leave_.jumpTo(0);
       leave_.animateTo(1, stepChange);
     } else {
       leaving_ = QImage();
     }
-    card_->hide();
-    card_->deleteLater();
   }
   shownStep_ = step;
   shownSingle_ = single;
@@ -199,6 +223,16 @@ void OnboardingOverlay::replaceCard(kit::OnboardingStep step, bool single) {
   enter_.animateTo(1, design::LiveClock::reduceMotion() ? design::Motion::easeOut(0.3) : stepChange);
   card_->show();
   placeCard();
+  // The focus goes from the card that went (or from below, when the overlay
+  // came) straight to the new card, never waiting on the backdrop.
+  const bool takesFocus = std::exchange(focusWanted_, false) || design::holdsFocus(this);
+  if (takesFocus) {
+    if (QWidget* place = entryPlace()) place->setFocus(Qt::OtherFocusReason);
+  }
+  if (old) {
+    old->hide();
+    old->deleteLater();
+  }
 }
 
 void OnboardingOverlay::placeCard() {
@@ -296,7 +330,7 @@ bool OnboardingOverlay::focusNextPrevChild(bool next) {
   if (!card_) return false;
   QList<QWidget*> chain;
   for (QWidget* w : card_->findChildren<QWidget*>())
-    if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+    if (design::takesTab(w)) chain << w;
   if (chain.isEmpty()) return true;
   const qsizetype at = chain.indexOf(focusWidget());
   const qsizetype n = chain.size();

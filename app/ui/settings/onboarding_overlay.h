@@ -14,6 +14,12 @@
 // every second) exactly while the overlay shows. Once the model holds no
 // step the card is gone: while the overlay fades out, showing a picture of
 // it, clicks pass to the window.
+//
+// The keyboard focus goes into each card that comes, on its primary button
+// (else its first control), and Tab stays among the card's controls. When
+// the overlay goes, the focus goes back to the control that held it before
+// the overlay came, where that still stands, else to the window itself, as
+// in a window just opened: the next Tab starts from the window's beginning.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -68,6 +74,12 @@ class OnboardingOverlay : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // The control of the card the focus goes to when the card comes.
+  QWidget* entryPlace() const;
+  // Notes where the focus stood, once, before the overlay takes it.
+  void noteFocusBefore();
+  // Gives the focus back as the overlay goes (see above).
+  void giveBackFocus();
   void takeBackdrop();
   void retakeBackdrop();  // when stale
   void placeCard();
@@ -81,6 +93,10 @@ class OnboardingOverlay : public QWidget {
   std::optional<kit::OnboardingStep> shownStep_;
   bool shownSingle_ = false;
   bool watching_ = false;
+  // The control that held the focus before the overlay came; whether the
+  // next card takes the focus (the overlay came or came back).
+  QPointer<QWidget> focusBefore_;
+  bool focusWanted_ = false;
   QImage backdrop_;
   bool backdropStale_ = false;  // the window behind changed since it was taken
   QImage shadow_;  // the card's shadow, drawn once per card size

@@ -141,6 +141,10 @@ MainWindow::MainWindow(kit::AppModel& model, kit::StartupTask* startup, std::fun
   page_ = new ModulePage(model_, model_.module(), pageArea_);
   orb_ = new ModuleOrb(model_, this);
   orb_->setModule(model_.module());
+  // Tab goes from the sidebar to the orb, the page's main button, then to
+  // the page's controls, whenever the page was made.
+  QWidget::setTabOrder(sidebar_, orb_);
+  orb_->setFocusAfter([this] { return design::arrivalPlace(page()); });
   onboarding_ = new settings::OnboardingOverlay(model_, this);
   chrome_ = new WindowChrome(this, QPoint(24, 24), 20);
   new NoInitialFocus(this);
@@ -211,18 +215,14 @@ void MainWindow::moduleChanged() {
   if (frameTimes_) frameTimes_->moduleChanged();
   const kit::Module module = model_.module();
   canvas_->setModule(module);
-  orb_->setModule(module);
   if (page_ && page_->module() != module) {
     ModulePage* old = page_;
     page_ = nullptr;
-    if (design::holdsFocus(old)) {
-      // A keyboard user goes on in the new page (its first control, else its
-      // title), built at once so that the focus goes there straight.
-      buildPage();
-      design::handFocus(old, design::arrivalPlace(page_));
-    }
+    // A keyboard user goes on in the new page (its first control, else its
+    // title), built at once so that the focus goes there straight.
+    if (design::holdsFocus(old)) buildPage();
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
-    design::pageOut(old, model_.stepDirection(), [old] { old->deleteLater(); });
+    design::pageOut(old, model_.stepDirection(), [old] { old->deleteLater(); }, page_);
   }
   if (!page_) {
     // While the world moves, the switch's first frame shows the new world
@@ -236,6 +236,8 @@ void MainWindow::moduleChanged() {
     else
       buildPage();
   }
+  // After the page: an orb that leaves under the focus hands it to the new page.
+  orb_->setModule(module);
   refresh();
 }
 

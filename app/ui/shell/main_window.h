@@ -9,6 +9,10 @@
 // presses the orb while no onboarding card or confirmation is shown, and a
 // shown card's primary button otherwise; the menu key opens the sidebar
 // header's menu (where the desktop has no global menu).
+//
+// No control holds the focus when the window opens: Tab goes to the
+// sidebar (its selected row), then to the orb, then to the page's controls,
+// and round again; Shift+Tab the other way.
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>

@@ -1,11 +1,13 @@
 #include "ui/shell/module_orb.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "kit/core/motion_preference.h"
 #include "kit/shell/app_model.h"
 #include "kit/shell/page_stage.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::shell {
@@ -19,7 +21,7 @@ ModuleOrb::ModuleOrb(kit::AppModel& model, QWidget* parent)
         if (presence_.value() <= 0 && presence_.target() <= 0) hide();
       }) {
   setFixedSize(side, side);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   connect(this, &QAbstractButton::clicked, this, [this] { press(); });
   refresh();
 }
@@ -33,6 +35,10 @@ void ModuleOrb::refresh() {
   const kit::OrbSpec spec = kit::OrbSpec::of(model_, module_);
   const bool present = kit::PageStage::showsOrb(model_, module_);
   const bool changed = spec != spec_ || present != present_;
+  // Leaving (or disabled) under the focus: it goes on to the page before Qt
+  // hands it to whatever comes next in the window.
+  if ((!present || !spec.enabled) && design::holdsFocus(this) && focusAfter_)
+    design::handFocus(this, focusAfter_());
   if (present != present_) {
     if (present) show();
     if (kit::MotionPreference::current().reduceMotion() || !isVisible())
@@ -55,6 +61,17 @@ bool ModuleOrb::press() {
   kit::OrbSpec::perform(model_, module_, spec_.action);
   refresh();
   return true;
+}
+
+void ModuleOrb::keyPressEvent(QKeyEvent* event) {
+  // Not a button's way of moving the focus on: the window's module steps.
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: event->ignore(); return;
+    default: OrbButton::keyPressEvent(event);
+  }
 }
 
 void ModuleOrb::takePicture() {

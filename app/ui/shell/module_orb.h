@@ -5,7 +5,14 @@
 // stays in place when the module changes and only changes its label,
 // colours and ring. It arrives with a fade and a growth from 0.8 and leaves
 // the same way back.
+//
+// It is a stop of Tab (after the sidebar, before the page's controls) that
+// Space presses; a click does not take the focus. While it holds the focus
+// it shows its focused look, and the arrows stay the window's (Up and Down
+// choose the module). When it leaves or turns disabled under the focus, the
+// focus goes to `setFocusAfter`'s place.
 #include <QImage>
+#include <functional>
 
 #include "kit/core/module.h"
 #include "kit/shell/orb_spec.h"
@@ -32,12 +39,17 @@ class ModuleOrb : public design::OrbButton {
   // Performs the orb's current action (the Return key comes here too); false when
   // the orb is absent or disabled.
   bool press();
+  // Where the keyboard focus goes when the orb holding it leaves or turns
+  // disabled (the page's first control, else its title).
+  void setFocusAfter(std::function<QWidget*()> place) { focusAfter_ = std::move(place); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   kit::AppModel& model_;
+  std::function<QWidget*()> focusAfter_;
   kit::Module module_ = kit::Module::tuneup;
   kit::OrbSpec spec_;
   bool present_ = true;

@@ -16,7 +16,6 @@
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/kit_type.h"
-#include "ui/design/leaving_focus.h"
 #include "ui/design/module_stage.h"
 #include "ui/design/tokens.h"
 #include "ui/protection/protection_results.h"
@@ -140,9 +139,8 @@ void ModulePage::showStage(kit::StagePhase stage) {
   design::phaseIn(content_);
   if (old) {
     // A keyboard user goes on in the new stage: its first control, else its title.
-    design::handFocus(old, design::arrivalPlace(content_));
     old->setAttribute(Qt::WA_TransparentForMouseEvents);
-    design::phaseOut(old, [old] { old->deleteLater(); });
+    design::phaseOut(old, [old] { old->deleteLater(); }, content_);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/design/drawing.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/tokens.h"
 #include "ui/shell/sidebar_icons.h"
@@ -124,7 +125,9 @@ SidebarRow::SidebarRow(kit::Module module, QWidget* parent)
       arc_(0, [this] { emit badgeRedraw(); }),
       hover_(0, [this] { update(); }) {
   setText(kit::modules::title(module));
-  setFocusPolicy(Qt::NoFocus);
+  // A click leaves the focus on the row clicked; Tab stops on the selected
+  // row alone (`setSelectedRow`), so the column is one stop.
+  setFocusPolicy(Qt::ClickFocus);
   setFixedHeight(rowHeight);
   if (auto key = kit::modules::shortcut(module)) setToolTip(QStringLiteral("Ctrl+") + *key);
 }
@@ -144,6 +147,7 @@ void SidebarRow::keyPressEvent(QKeyEvent* event) {
 void SidebarRow::setSelectedRow(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
+  setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
   update();
   design::announceSelected(this);
 }
@@ -280,7 +284,10 @@ void SidebarRow::paintBadge(QPainter& p, QPointF corner, double wallSeconds) con
 
 Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [this] { update(); }) {
   setFixedWidth(width);
-  setFocusPolicy(Qt::ClickFocus);
+  // The column takes the focus (on its selected row) by a click anywhere on
+  // it, and by Tab; it draws no focus of its own: the row's highlight shows
+  // where it is.
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   for (kit::Module m : kit::modules::allCases) {
     auto* row = new SidebarRow(m, this);
@@ -332,7 +339,7 @@ void Sidebar::setSelection(kit::Module module) {
   row(selection_)->setSelectedRow(true);
   // The focus the column takes is on the row it has chosen (the one a
   // reader names): Up and Down move it with the selection.
-  const bool focused = hasFocus();
+  const bool focused = design::holdsFocus(this);
   setFocusProxy(row(selection_));
   if (focused) row(selection_)->setFocus(Qt::OtherFocusReason);
   if (design::LiveClock::reduceMotion() || !isVisible())

@@ -2,9 +2,10 @@
 // The sidebar: the application's mark and name, one row per module in the
 // module list's order (clicked, Ctrl+key, or Up/Down without wrapping), an
 // activity badge on a row's icon, and the health pill at the bottom. The
-// selection highlight travels from row to row. The keyboard focus it takes
-// (by a click) stands on the chosen row, which a reader names, and moves
-// with the selection; Tab goes on from there to the page.
+// selection highlight travels from row to row. The column is one stop of
+// Tab: the focus it takes (by Tab, or by a click, which leaves it on the row
+// clicked) stands on the chosen row, which a reader names, and moves with
+// the selection; Tab goes on from there to the page's orb.
 //
 // It owns no state of the application: the main window tells it the
 // selection, the health and the badges, and hears `selected` when the user

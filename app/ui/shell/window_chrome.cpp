@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
@@ -272,31 +273,17 @@ NoInitialFocus::NoInitialFocus(QWidget* window) : QObject(window), window_(windo
   window->installEventFilter(this);
 }
 
-void NoInitialFocus::clearSoon() {
-  QPointer<QWidget> window = window_;
-  QTimer::singleShot(0, window_, [window] {
-    if (!window) return;
-    if (QWidget* focused = window->focusWidget()) focused->clearFocus();
-  });
+bool NoInitialFocus::noControlFocused(const QWidget* window) {
+  const QWidget* focused = window->focusWidget();
+  return !focused || focused == window;
 }
 
 bool NoInitialFocus::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_) return false;
-  switch (event->type()) {
-    case QEvent::Show:
-      if (pending_) clearSoon();
-      break;
-    case QEvent::Close: pending_ = true; break;
-    case QEvent::WindowActivate:
-      // The platform gives the first focusable control the focus when a
-      // window becomes active: taken away once per opening.
-      if (pending_) {
-        pending_ = false;
-        clearSoon();
-      }
-      break;
-    default: break;
-  }
+  // Shown, whether for the first time or after a close: a window only
+  // switched back to is not shown again. Qt makes a window that becomes
+  // active give the focus to its focus widget, else to its first control.
+  if (watched == window_ && event->type() == QEvent::Show && !static_cast<QShowEvent*>(event)->spontaneous())
+    window_->setFocus(Qt::OtherFocusReason);
   return false;
 }
 

@@ -122,21 +122,25 @@ class WindowChrome : public QObject {
   std::optional<Press> press_;
 };
 
-// Clears the window's keyboard focus when it is first shown and whenever it
-// becomes active again after having been closed; a window that is only
-// switched away from and back keeps its focus.
+// Leaves no control of the window focused when it is first shown and
+// whenever it is shown again after having been closed: the focus rests on
+// the window itself (a reader names the window), so that the platform,
+// making the window active, gives it back there rather than to the first
+// control, and the first Tab goes to the first control. A window that is
+// only switched away from and back keeps its focus.
 class NoInitialFocus : public QObject {
   Q_OBJECT
  public:
   explicit NoInitialFocus(QWidget* window);
+  // Whether no control of `window` holds its focus (nothing does, or the
+  // window itself).
+  static bool noControlFocused(const QWidget* window);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void clearSoon();
   QWidget* window_;
-  bool pending_ = true;  // until the window is first active after opening
 };
 
 // Where a window that belongs to `owner` opens (the settings window, the

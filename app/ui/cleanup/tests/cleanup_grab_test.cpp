@@ -165,6 +165,12 @@ TEST_F(CleanupGrab, TuneupShowsTheFigureHealthAndOneCardPerCategory) {
   const QStringList texts = textsOf(window());
   EXPECT_TRUE(texts.contains(QStringLiteral("Papelera")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Revisar")));
+  // Each card's "Revisar" shows only the verb and is heard with its category.
+  for (const auto* card : cards) {
+    EXPECT_EQ(card->review()->text(), QStringLiteral("Revisar"));
+    EXPECT_EQ(heard(card->review()),
+              (Heard{QAccessible::Button, QStringLiteral("Revisar ") + kit::title(card->category())}));
+  }
 }
 
 // More cards than the column has room for: the column scrolls, and no

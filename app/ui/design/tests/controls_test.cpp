@@ -4,8 +4,11 @@
 
 #include <QTest>
 
+#include "kit/core/file_reveal.h"
 #include "kit/core/motion_preference.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/reveal_button.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
@@ -170,6 +173,37 @@ TEST(LinkButton, OnlyACuttableLinkCutsItsLabelAtItsEnd) {
   // Given its whole width it shows its whole label.
   link.resize(link.sizeHint());
   EXPECT_EQ(link.shownText(), label);
+}
+
+// A file row's magnifier, seen only under the pointer, is seen whole while
+// it holds the keyboard focus, its row not hovered: the control the keys
+// act on is drawn. The focus gone, it is not drawn again.
+TEST(RevealButton, WithTheKeyboardFocusTheMagnifierIsDrawn) {
+  struct Shows : kit::FileRevealer {
+    Shows() { install(this); }
+    ~Shows() override { install(nullptr); }
+    void reveal(const QString&) override {}
+  } files;
+  QWidget row;
+  auto* magnifier = new RevealButton(&row, [] { return 0.0; });
+  magnifier->setGeometry(10, 10, 20, 20);
+  testing::showActive(row, QSize(40, 40));
+  const auto drawn = [&] {
+    const QImage picture = grabAt(*magnifier, magnifier->size());
+    int away = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (distance(picture.pixelColor(x, y), Palette::night950) > 30) ++away;
+    return away;
+  };
+  magnifier->clearFocus();  // which the window gave it as it became active
+  EXPECT_EQ(drawn(), 0);
+  magnifier->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(magnifier->hasFocus());
+  EXPECT_DOUBLE_EQ(magnifier->shown(), 1);
+  EXPECT_GT(drawn(), 8);
+  magnifier->clearFocus();
+  EXPECT_EQ(drawn(), 0);
 }
 
 TEST(Controls, ReduceMotionJumpsHoverAndPress) {

@@ -298,5 +298,40 @@ TEST(KeyedRows, ARebuildMovesTheFocusOnceToItsItemElseANeighbour) {
   }
 }
 
+// Content that goes out where other content comes in hands the focus
+// straight to what comes (its first control, else its title), never through
+// what holds them (a reader would hear that, without a name); and content
+// still fading out is passed over: a second change while the first fades
+// lands on what is left, and nothing is handed into what will be deleted.
+TEST(LeavingFocus, TheFocusGoesStraightToWhatComesAndNeverIntoWhatFades) {
+  std::vector<QWidget*> went;  // every widget the focus went to, in order
+  QWidget window;
+  auto* first = linkRow(QStringLiteral("first"), &window);
+  showActive(window, {400, 300});
+  linkOf(first)->setFocus(Qt::TabFocusReason);
+  QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) { went.push_back(now); });
+
+  auto* second = linkRow(QStringLiteral("second"), &window);
+  second->show();
+  phaseOut(first, [first] { first->deleteLater(); }, second);
+  phaseIn(second);
+  EXPECT_EQ(went, std::vector<QWidget*>{linkOf(second)});
+
+  // While the first still fades, a title alone comes in place of the second.
+  went.clear();
+  auto* words = new QWidget(&window);
+  auto* title = new QLabel(QStringLiteral("Tercero"), words);
+  words->show();
+  phaseOut(second, [second] { second->deleteLater(); }, words);
+  EXPECT_EQ(went, std::vector<QWidget*>{title});
+  EXPECT_TRUE(first->isVisible() && second->isVisible());
+  EXPECT_EQ(arrivalPlace(&window), title);
+  EXPECT_FALSE(takesTab(linkOf(first)));
+
+  testing::advance(2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(focusInside(window), title);
+}
+
 }  // namespace
 }  // namespace sorvel::design

@@ -7,6 +7,7 @@
 
 #include "kit/core/motion_preference.h"
 #include "ui/design/live_clock.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/design/tests/widget_grab.h"
 
 namespace sorvel::design {
@@ -51,11 +52,13 @@ TEST(OrbRing, KindAndShareFollowTheProgress) {
 }
 
 TEST(OrbState, ResolvesInOrderAndEachStateHasItsLook) {
-  EXPECT_EQ(orbState(PartState::selected, false, true, true), PartState::selected);
-  EXPECT_EQ(orbState(std::nullopt, false, true, true), PartState::disabled);
-  EXPECT_EQ(orbState(std::nullopt, true, true, true), PartState::pressed);
-  EXPECT_EQ(orbState(std::nullopt, true, false, true), PartState::hover);
-  EXPECT_EQ(orbState(std::nullopt, true, false, false), PartState::rest);
+  // Forced, enabled, pressed, focused, hovering.
+  EXPECT_EQ(orbState(PartState::selected, false, true, true, true), PartState::selected);
+  EXPECT_EQ(orbState(std::nullopt, false, true, true, true), PartState::disabled);
+  EXPECT_EQ(orbState(std::nullopt, true, true, true, true), PartState::pressed);
+  EXPECT_EQ(orbState(std::nullopt, true, false, true, true), PartState::focused);
+  EXPECT_EQ(orbState(std::nullopt, true, false, false, true), PartState::hover);
+  EXPECT_EQ(orbState(std::nullopt, true, false, false, false), PartState::rest);
   struct Row {
     PartState state;
     double scale, opacity;
@@ -184,6 +187,45 @@ TEST_F(OrbTest, TheLiveAuraLightsARingAroundTheDisc) {
   EXPECT_LE(distance(image.pixelColor(aroundOrb(128, 300)), Palette::night950), 2);
   // The disc: the world's gradient, light at the top-left, deep at the bottom-right.
   EXPECT_LT(distance(image.pixelColor(aroundOrb(20, 90)), WorldPalette::protection.from), 90);
+}
+
+// With the keyboard focus the orb shows its focused look, as when that
+// look is forced: its ring 62 px from the centre and its aura lifted; a
+// press still shows the press, and the focus gone it is at rest again.
+// Drawn still (the snapshot run's aura) so that what is read is the ring.
+TEST_F(OrbTest, WithTheKeyboardFocusItShowsItsFocusedLook) {
+  qputenv("APP_SNAPSHOT", "1");
+  QWidget window;
+  OrbButton orb(WorldPalette::cleanup, std::nullopt, &window);
+  OrbButton forced(WorldPalette::cleanup, std::nullopt);
+  setForcedPartState(&forced, PartState::focused);
+  OrbButton rest(WorldPalette::cleanup, std::nullopt);
+  testing::showActive(window, orb.sizeHint());
+  const QImage atRest = grabAt(rest, rest.sizeHint());
+  const QImage lookForced = grabAt(forced, forced.sizeHint());
+
+  orb.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(orb.hasFocus());
+  EXPECT_EQ(orb.state(), PartState::focused);
+  const QImage focused = grabAt(orb, orb.sizeHint());
+  int ringDrawn = 0;
+  for (int degrees = 0; degrees < 360; degrees += 45) {
+    const QPoint onRing = aroundOrb(61.5, degrees);
+    EXPECT_LE(distance(focused.pixelColor(onRing), lookForced.pixelColor(onRing)), 2) << degrees;
+    if (distance(focused.pixelColor(onRing), atRest.pixelColor(onRing)) > 12) ++ringDrawn;
+  }
+  EXPECT_GE(ringDrawn, 6);
+
+  QTest::keyPress(&orb, Qt::Key_Space);
+  EXPECT_EQ(orb.state(), PartState::pressed);
+  QTest::keyRelease(&orb, Qt::Key_Space);
+  EXPECT_EQ(orb.state(), PartState::focused);
+  orb.clearFocus();
+  EXPECT_EQ(orb.state(), PartState::rest);
+  const QImage after = grabAt(orb, orb.sizeHint());
+  for (int degrees = 0; degrees < 360; degrees += 45)
+    EXPECT_LE(distance(after.pixelColor(aroundOrb(61.5, degrees)), atRest.pixelColor(aroundOrb(61.5, degrees))), 2);
+  qunsetenv("APP_SNAPSHOT");
 }
 
 TEST_F(OrbTest, DisabledIsFaintAndHasNoAura) {

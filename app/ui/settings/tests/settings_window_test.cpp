@@ -19,6 +19,7 @@
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sorvel_app.h"
+#include "ui/shell/window_chrome.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab {
@@ -283,7 +284,7 @@ TEST_F(SettingsGrab, FocusIsClearedWhenTheWindowComesBackNotWhenItIsOnlySwitched
     settle();
   };
   activate();
-  EXPECT_EQ(window.focusWidget(), nullptr);
+  EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(&window)) << window.focusWidget();
   settings::SwitchRow* sounds = window.settingSwitch(kit::SettingsKey::sounds);
   sounds->setFocus();
   QEvent away(QEvent::WindowDeactivate);
@@ -297,7 +298,7 @@ TEST_F(SettingsGrab, FocusIsClearedWhenTheWindowComesBackNotWhenItIsOnlySwitched
   rig.app().openSettings();
   settle();
   activate();
-  EXPECT_EQ(window.focusWidget(), nullptr);
+  EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(&window)) << window.focusWidget();
 }
 
 TEST_F(SettingsGrab, TheApplicationsCommandsWorkFromItsWindowToo) {

@@ -1,10 +1,12 @@
 // The main window by keyboard alone, as a screen reader hears it: every
 // module's page in the states the snapshot run shows (idle, results, done,
 // each tab), at the window's default size and at its least, walked with Tab
-// and Shift+Tab in the order the page is seen; the focus after a switch of
-// modules, by Ctrl+<digit> or the arrows from a page and from the sidebar;
-// every file a page lists shown in the file manager by keyboard; and Home
-// and End in every list.
+// and Shift+Tab (the sidebar, the orb, then the page in the order it is
+// seen); Tab from a start and from the end of the onboarding; the focus
+// after a switch of modules, by Ctrl+<digit> or the arrows from a page and
+// from the sidebar, and through every module's stages, never told on
+// something without a name; every file a page lists shown in the file
+// manager by keyboard; and Home and End in every list.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -12,32 +14,46 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
+#include <utility>
+#include <vector>
 
+#include "kit/apps/apps_session.h"
 #include "kit/cleanup/cleanup_selection.h"
 #include "kit/cleanup/cleanup_session.h"
+#include "kit/clutter/clutter_session.h"
 #include "kit/core/file_reveal.h"
 #include "kit/devtools/snapshot_pages.h"
 #include "kit/shell/app_model.h"
+#include "kit/shell/page_stage.h"
+#include "kit/speed/maintenance_session.h"
 #include "ui/apps/apps_results.h"
+#include "ui/automation/tweak_lists.h"
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/cloud/cloud_file_list.h"
 #include "ui/clutter/clutter_results.h"
-#include "ui/automation/tweak_lists.h"
 #include "ui/design/controls.h"
+#include "ui/design/leaving_focus.h"
+#include "ui/design/tests/focus_checks.h"
 #include "ui/protection/protection_cards.h"
+#include "ui/shell/confirmations.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/module_orb.h"
+#include "ui/shell/module_page.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/window_chrome.h"
 #include "ui/spacemap/node_list.h"
 #include "ui/spacemap/space_map_results.h"
 #include "ui/speed/startup_section.h"
-#include "ui/shell/main_window.h"
-#include "ui/shell/sidebar.h"
-#include "ui/design/tests/focus_checks.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab::keyboard_walk {
@@ -106,6 +122,40 @@ QRect placeInPage(QWidget* widget) {
   return place;
 }
 
+// Every widget the keyboard focus goes to while it lives, as a screen
+// reader hears it: Qt tells a reader of each change (on the offscreen
+// platform, with no reader to listen, it is watched where Qt makes it).
+class FocusTold {
+ public:
+  FocusTold() {
+    watch_ = QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget*, QWidget* now) {
+      if (now) told_.push_back({heard(now), where(now)});
+    });
+  }
+  ~FocusTold() { QObject::disconnect(watch_); }
+  struct Told {
+    Heard heard;
+    std::string where;
+    bool operator==(const Told&) const = default;
+  };
+  // Where the focus went without a name since the last call.
+  std::vector<Told> unnamed() {
+    std::vector<Told> found;
+    for (const Told& t : told_)
+      if (t.heard.name.trimmed().isEmpty()) found.push_back(t);
+    told_.clear();
+    return found;
+  }
+
+ private:
+  QMetaObject::Connection watch_;
+  std::vector<Told> told_;
+};
+
+std::ostream& operator<<(std::ostream& out, const FocusTold::Told& told) {
+  return out << told.heard << " in " << told.where;
+}
+
 class KeyboardWalk : public ::testing::Test {
  protected:
   KeyboardWalk() {
@@ -115,7 +165,27 @@ class KeyboardWalk : public ::testing::Test {
   }
   shell::MainWindow& window() { return *rig.mainWindow(); }
 
-  // The stops of Tab (`next`) or Shift+Tab from no focus at all, once
+  // Lets the page come to the stage its module is in (a finished job's
+  // progress words stay a moment before its results).
+  void pageSettles() {
+    EXPECT_TRUE(waitFor([&] {
+      shell::ModulePage* page = window().page();
+      return page->shown() == kit::PageStage::stage(rig.model(), page->module());
+    }));
+    settle();
+  }
+  // What is wrong with `widget` as a reader hears it (`faultOf`); the orb's
+  // label is the page's main step ("Analizar"), said on the page it acts on.
+  QString faultAt(QWidget* widget) {
+    if (widget && widget == window().orb() && !heard(widget).name.trimmed().isEmpty()) return {};
+    return faultOf(heard(widget));
+  }
+  // Whether `widget` is the window's own (the sidebar or the orb), not the page's.
+  bool windowsOwn(const QWidget* widget) {
+    return widget == window().orb() || window().sidebar()->isAncestorOf(widget);
+  }
+
+  // The stops of Tab (`next`) or Shift+Tab from no control focused, once
   // round, each checked as it takes the focus: it says what it is and
   // stands whole in view. Their names and places in the window are read as
   // they take it (a list that makes its rows as they come into view shows
@@ -126,7 +196,7 @@ class KeyboardWalk : public ::testing::Test {
     std::vector<QRect> places;
   };
   Walked walk(bool next) {
-    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    window().setFocus(Qt::OtherFocusReason);
     Walked walked;
     QString first;
     for (int n = 0; n < 200; ++n) {
@@ -138,11 +208,31 @@ class KeyboardWalk : public ::testing::Test {
       walked.names << heard(now).name;
       walked.places.push_back(placeInPage(now));
       if (walked.stops.size() == 1) first = heard(now).name;
-      if (const QString fault = faultOf(heard(now)); !fault.isEmpty())
+      if (const QString fault = faultAt(now); !fault.isEmpty())
         ADD_FAILURE() << "a stop with " << fault.toStdString() << ": " << heard(now) << " in " << where(now);
       EXPECT_TRUE(wholeInItsViews(now)) << heard(now) << " is not wholly in view, in " << where(now);
     }
     return walked;
+  }
+  // The stops of a walk inside the page, in the walk's order.
+  Walked pageStops(const Walked& walked) {
+    Walked page;
+    for (std::size_t i = 0; i < walked.stops.size(); ++i) {
+      if (windowsOwn(walked.stops[i])) continue;
+      page.stops.push_back(walked.stops[i]);
+      page.names << walked.names[int(i)];
+      page.places.push_back(walked.places[i]);
+    }
+    return page;
+  }
+  // What Tab from no control focused reaches first: the sidebar's selected row, then
+  // the orb when the page shows it and it can be pressed.
+  std::vector<Heard> windowsStops() {
+    const kit::Module module = rig.model().module();
+    std::vector<Heard> stops{{QAccessible::PageTab, kit::modules::title(module)}};
+    if (window().orb()->present() && window().orb()->isEnabled())
+      stops.push_back({QAccessible::Button, window().orb()->text()});
+    return stops;
   }
 
   ShownFiles files;
@@ -150,17 +240,21 @@ class KeyboardWalk : public ::testing::Test {
   ShellRig rig{setup};
 };
 
-// Where Tab goes against what is seen, or nothing: a stop that stands
-// wholly above a stop before it on the page, within its width (the same
-// column), comes too late.
+// Where Tab goes against the order the page is read in, or nothing: a stop
+// that stands wholly above a stop before it on the page, within its width
+// (the same column), or wholly left of it, beside it (a card or a column
+// side by side with another), comes too late.
 std::string outOfSeenOrder(const std::vector<QRect>& places, const QStringList& names) {
   for (std::size_t later = 0; later < places.size(); ++later)
     for (std::size_t before = 0; before < later; ++before) {
       const QRect& a = places[before];
       const QRect& b = places[later];
-      if (b.bottom() < a.top() && b.left() <= a.right() && a.left() <= b.right())
-        return '"' + names[int(later)].toStdString() + "\" stands above \"" + names[int(before)].toStdString() +
+      const auto fault = [&](const char* how) {
+        return '"' + names[int(later)].toStdString() + "\" stands " + how + " \"" + names[int(before)].toStdString() +
                "\" and comes after it";
+      };
+      if (b.bottom() < a.top() && b.left() <= a.right() && a.left() <= b.right()) return fault("above");
+      if (b.right() < a.left() && b.top() <= a.bottom() && a.top() <= b.bottom()) return fault("left of");
     }
   return {};
 }
@@ -175,12 +269,15 @@ kit::Snapshot::Page snapshotPage(const QString& name) {
 
 // Every stop of every page says what it is (a button named after its
 // item), stands whole in view as it takes the focus, comes in the order the
-// page is seen (what stands above first, column by column), and Shift+Tab
-// makes the same stops as Tab the other way round. A page's scrolling
-// column is no stop of its own where its controls are. Each change of page,
-// stage or tab leaves the focus (where the walk before left it) on
-// something named.
+// page is read (what stands above first, column by column, the left card
+// before the right one), and Shift+Tab makes the same stops as Tab the
+// other way round. Tab takes the sidebar first, then the orb, then the
+// page. A page's scrolling column is no stop of its own where its controls
+// are. Each change of page, stage or tab leaves the focus (where the walk
+// before left it) on something named, and the walks tell a reader of
+// nothing without a name on the way.
 TEST_F(KeyboardWalk, EveryStopOfEveryPageSaysWhatItIs) {
+  FocusTold told;
   for (const QSize size : {shell::MainWindow::defaultWindowSize, shell::MainWindow::minimumWindowSize}) {
     window().resize(size);
     for (const kit::Snapshot::Page& page : kit::Snapshot::pages({})) {
@@ -189,30 +286,41 @@ TEST_F(KeyboardWalk, EveryStopOfEveryPageSaysWhatItIs) {
       page.prepare(rig.model());
       settle();
       if (page.name.startsWith(QLatin1Char('_'))) continue;
+      pageSettles();
       SCOPED_TRACE(::testing::Message() << page.name.toStdString() << " at " << size.width() << "x" << size.height());
-      // The change from the page before (another module, stage or tab, the
-      // focus left where the walk before ended) leaves it on something named.
+      // The snapshot run changes a page's records in ways no user can (results
+      // emptied under their page): only where the focus lands is asked here;
+      // its way through real changes of stage is the stages' walk's.
+      told.unnamed();
       if (QWidget* landed = QApplication::focusWidget()) {
-        EXPECT_TRUE(faultOf(heard(landed)).isEmpty()) << "the focus landed on " << heard(landed) << " in " << where(landed);
+        EXPECT_TRUE(faultAt(landed).isEmpty()) << "the focus landed on " << heard(landed) << " in " << where(landed);
       }
       const Walked walked = walk(true);
-      const QStringList& forward = walked.names;
-      EXPECT_EQ(outOfSeenOrder(walked.places, forward), "");
-      const QStringList backward = walk(false).names;
-      EXPECT_EQ(QStringList(backward.rbegin(), backward.rend()), forward);
+      std::vector<Heard> first;
+      for (QWidget* stop : walked.stops)
+        if (windowsOwn(stop)) first.push_back(heard(stop));
+      EXPECT_EQ(first, windowsStops());
+      const Walked inPage = pageStops(walked);
+      EXPECT_EQ(QStringList(walked.names.mid(int(first.size()))), inPage.names) << "the page's stops come last";
+      EXPECT_EQ(outOfSeenOrder(inPage.places, inPage.names), "");
+      const Walked back = walk(false);
+      EXPECT_EQ(QStringList(back.names.rbegin(), back.names.rend()), walked.names);
+      EXPECT_EQ(told.unnamed(), std::vector<FocusTold::Told>{}) << "while walking";
     }
   }
 }
 
 // From a control of one page Ctrl+<digit> or Down shows another module, and
 // the focus goes on to that page: its first control, else its title, never
-// a container without a name. From the sidebar's focus (a click there) the
-// arrows and the keys move it with the chosen row, which says the module.
+// a container without a name. A click on a row of the sidebar leaves the
+// focus on that row, and from there the arrows and the keys move it with
+// the chosen row, which says the module. From the orb the arrows choose the
+// module too; where the new module has no orb the focus goes to its page.
 TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
   using M = kit::Module;
   rig.model().setModule(M::tools);
   settle();
-  const std::vector<QWidget*> toolsStops = walk(true).stops;
+  const std::vector<QWidget*> toolsStops = pageStops(walk(true)).stops;
   ASSERT_FALSE(toolsStops.empty());
   toolsStops.front()->setFocus(Qt::TabFocusReason);
   // The switches in turn, each from where the one before left the focus.
@@ -239,15 +347,18 @@ TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
     EXPECT_EQ(heard(now), step.landing) << where(now);
   }
 
-  // The sidebar clicked: the focus is on the chosen row, and Down, Ctrl+3
-  // and Up move it with the choice.
-  window().sidebar()->setFocus(Qt::MouseFocusReason);
-  EXPECT_EQ(heard(QApplication::focusWidget()), (Heard{QAccessible::PageTab, kit::modules::title(M::automation)}));
+  // A row clicked: the focus is on it, and Down, Ctrl+3 and Up move it
+  // with the choice.
+  QTest::mouseClick(window().sidebar()->row(M::apps), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(rig.model().module(), M::apps);
+  EXPECT_EQ(QApplication::focusWidget(), window().sidebar()->row(M::apps));
+  EXPECT_EQ(heard(QApplication::focusWidget()), (Heard{QAccessible::PageTab, kit::modules::title(M::apps)}));
   const struct {
     int key;
     Qt::KeyboardModifiers modifiers;
     M module;
-  } moves[] = {{Qt::Key_Down, Qt::NoModifier, M::apps},
+  } moves[] = {{Qt::Key_Down, Qt::NoModifier, M::clutter},
                {Qt::Key_3, Qt::ControlModifier, M::protection},
                {Qt::Key_Up, Qt::NoModifier, M::cleanup}};
   for (const auto& [key, modifiers, module] : moves) {
@@ -258,11 +369,163 @@ TEST_F(KeyboardWalk, AfterASwitchOfModulesTheFocusIsOnSomethingNamed) {
     EXPECT_EQ(QApplication::focusWidget(), window().sidebar()->row(module));
     EXPECT_EQ(heard(QApplication::focusWidget()), (Heard{QAccessible::PageTab, kit::modules::title(module)}));
   }
-  // Left and Right leave it where it is; Tab goes on to the page.
+  // Left and Right leave it where it is; Tab goes on to the page's orb.
   pressKey(window(), Qt::Key_Left);
   pressKey(window(), Qt::Key_Right);
   EXPECT_EQ(rig.model().module(), M::cleanup);
   EXPECT_EQ(QApplication::focusWidget(), window().sidebar()->row(M::cleanup));
+  pressKey(window(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), window().orb());
+  // From the orb Down chooses the next module, the orb keeping the focus;
+  // a module without an orb takes it on its page.
+  pressKey(window(), Qt::Key_Down);
+  EXPECT_EQ(rig.model().module(), M::protection);
+  EXPECT_EQ(QApplication::focusWidget(), window().orb());
+  pressKey(window(), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(heard(QApplication::focusWidget()), (Heard{QAccessible::EditableText, QStringLiteral("Buscar")}));
+}
+
+// The window opens with no control holding the focus, and the end of the
+// onboarding (its last card's button pressed with Space) leaves none
+// holding it, hidden or not. From there, on every module's first page, Tab
+// takes the sidebar's selected row, then the orb, then the page's controls,
+// and Shift+Tab makes the same stops the other way round.
+TEST_F(KeyboardWalk, FromAStartAndFromTheOnboardingsEndTabTakesTheSidebarThenTheOrb) {
+  EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(&window()))
+      << "at the start, " << where(QApplication::focusWidget());
+  // Every card's button goes on.
+  rig.permissions().fullDiskAccess = true;
+  rig.model().permissions().refresh();
+  for (const bool afterOnboarding : {false, true}) {
+    for (const kit::Module module : kit::modules::allCases) {
+      SCOPED_TRACE(::testing::Message() << (afterOnboarding ? "after the onboarding on " : "from a start on ")
+                                        << kit::modules::title(module).toStdString());
+      rig.model().setModule(module);
+      settle();
+      pageSettles();
+      // As the window opens (before its first-run onboarding): on the window itself.
+      window().setFocus(Qt::OtherFocusReason);
+      if (afterOnboarding) {
+        rig.model().restartPermissionFlow();
+        settle();
+        for (int card = 0; card < 8 && rig.model().onboarding(); ++card) {
+          QWidget* primary = window().onboarding()->card()->primaryButton();
+          for (int n = 0; n < 8 && QApplication::focusWidget() != primary; ++n) pressKey(window(), Qt::Key_Tab);
+          ASSERT_EQ(QApplication::focusWidget(), primary);
+          QTest::keyClick(primary, Qt::Key_Space);
+          // As the card goes, before anything else runs: not on its hidden button.
+          if (!rig.model().onboarding()) {
+            EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(&window()))
+                << "left on " << heard(QApplication::focusWidget()) << " in " << where(QApplication::focusWidget());
+          }
+          settle();
+        }
+        ASSERT_FALSE(rig.model().onboarding());
+        EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(&window()));
+      }
+      const Walked walked = walk(true);
+      ASSERT_GE(walked.stops.size(), windowsStops().size());
+      std::vector<Heard> first;
+      for (std::size_t i = 0; i < windowsStops().size(); ++i) first.push_back(heard(walked.stops[i]));
+      EXPECT_EQ(first, windowsStops());
+      EXPECT_EQ(pageStops(walked).stops.size(), walked.stops.size() - first.size());
+      const Walked back = walk(false);
+      EXPECT_EQ(QStringList(back.names.rbegin(), back.names.rend()), walked.names);
+    }
+  }
+}
+
+// The canned answer of the engine's `subcommand`, from its results file.
+QByteArray canned(const char* file) {
+  QFile answer(QStringLiteral(SORVEL_RESULTS "/") + QLatin1String(file) + QStringLiteral(".json"));
+  EXPECT_TRUE(answer.open(QIODevice::ReadOnly)) << file;
+  return answer.readAll();
+}
+
+// Every module's page through its stages, its orb pressed by Return where
+// a keyboard user stands in the page (its first control) and by Space on
+// the orb itself: whatever comes and goes under the focus (the results
+// replacing the progress words, the orb turning disabled), a reader is told
+// of the focus only on something with a name, and it rests on one.
+TEST_F(KeyboardWalk, ThroughEveryModulesStagesTheFocusIsOnSomethingNamed) {
+  for (const auto& [sub, file] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"tweaks", "tweaks"},
+                                                                  {"journal", "journal"},
+                                                                  {"restore-points", "restore_points"},
+                                                                  {"preinstalled", "preinstalled"},
+                                                                  {"startup", "startup_report"},
+                                                                  {"tweak-apply", "tweak_report"},
+                                                                  {"apps", "apps_report"},
+                                                                  {"uninstall", "uninstall_report"},
+                                                                  {"large-files", "large_files_report"},
+                                                                  {"duplicates", "duplicates_report"},
+                                                                  {"trash-files", "trash_report"},
+                                                                  {"lens", "lens_report"}})
+    setup.answer(QString::fromLatin1(sub), canned(file));
+  kit::AppModel& model = rig.model();
+  using M = kit::Module;
+  struct Step {
+    const char* orb;
+    std::function<void()> choose = {};  // what the user picks first
+  };
+  const struct {
+    M module;
+    std::vector<Step> steps;
+  } runs[] = {
+      {M::tuneup, {{"Analizar"}, {"Limpiar"}, {"Hecho"}}},
+      {M::protection, {{"Analizar"}, {"Revisar"}}},
+      {M::speed, {{"Analizar"}}},
+      {M::automation, {{"Analizar"}, {"Aplicar"}, {"Hecho"}}},
+      {M::apps,
+       {{"Analizar"},
+        {"Desinstalar", [&] { model.apps().toggle(model.apps().report()->apps.front()); }},
+        {"Hecho"}}},
+      {M::clutter,
+       {{"Analizar"}, {"A la Papelera", [&] { model.clutter().toggle(model.clutter().large()->files.front().path); }},
+        {"Hecho"}}},
+      {M::spacemap, {{"Analizar"}}},
+      {M::cloud, {{"Analizar"}}},
+  };
+  FocusTold told;
+  for (const bool onOrb : {false, true}) {
+    snapshotPage(QStringLiteral("_modules-reset")).prepare(model);
+    model.maintenance().reset();
+    for (const auto& run : runs) {
+      SCOPED_TRACE(::testing::Message() << kit::modules::title(run.module).toStdString()
+                                        << (onOrb ? ", Space on the orb" : ", Return in the page"));
+      model.setModule(run.module);
+      settle();
+      pageSettles();
+      told.unnamed();
+      for (const Step& step : run.steps) {
+        SCOPED_TRACE(step.orb);
+        if (step.choose) step.choose();
+        settle();
+        ASSERT_EQ(window().orb()->text(), QString::fromUtf8(step.orb));
+        ASSERT_TRUE(window().orb()->isEnabled());
+        QWidget* place = design::arrivalPlace(window().page());
+        if (onOrb || !place || !design::takesTab(place)) place = window().orb();
+        place->setFocus(Qt::TabFocusReason);
+        told.unnamed();
+        pressKey(window(), onOrb ? Qt::Key_Space : Qt::Key_Return);
+        if (QMessageBox* box = window().confirmations()->shown()) {
+          for (QAbstractButton* button : box->buttons())
+            if (button->text() == QString::fromUtf8(step.orb)) button->click();
+          settle();
+          // The window manager makes the window active again once the box is gone.
+          QApplication::setActiveWindow(&window());
+          settle();
+        }
+        ASSERT_TRUE(waitFor([&] { return kit::PageStage::stage(model, run.module) != kit::StagePhase::busy; }));
+        pageSettles();
+        EXPECT_EQ(told.unnamed(), std::vector<FocusTold::Told>{});
+        QWidget* rests = QApplication::focusWidget();
+        EXPECT_TRUE(rests && faultAt(rests).isEmpty())
+            << "the focus rests on " << heard(rests) << " in " << where(rests) << "; the window's focus "
+            << where(window().focusWidget()) << ", active " << (QApplication::activeWindow() == &window());
+      }
+    }
+  }
 }
 
 // A page's first control is the first one seen: after a switch of modules
@@ -285,7 +548,7 @@ TEST_F(KeyboardWalk, AfterASwitchTheFocusIsOnTheFirstControlSeen) {
     settle();
     rig.model().setModule(kit::Module::tools);
     settle();
-    const std::vector<QWidget*> toolsStops = walk(true).stops;
+    const std::vector<QWidget*> toolsStops = pageStops(walk(true)).stops;
     ASSERT_FALSE(toolsStops.empty());
     toolsStops.front()->setFocus(Qt::TabFocusReason);
     pressKey(window(), digit, Qt::ControlModifier);

@@ -106,7 +106,7 @@ TEST_F(ShellGrab, TuneupIdleShowsCanvasRowsGreyPillOrbAndWindowButtons) {
   // The intro words.
   const QStringList texts = textsOf(window());
   EXPECT_TRUE(texts.contains(kit::modules::subtitle(Module::tuneup)));
-  EXPECT_EQ(window().focusWidget(), nullptr);  // no control focused
+  EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(&window())) << window().focusWidget();
 }
 
 // Each row shows its module's own artwork at 28, not an icon tile: the
@@ -383,7 +383,7 @@ TEST(ShellStartup, TheWindowAsksForHealthAndGamesAndShowsOnboarding) {
   settle();
   rig.app().showMainWindow();
   settle();
-  EXPECT_EQ(rig.mainWindow()->focusWidget(), nullptr);
+  EXPECT_TRUE(shell::NoInitialFocus::noControlFocused(rig.mainWindow())) << rig.mainWindow()->focusWidget();
   ASSERT_TRUE(waitFor([&] { return setup.started().count(QStringLiteral("system")) == 2; }));
 }
 

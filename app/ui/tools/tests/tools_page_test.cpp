@@ -223,7 +223,8 @@ TEST_F(ToolsPage, EveryStarIsReachedByTabNamesItsToolAndTabFollowsTheCards) {
     for (int n = 0; n < 40; ++n) {
       pressKey(window(), next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
       QWidget* now = QApplication::focusWidget();
-      if (!now || now == screen()->search()) break;
+      // Past the page's last card Tab goes on to the window's sidebar.
+      if (!now || now == screen()->search() || !screen()->isAncestorOf(now)) break;
       stops << stopOf(now);
     }
     return stops;
