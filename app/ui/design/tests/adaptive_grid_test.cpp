@@ -355,5 +355,35 @@ TEST(AdaptiveGrid, ItemsTakeTheirPlacesAtOnceWhereNothingShouldMove) {
   expectAtRest(page, page.starred(11));
 }
 
+// What leaves while the tiles move: a tile deleted on its way (the others
+// take their places at once, and the motion goes on without it), and the
+// whole grid deleted half way (nothing left stepping it).
+TEST(AdaptiveGrid, WhatIsDeletedOnItsWayLeavesNothingBehind) {
+  {
+    GridPage page(820);
+    page.grid->setItems(page.starred(11), true);
+    for (int frame = 0; frame < 4; ++frame) testing::stepFrame();
+    ASSERT_TRUE(page.grid->regrouping());
+    std::vector<QWidget*> order = page.starred(11);
+    QWidget* gone = order[5];
+    order.erase(order.begin() + 5);
+    page.tiles.erase(std::find(page.tiles.begin(), page.tiles.end(), gone));
+    delete gone;
+    EXPECT_FALSE(page.grid->regrouping());
+    EXPECT_EQ(page.grid->items(), order);
+    for (int frame = 0; frame < 40; ++frame) testing::stepFrame();
+    expectAtRest(page, order);
+  }
+  {
+    auto page = std::make_unique<GridPage>(820);
+    page->grid->setItems(page->starred(11), true);
+    for (int frame = 0; frame < 4; ++frame) testing::stepFrame();
+    ASSERT_TRUE(page->grid->regrouping());
+    page.reset();
+    for (int frame = 0; frame < 40; ++frame) testing::stepFrame();
+    EXPECT_TRUE(Animator::instance().idle());
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::design
