@@ -8,6 +8,9 @@
 #     processor use of the app over SECONDS (utime + stime from
 #     /proc/PID/stat, % of one core), its resident memory, and the time from
 #     the page-switch key to the first frame of the transition;
+#   - the tools page regrouping its cards once a second (a star, then the
+#     window going between 1180 and 980 wide), and what one regroup costs
+#     over the page at rest;
 #   - the same use during a scan, with motion reduced and minimised;
 #   - the time from starting the program to its first frame (three starts).
 #
@@ -183,6 +186,7 @@ measure() {
   use=$(cpu_use "$seconds")
   note_quickest
   row "$name" "$use" "$(rss)" "$switch" "$(load)" "$(probe_median)"
+  last_use=$use
 }
 # Presses $1 and prints the ms from the key to the transition's first frame.
 switch_to() {
@@ -254,6 +258,39 @@ for key in 1 2 3 4 5 6 7 8 9 0; do
   switch=$(switch_to "ctrl+$key")
   measure "intro Ctrl+$key" "$switch"
 done
+
+# The tools page (shown last above) regrouping its cards once a second:
+# the last tool's star (clicked once where it stands at 1180 x 760, then
+# Space on it) taking its card to the second place and back, the others
+# one place on; then the window going between 1180 and 980 wide (three
+# columns and two). The line under each says what one regroup costs: the
+# processor time it adds to the page at rest.
+tools_rest=$last_use
+regroups() {
+  local name=$1 action=$2 use per
+  ( while :; do $action; sleep 1; done ) &
+  local every=$!
+  sleep 3
+  use=$(cpu_use "$seconds")
+  kill "$every"
+  wait "$every" 2>/dev/null || true
+  note_quickest
+  per=$(awk -v u="$use" -v r="$tools_rest" 'BEGIN {printf "%.0f ms a regroup", (u - r) * 10}')
+  row "$name" "$use" "$(rss)" "-" "$(load)" "$(probe_median)"
+  echo "    $per (at rest ${tools_rest} %)"
+}
+xdotool mousemove --window "$window" 821 618 click 1
+sleep 1
+press space  # back to the stored favourites
+regroups "tools, a star a second" "press space"
+narrow=1
+resize_window() {
+  if [ "$narrow" = 1 ]; then xdotool windowsize "$window" 980 760; else xdotool windowsize "$window" 1180 760; fi
+  narrow=$((1 - narrow))
+}
+regroups "tools, 1180 <-> 980 a second" resize_window
+xdotool windowsize "$window" 1180 760
+xdotool mousemove --window "$window" 10 10
 
 # The tune-up page while a scan runs (the stand-in engine waits to be
 # stopped), then its results.

@@ -81,30 +81,69 @@ std::optional<QString> DesktopEntry::fileValue(const QString& path, const QStrin
   return text ? value(*text, key) : std::nullopt;
 }
 
-bool DesktopEntry::startsAnother(const QString& program) {
-  // The engine's list too (apps::linux::starts_another): both programs'
-  // tests read one table of cases that names each of them.
-  static const QStringList launchers{
+const QStringList& DesktopEntry::launchers() {
+  // The engine's list too (apps::linux::launchers): both programs' tests
+  // hold their list to one table of cases.
+  static const QStringList names{
       QStringLiteral("sh"),     QStringLiteral("bash"),   QStringLiteral("dash"), QStringLiteral("zsh"),
       QStringLiteral("ksh"),    QStringLiteral("mksh"),   QStringLiteral("fish"), QStringLiteral("csh"),
       QStringLiteral("tcsh"),   QStringLiteral("env"),    QStringLiteral("python"), QStringLiteral("perl"),
       QStringLiteral("ruby"),   QStringLiteral("node"),   QStringLiteral("nodejs"), QStringLiteral("lua"),
       QStringLiteral("php"),    QStringLiteral("tclsh"),  QStringLiteral("wish"), QStringLiteral("gjs"),
   };
+  return names;
+}
+
+bool DesktopEntry::startsAnother(const QString& program) {
   QStringView name = QStringView(program).mid(program.lastIndexOf(QLatin1Char('/')) + 1);
   while (!name.isEmpty() && (name.back() == u'.' || (name.back() >= u'0' && name.back() <= u'9'))) name.chop(1);
-  return launchers.contains(name);
+  return launchers().contains(name);
 }
 
 std::optional<QString> DesktopEntry::execProgram(const QString& exec) {
-  const QStringList words = execWords(exec);
+  QStringList words = execWords(exec);
   qsizetype k = 0;
   while (k < words.size() && words[k].startsWith(QLatin1Char('%'))) ++k;
   if (k == words.size()) return std::nullopt;
   if (words[k] != QLatin1String("env") && !words[k].endsWith(QLatin1String("/env"))) return words[k];
+  // What `env` takes before the program. An option's value is no program;
+  // the words of a split string are read in its place.
+  bool options = true;
   for (qsizetype j = k + 1; j < words.size(); ++j) {
-    const QString& w = words[j];
-    if (!w.startsWith(QLatin1Char('%')) && !w.contains(QLatin1Char('=')) && !w.startsWith(QLatin1Char('-'))) return w;
+    const QString w = words[j];
+    if (w.startsWith(QLatin1Char('%'))) continue;
+    if (!options || !w.startsWith(QLatin1Char('-'))) {
+      if (!w.contains(QLatin1Char('='))) return w;
+      continue;
+    }
+    if (w == QLatin1String("--")) {
+      options = false;
+      continue;
+    }
+    // The option that takes a value, if `w` holds one ('u', 'C' or 'S'), and
+    // its value: written on in the word, else the next word.
+    QChar option;
+    std::optional<QString> value;
+    if (w.startsWith(QLatin1String("--"))) {
+      const qsizetype equals = w.indexOf(QLatin1Char('='));
+      const QStringView name = QStringView(w).left(equals < 0 ? w.size() : equals);
+      if (name == u"--unset") option = u'u';
+      if (name == u"--chdir") option = u'C';
+      if (name == u"--split-string") option = u'S';
+      if (equals >= 0) value = w.mid(equals + 1);
+    } else {
+      for (qsizetype c = 1; c < w.size() && option.isNull(); ++c) {
+        if (w[c] != u'u' && w[c] != u'C' && w[c] != u'S') continue;
+        option = w[c];
+        if (c + 1 < w.size()) value = w.mid(c + 1);
+      }
+    }
+    if (option.isNull()) continue;
+    if (!value && j + 1 < words.size()) value = words[++j];
+    if (option == u'S' && value) {
+      const QStringList split = execWords(*value);
+      for (qsizetype p = 0; p < split.size(); ++p) words.insert(j + 1 + p, split[p]);
+    }
   }
   return std::nullopt;
 }

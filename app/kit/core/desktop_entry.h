@@ -50,7 +50,12 @@ struct DesktopEntry {
   // 2. Words that start with "%" (field codes) are skipped; the first other
   //    word is the program, unless it is "env" or ends with "/env": then
   //    the first later word that starts with neither "%" nor "-" and holds
-  //    no "=" is.
+  //    no "=" is, where the options of `env` that take a value take it:
+  //    "-u", "-C" and "-S" (alone or last in a cluster such as "-iu") the
+  //    rest of their word, else the next word; "--unset", "--chdir" and
+  //    "--split-string" what follows their "=", else the next word. The
+  //    value of "-S" is cut into words as above, read in its place. After
+  //    "--" a word that starts with "-" is the program too.
   // None when there is no such word.
   static std::optional<QString> execProgram(const QString& exec);
   // Whether a program word only starts another program: a shell, `env`, or
@@ -59,6 +64,8 @@ struct DesktopEntry {
   // Such a program tells nothing of which application runs: every shell
   // would be taken for an entry that starts `sh -c …`.
   static bool startsAnother(const QString& program);
+  // The file names `startsAnother` knows, without versions.
+  static const QStringList& launchers();
   // The argument vector that starts an Exec value with no files to open:
   // its words (cut as above) without the field codes: a word that starts
   // with "%" is left out, and in the others "%%" reads "%" and any other

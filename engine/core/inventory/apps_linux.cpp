@@ -281,22 +281,10 @@ std::optional<AppInfo> desktop_app(const Env& env, const Host& host, const fs::p
   return app;
 }
 
-}  // namespace
-
-bool starts_another(std::string_view program) {
-  // The kit's list too (DesktopEntry::startsAnother): both programs' tests
-  // read one table of cases that names each of them.
-  static constexpr std::string_view launchers[] = {
-      "sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "csh", "tcsh", "env",
-      "python", "perl", "ruby", "node", "nodejs", "lua", "php", "tclsh", "wish", "gjs",
-  };
-  const std::size_t slash = program.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? program : program.substr(slash + 1);
-  while (!name.empty() && (name.back() == '.' || (name.back() >= '0' && name.back() <= '9'))) name.remove_suffix(1);
-  return std::find(std::begin(launchers), std::end(launchers), name) != std::end(launchers);
-}
-
-std::optional<std::string> exec_program(std::string_view exec) {
+// An Exec value's words: white space splits outside double quotes; inside
+// them a backslash escapes the next character (one at the very end stops
+// the cut).
+std::vector<std::string> exec_words(std::string_view exec) {
   std::vector<std::string> words;
   std::string word;
   bool quoted = false;
@@ -325,14 +313,73 @@ std::optional<std::string> exec_program(std::string_view exec) {
     }
   }
   if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
 
+}  // namespace
+
+std::span<const std::string_view> launchers() {
+  // The kit's list too (DesktopEntry::launchers): both programs' tests
+  // hold their list to one table of cases.
+  static constexpr std::string_view names[] = {
+      "sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "csh", "tcsh", "env",
+      "python", "perl", "ruby", "node", "nodejs", "lua", "php", "tclsh", "wish", "gjs",
+  };
+  return names;
+}
+
+bool starts_another(std::string_view program) {
+  const std::size_t slash = program.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? program : program.substr(slash + 1);
+  while (!name.empty() && (name.back() == '.' || (name.back() >= '0' && name.back() <= '9'))) name.remove_suffix(1);
+  const std::span<const std::string_view> list = launchers();
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+std::optional<std::string> exec_program(std::string_view exec) {
+  std::vector<std::string> words = exec_words(exec);
   std::size_t k = 0;
   while (k < words.size() && words[k].starts_with('%')) ++k;
   if (k == words.size()) return std::nullopt;
   if (words[k] != "env" && !words[k].ends_with("/env")) return words[k];
+  // What `env` takes before the program. An option's value is no program;
+  // the words of a split string are read in its place.
+  bool options = true;
   for (std::size_t j = k + 1; j < words.size(); ++j) {
-    const std::string& w = words[j];
-    if (!w.starts_with('%') && w.find('=') == std::string::npos && !w.starts_with('-')) return w;
+    const std::string w = words[j];
+    if (w.starts_with('%')) continue;
+    if (!options || !w.starts_with('-')) {
+      if (w.find('=') == std::string::npos) return w;
+      continue;
+    }
+    if (w == "--") {
+      options = false;
+      continue;
+    }
+    // The option that takes a value, if `w` holds one ('u', 'C' or 'S'), and
+    // its value: written on in the word, else the next word.
+    char option = 0;
+    std::optional<std::string> value;
+    if (w.starts_with("--")) {
+      const std::size_t equals = w.find('=');
+      const std::string_view name = std::string_view(w).substr(0, equals);
+      if (name == "--unset") option = 'u';
+      if (name == "--chdir") option = 'C';
+      if (name == "--split-string") option = 'S';
+      if (equals != std::string::npos) value = w.substr(equals + 1);
+    } else {
+      for (std::size_t c = 1; c < w.size() && option == 0; ++c) {
+        if (w[c] != 'u' && w[c] != 'C' && w[c] != 'S') continue;
+        option = w[c];
+        if (c + 1 < w.size()) value = w.substr(c + 1);
+      }
+    }
+    if (option == 0) continue;
+    if (!value && j + 1 < words.size()) value = words[++j];
+    if (option == 'S' && value) {
+      const std::vector<std::string> split = exec_words(*value);
+      words.insert(words.begin() + static_cast<std::ptrdiff_t>(j + 1), split.begin(), split.end());
+    }
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +24,11 @@ namespace sorvel::apps::linux {
 // The program an Exec value starts: its words (white space splits outside
 // double quotes; inside them a backslash escapes the next character),
 // field codes ("%U") skipped, and past an "env" launcher its assignments
-// and options. None when there is no such word.
+// and options, with the value of each option that takes one ("-u NAME",
+// "-CDIR", "--unset=NAME", "--chdir DIR"); the value of "-S" or
+// "--split-string" is cut into words read in its place, and after "--" a
+// word that starts with "-" is the program. None when there is no such
+// word.
 std::optional<std::string> exec_program(std::string_view exec);
 
 // Whether a program only starts another one: a shell, `env`, or a script
@@ -32,6 +37,8 @@ std::optional<std::string> exec_program(std::string_view exec);
 // of which application runs: every shell would be taken for an entry that
 // starts `sh -c …`.
 bool starts_another(std::string_view program);
+// The file names `starts_another` knows, without versions.
+std::span<const std::string_view> launchers();
 
 // A folder whose entries may be leftovers, with their kind.
 struct LeftoverBase {

@@ -46,16 +46,26 @@ TEST(DesktopEntry, ExecProgramTellsTheProgramTheEngineDoes) {
   }
 }
 
-// Every launcher of the list is a case of the table, so the engine's list
-// and this one cannot part.
+// The list is the table's: its launchers are exactly the cases that start
+// another named without a folder or a version, so a launcher added to this
+// list or the engine's alone fails one of the two programs' tests.
 TEST(DesktopEntry, ProgramsThatOnlyStartAnotherAreTheEnginesOnes) {
   const nlohmann::json doc = sharedExecCases();
   ASSERT_TRUE(doc.contains("starts_another"));
   ASSERT_GE(doc["starts_another"].size(), 20u);
+  QStringList named;
   for (const auto& c : doc["starts_another"]) {
-    const std::string program = c.at("program");
-    EXPECT_EQ(DesktopEntry::startsAnother(QString::fromStdString(program)), c.at("starts").get<bool>()) << program;
+    const QString program = QString::fromStdString(c.at("program"));
+    const bool starts = c.at("starts").get<bool>();
+    EXPECT_EQ(DesktopEntry::startsAnother(program), starts) << program.toStdString();
+    const bool bare = !program.isEmpty() && !program.contains(QLatin1Char('/')) && !program.back().isDigit() &&
+                      !program.endsWith(QLatin1Char('.'));
+    if (starts && bare) named << program;
   }
+  QStringList listed = DesktopEntry::launchers();
+  listed.sort();
+  named.sort();
+  EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), named.join(QLatin1Char(' ')).toStdString());
 }
 
 // What reopening an application starts: the same words, without field

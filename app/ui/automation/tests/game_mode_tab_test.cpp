@@ -283,10 +283,11 @@ TEST_F(GameModeTabTest, ANewLookLeavesTheFocusOnSomethingNamed) {
 }
 
 // With many applications, a narrower tab that takes a column away (4 → 3)
-// regroups the names picture by picture: each drawn whole in every picture,
-// none over another or cut by the grid, and the switch under the grid
-// follows the rows down, the two rows further, instead of dropping there at
-// once; widening back regroups the same way, the switch coming back up.
+// regroups the names frame by frame: each row goes straight from its old
+// place to its new one, whole, the grid showing at least a third of its
+// names' text in every frame, and the switch under the grid follows the
+// rows down, the two rows further, instead of dropping there at once;
+// widening back regroups the same way, the switch coming back up.
 TEST_F(GameModeTabTest, TheAppsGridRegroupsAndWhatLiesUnderFollows) {
   for (int i = 0; i < 26; ++i) {
     const QByteArray id = "org.app.App" + QByteArray::number(i);
@@ -307,27 +308,34 @@ TEST_F(GameModeTabTest, TheAppsGridRegroupsAndWhatLiesUnderFollows) {
     if (s->accessibleText() == QStringLiteral("Volver a abrirlas al terminar")) reopen = s;
   ASSERT_TRUE(reopen);
   const auto top = [&] { return reopen->mapTo(&tab, QPoint()).y(); };
+  const design::AdaptiveGrid& grid = *tab.appsGrid();
+  const auto picture = [&] { return design::testing::grabPartWay(tab); };
 
   for (const int width : {850, 860}) {
     SCOPED_TRACE(width);
     const int before = top();
-    tab.resize(width, 1000);
-    design::testing::RegroupSeen seen;
+    const int restBefore = design::testing::gridFrame(picture(), tab, grid).ink;
+    std::map<const QWidget*, QRect> from;
+    for (const QWidget* item : grid.items()) from[item] = item->geometry();
     std::vector<int> tops;
-    for (int frame = 0; frame < 200; ++frame) {
-      design::testing::letPaint();
-      design::testing::checkRegroupPicture(design::testing::grabPartWay(tab), tab, *tab.appsGrid(), seen,
-                                           "picture " + std::to_string(frame));
-      tops.push_back(top());
-      if (!tab.appsGrid()->regrouping() && frame > 0) break;
-      design::testing::advance(design::testing::frameSeconds);
-    }
-    EXPECT_GT(seen.moving, 2);
+    const std::vector<design::testing::GridFrame> frames = design::testing::regroupFrames(
+        tab, grid, [&] {
+          tops.push_back(top());
+          return picture();
+        },
+        [&] { tab.resize(width, 1000); });
+    ASSERT_GT(frames.size(), 4u);
+    std::map<const QWidget*, QRect> to;
+    for (const QWidget* item : grid.items()) to[item] = item->geometry();
+    design::testing::expectGlides(frames, from, to, "apps");
+    const int restAfter = design::testing::gridFrame(picture(), tab, grid).ink;
+    EXPECT_GE(design::testing::leastInkShare(frames, std::min(restBefore, restAfter)), 1.0 / 3)
+        << "bright pixels at rest: " << restBefore << " before, " << restAfter << " after";
     // Seven rows of four, then nine of three: two rows of 20 and 8 apart.
     const int moved = tops.back() - before;
     EXPECT_EQ(std::abs(moved), 2 * (20 + 8));
     EXPECT_EQ(tops.front(), before);
-    // With the rows, over several pictures, never back.
+    // With the rows, over several frames, never back.
     const design::testing::Travel travel = design::testing::travelOf(tops);
     EXPECT_LE(travel.largestStep * 2, std::abs(moved));
     EXPECT_LE(travel.turnedBack, 1);

@@ -1,111 +1,148 @@
 #pragma once
-// A grid that regroups, read picture by picture: every item it shows is
-// drawn (`AdaptiveGrid::drawn`) once, whole, apart from every other and
-// within the grid's edges, and the picture agrees with it: no text of the
-// grid's (its bright ink) where it draws nothing, and text in every item
-// drawn where the window shows it (bright where it is drawn at three
-// quarters of its size or more; smaller, its strokes grow faint).
+// A grid that regroups, read frame by frame as a window shows it: where
+// each item stands, how the items stack, and how much of the grid's text
+// (its bright ink: each channel `inkLevel` or more, the white text over the
+// dark canvases) the window shows of it. And what a regroup owes the eye:
+// each item goes from its old place (narrowed with the grid where the grid
+// narrowed past it) to its new one, its size its own on the way, never
+// beyond either end; an item that keeps its place stays still.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ui/design/adaptive_grid.h"
+#include "ui/design/tests/frames.h"
 
 namespace sorvel::design::testing {
 
-// What a regroup showed over its pictures.
-struct RegroupSeen {
-  int pictures = 0;
-  int moving = 0;   // pictures that showed an item away from its place
-  int smaller = 0;  // pictures that showed an item smaller than its place
-  // Where each item was drawn in the first picture and in the last.
-  std::map<const QWidget*, QRectF> first, last;
-  int firstWidth = -1;  // the grid's width in the first picture
-  // The least ink (faint or bright pixels) an item showed, and the grid's
-  // bright ink in its least inked picture.
-  int leastItemInk = -1;
-  int leastInk = -1;
+struct GridFrame {
+  std::map<const QWidget*, QRect> places;  // each item shown, in the grid
+  std::vector<const QWidget*> stacking;     // the items shown, lowest first
+  int ink = 0;                              // the grid's bright pixels the window shows
+  int width = 0;                            // the grid's
 };
 
-// Checks one picture of `window` (taken now) showing `grid`; `when` names
-// it in failures. Text counts as bright ink: each channel `inkLevel` or
-// more (white text over the dark canvases); faint ink, `faintLevel` or more.
-inline void checkRegroupPicture(const QImage& picture, QWidget& window, const AdaptiveGrid& grid, RegroupSeen& seen,
-                                const std::string& when, int inkLevel = 190, int faintLevel = 110) {
-  if (seen.pictures++ == 0) seen.firstWidth = grid.width();
-  const std::vector<AdaptiveGrid::Drawn> drawn = grid.drawn();
-  int shownItems = 0;
-  for (const QWidget* item : grid.items()) shownItems += item->isVisibleTo(&grid);
-  EXPECT_EQ(static_cast<int>(drawn.size()), shownItems) << when << ": not every item drawn";
-  const QRectF bounds(0, 0, grid.width(), grid.height());
-  bool moving = false, smaller = false;
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const AdaptiveGrid::Drawn& a = drawn[i];
-    const QRectF place(a.item->geometry());
-    moving |= a.rect.center() != place.center();
-    smaller |= a.rect.width() < place.width() - 0.5 && a.rect.height() < place.height() - 0.5;
-    EXPECT_TRUE(a.rect.width() >= 1 && a.rect.height() >= 1) << when << ": an item drawn to nothing";
-    EXPECT_TRUE(bounds.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(a.rect))
-        << when << ": drawn at " << a.rect.x() << "," << a.rect.y() << " " << a.rect.width() << "×"
-        << a.rect.height() << ", cut by the grid of " << grid.width() << "×" << grid.height();
-    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
-      EXPECT_NE(a.item, drawn[j].item) << when << ": an item drawn twice";
-      const QRectF overlap = a.rect.intersected(drawn[j].rect);
-      EXPECT_TRUE(overlap.width() <= 1e-6 || overlap.height() <= 1e-6)
-          << when << ": two drawn over each other at " << overlap.x() << "," << overlap.y() << " " << overlap.width()
-          << "×" << overlap.height();
-    }
-    if (!seen.first.count(a.item)) seen.first[a.item] = a.rect;
-    seen.last[a.item] = a.rect;
-  }
-  seen.moving += moving;
-  seen.smaller += smaller;
-
-  // The grid as the window shows it: within the views it scrolls in.
-  const QPoint origin = grid.mapTo(&window, QPoint());
-  QRect shown(origin, grid.size());
+// The part of `window` where it shows `grid`: within the views it scrolls in.
+inline QRect shownPartOf(const QWidget& window, const QWidget& grid, const QSize& picture) {
+  QRect shown(grid.mapTo(&window, QPoint()), grid.size());
   for (const QWidget* w = grid.parentWidget(); w && w != &window; w = w->parentWidget())
     shown &= QRect(w->mapTo(&window, QPoint()), w->size());
-  shown &= QRect(QPoint(), picture.size());
+  return shown & QRect(QPoint(), picture);
+}
+
+// `grid` as `picture` (of `window`, taken now) shows it.
+inline GridFrame gridFrame(const QImage& picture, const QWidget& window, const AdaptiveGrid& grid,
+                           int inkLevel = 190) {
+  GridFrame frame;
+  frame.width = grid.width();
+  for (const QObject* child : grid.children()) {
+    const auto* item = qobject_cast<const QWidget*>(child);
+    if (!item || !item->isVisibleTo(&grid) ||
+        std::find(grid.items().begin(), grid.items().end(), item) == grid.items().end())
+      continue;
+    frame.places[item] = item->geometry();
+    frame.stacking.push_back(item);
+  }
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  int stray = 0, ink = 0;
-  QPoint firstStray;
-  std::vector<int> inkIn(drawn.size(), 0), faintIn(drawn.size(), 0);
-  const auto atLeast = [](QRgb p, int level) { return qRed(p) >= level && qGreen(p) >= level && qBlue(p) >= level; };
+  const QRect shown = shownPartOf(window, grid, rgb.size());
   for (int y = shown.top(); y <= shown.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    for (int x = shown.left(); x <= shown.right(); ++x) {
-      const QRgb p = line[x];
-      if (!atLeast(p, faintLevel)) continue;
-      const bool bright = atLeast(p, inkLevel);
-      ink += bright;
-      const QPointF at = QPointF(x - origin.x() + 0.5, y - origin.y() + 0.5);
-      bool inside = false;
-      for (std::size_t i = 0; i < drawn.size(); ++i)
-        if (drawn[i].rect.adjusted(-1, -1, 1, 1).contains(at)) {
-          inside = true;
-          ++faintIn[i];
-          inkIn[i] += bright;
-        }
-      if (bright && !inside && stray++ == 0) firstStray = QPoint(x, y);
+    for (int x = shown.left(); x <= shown.right(); ++x)
+      frame.ink += qRed(line[x]) >= inkLevel && qGreen(line[x]) >= inkLevel && qBlue(line[x]) >= inkLevel;
+  }
+  return frame;
+}
+
+// Frame by frame after `change`, until the grid rests: `picture()` takes
+// each frame's picture of `window`; `beforeFrame(n)`, when given, runs
+// before frame n is taken. The first frame is the one the change shows.
+inline std::vector<GridFrame> regroupFrames(QWidget& window, const AdaptiveGrid& grid,
+                                            const std::function<QImage()>& picture,
+                                            const std::function<void()>& change,
+                                            const std::function<void(int)>& beforeFrame = {}) {
+  std::vector<GridFrame> frames;
+  change();
+  for (int frame = 0; frame < 200; ++frame) {
+    if (beforeFrame) beforeFrame(frame);
+    letPaint();
+    frames.push_back(gridFrame(picture(), window, grid));
+    if (!grid.regrouping() && frame > 0) break;
+    advance(frameSeconds);
+  }
+  return frames;
+}
+
+// `place` narrowed as the grid narrows the places its items set off from
+// when it is `width` wide and its items' places now reach `reach`.
+inline QRect narrowedPlace(const QRect& place, double extent, int width, int reach) {
+  const double room = std::max(width, reach);
+  const double k = extent > room ? room / extent : 1.0;
+  const int left = static_cast<int>(std::lround(place.x() * k));
+  return {left, place.y(), static_cast<int>(std::lround((place.x() + place.width()) * k)) - left, place.height()};
+}
+
+inline double extentOf(const std::map<const QWidget*, QRect>& places) {
+  double out = 0;
+  for (const auto& [item, place] : places) out = std::max<double>(out, place.x() + place.width());
+  return out;
+}
+
+// Whether `a` lies between `from` and `to` (within a pixel: places on the
+// way are rounded to whole pixels), edge by edge.
+inline bool isBetween(const QRect& a, const QRect& from, const QRect& to) {
+  const auto within = [](int v, int p, int q) { return v >= std::min(p, q) - 1 && v <= std::max(p, q) + 1; };
+  return within(a.left(), from.left(), to.left()) && within(a.top(), from.top(), to.top()) &&
+         within(a.x() + a.width(), from.x() + from.width(), to.x() + to.width()) &&
+         within(a.y() + a.height(), from.y() + from.height(), to.y() + to.height()) &&
+         within(a.width(), from.width(), to.width()) && within(a.height(), from.height(), to.height());
+}
+
+// Each item of each frame between its place `before` (narrowed with the
+// grid of that frame) and its place `after`, the first frame at its old
+// place, the last at its new; an item whose place does not change still in
+// every frame.
+inline void expectGlides(const std::vector<GridFrame>& frames, const std::map<const QWidget*, QRect>& before,
+                         const std::map<const QWidget*, QRect>& after, const std::string& what) {
+  ASSERT_FALSE(frames.empty());
+  const double extent = extentOf(before);
+  const int reach = static_cast<int>(extentOf(after));
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    const GridFrame& frame = frames[n];
+    EXPECT_EQ(frame.places.size(), after.size()) << what << ", frame " << n << ": an item not shown";
+    for (const auto& [item, at] : frame.places) {
+      if (!before.count(item) || !after.count(item)) continue;
+      const QRect to = after.at(item), from = narrowedPlace(before.at(item), extent, frame.width, reach);
+      const std::string where = what + ", frame " + std::to_string(n) + ": " + item->objectName().toStdString();
+      if (before.at(item) == to) {
+        EXPECT_EQ(at, to) << where << " keeps its place, yet moved";
+        continue;
+      }
+      const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "×" +
+               std::to_string(r.height());
+      };
+      EXPECT_TRUE(isBetween(at, from, to))
+          << where << " at " << text(at) << ", on its way from " << text(from) << " to " << text(to);
+      if (n == 0) {
+        EXPECT_TRUE(isBetween(at, from, from)) << where << " does not set off from its old place";
+      }
     }
   }
-  EXPECT_EQ(stray, 0) << when << ": text drawn where the grid draws nothing, first at " << firstStray.x() << ","
-                      << firstStray.y();
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const QRectF r = drawn[i].rect.translated(origin);
-    if (!QRectF(shown).contains(r)) continue;
-    const QSizeF place = drawn[i].item->size();
-    const bool large = r.width() >= 0.75 * place.width() && r.height() >= 0.75 * place.height();
-    EXPECT_GT(large ? inkIn[i] : faintIn[i], 0)
-        << when << ": no text drawn at " << r.x() << "," << r.y() << " " << r.width() << "×" << r.height();
-    seen.leastItemInk = seen.leastItemInk < 0 ? faintIn[i] : std::min(seen.leastItemInk, faintIn[i]);
-  }
-  seen.leastInk = seen.leastInk < 0 ? ink : std::min(seen.leastInk, ink);
+  EXPECT_EQ(frames.back().places, after) << what << ": not at rest in the new places";
+}
+
+// The least share of `rest` ink a frame showed.
+inline double leastInkShare(const std::vector<GridFrame>& frames, int rest) {
+  int least = rest;
+  for (const GridFrame& frame : frames) least = std::min(least, frame.ink);
+  return rest > 0 ? static_cast<double>(least) / rest : 0.0;
 }
 
 }  // namespace sorvel::design::testing

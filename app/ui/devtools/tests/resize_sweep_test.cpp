@@ -4,16 +4,15 @@
 // default width and at the least. Nothing a page shows moves or changes
 // size by more than the window's step between two steps, as a user sees it
 // on the first picture after the step: where a step changes how a page is
-// arranged (a grid's columns), its items set off from their old places, so
-// each is read where its grid draws it. A text that
-// takes one more line (or one less) pushes what lies under it or beside
+// arranged (a grid's columns), its items set off from their old places
+// (narrowed with the grid where it narrowed past them). A text that takes
+// one more line (or one less) pushes what lies under it or beside
 // it, and what holds it, by that line: that alone may move a part further
 // up or down.
 //
 // A part is a widget shown in the window, read by its box (its rectangle
 // less the room it keeps for a glow, design/bleed.h), moved by the step
-// effects it is drawn through; an item of a grid that regroups is read
-// where the grid draws it, and what it holds goes with it.
+// effects it is drawn through.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,7 +24,6 @@
 
 #include "kit/core/wall_clock.h"
 #include "kit/devtools/snapshot_pages.h"
-#include "ui/design/adaptive_grid.h"
 #include "ui/design/bleed.h"
 #include "ui/design/choreography.h"
 #include "ui/design/window_size.h"
@@ -49,25 +47,10 @@ struct Part {
 };
 using Parts = std::map<const QWidget*, Part>;
 
-// The item of a grid that regroups that `w` is or stands in, with its grid.
-std::pair<const QWidget*, const design::AdaptiveGrid*> regroupedItem(const QWidget* w, const QWidget& window) {
-  for (const QWidget* at = w; at && at != &window; at = at->parentWidget())
-    if (const auto* grid = qobject_cast<const design::AdaptiveGrid*>(at->parentWidget()); grid && grid->regrouping())
-      return {at, grid};
-  return {nullptr, nullptr};
-}
-
 Parts partsOf(QWidget& window) {
   Parts out;
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (!w->isVisible()) continue;
-    if (const auto [item, grid] = regroupedItem(w, window); item) {
-      if (item != w) continue;
-      for (const design::AdaptiveGrid::Drawn& drawn : grid->drawn())
-        if (drawn.item == item)
-          out[w] = {drawn.rect.translated(grid->mapTo(&window, QPoint())).toAlignedRect(), false};
-      continue;
-    }
     QPointF drawnBy;
     for (const QWidget* at = w; at && at != &window; at = at->parentWidget())
       if (const auto* effect = qobject_cast<const design::StepEffect*>(at->graphicsEffect()); effect && effect->isEnabled())

@@ -254,12 +254,13 @@ TEST_F(ToolsPage, EveryStarIsReachedByTabNamesItsToolAndTabFollowsTheCards) {
   walksTheCards();
 }
 
-// When the columns change with the window's width (at once, as a window
-// manager's maximise or a snap does), and when a star changes the order,
-// every card goes from its old place to its new one: in every picture each
-// card is drawn once, whole, inside the grid and over no other, showing its
-// text (the one under the pointer too), and the page never goes dark.
-TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
+// A star and a change of columns with the window's width (at once, as a
+// window manager's maximise or a snap does), frame by frame: every card
+// goes straight from its old place to its new one, whole (the one under
+// the pointer too), and a card that keeps its place stays still; in every
+// frame the page shows well over half of the cards' text it shows at rest
+// for a star, and at least a third while the columns change.
+TEST_F(ToolsPage, TheCardsGlideWholeToTheirNewPlaces) {
   tools::ToolsGrid& grid = *screen()->grid();
   window().resize(1180, 760);
   settle();
@@ -273,50 +274,41 @@ TEST_F(ToolsPage, TheCardsRegroupWithoutOneOverAnother) {
     const char* name;
     std::function<void()> make;
     int columns;  // after it
+    double ink;   // the least share of the text at rest a frame shows
+    std::vector<Tool> still;  // the cards that keep their places
   };
-  for (const Change& c : {Change{"1180 to 980 at once", [&] { window().resize(980, 760); }, 2},
-                          Change{"980 back to 1180 at once", [&] { window().resize(1180, 760); }, 3},
-                          Change{"a star", [&] { card(Tool::fonts)->star()->click(); }, 3},
-                          Change{"a star taken off", [&] { card(Tool::screenCleaning)->star()->click(); }, 3}}) {
+  const auto star = [&](Tool t) { return [&, t] { card(t)->star()->click(); }; };
+  const Change changes[] = {
+      // The first row grows a little with the last tool's longer text.
+      {"a star on the last tool", star(Tool::spotlight), 3, 0.6, {}},
+      {"the star taken off the last tool", star(Tool::spotlight), 3, 0.6, {}},
+      {"a star on the DNS tool", star(Tool::dns), 3, 0.6,
+       {Tool::screenCleaning, Tool::quickLook, Tool::launchServices, Tool::fonts, Tool::spotlight}},
+      {"the star taken off the DNS tool", star(Tool::dns), 3, 0.6,
+       {Tool::screenCleaning, Tool::quickLook, Tool::launchServices, Tool::fonts, Tool::spotlight}},
+      {"1180 to 980 at once", [&] { window().resize(980, 760); }, 2, 1.0 / 3, {}},
+      {"980 back to 1180 at once", [&] { window().resize(1180, 760); }, 3, 1.0 / 3, {}},
+  };
+  for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
-    design::testing::RegroupSeen atRest;
-    design::testing::checkRegroupPicture(grabPartWay(window(), QStringLiteral("tools-regroup")), window(), grid,
-                                         atRest, "at rest");
-    std::map<const QWidget*, QRectF> old;
-    for (const QWidget* item : grid.items()) old[item] = QRectF(item->geometry());
-    c.make();
-    design::testing::RegroupSeen seen;
-    for (int frame = 0; frame < 200; ++frame) {
-      design::testing::letPaint();
-      design::testing::checkRegroupPicture(grabPartWay(window(), QStringLiteral("tools-regroup")), window(), grid,
-                                           seen, c.name + std::string(", picture ") + std::to_string(frame));
-      if (!grid.regrouping() && frame > 0) break;
-      design::testing::advance(design::testing::frameSeconds);
-    }
-    EXPECT_GT(seen.moving, 2);  // moved, not put there at once
-    // The page never goes dark: the cards on their way, some of them
-    // smaller, show at least a fifth of the text they show at rest (before
-    // or after, the window showing fewer of them at 980).
-    design::testing::RegroupSeen after;
-    design::testing::checkRegroupPicture(grabPartWay(window(), QStringLiteral("tools-regroup")), window(), grid, after,
-                                         "at rest after");
-    EXPECT_GE(seen.leastInk * 5, std::min(atRest.leastInk, after.leastInk))
-        << seen.leastInk << " bright pixels at the least, " << atRest.leastInk << " and " << after.leastInk
-        << " at rest";
-    // From the old places (narrowed with the grid) to the new ones.
-    double extent = 0;
-    for (const auto& [item, place] : old) extent = std::max(extent, place.right());
-    const double k = std::min(1.0, grid.width() / extent);
-    for (const auto& [item, place] : old) {
-      const QRectF was(place.x() * k, place.y(), place.width() * k, place.height());
-      EXPECT_TRUE(was.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(seen.first.at(item)));
-      EXPECT_EQ(seen.last.at(item), QRectF(item->geometry()));
-    }
+    const auto picture = [&] { return grabPartWay(window(), QStringLiteral("tools-regroup")); };
+    const int restBefore = design::testing::gridFrame(picture(), window(), grid).ink;
+    std::map<const QWidget*, QRect> before;
+    for (const QWidget* item : grid.items()) before[item] = item->geometry();
+    const std::vector<design::testing::GridFrame> frames =
+        design::testing::regroupFrames(window(), grid, picture, c.make);
+    ASSERT_GT(frames.size(), 4u);  // moved, not put there at once
+    std::map<const QWidget*, QRect> after;
+    for (const QWidget* item : grid.items()) after[item] = item->geometry();
+    design::testing::expectGlides(frames, before, after, c.name);
+    for (Tool t : c.still) EXPECT_EQ(before.at(card(t)), after.at(card(t))) << kit::tools::id(t).toStdString();
+    const int restAfter = design::testing::gridFrame(picture(), window(), grid).ink;
+    const double share = design::testing::leastInkShare(frames, std::min(restBefore, restAfter));
+    EXPECT_GE(share, c.ink) << "bright pixels at rest: " << restBefore << " before, " << restAfter << " after";
     EXPECT_FALSE(grid.regrouping());
-    EXPECT_EQ(grid.graphicsEffect(), nullptr);  // nothing left drawing at rest
     EXPECT_EQ(grid.columns(), c.columns);
   }
-  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"fonts", "screenCleaning", "tuneup"}));
+  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "tuneup", "trash"}));
 }
 
 TEST_F(ToolsPage, ASearchWithoutMatchSaysSoInPlainText) {

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -85,16 +86,27 @@ TEST(DesktopEntry, ExecProgramTellsTheProgramTheKitDoes) {
   }
 }
 
-// Every launcher of the list is a case of the table, so the kit's list and
-// this one cannot part.
+// The list is the table's: its launchers are exactly the cases that start
+// another named without a folder or a version, so a launcher added to this
+// list or the kit's alone fails one of the two programs' tests.
 TEST(DesktopEntry, ProgramsThatOnlyStartAnotherAreTheKitsOnes) {
   const nlohmann::json doc = shared_exec_cases();
   ASSERT_TRUE(doc.contains("starts_another"));
   ASSERT_GE(doc["starts_another"].size(), 20u);
+  std::vector<std::string> named;
   for (const auto& c : doc["starts_another"]) {
     const std::string program = c.at("program");
-    EXPECT_EQ(apps::linux::starts_another(program), c.at("starts").get<bool>()) << program;
+    const bool starts = c.at("starts").get<bool>();
+    EXPECT_EQ(apps::linux::starts_another(program), starts) << program;
+    const bool bare = !program.empty() && program.find('/') == std::string::npos && program.back() != '.' &&
+                      !(program.back() >= '0' && program.back() <= '9');
+    if (starts && bare) named.push_back(program);
   }
+  const auto list = apps::linux::launchers();
+  std::vector<std::string> listed(list.begin(), list.end());
+  std::sort(listed.begin(), listed.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(listed, named);
 }
 
 // The cases of desktop-entry string values the kit reads too.
