@@ -41,6 +41,8 @@ AppsSession::AppsSession(EngineClient engine, WriteQueue& writes, const Feedback
       feedback_(&feedback),
       processes_(std::move(processes)) {}
 
+AppsSession::~AppsSession() = default;
+
 // ---- Reading ------------------------------------------------------------------
 
 std::vector<AppInfo> AppsSession::visibleApps() const {
@@ -196,12 +198,15 @@ void AppsSession::uninstallSelected(ModelContextProvider& history) {
   if (picked.empty() || phase_.is(AppsPhaseKind::scanning) || phase_.is(AppsPhaseKind::removing)) return;
   setPhase(AppsPhaseKind::removing);
   setOutcomes({});
+  record_ = history.begin({historyId});
+  done_ = {};
+  current_ = {};
   std::reverse(picked.begin(), picked.end());  // taken from the back
-  uninstallNext(std::move(picked), &history);
+  uninstallNext(std::move(picked));
 }
 
-void AppsSession::uninstallNext(std::vector<AppInfo> queue, ModelContextProvider* history) {
-  if (queue.empty()) return finishRun(history);
+void AppsSession::uninstallNext(std::vector<AppInfo> queue) {
+  if (queue.empty()) return finishRun();
   AppInfo app = std::move(queue.back());
   queue.pop_back();
   setStatus(QStringLiteral("Desinstalando ") + app.name + QStringLiteral("…"));
@@ -210,16 +215,37 @@ void AppsSession::uninstallNext(std::vector<AppInfo> queue, ModelContextProvider
   const QString id = app.id;
   const auto call =
       writes_->enqueue<UninstallReport>([engine, id, leftovers]() { return engine.uninstall(id, leftovers); });
-  call.onFinished(this, [this, app, queue = std::move(queue), history](const EngineResult<UninstallReport>& result) {
+  call.onEvent(this, [this, path = app.path](const EngineEvent& event) {
+    const auto* removed = std::get_if<EngineEvent::ItemRemoved>(&event.value);
+    if (removed == nullptr) return;
+    current_.freed += removed->bytes;
+    if (removed->path == path) current_.removed = 1;
+    tellRecord();
+  });
+  call.onFinished(this, [this, app, queue = std::move(queue)](const EngineResult<UninstallReport>& result) {
     std::vector<Outcome> outcomes = outcomes_;
     // A report read before a failure still tells what was moved.
     outcomes.push_back({app, result.value});
     setOutcomes(std::move(outcomes));
-    uninstallNext(queue, history);
+    Removed ended = current_;
+    if (result.value) ended = {result.value->freedBytes, uninstallWords(app, result.value).removed ? 1 : 0};
+    done_.freed += ended.freed;
+    done_.removed += ended.removed;
+    current_ = {};
+    tellRecord();
+    uninstallNext(queue);
   });
 }
 
-void AppsSession::finishRun(ModelContextProvider* history) {
+void AppsSession::tellRecord() {
+  const std::uint64_t freed = done_.freed + current_.freed;
+  const std::int64_t removed = done_.removed + current_.removed;
+  if (freed > 0 || removed > 0) record_->update(freed, removed);
+}
+
+void AppsSession::finishRun() {
+  // Counted by the reports alone: an application without one adds nothing,
+  // whatever its engine told of before it failed.
   std::uint64_t freed = 0;
   std::int64_t removed = 0;
   for (const Outcome& outcome : outcomes_) {
@@ -227,7 +253,8 @@ void AppsSession::finishRun(ModelContextProvider* history) {
     freed += outcome.report->freedBytes;
     removed += uninstallWords(outcome.app, outcome.report).removed ? 1 : 0;
   }
-  history->record(freed, removed, {historyId});
+  const std::unique_ptr<RunningRecord> record = std::move(record_);
+  record->finish(freed, removed);
   setSelected({});
   setPhase(AppsPhaseKind::done);
   feedback_->cleanFinished();

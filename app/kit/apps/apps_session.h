@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,7 @@ namespace sorvel::kit {
 
 class Feedback;
 class ModelContextProvider;
+class RunningRecord;
 class WriteQueue;
 
 class AppsSession : public ModuleSession {
@@ -56,6 +58,7 @@ class AppsSession : public ModuleSession {
   // user's, in /proc, by default).
   AppsSession(EngineClient engine, WriteQueue& writes, const Feedback& feedback, AppProcesses::Options processes,
               QObject* parent = nullptr);
+  ~AppsSession() override;
 
   const EngineClient& engine() const { return engine_; }
   const AppsPhase& phase() const { return phase_; }
@@ -114,7 +117,11 @@ class AppsSession : public ModuleSession {
   void toggleLeftover(const Leftover& leftover, const AppInfo& app);
   // Uninstalls the picked applications of the report in report order, each
   // with its chosen leftovers sorted by their UTF-8 bytes, and records the
-  // run once. Ignored with nothing picked or while scanning or removing.
+  // run once, also when it removed nothing. From its first removal on, the
+  // record holds what the engine told of (an application counts once its
+  // own path has gone) and, for each application done, its report; once
+  // the run has ended, the reports alone. Ignored with nothing picked or
+  // while scanning or removing.
   void uninstallSelected(ModelContextProvider& history);
   // Back to idle without report or outcomes; ignored while scanning or
   // removing. Picks, chosen leftovers, focus, query and status stay.
@@ -134,8 +141,16 @@ class AppsSession : public ModuleSession {
   // Shows an inventory's report with the running applications the closer
   // does not reach.
   void showReport(const AppsReport& report, QSet<QString> unreachable);
-  void uninstallNext(std::vector<AppInfo> queue, ModelContextProvider* history);
-  void finishRun(ModelContextProvider* history);
+  // What the running uninstall has removed, as its record holds it.
+  struct Removed {
+    std::uint64_t freed = 0;
+    std::int64_t removed = 0;  // applications that left
+  };
+
+  void uninstallNext(std::vector<AppInfo> queue);
+  // Brings the running record up to date once something was removed.
+  void tellRecord();
+  void finishRun();
 
   EngineClient engine_;
   WriteQueue* writes_;
@@ -154,6 +169,10 @@ class AppsSession : public ModuleSession {
   AppProcesses::Options processes_;
   std::uint64_t scans_ = 0;
   std::uint64_t scan_ = 0;  // the running inventory, 0 when none
+
+  std::unique_ptr<RunningRecord> record_;  // the running uninstall's
+  Removed done_;     // by the applications done: their reports, else what they told of
+  Removed current_;  // what the application being uninstalled told of so far
 };
 
 // What the done page says of one uninstalled application.

@@ -113,13 +113,15 @@ CloudReport scan(CloudFs& fs, const std::vector<CloudProvider>& providers, std::
   return report;
 }
 
-CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files, const CancelProbe& isStopped) {
+CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files, const CancelProbe& isStopped,
+                       const Freed& freed) {
   CloudEvictResult result;
   for (const CloudFile& file : files) {
     if (isStopped && isStopped()) break;
     if (fs.evict(file.path)) {
       result.freedBytes += file.bytes;
       result.freed.push_back(file.path);
+      if (freed) freed(result.freedBytes, static_cast<std::int64_t>(result.freed.size()));
     } else {
       result.failures.push_back(file.path);
     }

@@ -98,11 +98,15 @@ bool isLocalCopy(bool ubiquitous, std::optional<CloudDownloadStatus> status, std
 CloudReport scan(CloudFs& fs, const std::vector<CloudProvider>& providers, std::uint64_t minBytes,
                  const CancelProbe& isCancelled = {}, const Progress& progress = {});
 
+// After each file freed: the bytes and the files freed so far.
+using Freed = std::function<void(std::uint64_t freedBytes, std::int64_t freedFiles)>;
+
 // Tries every file once, in order; a refusal only lands in `failures`.
 // Freed bytes are the scanned sizes, not measured again. Once `isStopped`
 // answers true (asked before each file) the files left are not tried and
-// count nowhere.
-CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files, const CancelProbe& isStopped = {});
+// count nowhere. Both callbacks run on the calling thread.
+CloudEvictResult evict(CloudFs& fs, const std::vector<CloudFile>& files, const CancelProbe& isStopped = {},
+                       const Freed& freed = {});
 
 }  // namespace CloudScanner
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <mutex>
+#include <utility>
 
 #include "kit/cloud/linux/linux_cloud_fs.h"
 #include "kit/core/byte_format.h"
@@ -125,6 +127,16 @@ void CloudSession::toggle(const QString& path) {
   write(selection_, std::move(selection));
 }
 
+// What a freeing run has freed so far, on its way from the worker to the
+// main thread: the worker sets the latest figures and sends them on unless
+// a hop is on its way already, which then takes them.
+struct CloudSession::FreedSoFar {
+  std::mutex mutex;
+  std::uint64_t bytes = 0;
+  std::int64_t files = 0;
+  bool sent = false;
+};
+
 void CloudSession::freeSelected(ModelContextProvider& recorder) {
   std::vector<CloudFile> taken;
   if (report_) {
@@ -137,20 +149,54 @@ void CloudSession::freeSelected(ModelContextProvider& recorder) {
   writePhase(phase_, CloudPhase(CloudPhaseKind::freeing));
   write(status_, taken.size() == 1 ? QStringLiteral("Liberando 1 copia local…")
                                    : QStringLiteral("Liberando %1 copias locales…").arg(taken.size()));
-  ModelContextProvider* history = &recorder;
+  record_ = recorder.begin(historyIDs());
   stopFreeing_ = std::make_shared<std::atomic_bool>(false);
+  const auto freed = std::make_shared<FreedSoFar>();
+  freeing_ = freed;
+  // The worker reaches the session only through this guard, read on the main thread.
+  const QPointer<CloudSession> self(this);
   runOnWorkerThen(
       this,
-      [fs = fs_, taken = std::move(taken), stop = stopFreeing_] {
-        return CloudScanner::evict(*fs, taken, [&stop] { return stop->load(); });
+      [fs = fs_, taken = std::move(taken), stop = stopFreeing_, freed, self] {
+        return CloudScanner::evict(
+            *fs, taken, [&stop] { return stop->load(); },
+            [&freed, &self](std::uint64_t bytes, std::int64_t files) {
+              {
+                const std::lock_guard lock(freed->mutex);
+                freed->bytes = bytes;
+                freed->files = files;
+                if (std::exchange(freed->sent, true)) return;
+              }
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [self, freed] {
+                    if (self) self->tellFreed(freed);
+                  },
+                  Qt::QueuedConnection);
+            });
       },
-      [this, history](CloudEvictResult result) {
-        history->record(result.freedBytes, static_cast<std::int64_t>(result.freed.size()), historyIDs());
+      [this](CloudEvictResult result) {
+        freeing_.reset();
+        const std::unique_ptr<RunningRecord> record = std::move(record_);
+        record->finish(result.freedBytes, static_cast<std::int64_t>(result.freed.size()));
         write(result_, std::optional<CloudEvictResult>(std::move(result)));
         write(selection_, QSet<QString>{});
         writePhase(phase_, CloudPhase(CloudPhaseKind::done));
         feedback_->cleanFinished();
       });
+}
+
+void CloudSession::tellFreed(const std::shared_ptr<FreedSoFar>& freed) {
+  if (freed != freeing_) return;  // its run has ended and recorded its result
+  std::uint64_t bytes = 0;
+  std::int64_t files = 0;
+  {
+    const std::lock_guard lock(freed->mutex);
+    bytes = freed->bytes;
+    files = freed->files;
+    freed->sent = false;
+  }
+  record_->update(bytes, files);
 }
 
 void CloudSession::stopFreeing() { stopFreeing_->store(true); }

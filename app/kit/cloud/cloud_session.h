@@ -84,6 +84,8 @@ class CloudSession : public ModuleSession {
   void toggle(const QString& path);
   // Frees the selected local copies of every provider, largest first;
   // nothing happens without a selected file of the report, or while busy.
+  // From the first copy freed on, the run's record holds what it has freed
+  // (brought up to date as copies go), and its result once it has ended.
   void freeSelected(ModelContextProvider& recorder);
   // For the quit: a freeing run stops after the file it is at, and ends
   // as a whole run does, with its record. Nothing else changes.
@@ -99,6 +101,8 @@ class CloudSession : public ModuleSession {
  private:
   void scanProgress(std::uint64_t run, const QString& text);
   void scanEnded(std::uint64_t run, bool cancelled, CloudReport report);
+  struct FreedSoFar;
+  void tellFreed(const std::shared_ptr<FreedSoFar>& freed);
   QSet<QString> preselection(const CloudReport& report) const;
 
   QString homeFolder_;
@@ -115,6 +119,8 @@ class CloudSession : public ModuleSession {
   std::uint64_t liveRun_ = 0;               // the scan whose end has not arrived yet; 0 for none
   std::shared_ptr<std::atomic_bool> stop_;  // the last scan's stop request
   std::shared_ptr<std::atomic_bool> stopFreeing_ = std::make_shared<std::atomic_bool>(false);
+  std::shared_ptr<FreedSoFar> freeing_;    // the running freeing's, none when none runs
+  std::unique_ptr<RunningRecord> record_;  // the running freeing's
 };
 
 }  // namespace sorvel::kit

@@ -485,7 +485,7 @@ EngineCall<UninstallReport> EngineClient::uninstall(const QString& appId, const 
   QStringList args{QStringLiteral("uninstall")};
   addText(args, QStringLiteral("--app"), appId);
   for (const auto& path : leftovers) addText(args, QStringLiteral("--leftover"), path);
-  return run<UninstallReport>(args, "uninstall_report", changes, member<UninstallReport>("report"));
+  return run<UninstallReport>(args, "uninstall_report", changesWithProgress, member<UninstallReport>("report"));
 }
 
 EngineCall<StartupReport> EngineClient::startup() const {

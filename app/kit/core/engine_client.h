@@ -294,6 +294,7 @@ class EngineClient {
 
   // ---- Applications and startup items ---------------------------------------
   EngineCall<AppsReport> apps() const;
+  // Tells of each path it moves to the Trash (`item_removed`).
   EngineCall<UninstallReport> uninstall(const QString& appId, const QStringList& leftovers) const;
   EngineCall<StartupReport> startup() const;
   EngineCall<StartupRemoveReport> removeStartup(const QString& itemId) const;

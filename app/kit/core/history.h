@@ -4,11 +4,12 @@
 // to the Trash, kept in one SQLite file (the history store), and `Store`,
 // which says where that file is and opens it.
 //
-// A job that removes items one at a time (a clean, a move to the Trash)
-// keeps its record in the store while it runs (`RunningRecord`), so that
-// what it removed is in the history whatever ends the application: its
-// record is a plain record at every moment, which the next start (or an
-// older build) reads as any other, and its finished form takes its place.
+// A job that removes items one at a time (a clean, a move to the Trash, an
+// uninstall, a cloud eviction) keeps its record in the store while it runs
+// (`RunningRecord`), so that what it removed is in the history whatever
+// ends the application: its record is a plain record at every moment,
+// which the next start (or an older build) reads as any other, and its
+// finished form takes its place.
 //
 // Records are never deleted by the application; only the record of a
 // running job that ends having removed nothing goes. Everything here runs

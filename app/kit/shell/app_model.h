@@ -150,8 +150,8 @@ class AppModel : public QObject, public ModelContextProvider {
   // has ended, for what its end sets off), and while one runs on, up to
   // `runOnBoundMs` from this call. False when a job still ran then: it is
   // stopped as a cancel stops it when the process ends, and its record
-  // holds what it told it removed by the save here (one that cannot stop
-  // half-way goes unrecorded).
+  // holds what it told it removed by the save here (a tweak run or a
+  // lightening, which tell nothing until their end, go unrecorded).
   bool finishJobsForQuit(int stopBoundMs, int runOnBoundMs = AppModel::runOnBoundMs);
 
  signals:

@@ -73,8 +73,9 @@ class FakeCloudFs : public CloudFs {
   // Walks pass this gate before giving the entry at `holdAt` (of any tree).
   Gate walkGate;
   std::size_t holdAt = 0;
-  // Every eviction passes this gate first.
+  // Every eviction passes this gate first, but the first `evictsUngated`.
   Gate evictGate;
+  std::size_t evictsUngated = 0;
 
   bool exists(const QString& path) override { return existing.contains(path); }
   std::optional<QStringList> list(const QString& folder) override {
@@ -86,7 +87,7 @@ class FakeCloudFs : public CloudFs {
     return std::make_unique<Walk>(trees.value(root), *this);
   }
   bool evict(const QString& path) override {
-    evictGate.pass();
+    if (static_cast<std::size_t>(tried().size()) >= evictsUngated) evictGate.pass();
     std::lock_guard lock(mutex_);
     tried_ << path;
     return !refused.contains(path);

@@ -92,6 +92,25 @@ EngineResult<R> finish(const EngineCall<R>& call, int timeoutMs = 10000) {
   return call.result();
 }
 
+// Writes a line to the FIFO at `path` once a process reads it, letting a
+// process held there go on; false when none came to read it within
+// `timeoutMs`.
+inline bool openFifoGate(const QString& path, int timeoutMs = 10000) {
+  const QByteArray name = QFile::encodeName(path);
+  QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    // Never blocks: without a reader, the open fails.
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool written = ::write(fd, "go\n", 3) == 3;
+      ::close(fd);
+      return written;
+    }
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(10);
+  }
+}
+
 class FakeEngine {
  public:
   FakeEngine() { EXPECT_TRUE(home_.isValid()); }
@@ -135,19 +154,7 @@ class FakeEngine {
   // Lets the run waiting at the gate go on; false when none came to it
   // within `timeoutMs`.
   bool openGate(const QString& sub, int timeoutMs = 10000) const {
-    const QByteArray path = QFile::encodeName(subFile(sub, "gate"));
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-      // Never blocks: without a run reading, the open fails.
-      const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        const bool written = ::write(fd, "go\n", 3) == 3;
-        ::close(fd);
-        return written;
-      }
-      if (deadline.hasExpired()) return false;
-      QThread::msleep(10);
-    }
+    return openFifoGate(subFile(sub, "gate"), timeoutMs);
   }
   void clearGate(const QString& sub) const { QFile::remove(subFile(sub, "gate")); }
 

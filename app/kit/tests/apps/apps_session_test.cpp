@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <future>
 #include <map>
@@ -28,7 +30,9 @@ using Kind = AppsPhaseKind;
 
 // A stand-in engine that answers each application's uninstall from its own
 // file ("uninstall-<id>"; none: it fails) and logs every run's arguments,
-// with the start and end of each uninstall.
+// with the start and end of each uninstall. An uninstall first tells of the
+// removals in "told-<id>", then, when "gate-<id>" is a FIFO, notes "held
+// <id>" and waits there for a line, as an engine held at its work.
 const char* stubEngine = R"(#!/bin/sh
 home=${1#--home=}; shift
 echo "$*" >> "$home/calls"
@@ -37,6 +41,8 @@ case "$1" in
   uninstall)
     id=${2#--app=}
     echo "start $id" >> "$home/order"; sleep 0.05; echo "end $id" >> "$home/order"
+    [ -f "$home/told-$id" ] && cat "$home/told-$id"
+    if [ -p "$home/gate-$id" ]; then echo "held $id" >> "$home/held"; read -r _ < "$home/gate-$id"; fi
     if [ -f "$home/uninstall-$id" ]; then cat "$home/uninstall-$id"; exit 0; fi
     echo "no se pudo" >&2; exit 3 ;;
 esac
@@ -279,6 +285,96 @@ TEST_F(AppsSessionTest, ARunWhereEveryCallFailsStillEndsAndRecords) {
   ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::done); }));
   EXPECT_EQ(log.entries, (std::vector<RecordLog::Entry>{{0, 0, {"apps"}}}));
   for (const auto& o : session.outcomes()) EXPECT_EQ(uninstallWords(o.app, o.report).text, QStringLiteral("No se pudo desinstalar"));
+}
+
+QByteArray removal(const char* path, int bytes) {
+  return QStringLiteral(R"({"event":"item_removed","rule_id":"apps","path":"%1","bytes":%2})")
+             .arg(QLatin1String(path))
+             .arg(bytes)
+             .toUtf8() +
+         '\n';
+}
+
+// The record of an uninstall run, as another reader of the store finds it
+// (the next start, after the application died) while each application's
+// engine is held at its work, and once the run has ended: from the first
+// removal told of on, what the engines told of, each application done
+// counted by its report when it has one (an application counts once its
+// own path has gone); at the end one record in its place, of the reports
+// alone, also when nothing was removed.
+TEST_F(AppsSessionTest, ARunningUninstallsRecordIsOnDiskAsItGoes) {
+  using Entry = RecordLog::Entry;
+  const QStringList apps{QStringLiteral("apps")};
+  const QByteArray oneAndALeftover = removal("/apps/one", 100) + removal("/h/z2", 5);
+  const QByteArray two = removal("/apps/two", 200);
+  struct Uninstall {
+    QByteArray told;
+    std::optional<QByteArray> report;  // none: its engine fails after telling
+  };
+  struct Case {
+    const char* what;
+    Uninstall one, two;
+    std::vector<Entry> heldAtOne, heldAtTwo, ended;
+  };
+  const Case cases[] = {
+      {"both removed, the first's report telling more than its removals",
+       {oneAndALeftover, removedLine(110)},
+       {two, removedLine(200)},
+       {{105, 1, apps}},
+       {{310, 2, apps}},
+       {{310, 2, apps}}},
+      {"the first's engine failing after its removals",
+       {oneAndALeftover, std::nullopt},
+       {two, removedLine(200)},
+       {{105, 1, apps}},
+       {{305, 2, apps}},
+       {{200, 1, apps}}},
+      {"the first application staying, a leftover of it gone",
+       {removal("/h/z2", 5), removedLine(5, {"/apps/one"})},
+       {two, removedLine(200)},
+       {{5, 0, apps}},
+       {{205, 1, apps}},
+       {{205, 1, apps}}},
+      {"nothing removed", {{}, removedLine(0, {}, "refused")}, {{}, std::nullopt}, {}, {}, {{0, 0, apps}}},
+  };
+  scanToReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString store = home.filePath(QStringLiteral("Sorvel.store"));
+    QFile::remove(store);
+    QFile::remove(home.filePath(QStringLiteral("held")));
+    testing::StoreRecorder history(store);
+    ASSERT_TRUE(history.isOpen());
+    const std::pair<const char*, const Uninstall*> uninstalls[] = {{"one", &c.one}, {"two", &c.two}};
+    for (const auto& [id, u] : uninstalls) {
+      writeFile(home.filePath(QStringLiteral("told-") + id), u->told);
+      if (u->report) {
+        answer(id, *u->report);
+      } else {
+        QFile::remove(home.filePath(QStringLiteral("uninstall-") + id));
+      }
+      const QString gate = home.filePath(QStringLiteral("gate-") + id);
+      QFile::remove(gate);
+      ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+    }
+    // No engine stays held when a check fails.
+    const auto letGo = qScopeGuard([&] {
+      for (const char* id : {"one", "two"}) testing::openFifoGate(home.filePath(QStringLiteral("gate-") + id), 0);
+    });
+    session.toggle(get("one"));
+    session.toggle(get("two"));
+    session.uninstallSelected(history);
+
+    for (const auto& [id, held] : {std::pair{"one", &c.heldAtOne}, std::pair{"two", &c.heldAtTwo}}) {
+      SCOPED_TRACE(std::string("held at ") + id);
+      ASSERT_TRUE(waitUntil([&] { return lines("held").contains(QStringLiteral("held ") + id); }));
+      waitUntil([&] { return history.stored() == *held; });
+      EXPECT_EQ(history.stored(), *held);
+      ASSERT_TRUE(testing::openFifoGate(home.filePath(QStringLiteral("gate-") + id)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::done); }));
+    EXPECT_EQ(history.stored(), c.ended);
+  }
 }
 
 TEST(UninstallWords, EachReportReadsAsWhatHappened) {

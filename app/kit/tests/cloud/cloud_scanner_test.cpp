@@ -2,6 +2,9 @@
 // rules, the counts, progress, order, stopping and eviction.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "kit/cloud/cloud.h"
 #include "kit/tests/fake_cloud_fs.h"
 
@@ -209,9 +212,12 @@ TEST(CloudScanner, EvictionTriesEveryFileAndCountsOnlyTheFreed) {
   const std::vector<CloudFile> files{
       {"/c/1", 100, "/c", std::nullopt}, {"/c/2", 200, "/c", std::nullopt}, {"/c/3", 300, "/c", std::nullopt}};
   fs.refused << "/c/2";
-  const CloudEvictResult result = CloudScanner::evict(fs, files);
+  std::vector<std::pair<std::uint64_t, std::int64_t>> soFar;  // told after each file freed
+  const CloudEvictResult result = CloudScanner::evict(
+      fs, files, {}, [&](std::uint64_t bytes, std::int64_t freed) { soFar.emplace_back(bytes, freed); });
   EXPECT_EQ(result, (CloudEvictResult{400, {"/c/1", "/c/3"}, {"/c/2"}}));
   EXPECT_EQ(fs.tried(), (QStringList{"/c/1", "/c/2", "/c/3"}));
+  EXPECT_EQ(soFar, (std::vector<std::pair<std::uint64_t, std::int64_t>>{{100, 1}, {400, 2}}));
 }
 
 }  // namespace

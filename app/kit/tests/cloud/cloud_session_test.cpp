@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -13,6 +14,7 @@
 #include "kit/core/wall_clock.h"
 #include "kit/tests/fake_cloud_fs.h"
 #include "kit/tests/fake_engine.h"
+#include "kit/tests/record_log.h"
 
 namespace sorvel::kit {
 namespace {
@@ -205,6 +207,43 @@ TEST_F(CloudSessionTest, TheQuitStopsAFreeingRunAfterItsFileAndItRecordsWhatItFr
   scanToReady();
   freeToDone(recorder);
   EXPECT_EQ(recorder.records.back(), (Record{15000000, 2, {"cloud"}}));
+}
+
+// The record of a freeing run, as another reader of the store finds it
+// (the next start, after the application died) while the run is held
+// before its second file, and once it has ended: from the first copy freed
+// on, what was freed; at the end one record in its place, of the result,
+// also when nothing could be freed.
+TEST_F(CloudSessionTest, AFreeingRunsRecordIsOnDiskAsItGoes) {
+  using Entry = testing::RecordLog::Entry;
+  const QStringList cloud = CloudSession::historyIDs();
+  const struct {
+    const char* what;
+    QSet<QString> refused;
+    std::vector<Entry> held, ended;
+  } cases[] = {
+      {"both freed", {}, {{9000000, 1, cloud}}, {{15000000, 2, cloud}}},
+      {"the first refused", {dropbox + "/a.mov"}, {}, {{6000000, 1, cloud}}},
+      {"both refused", {dropbox + "/a.mov", drive + "/e.iso"}, {}, {{0, 0, cloud}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString store = dir.filePath(QStringLiteral("Sorvel.store"));
+    QFile::remove(store);
+    testing::StoreRecorder history(store);
+    ASSERT_TRUE(history.isOpen());
+    scanToReady();
+    fs->refused = c.refused;
+    fs->evictsUngated = fs->tried().size() + 1;
+    fs->evictGate.close();
+    session.freeSelected(history);
+    ASSERT_TRUE(waitUntil([&] { return fs->evictGate.waiting() == 1; }));
+    waitUntil([&] { return history.stored() == c.held; });
+    EXPECT_EQ(history.stored(), c.held);
+    fs->evictGate.open();
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(CloudPhaseKind::done); }));
+    EXPECT_EQ(history.stored(), c.ended);
+  }
 }
 
 TEST_F(CloudSessionTest, EveryRefusalStillEndsDoneWithAnEmptyRecord) {

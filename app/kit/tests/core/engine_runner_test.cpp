@@ -345,14 +345,14 @@ TEST(EngineRunner, CallsWithoutProgressDropTheirEventLines) {
   FakeEngine fake;
   fake.setStdout(R"({"event":"item_removed","rule_id":"x","path":"/h/a","bytes":1})"
                  "\n" +
-                 resultLine("uninstall_report"));
+                 resultLine("debloat_report"));
   QObject context;
-  const auto call = fake.client().uninstall("org.x.App", {});
+  const auto call = fake.client().removePreinstalled({"p1"});
   int events = 0;
   call.onEvent(&context, [&](const EngineEvent&) { ++events; });
   const auto got = finish(call);
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(got.value->status, "refused");
+  ASSERT_EQ(got.value->size(), 1u);
   EXPECT_EQ(events, 0);
 }
 

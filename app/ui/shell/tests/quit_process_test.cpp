@@ -133,6 +133,18 @@ class AppQuit : public ::testing::Test {
     until([this] { return left().empty(); }, 5000);
     for (const std::int32_t pid : below()) ::waitpid(pid, nullptr, WNOHANG);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+    // The sandbox homes of its self-tests, which a self-test ended before
+    // its end leaves in /tmp: those its engines were given, and no other.
+    QFile homes(engineHomes());
+    if (homes.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : homes.readAll().split('\n')) {
+        const QString home = QFile::decodeName(line);
+        const QString name = home.mid(5);
+        if (home.startsWith(QLatin1String("/tmp/")) && name.startsWith(QLatin1String("Sorvel-selftest-home-")) &&
+            !name.contains(QLatin1Char('/')))
+          QDir(home).removeRecursively();
+      }
+    }
   }
 
   // Starts the application with "mokutil" waiting on `waits`; true once the
@@ -149,11 +161,17 @@ class AppQuit : public ::testing::Test {
            recorded().size() == count;
   }
 
-  // Starts the application with `arguments` and the engine `engine`.
+  // Starts the application with `arguments` and the engine `engine`, which
+  // notes every home it is given.
   void launch(const QStringList& arguments, const QString& engine, bool killsDenied = false,
               const QList<std::pair<QString, QString>>& extra = {}) {
     QDir root(dir.path());
-    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(root.path(), store(), engine);
+    const QString noting = root.filePath(QStringLiteral("bin/engine-noting-homes"));
+    EXPECT_TRUE(writeScript(noting, "#!/bin/sh\nfor a in \"$@\"; do\n"
+                                    "  case \"$a\" in --home=*) echo \"${a#--home=}\" >> \"$HOME/engine-homes\" ;; esac\n"
+                                    "done\nexec \"" +
+                                        QFile::encodeName(engine) + "\" \"$@\"\n"));
+    QProcessEnvironment env = kit::testing::ownDesktopEnvironment(root.path(), store(), noting);
     for (const auto& [name, value] : extra) env.insert(name, value);
     app.setProcessEnvironment(env);
     app.setStandardOutputFile(QProcess::nullDevice());
@@ -171,6 +189,7 @@ class AppQuit : public ::testing::Test {
   }
 
   QString store() const { return dir.filePath(QStringLiteral("s.store")); }
+  QString engineHomes() const { return dir.filePath(QStringLiteral("home/engine-homes")); }
   QString tools() const { return dir.filePath(QStringLiteral("home/tools")); }
   // The stub and what it started.
   std::vector<std::int32_t> recorded() const { return pidsIn(tools()); }
