@@ -90,7 +90,7 @@ class HistoryStore : public QObject {
   // "removed" (INTEGER), "ruleIDs" (TEXT, a JSON array of texts).
   static inline const QString table = QStringLiteral("CleanupRecord");
   // The longest a running record's figures wait before their write starts.
-  static constexpr int runningWriteMs = 250;
+  static constexpr int runningWriteMs = 100;
 
   ~HistoryStore() override;
 
