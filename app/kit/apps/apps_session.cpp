@@ -244,17 +244,12 @@ void AppsSession::tellRecord() {
 }
 
 void AppsSession::finishRun() {
-  // Counted by the reports alone: an application without one adds nothing,
-  // whatever its engine told of before it failed.
-  std::uint64_t freed = 0;
-  std::int64_t removed = 0;
-  for (const Outcome& outcome : outcomes_) {
-    if (!outcome.report) continue;
-    freed += outcome.report->freedBytes;
-    removed += uninstallWords(outcome.app, outcome.report).removed ? 1 : 0;
-  }
+  // Each application as it ended: by its report, else by what its engine
+  // told of before it failed. Those paths are in the Trash all the same, and
+  // the running record already held them: counted by the reports alone, the
+  // finished record would say less than what left the disk.
   const std::unique_ptr<RunningRecord> record = std::move(record_);
-  record->finish(freed, removed);
+  record->finish(done_.freed, done_.removed);
   setSelected({});
   setPhase(AppsPhaseKind::done);
   feedback_->cleanFinished();

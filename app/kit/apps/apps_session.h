@@ -120,8 +120,10 @@ class AppsSession : public ModuleSession {
   // run once, also when it removed nothing. From its first removal on, the
   // record holds what the engine told of (an application counts once its
   // own path has gone) and, for each application done, its report; once
-  // the run has ended, the reports alone. Ignored with nothing picked or
-  // while scanning or removing.
+  // the run has ended, each application's report, else, where its engine
+  // failed, what that engine told of before it failed (its outcome still
+  // has no report). Ignored with nothing picked or while scanning or
+  // removing.
   void uninstallSelected(ModelContextProvider& history);
   // Back to idle without report or outcomes; ignored while scanning or
   // removing. Picks, chosen leftovers, focus, query and status stay.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -29,22 +30,26 @@ using testing::writeFile;
 using Kind = AppsPhaseKind;
 
 // A stand-in engine that answers each application's uninstall from its own
-// file ("uninstall-<id>"; none: it fails) and logs every run's arguments,
-// with the start and end of each uninstall. An uninstall first tells of the
-// removals in "told-<id>", then, when "gate-<id>" is a FIFO, notes "held
-// <id>" and waits there for a line, as an engine held at its work.
+// file ("uninstall-<key>", <key> being the last part of the application's id
+// without ".desktop"; none: it fails as the engine does on an internal
+// failure) and logs every run's arguments, with the start and end of each
+// uninstall. An uninstall first tells of the removals in "told-<key>", then,
+// when "gate-<key>" is a FIFO, notes "held <key>" and waits there for a line,
+// as an engine held at its work; with "dies-<key>" it is then killed
+// (SIGKILL), as an engine that dies at its work.
 const char* stubEngine = R"(#!/bin/sh
 home=${1#--home=}; shift
 echo "$*" >> "$home/calls"
 case "$1" in
   apps) cat "$home/apps"; [ -f "$home/apps-sleep" ] && exec sleep 30; exit 0 ;;
   uninstall)
-    id=${2#--app=}
+    id=${2#--app=}; key=${id##*/}; key=${key%.desktop}
     echo "start $id" >> "$home/order"; sleep 0.05; echo "end $id" >> "$home/order"
-    [ -f "$home/told-$id" ] && cat "$home/told-$id"
-    if [ -p "$home/gate-$id" ]; then echo "held $id" >> "$home/held"; read -r _ < "$home/gate-$id"; fi
-    if [ -f "$home/uninstall-$id" ]; then cat "$home/uninstall-$id"; exit 0; fi
-    echo "no se pudo" >&2; exit 3 ;;
+    [ -f "$home/told-$key" ] && cat "$home/told-$key"
+    if [ -p "$home/gate-$key" ]; then echo "held $key" >> "$home/held"; read -r _ < "$home/gate-$key"; fi
+    [ -f "$home/dies-$key" ] && kill -KILL $$
+    if [ -f "$home/uninstall-$key" ]; then cat "$home/uninstall-$key"; exit 0; fi
+    echo "sorvel-engine: internal failure: std::bad_alloc" >&2; exit 101 ;;
 esac
 exit 9
 )";
@@ -295,85 +300,203 @@ QByteArray removal(const char* path, int bytes) {
          '\n';
 }
 
-// The record of an uninstall run, as another reader of the store finds it
-// (the next start, after the application died) while each application's
-// engine is held at its work, and once the run has ended: from the first
-// removal told of on, what the engines told of, each application done
-// counted by its report when it has one (an application counts once its
-// own path has gone); at the end one record in its place, of the reports
-// alone, also when nothing was removed.
-TEST_F(AppsSessionTest, ARunningUninstallsRecordIsOnDiskAsItGoes) {
+// What the engine printed (sorvel-engine --home /tmp/uninst-h-Notas
+// --platform linux) for an AppImage with its desktop entry and two
+// leftovers: the application as its listing gave it, its whole uninstall
+// with both leftovers, and the same uninstall killed (SIGKILL) as it came to
+// its first leftover, the AppImage and the entry already in the Trash.
+const QByteArray notasApp =
+    R"({"bundle_id":"notas","bytes":303104,"id":"/tmp/uninst-h-Notas/.local/share/applications/notas.desktop",)"
+    R"("is_running":false,"is_system":false,"leftovers":[{"bytes":24576,"kind":"config","matched_by":"name",)"
+    R"("path":"/tmp/uninst-h-Notas/.config/Notas"},{"bytes":57344,"kind":"caches","matched_by":"app_id",)"
+    R"("path":"/tmp/uninst-h-Notas/.cache/notas"}],"leftovers_bytes":81920,"name":"Notas",)"
+    R"("path":"/tmp/uninst-h-Notas/Apps/Notas.AppImage","publisher":null,"removable":true,"source":"desktop",)"
+    R"("uninstall_command":null,"version":null})";
+const QByteArray notasOwnFiles =
+    R"({"event":"item_removed","rule_id":"apps","path":"/tmp/uninst-h-Notas/Apps/Notas.AppImage","bytes":303104})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"apps","path":"/tmp/uninst-h-Notas/.local/share/applications/notas.desktop","bytes":0})"
+    "\n";
+const QByteArray notasLeftovers =
+    R"({"event":"item_removed","rule_id":"apps","path":"/tmp/uninst-h-Notas/.config/Notas","bytes":24576})"
+    "\n"
+    R"({"event":"item_removed","rule_id":"apps","path":"/tmp/uninst-h-Notas/.cache/notas","bytes":57344})"
+    "\n";
+const QByteArray notasReport =
+    R"({"event":"uninstall_report","report":{"app":"/tmp/uninst-h-Notas/.local/share/applications/notas.desktop",)"
+    R"("command":null,"failures":[],"freed_bytes":385024,"reason":null,"removed":["/tmp/uninst-h-Notas/Apps/Notas.AppImage",)"
+    R"("/tmp/uninst-h-Notas/.local/share/applications/notas.desktop","/tmp/uninst-h-Notas/.config/Notas",)"
+    R"("/tmp/uninst-h-Notas/.cache/notas"],"status":"removed"}})"
+    "\n";
+
+// The record of an uninstall run of two applications, as another reader of
+// the store finds it (the next start) while each application's engine is
+// held at its work, and once the run has ended or the application died:
+// from the first removal told of on, what the engines told of, each
+// application done counted by its report when it has one, else by what its
+// engine told of before it failed (an application counts once its own path
+// has gone); at the end one record in its place, also when nothing was
+// removed, never less than what had left the disk. A failed engine's
+// application still reads as one that could not be uninstalled.
+TEST_F(AppsSessionTest, AnUninstallsRecordHoldsWhatLeftTheDiskWhateverEndedIt) {
   using Entry = RecordLog::Entry;
   const QStringList apps{QStringLiteral("apps")};
-  const QByteArray oneAndALeftover = removal("/apps/one", 100) + removal("/h/z2", 5);
+  const QString cannot = QStringLiteral("No se pudo desinstalar");
+  const QString removed = QStringLiteral("Desinstalada");
   const QByteArray two = removal("/apps/two", 200);
   struct Uninstall {
+    const char* key;
     QByteArray told;
     std::optional<QByteArray> report;  // none: its engine fails after telling
+    bool dies = false;                 // killed (SIGKILL) rather than ending with an error
   };
   struct Case {
     const char* what;
-    Uninstall one, two;
-    std::vector<Entry> heldAtOne, heldAtTwo, ended;
+    Uninstall first, second;
+    std::vector<Entry> heldAtFirst, heldAtSecond;
+    // Where the application is killed: at the first's hold, the second's, or never (0).
+    int killedAt;
+    std::vector<Entry> ended;
+    QStringList words;
   };
   const Case cases[] = {
-      {"both removed, the first's report telling more than its removals",
-       {oneAndALeftover, removedLine(110)},
-       {two, removedLine(200)},
-       {{105, 1, apps}},
-       {{310, 2, apps}},
-       {{310, 2, apps}}},
-      {"the first's engine failing after its removals",
-       {oneAndALeftover, std::nullopt},
-       {two, removedLine(200)},
-       {{105, 1, apps}},
-       {{305, 2, apps}},
-       {{200, 1, apps}}},
-      {"the first application staying, a leftover of it gone",
-       {removal("/h/z2", 5), removedLine(5, {"/apps/one"})},
-       {two, removedLine(200)},
+      {"both removed",
+       {"notas", notasOwnFiles + notasLeftovers, notasReport},
+       {"two", two, removedLine(200)},
+       {{385024, 1, apps}},
+       {{385224, 2, apps}},
+       0,
+       {{385224, 2, apps}},
+       {removed, removed}},
+      {"the first's engine killed after moving the application and its entry",
+       {"notas", notasOwnFiles, std::nullopt, true},
+       {"two", two, removedLine(200)},
+       {{303104, 1, apps}},
+       {{303304, 2, apps}},
+       0,
+       {{303304, 2, apps}},
+       {cannot, removed}},
+      {"the first's engine failing after moving a leftover",
+       {"one", removal("/h/z2", 5), std::nullopt},
+       {"two", two, removedLine(200)},
        {{5, 0, apps}},
        {{205, 1, apps}},
-       {{205, 1, apps}}},
-      {"nothing removed", {{}, removedLine(0, {}, "refused")}, {{}, std::nullopt}, {}, {}, {{0, 0, apps}}},
+       0,
+       {{205, 1, apps}},
+       {cannot, removed}},
+      {"the first's engine killed before moving anything",
+       {"notas", {}, std::nullopt, true},
+       {"two", two, removedLine(200)},
+       {},
+       {{200, 1, apps}},
+       0,
+       {{200, 1, apps}},
+       {cannot, removed}},
+      {"the first application staying, a leftover of it gone",
+       {"one", removal("/h/z2", 5), removedLine(5, {"/apps/one"})},
+       {"two", two, removedLine(200)},
+       {{5, 0, apps}},
+       {{205, 1, apps}},
+       0,
+       {{205, 1, apps}},
+       {cannot, removed}},
+      {"nothing removed",
+       {"one", {}, removedLine(0, {}, "refused")},
+       {"two", {}, std::nullopt},
+       {},
+       {},
+       0,
+       {{0, 0, apps}},
+       {QStringLiteral("No permitido"), cannot}},
+      {"the application killed while the first's engine works",
+       {"notas", notasOwnFiles, notasReport},
+       {"two", two, removedLine(200)},
+       {{303104, 1, apps}},
+       {},
+       1,
+       {{303104, 1, apps}},
+       {}},
+      {"the application killed while the second's engine works, the first's having been killed",
+       {"notas", notasOwnFiles, std::nullopt, true},
+       {"two", two, removedLine(200)},
+       {{303104, 1, apps}},
+       {{303304, 2, apps}},
+       2,
+       {{303304, 2, apps}},
+       {}},
   };
-  scanToReady();
+  setApps(appsLine({notasApp, app("one", "Zoom Meetings", 100, "", {leftover("/h/z2", 5, "bundle_id")}),
+                    app("two", "Straße", 200, "")}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString store = home.filePath(QStringLiteral("Sorvel.store"));
     QFile::remove(store);
     QFile::remove(home.filePath(QStringLiteral("held")));
-    testing::StoreRecorder history(store);
-    ASSERT_TRUE(history.isOpen());
-    const std::pair<const char*, const Uninstall*> uninstalls[] = {{"one", &c.one}, {"two", &c.two}};
-    for (const auto& [id, u] : uninstalls) {
-      writeFile(home.filePath(QStringLiteral("told-") + id), u->told);
+    std::optional<testing::StoreRecorder> history(std::in_place, store);
+    ASSERT_TRUE(history->isOpen());
+    for (const Uninstall* u : {&c.first, &c.second}) {
+      const QString key = QLatin1String(u->key);
+      writeFile(home.filePath(QStringLiteral("told-") + key), u->told);
       if (u->report) {
-        answer(id, *u->report);
+        answer(u->key, *u->report);
       } else {
-        QFile::remove(home.filePath(QStringLiteral("uninstall-") + id));
+        QFile::remove(home.filePath(QStringLiteral("uninstall-") + key));
       }
-      const QString gate = home.filePath(QStringLiteral("gate-") + id);
+      if (u->dies) {
+        writeFile(home.filePath(QStringLiteral("dies-") + key), {});
+      } else {
+        QFile::remove(home.filePath(QStringLiteral("dies-") + key));
+      }
+      const QString gate = home.filePath(QStringLiteral("gate-") + key);
       QFile::remove(gate);
       ASSERT_EQ(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
     }
     // No engine stays held when a check fails.
     const auto letGo = qScopeGuard([&] {
-      for (const char* id : {"one", "two"}) testing::openFifoGate(home.filePath(QStringLiteral("gate-") + id), 0);
+      for (const Uninstall* u : {&c.first, &c.second})
+        testing::openFifoGate(home.filePath(QStringLiteral("gate-") + QLatin1String(u->key)), 0);
     });
-    session.toggle(get("one"));
-    session.toggle(get("two"));
-    session.uninstallSelected(history);
-
-    for (const auto& [id, held] : {std::pair{"one", &c.heldAtOne}, std::pair{"two", &c.heldAtTwo}}) {
-      SCOPED_TRACE(std::string("held at ") + id);
-      ASSERT_TRUE(waitUntil([&] { return lines("held").contains(QStringLiteral("held ") + id); }));
-      waitUntil([&] { return history.stored() == *held; });
-      EXPECT_EQ(history.stored(), *held);
-      ASSERT_TRUE(testing::openFifoGate(home.filePath(QStringLiteral("gate-") + id)));
+    // A session of this case's own, so that it can die with its engine at work.
+    auto run = std::make_unique<AppsSession>(EngineClient(engine, home.path()), queue, feedback, processes());
+    run->scan();
+    ASSERT_TRUE(waitUntil([&] { return run->phase().is(Kind::ready); }));
+    // Each application with every leftover it has, as the engine's run above.
+    for (const Uninstall* u : {&c.first, &c.second}) {
+      for (const AppInfo& a : run->report()->apps) {
+        if (QFileInfo(a.id).completeBaseName() != QLatin1String(u->key)) continue;
+        run->toggle(a);
+        for (const Leftover& l : a.leftovers)
+          if (!run->leftovers().value(a.id).contains(l.path)) run->toggleLeftover(l, a);
+      }
     }
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(Kind::done); }));
-    EXPECT_EQ(history.stored(), c.ended);
+    ASSERT_EQ(run->selected().size(), 2);
+    run->uninstallSelected(*history);
+
+    int at = 0;
+    for (const auto& [u, held] : {std::pair{&c.first, &c.heldAtFirst}, std::pair{&c.second, &c.heldAtSecond}}) {
+      ++at;
+      SCOPED_TRACE(std::string("held at ") + u->key);
+      ASSERT_TRUE(waitUntil([&] { return lines("held").contains(QStringLiteral("held ") + QLatin1String(u->key)); }));
+      waitUntil([&] { return history->stored() == *held; });
+      EXPECT_EQ(history->stored(), *held);
+      if (at == c.killedAt) {
+        // Nothing of the application runs on: no finish, no further write.
+        run.reset();
+        history.reset();
+      }
+      ASSERT_TRUE(testing::openFifoGate(home.filePath(QStringLiteral("gate-") + QLatin1String(u->key))));
+      if (at == c.killedAt) break;
+    }
+    if (c.killedAt != 0) {
+      ASSERT_TRUE(waitUntil([&] { return !queue.isBusy(); }));
+      EXPECT_EQ(testing::StoreRecorder(store).stored(), c.ended);
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return run->phase().is(Kind::done); }));
+    EXPECT_EQ(history->stored(), c.ended);
+    QStringList words;
+    for (const auto& o : run->outcomes()) words << uninstallWords(o.app, o.report).text;
+    EXPECT_EQ(words, c.words);
   }
 }
 
