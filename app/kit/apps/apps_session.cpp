@@ -223,12 +223,12 @@ void AppsSession::uninstallNext(std::vector<AppInfo> queue) {
     tellRecord();
   });
   call.onFinished(this, [this, app, queue = std::move(queue)](const EngineResult<UninstallReport>& result) {
-    std::vector<Outcome> outcomes = outcomes_;
-    // A report read before a failure still tells what was moved.
-    outcomes.push_back({app, result.value});
-    setOutcomes(std::move(outcomes));
     Removed ended = current_;
     if (result.value) ended = {result.value->freedBytes, uninstallWords(app, result.value).removed ? 1 : 0};
+    std::vector<Outcome> outcomes = outcomes_;
+    // A report read before a failure still tells what was moved.
+    outcomes.push_back({app, result.value, result.value ? 0 : ended.freed});
+    setOutcomes(std::move(outcomes));
     done_.freed += ended.freed;
     done_.removed += ended.removed;
     current_ = {};

@@ -49,7 +49,12 @@ class AppsSession : public ModuleSession {
   struct Outcome {
     AppInfo app;
     std::optional<UninstallReport> report;
+    // Without a report (its engine failed): the bytes its engine told it had
+    // moved to the Trash before it failed.
+    std::uint64_t movedBytes = 0;
     const QString& id() const { return app.id; }
+    // What it moved to the Trash, as the run's history record counts it.
+    std::uint64_t freedBytes() const { return report ? report->freedBytes : movedBytes; }
     bool operator==(const Outcome&) const = default;
   };
 

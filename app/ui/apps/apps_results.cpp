@@ -589,8 +589,7 @@ void AppsResults::resizeEvent(QResizeEvent* event) {
 
 std::uint64_t AppsDone::freedBytes(const kit::AppsSession& session) {
   std::uint64_t sum = 0;
-  for (const auto& outcome : session.outcomes())
-    if (outcome.report) sum += outcome.report->freedBytes;
+  for (const auto& outcome : session.outcomes()) sum += outcome.freedBytes();
   return sum;
 }
 

@@ -497,6 +497,10 @@ TEST_F(AppsSessionTest, AnUninstallsRecordHoldsWhatLeftTheDiskWhateverEndedIt) {
     QStringList words;
     for (const auto& o : run->outcomes()) words << uninstallWords(o.app, o.report).text;
     EXPECT_EQ(words, c.words);
+    // The done page's "Liberaste" says what the record keeps.
+    std::uint64_t told = 0;
+    for (const auto& o : run->outcomes()) told += o.freedBytes();
+    EXPECT_EQ(told, c.ended.empty() ? 0 : c.ended.front().freed);
   }
 }
 
