@@ -18,6 +18,7 @@
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/line_text.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::activity {
@@ -81,6 +82,7 @@ RecommendationsCard::RecommendationsCard(kit::AppModel& model, QWidget* parent)
     : ActivityCard(parent), model_(model), entrance_(new design::ListEntrance(this)) {
   title_ = design::headingLabel(QStringLiteral("Recomendaciones"), KitType::headline, Ink::textPrimary, this);
   content()->addWidget(title_);
+  design::takeListEnds(this, [this] { return rows_; });
   for (kit::ModuleSession* source : std::initializer_list<kit::ModuleSession*>{&model_.protection(), &model_.cloud()}) {
     connect(source, &kit::ModuleSession::phaseChanged, this, &RecommendationsCard::refresh);
     connect(source, &kit::ModuleSession::changed, this, &RecommendationsCard::refresh);

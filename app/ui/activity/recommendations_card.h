@@ -5,7 +5,8 @@
 // switches modules, starts a scan or shows a permission card. With nothing
 // pending, a single "Todo en orden" that does nothing. The rows the card
 // first shows enter one after another; a step that comes while the page is
-// on screen shows at once.
+// on screen shows at once. Home and End take the focus to the first and the
+// last step.
 #include <QWidget>
 #include <vector>
 

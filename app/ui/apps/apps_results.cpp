@@ -323,10 +323,12 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (const kit::Leftover& leftover : app_.leftovers) {
-      auto* row = new QHBoxLayout();
+      // Each leftover a row of the column, for Home and End to go to.
+      auto* line = new QWidget(list);
+      auto* row = new QHBoxLayout(line);
       row->setContentsMargins(0, 8, 0, 8);
       row->setSpacing(12);
-      auto* box = new design::RoundCheckbox(QString(), design::WorldPalette::apps, list);
+      auto* box = new design::RoundCheckbox(QString(), design::WorldPalette::apps, line);
       box->setAccessibleName(leftover.path);
       connect(box, &QAbstractButton::clicked, this, [this, leftover] { session_.toggleLeftover(leftover, app_); });
       boxes_.push_back(box);
@@ -335,15 +337,15 @@ AppDetail::AppDetail(kit::AppsSession& session, const AppsActions& actions, cons
       texts->setSpacing(2);
       // The kind and the warning wrap in a narrow pane; a long path loses its
       // middle, never the folder's own name at its end.
-      texts->addWidget(design::wrappingLabel(leftover.kind, KitType::label, Ink::textPrimary, list));
-      texts->addWidget(new design::LineText(leftover.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, list));
+      texts->addWidget(design::wrappingLabel(leftover.kind, KitType::label, Ink::textPrimary, line));
+      texts->addWidget(new design::LineText(leftover.path, KitType::meta, Ink::textTertiary, Qt::ElideMiddle, line));
       if (!leftover.isCertain())
         texts->addWidget(
-            design::wrappingLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, list));
+            design::wrappingLabel(QStringLiteral("Coincide por nombre: revísalo"), KitType::meta, Ink::warning, line));
       row->addLayout(texts, 1);
-      row->addWidget(kitLabel(kit::ByteFormat::string(leftover.bytes), KitType::label, Ink::textSecondary, list), 0,
+      row->addWidget(kitLabel(kit::ByteFormat::string(leftover.bytes), KitType::label, Ink::textSecondary, line), 0,
                      Qt::AlignVCenter);
-      rows->addLayout(row);
+      rows->addWidget(line);
     }
     rows->addStretch(1);
     design::setClearWidget(scroller, list);

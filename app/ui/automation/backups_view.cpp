@@ -57,6 +57,7 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
   entries->setContentsMargins(0, 0, 0, 0);
   entries->setSpacing(TitledCard::spacing);
   journal_->addRow(entries_);
+  design::takeListEnds(entries_);
   undoAll_ = new design::PillButton(QStringLiteral("Deshacer todo"), design::WorldPalette::automation);
   connect(undoAll_, &QAbstractButton::clicked, this, [this] { session_.undo(std::nullopt); });
   undoAllRow_ = design::pillRow(undoAll_, {}, 8, journal_);

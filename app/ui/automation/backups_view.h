@@ -8,7 +8,8 @@
 // Follows the session: the journal, the listing (the journal's titles), the
 // restore points and the work under way. A journal row's relative date is
 // written anew each time the tab is built or refreshed. Tab takes the left
-// card's controls before the right card's, as the tab is read.
+// card's controls before the right card's, as the tab is read; Home and End
+// take it to the journal's first and last entry.
 #include <QWidget>
 #include <vector>
 

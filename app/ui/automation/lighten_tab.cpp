@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <vector>
 
 #include "kit/automation/automation_words.h"
 #include "kit/core/byte_format.h"
@@ -15,6 +17,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/small_spinner.h"
 #include "ui/design/tokens.h"
@@ -80,6 +83,14 @@ LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvide
   design::setClearWidget(this, content);
   design::staggerIn(startup_, 1);
   design::staggerIn(apps_, 2);
+  // A card's rows are what stands in its column, the apps card's footer
+  // button aside (the heading and the notes offer Tab no place).
+  for (TitledCard* card : {startup_, apps_})
+    design::takeListEnds(card, [this, card] {
+      std::vector<QWidget*> rows = design::layoutRows(card);
+      std::erase_if(rows, [this](const QWidget* row) { return remove_ && row->isAncestorOf(remove_); });
+      return rows;
+    });
 
   connect(&session_, &kit::AutomationSession::startupItemsChanged, this, &LightenTab::rebuildStartup);
   connect(&session_, &kit::AutomationSession::preinstalledChanged, this, &LightenTab::rebuildApps);

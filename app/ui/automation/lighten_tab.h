@@ -6,6 +6,9 @@
 // one of its lighten actions or sets its `appSelection` or
 // `confirmingRemoval`.
 //
+// Home and End take the keyboard focus to the first and the last row of the
+// card it is in (a login item, an app), never to the card's footer button.
+//
 // The confirmation is a window-modal message box opened while the session
 // is `confirmingRemoval`; Escape is "Cancelar", and closing it in any way
 // sets `confirmingRemoval` back to false.

@@ -38,6 +38,7 @@ AdaptiveGrid::AdaptiveGrid(Measures measures, QWidget* parent)
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  takeListEnds(this, [this] { return items_; });
   // A spring's last step that lands on its end exactly tells nobody: the
   // regroup ends once the animator rests, at the latest.
   connect(&Animator::instance(), &Animator::rested, this, [this] {

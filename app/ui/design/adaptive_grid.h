@@ -28,7 +28,8 @@
 //
 // Tab walks the items in their order, whatever their way; once they rest,
 // the items stack as they did before, so assistive technology finds them
-// in the order it did.
+// in the order it did. Home and End (with or without Ctrl) take the focus
+// to the first and the last item, as in every list (row_focus.h).
 //
 // Main thread only.
 #include <QPointer>

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 #include <iterator>
@@ -73,6 +75,49 @@ bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end, QAbstractScroll
   if (end == ListEnd::first) return std::any_of(rows.begin(), rows.end(), goTo);
   return std::any_of(rows.rbegin(), rows.rend(), goTo);
 }
+
+std::vector<QWidget*> layoutRows(const QWidget* list) {
+  std::vector<QWidget*> rows;
+  const QLayout* layout = list->layout();
+  for (int i = 0; layout && i < layout->count(); ++i)
+    if (QWidget* row = layout->itemAt(i)->widget()) rows.push_back(row);
+  return rows;
+}
+
+namespace {
+
+// Takes Home and End on their way up from the focused widget to the list's
+// ancestors: a key no widget inside the list took comes to the list.
+class ListEnds : public QObject {
+ public:
+  ListEnds(QWidget* list, std::function<std::vector<QWidget*>()> rows)
+      : QObject(list), list_(list), rows_(std::move(rows)) {
+    list->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return false;
+    const std::optional<ListEnd> end = listEndOf(static_cast<QKeyEvent*>(event));
+    if (!end) return false;
+    return focusEndRow(rows_ ? rows_() : layoutRows(list_), *end, wholeOf());
+  }
+
+ private:
+  // The scroll area whose content the list is, or none.
+  QAbstractScrollArea* wholeOf() const {
+    QWidget* viewport = list_->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+    return area && area->widget() == list_ ? area : nullptr;
+  }
+
+  QWidget* list_;
+  std::function<std::vector<QWidget*>()> rows_;
+};
+
+}  // namespace
+
+void takeListEnds(QWidget* list, std::function<std::vector<QWidget*>()> rows) { new ListEnds(list, std::move(rows)); }
 
 RowFocus::RowFocus(QAbstractScrollArea* list, QWidget* rowsParent, Rows rows)
     : list_(list), rowsParent_(rowsParent), rows_(std::move(rows)) {

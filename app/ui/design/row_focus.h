@@ -26,12 +26,15 @@
 // - Home and End (with or without Ctrl) take the focus to the list's first
 //   and last row (`moveToEnd`).
 //
-// Every list of the kit, and every hand-made one in a clear scrolled area
-// (scrolling.h), takes Home and End the same way: the focus goes to the
-// first or the last row that offers Tab a place, at the control Tab enters
-// that row at (`entryStop`), the row scrolled wholly into view in every
-// list around it (its top at the view's top where it is taller), then the
-// control; a control that takes those keys itself (a text field) keeps them.
+// Every list of the kit (this one, a row list, the adaptive grid), every
+// hand-made one in a clear scrolled area (scrolling.h) and every list of
+// rows a page makes itself (`takeListEnds`) takes Home and End the same
+// way: the focus goes to the first or the last row that offers Tab a
+// place, at the control Tab enters that row at (`entryStop`), the row
+// scrolled wholly into view in every list around it (its top at the view's
+// top where it is taller), then the control; a control that takes those
+// keys itself (a text field) keeps them. Lists inside lists: the innermost
+// around the focus takes them.
 //
 // Main thread only.
 #include <QAbstractScrollArea>
@@ -66,6 +69,21 @@ bool focusEndRow(const std::vector<QWidget*>& rows, ListEnd end, QAbstractScroll
 // Scrolls `widget` wholly into view (its top at the view's top where it is
 // taller) in every scrolling list around it, the innermost first.
 void scrollIntoViews(const QWidget* widget);
+
+// The widgets `list`'s layout holds, in order (none without a layout): the
+// rows of a column.
+std::vector<QWidget*> layoutRows(const QWidget* list);
+
+// Home and End (with or without Ctrl) in a list whose rows a page makes
+// itself (a card's rows, a grid's items): pressed on anything inside `list`
+// that does not take them, they give the focus to the first or the last of
+// its rows that offers Tab a place, as `focusEndRow` does, in one move.
+// The rows are `rows()` where given (those of the list's kind among the
+// card's other widgets), else the widgets `list`'s layout holds, read at
+// each press, so rows made anew count as they stand. A list that is the
+// whole of what a scroll area scrolls has the area go to that end too.
+// Where no row offers a place, the key goes on to what holds the list.
+void takeListEnds(QWidget* list, std::function<std::vector<QWidget*>()> rows = {});
 
 class RowFocus : public QObject {
   Q_OBJECT

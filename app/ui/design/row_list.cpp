@@ -1,7 +1,6 @@
 #include "ui/design/row_list.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSet>
 
@@ -76,6 +75,13 @@ RowList::RowList(int spacing, const Animation& animation, QWidget* parent)
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  // Rows on their way out are no longer the list's ends.
+  takeListEnds(this, [this] {
+    std::vector<QWidget*> listed;
+    for (const auto& e : entries_)
+      if (isListed(*e)) listed.push_back(e->widget);
+    return listed;
+  });
 }
 
 RowList::~RowList() = default;
@@ -485,16 +491,6 @@ bool RowList::event(QEvent* event) {
 void RowList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
-}
-
-void RowList::keyPressEvent(QKeyEvent* event) {
-  if (const std::optional<ListEnd> end = listEndOf(event)) {
-    std::vector<QWidget*> listed;
-    for (const auto& e : entries_)
-      if (isListed(*e)) listed.push_back(e->widget);
-    if (focusEndRow(listed, *end)) return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void RowList::place() {

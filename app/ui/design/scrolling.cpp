@@ -192,7 +192,8 @@ class AreaKeyboard : public AreaWatch {
     // A key no widget inside took comes to the area last.
     if (event->type() == QEvent::KeyPress && watched == area_) {
       if (const std::optional<ListEnd> end = listEndOf(static_cast<QKeyEvent*>(event))) {
-        if (!focusEndRow(rows(), *end, area_)) {
+        const std::vector<QWidget*> rows = area_->widget() ? layoutRows(area_->widget()) : std::vector<QWidget*>{};
+        if (!focusEndRow(rows, *end, area_)) {
           QScrollBar* bar = area_->verticalScrollBar();
           bar->setValue(*end == ListEnd::first ? bar->minimum() : bar->maximum());
         }
@@ -203,15 +204,6 @@ class AreaKeyboard : public AreaWatch {
   }
 
  private:
-  // The rows of its content: the widgets its layout holds, in order.
-  std::vector<QWidget*> rows() const {
-    std::vector<QWidget*> rows;
-    const QLayout* layout = area_->widget() ? area_->widget()->layout() : nullptr;
-    for (int i = 0; layout && i < layout->count(); ++i)
-      if (QWidget* row = layout->itemAt(i)->widget()) rows.push_back(row);
-    return rows;
-  }
-
   // Chooses whether the area itself is a stop of Tab.
   void follow() override {
     const bool scrolls = area_->verticalScrollBar()->maximum() > 0 || area_->horizontalScrollBar()->maximum() > 0;

@@ -20,6 +20,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/line_text.h"
 #include "ui/design/notice_line.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::protection {
@@ -126,6 +127,7 @@ void DefensesCard::refresh() {
     }
     stack->addWidget(row);
   }
+  design::takeListEnds(rows);
   addContent(rows);
 }
 
@@ -244,6 +246,7 @@ void AppsCard::refresh() {
     }
     stack->addWidget(row);
   }
+  design::takeListEnds(rows);
   addContent(rows);
   addContent(kitLabel(hintText, KitType::meta, Ink::textTertiary, true, this));
 }
@@ -296,6 +299,7 @@ void PermissionsCard::refresh() {
     row->setObjectName(service);
     stack->addWidget(row);
   }
+  design::takeListEnds(rows);
   addContent(rows);
 }
 

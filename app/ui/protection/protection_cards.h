@@ -3,7 +3,8 @@
 // at login, the applications and the sensitive permissions. Each reads the
 // protection session and builds its rows anew whenever it changes; the
 // actions go to the session (removing a login item) or to the page's
-// `ProtectionActions`.
+// `ProtectionActions`. In each card Home and End take the keyboard focus to
+// its first and last row that has a control.
 #include <QLabel>
 #include <QSet>
 #include <QWidget>

@@ -9,6 +9,7 @@
 #include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/tokens.h"
 #include "ui/speed/startup_section.h"
@@ -209,6 +210,8 @@ SpeedResults::SpeedResults(kit::MaintenanceSession& session, QWidget* parent) : 
   scroller_ = design::cardColumn(column_, 8, listLayout);
   listLayout->setContentsMargins(0, 0, 0, 0);
   list_ = scroller_->widget();
+  // The jobs are the list's rows; the login items, under them, a list of its own.
+  design::takeListEnds(list_, [this] { return std::vector<QWidget*>(cards_.begin(), cards_.end()); });
   // Below the jobs (which are put before it).
   startupPlace_ = new design::RowList(0, design::Motion::rearrange, list_);
   startupPlace_->setSlides(false);

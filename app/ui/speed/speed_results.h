@@ -4,6 +4,8 @@
 // jobs are ticked or how many of the last run succeeded), the six job cards
 // (ticked by round check boxes while ready, marked done or failed after a
 // run), the login-items section while ready, and the session's notice.
+// Home and End take the keyboard focus to the first and the last job, or in
+// the login items to the first and the last item.
 //
 // The page runs nothing itself: the action orb runs the ticked jobs, the
 // check boxes and "Quitar" go to the session. It reads the maintenance

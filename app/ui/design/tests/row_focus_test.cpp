@@ -5,7 +5,8 @@
 // wholly into view, rows not made yet included; from outside, the keyboard
 // comes into the list at its first row and at its last. With rows of one
 // kind and with rows each made for itself. Home and End in every kind of
-// list the kit has: these two, a row list and rows of a clear column.
+// list the kit has: these two, a row list, rows of a clear column, the
+// items of an adaptive grid and a card's own rows among its other widgets.
 #include "ui/design/row_focus.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include "ui/design/adaptive_grid.h"
 #include "ui/design/controls.h"
 #include "ui/design/motion.h"
 #include "ui/design/row_list.h"
@@ -89,9 +91,11 @@ QString linkText(QWidget* w) {
 }
 
 // How the list has its rows: a scrolling column's, of one kind or each
-// made for itself; a row list's, as one card of a clear column; or a clear
-// column's own.
-enum class Rows { ofOneKind, eachMadeForItself, ofARowList, ofAClearColumn };
+// made for itself; a row list's, as one card of a clear column; a clear
+// column's own; an adaptive grid's items, the whole of what a clear area
+// scrolls; or a card's own, between its heading and a link of its own
+// (`takeListEnds`), the card in a clear column.
+enum class Rows { ofOneKind, eachMadeForItself, ofARowList, ofAClearColumn, ofAGrid, ofACard };
 
 const char* nameOf(Rows rows) {
   switch (rows) {
@@ -99,6 +103,8 @@ const char* nameOf(Rows rows) {
     case Rows::eachMadeForItself: return "rows each made for itself";
     case Rows::ofARowList: return "a row list's rows";
     case Rows::ofAClearColumn: return "a clear column's rows";
+    case Rows::ofAGrid: return "a grid's items";
+    case Rows::ofACard: return "a card's own rows";
   }
   return "";
 }
@@ -109,15 +115,39 @@ struct Window {
     layout->setContentsMargins(0, 0, 0, 0);
     before = new LinkButton(QStringLiteral("antes"), &window);
     layout->addWidget(before);
-    if (rows == Rows::ofARowList || rows == Rows::ofAClearColumn) {
+    const auto make = [bind = bindLinks(links)](int index, QWidget* parent) {
+      QWidget* row = makeRow(parent);
+      bind(row, index);
+      return row;
+    };
+    if (rows == Rows::ofAGrid) {
+      auto* scroll = new QScrollArea(&window);
+      makeClear(scroll);
+      auto* grid = new AdaptiveGrid({160, 8});
+      std::vector<QWidget*> items;
+      for (int i = 0; i < rowCount; ++i) items.push_back(make(i, grid));
+      grid->setItems(items, false);
+      setClearWidget(scroll, grid);
+      area = scroll;
+      layout->addWidget(scroll, 1);
+    } else if (rows == Rows::ofACard) {
+      QVBoxLayout* cards = nullptr;
+      area = cardColumn(&window, 8, cards);
+      auto* card = new QWidget();
+      auto* inside = new QVBoxLayout(card);
+      inside->addWidget(new QLabel(QStringLiteral("Tarjeta"), card));
+      auto* own = new QWidget(card);
+      auto* ownRows = new QVBoxLayout(own);
+      for (int i = 0; i < rowCount; ++i) ownRows->addWidget(make(i, own));
+      inside->addWidget(own);
+      inside->addWidget(new LinkButton(QStringLiteral("pie"), card));
+      takeListEnds(own);
+      cards->insertWidget(0, card);
+      layout->addWidget(area, 1);
+    } else if (rows == Rows::ofARowList || rows == Rows::ofAClearColumn) {
       // Every row made, in a clear column that scrolls.
       QVBoxLayout* cards = nullptr;
       area = cardColumn(&window, 8, cards);
-      const auto make = [bind = bindLinks(links)](int index, QWidget* parent) {
-        QWidget* row = makeRow(parent);
-        bind(row, index);
-        return row;
-      };
       if (rows == Rows::ofARowList) {
         auto* list = new RowList(8, Motion::rearrange);
         cards->insertWidget(0, list);
@@ -327,7 +357,8 @@ TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
     int first = 0, last = rowCount - 1;
     while (c.links(first) == 0 || disabledRow(first)) ++first;
     while (c.links(last) == 0 || disabledRow(last)) --last;
-    for (const Rows rows : {Rows::ofOneKind, Rows::eachMadeForItself, Rows::ofARowList, Rows::ofAClearColumn}) {
+    for (const Rows rows :
+         {Rows::ofOneKind, Rows::eachMadeForItself, Rows::ofARowList, Rows::ofAClearColumn, Rows::ofAGrid, Rows::ofACard}) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(nameOf(rows));
       Window w(c.links, rows);
@@ -351,7 +382,7 @@ TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
         // A list that is the whole of what scrolls shows its end, the rows
         // without a link past that row included.
         QScrollBar* bar = w.area->verticalScrollBar();
-        if (rows != Rows::ofARowList) {
+        if (rows != Rows::ofARowList && rows != Rows::ofACard) {
           EXPECT_EQ(bar->value(), toEnd ? bar->maximum() : 0);
         }
       }

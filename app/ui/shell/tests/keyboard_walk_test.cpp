@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kit/apps/apps_session.h"
+#include "kit/automation/linux/linux_app_workspace.h"
 #include "kit/cleanup/cleanup_selection.h"
 #include "kit/cleanup/cleanup_session.h"
 #include "kit/clutter/clutter_session.h"
@@ -35,12 +36,16 @@
 #include "kit/shell/app_model.h"
 #include "kit/shell/page_stage.h"
 #include "kit/speed/maintenance_session.h"
+#include "ui/activity/recommendations_card.h"
 #include "ui/apps/apps_results.h"
+#include "ui/automation/game_mode_tab.h"
+#include "ui/automation/lighten_tab.h"
 #include "ui/automation/tweak_lists.h"
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/cloud/cloud_file_list.h"
 #include "ui/clutter/clutter_results.h"
+#include "ui/design/adaptive_grid.h"
 #include "ui/design/controls.h"
 #include "ui/design/leaving_focus.h"
 #include "ui/design/tests/focus_checks.h"
@@ -53,7 +58,9 @@
 #include "ui/shell/window_chrome.h"
 #include "ui/spacemap/node_list.h"
 #include "ui/spacemap/space_map_results.h"
+#include "ui/speed/speed_results.h"
 #include "ui/speed/startup_section.h"
+#include "ui/tools/tools_screen.h"
 #include "ui/tests/grab/grab.h"
 
 namespace sorvel::grab::keyboard_walk {
@@ -663,6 +670,12 @@ QWidget* columnOf(QWidget& window) {
   return view ? view->column() : nullptr;
 }
 
+// The card of a page of the window that holds a list, found by its kind.
+template <class Card>
+QWidget* cardOf(QWidget& window) {
+  return window.findChild<Card*>();
+}
+
 // Every list of every page, the keyboard part way down it (Tab walked into
 // it from no focus, then two stops further): Home and Ctrl+Home take the
 // focus to its first row, End and Ctrl+End to its last, to the control Tab
@@ -691,6 +704,27 @@ TEST_F(KeyboardWalk, HomeAndEndGoToTheEndsOfEveryList) {
   const auto ruleItems = [](QWidget& window) -> QWidget* {
     auto* panel = window.findChild<cleanup::RuleDetailPanel*>();
     return panel && !panel->rows().empty() ? scrolledAround(panel->rows().front()) : nullptr;
+  };
+  // Twelve applications of the user's run, for game mode to list once it
+  // has looked at what runs.
+  constexpr int running = 12;
+  kit::testing::OwnMachine& machine = rig.machine();
+  for (int i = 1; i <= running; ++i) {
+    const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    machine.entry(QStringLiteral("org.example.App") + n + QStringLiteral(".desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Aplicación " + n.toUtf8() + "\nExec=app" + n.toUtf8() + "\n");
+    machine.process(5000 + i, 1, kit::testing::FakeProc::me, "/user.slice/session-2.scope",
+                    machine.program(QStringLiteral("app") + n));
+  }
+  {
+    kit::LinuxAppWorkspace desktop(machine.options());
+    ASSERT_TRUE(waitFor([&] { return desktop.runningApps().size() == running; }));
+  }
+  const auto appsToClose = [](QWidget& window) -> QWidget* {
+    auto* tab = window.findChild<automation::GameModeTab*>();
+    if (!tab || !waitFor([&] { return tab->listedApps().size() == running; })) return nullptr;
+    settle();
+    return tab->appsGrid();
   };
   const struct {
     const char* page;
@@ -732,6 +766,45 @@ TEST_F(KeyboardWalk, HomeAndEndGoToTheEndsOfEveryList) {
          return list && !list->rows().isEmpty() ? scrolledAround(list->rows().front()) : nullptr;
        },
        "Movies", "Developer"},
+      {"tools", "the tools", {},
+       [](QWidget& window) -> QWidget* {
+         auto* screen = window.findChild<tools::ToolsScreen*>();
+         return screen ? screen->grid() : nullptr;
+       },
+       "Quitar Modo limpieza de pantalla de favoritas", "Añadir Reindexar Spotlight a favoritas"},
+      {"automation-gamemode", "the applications to close", {}, appsToClose, "Aplicación 01", "Aplicación 12"},
+      {"automation-lighten", "the login items", {},
+       [](QWidget& window) -> QWidget* {
+         auto* tab = window.findChild<automation::LightenTab*>();
+         return tab ? tab->startupCard() : nullptr;
+       },
+       "Discord", "Steam"},
+      {"automation-lighten", "the optional apps", {},
+       [](QWidget& window) -> QWidget* {
+         auto* tab = window.findChild<automation::LightenTab*>();
+         return tab ? tab->appsCard() : nullptr;
+       },
+       "GarageBand", "Volver a instalar Keynote"},
+      {"activity", "the recommendations", {}, cardOf<activity::RecommendationsCard>,
+       "4 cosas que revisar en Protección", "Da acceso total al disco"},
+      {"apps-results", "the app's leftovers", {},
+       [](QWidget& window) -> QWidget* {
+         auto* results = window.findChild<apps::AppsResults*>();
+         return results && results->detail() ? results->detail()->findChild<QAbstractScrollArea*>() : nullptr;
+       },
+       "/Users/marta/Library/Caches/com.spotify.client", "/Users/marta/Library/Preferences/com.spotify.client.plist"},
+      {"speed-results", "the jobs", {},
+       [](QWidget& window) -> QWidget* {
+         auto* results = window.findChild<speed::SpeedResults*>();
+         return results && !results->cards().empty() ? results->cards().front()->parentWidget() : nullptr;
+       },
+       "Vaciar la caché DNS", "Reindexar Spotlight"},
+      {"protection-results", "the defences", {}, cardOf<protection::DefensesCard>,
+       "Abrir Ajustes Cortafuegos", "Abrir Ajustes Cortafuegos"},
+      {"protection-results", "the apps", {}, cardOf<protection::AppsCard>,
+       "Mostrar Video Converter Free", "Mostrar Herramienta Casera"},
+      {"protection-results", "the permissions", {}, cardOf<protection::PermissionsCard>,
+       "Revisar Automatización", "Revisar Grabación de pantalla"},
   };
   window().resize(shell::MainWindow::minimumWindowSize);
   for (const auto& c : lists) {
