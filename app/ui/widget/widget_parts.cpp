@@ -16,6 +16,7 @@
 #include "ui/design/file_icons.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/kit_icon.h"
+#include "ui/design/row_focus.h"
 #include "ui/design/small_spinner.h"
 
 namespace sorvel::widget {
@@ -573,6 +574,7 @@ ProcessList::ProcessList(kit::WidgetModel& widget, QColor tint, Measure measure,
   cardLayout_ = new QVBoxLayout(card_);
   cardLayout_->setContentsMargins(12, 8, 12, 8);
   cardLayout_->setSpacing(0);
+  design::takeListEnds(card_, [this] { return std::vector<QWidget*>(rows_.begin(), rows_.end()); });
   layout_->addWidget(card_);
   card_->hide();
 }

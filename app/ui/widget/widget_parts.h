@@ -308,7 +308,8 @@ std::vector<Widget*> keepByIdentity(QBoxLayout* layout, std::vector<Widget*> sho
 // The busiest-process card: up to six rows, or the waiting line. A row
 // stays with its process from sample to sample, gliding to its new place.
 // The first rows the card shows enter one after another; a process that
-// joins the card later shows at once in its place.
+// joins the card later shows at once in its place. Home and End take the
+// keyboard focus to the first and the last row's "Salir".
 class ProcessList : public QWidget {
   Q_OBJECT
  public:

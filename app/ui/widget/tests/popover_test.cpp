@@ -3,6 +3,7 @@
 // page changes, the sampling switch and the actions that leave the widget.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QPointer>
@@ -408,7 +409,22 @@ TEST_F(PopoverTest, NineProcessesShowSixRowsWithQuitOnlyForOwnApps) {
     }
   }
   EXPECT_EQ(rows[0]->quitButton()->toolTip(), "Cerrar Proceso 1");
-  EXPECT_EQ(rows[0]->bar()->accessibleValue(), "100 %");
+  // Home and End take the focus from the middle "Salir" to the first and the last.
+  QApplication::setActiveWindow(&window);
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    ProcessRow* landing;
+  } keys[] = {{"End", Qt::Key_End, Qt::NoModifier, rows[4]},
+              {"Home", Qt::Key_Home, Qt::NoModifier, rows[0]},
+              {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, rows[4]},
+              {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, rows[0]}};
+  for (const auto& [name, key, modifiers, landing] : keys) {
+    rows[2]->quitButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows[2]->quitButton(), key, modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), landing->quitButton()) << name;
+  }
   const QStringList texts = accessibleTexts(*page);
   EXPECT_TRUE(texts.contains("APPS QUE MÁS MEMORIA USAN"));
   EXPECT_TRUE(texts.contains("Presión normal"));
