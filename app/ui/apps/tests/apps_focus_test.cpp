@@ -203,7 +203,10 @@ TEST(AppsFocus, ALeftoverTheKeyboardComesToIsScrolledIntoView) {
   ASSERT_TRUE(pane);
   const std::vector<design::RoundCheckbox*>& boxes = pane->leftoverBoxes();
   ASSERT_EQ(boxes.size(), 40u);
-  auto* list = qobject_cast<QScrollArea*>(boxes.front()->parentWidget()->parentWidget()->parentWidget());
+  // The list that scrolls the leftovers.
+  QScrollArea* list = nullptr;
+  for (QWidget* up = boxes.front()->parentWidget(); up && !list; up = up->parentWidget())
+    list = qobject_cast<QScrollArea*>(up);
   ASSERT_TRUE(list);
   QScrollBar* bar = list->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "the leftovers fit: nothing to scroll";
