@@ -13,6 +13,7 @@
 #include "kit/protection/protection_session.h"
 #include "kit/shell/app_model.h"
 #include "ui/design/choreography.h"
+#include "ui/design/focus_ring.h"
 #include "ui/design/hero_art.h"
 #include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
@@ -40,6 +41,9 @@ design::Art artOf(Recommendation::Art art) {
   }
   return design::Art::module(kit::Module::activity);
 }
+
+// The corners of a row's focus ring.
+constexpr double rowRadius = 8;
 
 // A whole row as one button; what it holds does not take the clicks.
 class RowButton : public QAbstractButton {
@@ -70,6 +74,8 @@ class RowButton : public QAbstractButton {
     chevron->setColor(Ink::textTertiary);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The icon and the chevron reach the row's ends.
+    design::ringOverParts(this, rowRadius);
   }
 
  protected:

@@ -107,6 +107,8 @@ class AppButton : public design::KitButton {
  public:
   explicit AppButton(AppRow* row) : KitButton(row), row_(row) { setTakesReturn(); }
   bool accessibleSelected() const override { return row_->accessibleSelected(); }
+  // Its part of the row's card, at the card's radius.
+  design::FocusRing focusRing() const override { return {QRectF(rect()), AppRow::radius}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {

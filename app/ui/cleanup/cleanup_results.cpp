@@ -130,6 +130,7 @@ RuleCard::RuleCard(kit::AppModel& model, kit::RuleReport rule, QWidget* parent)
                    Qt::AlignVCenter);
   row->addWidget(focus_, 1);
   for (QWidget* child : focus_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  surface_->showFocusOf(focus_);
 
   connect(checkbox_, &QAbstractButton::clicked, this, [this] {
     kit::CleanupSelection selection = model_.session().selection();

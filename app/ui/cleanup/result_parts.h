@@ -38,6 +38,7 @@ class UnderlinedButton : public design::KitButton {
   const QColor& color() const { return to_; }
   QColor shownColor() const;
   QSize sizeHint() const override;
+  design::FocusRing focusRing() const override { return design::textRing(QRectF(rect())); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

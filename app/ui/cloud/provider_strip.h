@@ -43,6 +43,7 @@ class ProviderCard : public design::KitButton {
   QSize minimumSizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   QString accessibleText() const override;
+  design::FocusRing focusRing() const override { return {QRectF(rect()), radius}; }
 
   static constexpr double padding = 12;
   static constexpr double radius = 18;

@@ -59,6 +59,10 @@ QString LabelledSwitch::accessibleValue() const {
 // Qt's button tells assistive technology its checked state as it changes.
 void LabelledSwitch::checkStateSet() { update(); }
 
+design::FocusRing LabelledSwitch::focusRing() const {
+  return {QRectF(width() - trackWidth, (height() - trackHeight) / 2, trackWidth, trackHeight), trackHeight / 2};
+}
+
 void LabelledSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -90,6 +94,10 @@ void Chip::setActive(bool active) {
   active_ = active;
   design::animateIfShown(look_, active ? 1 : 0, tap, this);
   design::announceSelected(this);
+}
+
+design::FocusRing Chip::focusRing() const {
+  return {QRectF(0, (QWidget::height() - height) / 2, width(), height), height / 2};
 }
 
 void Chip::paintEvent(QPaintEvent*) {

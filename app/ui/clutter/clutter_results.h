@@ -29,6 +29,8 @@ class LabelledSwitch : public design::KitButton {
   QSize minimumSizeHint() const override { return sizeHint(); }
   QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
   QString accessibleValue() const override;
+  // The switch's track.
+  design::FocusRing focusRing() const override;
 
   static constexpr double trackWidth = 32, trackHeight = 18, gap = 8;
 
@@ -53,6 +55,7 @@ class Chip : public design::KitButton {
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
   bool accessibleSelected() const override { return active_; }
+  design::FocusRing focusRing() const override;
 
   static constexpr double height = 28, padding = 12;
   static const design::Animation tap;

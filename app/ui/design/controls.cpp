@@ -18,6 +18,7 @@ namespace sorvel::design {
 
 KitButton::KitButton(QWidget* parent) : QAbstractButton(parent) {
   installKitAccessibility();
+  watchFocusRings();
   setMouseTracking(true);
   setAttribute(Qt::WA_TranslucentBackground);
   connect(this, &QAbstractButton::pressed, this, [this] { lookChanged(); });
@@ -29,6 +30,18 @@ void KitButton::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
   lookChanged();
+}
+
+FocusRing KitButton::focusRing() const { return {QRectF(rect()), height() / 2.0}; }
+
+bool KitButton::event(QEvent* event) {
+  const bool handled = QAbstractButton::event(event);
+  // Over whatever the button paints, in one place for every kind.
+  if (event->type() == QEvent::Paint && showsFocusRing(this)) {
+    QPainter painter(this);
+    paintFocusRing(painter, focusRing());
+  }
+  return handled;
 }
 
 void KitButton::keyPressEvent(QKeyEvent* event) {
@@ -84,6 +97,10 @@ QSize RoundCheckbox::sizeHint() const {
 
 QString RoundCheckbox::accessibleValue() const {
   return isChecked() ? QStringLiteral("Marcado") : QStringLiteral("Sin marcar");
+}
+
+FocusRing RoundCheckbox::focusRing() const {
+  return {QRectF(0, (height() - markSize) / 2, markSize, markSize), markSize / 2};
 }
 
 // Qt's button tells assistive technology its checked state as it changes.
@@ -148,6 +165,10 @@ QSize LinkButton::minimumSizeHint() const {
   return {std::min(ceilInt(least.width() + 2 * padding), sizeHint().width()), ceilInt(capsuleHeight)};
 }
 
+FocusRing LinkButton::focusRing() const {
+  return {QRectF(0, (height() - capsuleHeight) / 2, width(), capsuleHeight), capsuleHeight / 2};
+}
+
 bool LinkButton::hitButton(const QPoint& pos) const {
   return capsule(QRectF(0, (height() - capsuleHeight) / 2, width(), capsuleHeight))
       .contains(QPointF(pos) + QPointF(0.5, 0.5));
@@ -207,6 +228,11 @@ QSize PillButton::sizeHint() const {
   const QMargins m = room();
   const double w = std::max(minWidth, KitText(text(), KitType::headline).width() + 2 * padding);
   return {ceilInt(w) + m.left() + m.right(), ceilInt(minHeight) + m.top() + m.bottom()};
+}
+
+FocusRing PillButton::focusRing() const {
+  const QRectF pill = pillRect();
+  return {pill.adjusted(-ringGap, -ringGap, ringGap, ringGap), pill.height() / 2 + ringGap};
 }
 
 QRectF PillButton::pillRect() const { return QRectF(rect()).marginsRemoved(QMarginsF(room())); }

@@ -6,8 +6,9 @@
 //
 // Each is a QAbstractButton: clicks, keyboard activation, the enabled flag
 // and the pressed state behave as Qt's buttons do. The hit area and the
-// hover that changes their looks are the painted shape, not the rectangle.
-// Labels are plain text.
+// hover that changes their looks are the painted shape, not the rectangle,
+// and so is the focus ring shown while the keyboard has brought the focus
+// there (focus_ring.h). Labels are plain text.
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QImage>
@@ -16,12 +17,14 @@
 #include <vector>
 
 #include "ui/design/accessibility.h"
+#include "ui/design/focus_ring.h"
 #include "ui/design/motion.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {
 
-// A button whose hover follows its painted shape.
+// A button whose hover follows its painted shape, and which draws its focus
+// ring over what it paints.
 class KitButton : public QAbstractButton, public KitAccessible {
   Q_OBJECT
  public:
@@ -34,10 +37,14 @@ class KitButton : public QAbstractButton, public KitAccessible {
   // its row's own (show this app, show this file): left to the window,
   // Return presses the page's action orb instead.
   void setTakesReturn(bool takes = true) { takesReturn_ = takes; }
+  // Its focus ring: by default the capsule of its whole rectangle; a button
+  // of another shape gives its own.
+  virtual FocusRing focusRing() const;
 
  protected:
   // Called when the hover or the pressed state changes.
   virtual void lookChanged() { update(); }
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -64,6 +71,8 @@ class RoundCheckbox : public KitButton {
   QSize sizeHint() const override;
   QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
   QString accessibleValue() const override;
+  // The mark's circle.
+  FocusRing focusRing() const override;
 
   static constexpr double markSize = 20;
   static constexpr double spacing = 8;
@@ -94,6 +103,8 @@ class LinkButton : public KitButton {
   // Draws the whole button at this opacity (a row shown faded).
   void setOpacity(double opacity);
   double opacity() const { return opacity_; }
+  // The capsule.
+  FocusRing focusRing() const override;
 
   static constexpr double capsuleHeight = 28;
   static constexpr double padding = 12;
@@ -123,6 +134,10 @@ class PillButton : public KitButton {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
   QRectF pillRect() const;
+  // Around the pill in the room it keeps, as the orb's ring goes around its
+  // disc: inside the pill's own edge it would hardly show on its gradient.
+  FocusRing focusRing() const override;
+  static constexpr double ringGap = 4;
   // The scale the pill is drawn at now (0.97 pressed, 1.02 hovered, else 1).
   double scale() const { return scale_.value(); }
 

@@ -10,6 +10,7 @@
 
 #include "ui/design/bleed.h"
 #include "ui/design/drawing.h"
+#include "ui/design/focus_ring.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/live_clock.h"
 
@@ -74,6 +75,7 @@ OrbButton::OrbButton(const WorldColors& world, std::optional<double> progress, Q
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setBleed(this, QMargins(overhang, overhang, overhang, overhang));
   setFocusPolicy(Qt::StrongFocus);
+  watchFocusRings();
   clock_->setOnTick([this] {
     // At the display's rate (a spinning arc) the aura keeps the ticker's
     // pace, and the frames between its ticks repaint the arc alone.
@@ -103,7 +105,7 @@ QPointF OrbButton::centre() const { return QRectF(rect()).center(); }
 bool OrbButton::moving() const { return clock_->moving(); }
 
 PartState OrbButton::state() const {
-  return orbState(forcedPartState(this), isEnabled(), isDown(), hasFocus(), hovering_);
+  return orbState(forcedPartState(this), isEnabled(), isDown(), showsFocusRing(this), hovering_);
 }
 
 void OrbButton::setWorld(const WorldColors& world) {
@@ -202,9 +204,10 @@ void OrbButton::changeEvent(QEvent* event) {
 bool OrbButton::event(QEvent* event) {
   const bool handled = QAbstractButton::event(event);
   // The forced look is inherited: a page may set it on an ancestor. The
-  // keyboard focus coming or going shows or takes away the focused look.
+  // keyboard focus coming or going shows or takes away the focused look, as
+  // do keys and clicks that show or hide the focus where it stays.
   if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange ||
-      event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+      event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == focusRingChange())
     stateMaybeChanged();
   return handled;
 }

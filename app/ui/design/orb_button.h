@@ -11,8 +11,9 @@
 //   for negative progress, else a filling arc from 12 o'clock (at least 2 %,
 //   at most the full circle) over a faint track, easing over 0.25 s;
 // - the label in white, one line, shrinking to 70 % and then truncated;
-// - a focus ring while it holds the keyboard focus (or the focused look is
-//   forced), its aura lifted as under the pointer.
+// - a focus ring while it shows the keyboard focus (`showsFocusRing`: it
+//   holds it and the keyboard brought it there), or the focused look is
+//   forced, its aura lifted as under the pointer.
 //
 // Its look follows `orbState`: hover 1.04, press 0.96, disabled 0.4 opacity,
 // eased with `Motion::press`, or at once when the user asked for less motion
@@ -45,7 +46,7 @@ OrbRing orbRing(std::optional<double> progress);
 double spinnerDegrees(double wallSeconds);
 
 // The state the orb shows: forced, else disabled, pressed, focused (it
-// holds the keyboard focus), hover, rest.
+// shows the keyboard focus), hover, rest.
 PartState orbState(std::optional<PartState> forced, bool enabled, bool pressed, bool focused, bool hovering);
 struct OrbLook {
   double scale;

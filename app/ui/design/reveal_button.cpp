@@ -23,8 +23,8 @@ void RevealButton::rowHoverChanged() {
 }
 
 double RevealButton::shown() const {
-  // The control the keys act on is always seen.
-  if (hasFocus()) return 1;
+  // The control the keys act on is always seen, ringed.
+  if (showsFocusRing(this)) return 1;
   return std::clamp(rowHover_(), 0.0, 1.0);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Mostrar en Finder" on a file row: a magnifier seen only while its row is
-// hovered or it holds the keyboard focus, and not at all where no file can
+// hovered or it shows its focus ring (a circle at its edge), and not at all where no file can
 // be shown (no file manager, no "xdg-open"). It follows the row's hover as
 // the row's surface eases in and out (fully seen once the row is hovered,
 // gone once the pointer has left), so it comes and goes with the surface,
@@ -25,7 +25,7 @@ class RevealButton : public KitButton {
   // The row calls this when the pointer enters or leaves it: the button is
   // drawn again, and takes part only when a file can be shown now.
   void rowHoverChanged();
-  // The magnifier's opacity now: whole while it holds the focus.
+  // The magnifier's opacity now: whole while it shows its focus ring.
   double shown() const;
 
  protected:

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/design/drawing.h"
+#include "ui/design/focus_ring.h"
 #include "ui/design/tokens.h"
 
 namespace sorvel::design {
@@ -47,6 +48,7 @@ class SurfaceFrame::Stroke : public QWidget {
     QPainter p(this);
     p.setOpacity(frame_->opacity_);
     paintSurfaceStroke(p, rect(), frame_->selected_, frame_->radius_);
+    if (frame_->ringOf_) paintFocusRing(p, frame_->ringOf_, {QRectF(rect()), frame_->radius_});
   }
 
  private:
@@ -82,6 +84,20 @@ void SurfaceFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setOpacity(opacity_);
   paintSurfaceFill(p, rect(), selected_, hover_.value(), radius_);
+}
+
+void SurfaceFrame::showFocusOf(QWidget* control) {
+  watchFocusRings();
+  ringOf_ = control;
+  control->installEventFilter(this);
+}
+
+bool SurfaceFrame::eventFilter(QObject* watched, QEvent* event) {
+  // The control repaints itself alone as its focus comes and goes.
+  if (watched == ringOf_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                             event->type() == focusRingChange()))
+    stroke_->update();
+  return QWidget::eventFilter(watched, event);
 }
 
 bool SurfaceFrame::event(QEvent* event) {

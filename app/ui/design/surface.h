@@ -4,6 +4,7 @@
 // `paintSurfaceStroke` for widgets that paint their own card; and the
 // hairline rule between parts of a card.
 #include <QPainter>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -36,14 +37,20 @@ class SurfaceFrame : public QWidget {
   // its content fades itself).
   void setOpacity(double opacity);
   double opacity() const { return opacity_; }
+  // For a control across the card whose shape is the card's (its click
+  // area beside a tick): the card draws the control's focus ring along its
+  // own edge, over what it holds.
+  void showFocusOf(QWidget* control);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Stroke;
   double radius_;
+  QPointer<QWidget> ringOf_;
   bool selected_ = false;
   bool hovering_ = false;
   double opacity_ = 1;

@@ -49,7 +49,7 @@ double FormInk::contrast(const QColor& a, const QColor& b) {
 FormInk FormInk::kit() {
   return {Ink::canvasTop,     Ink::textPrimary,  Ink::textSecondary,    Ink::textTertiary,
           Ink::surface,       Ink::surfaceHover, Ink::surfaceSelected, Ink::stroke,
-          grantedOn(Ink::canvasTop, {Ink::surface, Ink::surfaceHover})};
+          Ink::strokeStrong,  grantedOn(Ink::canvasTop, {Ink::surface, Ink::surfaceHover})};
 }
 
 FormInk FormInk::of(const QPalette& palette) {
@@ -68,6 +68,7 @@ FormInk FormInk::of(const QPalette& palette) {
           level(Ink::surfaceHover),
           level(Ink::surfaceSelected),
           level(Ink::stroke),
+          level(Ink::strokeStrong),
           grantedOn(window, {level(Ink::surface), level(Ink::surfaceHover)})};
 }
 

@@ -19,6 +19,7 @@ struct FormInk {
   QColor surfaceHover;
   QColor surfaceSelected;
   QColor stroke;
+  QColor strokeStrong;
   // What is granted ("Concedido", "Permitidos"): the system's green of the
   // appearance (the window colour's lightness tells which), darkened (or,
   // dark, lightened) where needed until it reads at 4.5 : 1 over the window

@@ -83,6 +83,7 @@ class UnderlinedLink : public design::KitButton {
  public:
   explicit UnderlinedLink(const QString& text, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  design::FocusRing focusRing() const override { return design::textRing(QRectF(rect())); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

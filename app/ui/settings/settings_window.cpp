@@ -42,15 +42,17 @@ class SettingsTabButton : public design::KitButton {
   }
   QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
   QString accessibleValue() const override { return isChecked() ? QStringLiteral("Seleccionado") : QString(); }
+  design::FocusRing focusRing() const override {
+    return {box(), boxRadius, FormInk::of(palette()).strokeStrong};
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const FormInk form = FormInk::of(palette());
-    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
     if (isChecked() || hovering())
-      p.fillPath(design::continuousRect(box, 10), isChecked() ? form.surfaceSelected : form.surfaceHover);
+      p.fillPath(design::continuousRect(box(), boxRadius), isChecked() ? form.surfaceSelected : form.surfaceHover);
     const QColor ink = isChecked() ? form.textPrimary : form.textSecondary;
     design::paintGlyph(p, QRectF(0, 8, width(), 20), kit::settings_tab::icon(tab_), 18, QFont::Medium, ink);
     const design::KitText title(text(), design::KitType::meta);
@@ -59,6 +61,8 @@ class SettingsTabButton : public design::KitButton {
   }
 
  private:
+  static constexpr double boxRadius = 10;
+  QRectF box() const { return QRectF(rect()).adjusted(2, 2, -2, -2); }
   SettingsTab tab_;
 };
 
@@ -100,13 +104,16 @@ class FormButton : public design::KitButton {
     const design::KitText label(text(), design::KitType::label);
     return {static_cast<int>(std::ceil(label.width() + 2 * padding)), static_cast<int>(capsuleHeight)};
   }
+  design::FocusRing focusRing() const override {
+    return {shape(), capsuleHeight / 2, FormInk::of(palette()).strokeStrong};
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const FormInk ink = FormInk::of(palette());
-    const QRectF shape(0, (height() - capsuleHeight) / 2, width(), capsuleHeight);
+    const QRectF shape = this->shape();
     p.fillPath(design::capsule(shape), isDown() ? ink.surfaceSelected : hovering() ? ink.surfaceHover : ink.surface);
     design::strokeInside(p, shape, shape.height() / 2, ink.stroke, 1);
     const design::KitText label(text(), design::KitType::label);
@@ -118,6 +125,7 @@ class FormButton : public design::KitButton {
  private:
   static constexpr double capsuleHeight = 28;
   static constexpr double padding = 12;
+  QRectF shape() const { return {0, (height() - capsuleHeight) / 2, double(width()), capsuleHeight}; }
 };
 
 QWidget* pageContent() {

@@ -58,6 +58,8 @@ QSize SwitchRow::sizeHint() const {
 
 QSize SwitchRow::minimumSizeHint() const { return {static_cast<int>(padding * 3 + trackWidth), sizeHint().height()}; }
 
+design::FocusRing SwitchRow::focusRing() const { return {QRectF(rect()), ringRadius, ink_.strokeStrong}; }
+
 QRectF SwitchRow::trackRect() const {
   return {width() - padding - trackWidth, (height() - trackHeight) / 2, trackWidth, trackHeight};
 }

@@ -29,6 +29,9 @@ class SwitchRow : public design::KitButton {
   static constexpr double trackHeight = 22;
   // The switch's track, in the row's coordinates.
   QRectF trackRect() const;
+  // The row's rounded rectangle, in its ink.
+  design::FocusRing focusRing() const override;
+  static constexpr double ringRadius = 10;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -188,6 +188,8 @@ void SidebarRow::moveTo(design::AnimatedValue& value, double target, const desig
     design::animateIfShown(value, target, animation, this);
 }
 
+design::FocusRing SidebarRow::focusRing() const { return {QRectF(rect()), rowRadius}; }
+
 QRectF SidebarRow::iconRect() const { return {8, (rowHeight - iconSize) / 2.0, iconSize, iconSize}; }
 
 double SidebarRow::badgeArc(const kit::SidebarBadge& badge) {
@@ -285,8 +287,8 @@ void SidebarRow::paintBadge(QPainter& p, QPointF corner, double wallSeconds) con
 Sidebar::Sidebar(QWidget* parent) : QWidget(parent), highlightY_(firstRowY, [this] { update(); }) {
   setFixedWidth(width);
   // The column takes the focus (on its selected row) by a click anywhere on
-  // it, and by Tab; it draws no focus of its own: the row's highlight shows
-  // where it is.
+  // it, and by Tab; it draws no focus of its own: the row holding it draws
+  // its ring over the highlight.
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   for (kit::Module m : kit::modules::allCases) {

@@ -86,6 +86,8 @@ class SidebarRow : public design::KitButton {
 
   // How much of the hover fill is drawn now: 0 none … 1 full.
   double hoverFill() const;
+  // The row's rounded rectangle, over the selection highlight.
+  design::FocusRing focusRing() const override;
 
   // The mark as drawn now: 0 gone … 1 shown (its opacity, and its scale
   // from 0.4), and the arc of a busy mark on its way to the progress.

@@ -27,6 +27,7 @@ class Crumb : public design::KitButton {
   bool cuttable() const { return cuttable_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  design::FocusRing focusRing() const override { return design::textRing(QRectF(rect())); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

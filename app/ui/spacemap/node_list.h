@@ -44,6 +44,7 @@ class RowButton : public design::KitButton {
   QSize minimumSizeHint() const override;
   QString accessibleText() const override { return text(); }
   QString accessibleValue() const override { return size_; }
+  design::FocusRing focusRing() const override { return design::textRing(QRectF(rect())); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -75,6 +75,11 @@ bool GlyphButton::hitButton(const QPoint& pos) const {
   return std::hypot(d.x(), d.y()) <= side / 2;
 }
 
+design::FocusRing GlyphButton::focusRing() const {
+  const QPointF c = QRectF(rect()).center();
+  return {QRectF(c.x() - side / 2, c.y() - side / 2, side, side), side / 2};
+}
+
 void GlyphButton::lookChanged() {
   easeHover(hover_, hovering());
   update();
@@ -111,6 +116,10 @@ OpenAppButton::OpenAppButton(const QString& label, QIcon icon, QWidget* parent)
 QSize OpenAppButton::sizeHint() const {
   const double text = design::KitText(this->text(), design::KitType::label).width();
   return {ceilInt(2 * linkPadding + iconSide + iconGap + text), ceilInt(linkHeight)};
+}
+
+design::FocusRing OpenAppButton::focusRing() const {
+  return {QRectF(0, (height() - linkHeight) / 2, width(), linkHeight), linkHeight / 2};
 }
 
 bool OpenAppButton::hitButton(const QPoint& pos) const {

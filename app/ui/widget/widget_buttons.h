@@ -20,6 +20,7 @@ class TileButton : public design::KitButton {
   QSize minimumSizeHint() const override { return sizeHint(); }
   // 0.96 while pressed, 1 otherwise.
   double scale() const { return isDown() ? 0.96 : 1.0; }
+  design::FocusRing focusRing() const override { return {capsuleRect(), capsuleHeight / 2}; }
 
   static constexpr double capsuleHeight = 20;
   static constexpr double padding = 8;
@@ -44,6 +45,8 @@ class GlyphButton : public design::KitButton {
   QSize sizeHint() const override { return {32, 32}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
   QString accessibleText() const override { return name_; }
+  // Its circle.
+  design::FocusRing focusRing() const override;
 
   static constexpr double side = 32;
 
@@ -67,6 +70,8 @@ class OpenAppButton : public design::KitButton {
  public:
   OpenAppButton(const QString& label, QIcon icon, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // Its capsule.
+  design::FocusRing focusRing() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

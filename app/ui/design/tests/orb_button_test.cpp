@@ -189,9 +189,11 @@ TEST_F(OrbTest, TheLiveAuraLightsARingAroundTheDisc) {
   EXPECT_LT(distance(image.pixelColor(aroundOrb(20, 90)), WorldPalette::protection.from), 90);
 }
 
-// With the keyboard focus the orb shows its focused look, as when that
-// look is forced: its ring 62 px from the centre and its aura lifted; a
-// press still shows the press, and the focus gone it is at rest again.
+// With the keyboard focus (brought by Tab) the orb shows its focused look,
+// as when that look is forced: its ring 62 px from the centre and its aura
+// lifted; a press still shows the press. A click beside it hides the look
+// while the focus stays (a key shows it again), and the focus gone it is at
+// rest again.
 // Drawn still (the snapshot run's aura) so that what is read is the ring.
 TEST_F(OrbTest, WithTheKeyboardFocusItShowsItsFocusedLook) {
   qputenv("APP_SNAPSHOT", "1");
@@ -204,6 +206,8 @@ TEST_F(OrbTest, WithTheKeyboardFocusItShowsItsFocusedLook) {
   const QImage atRest = grabAt(rest, rest.sizeHint());
   const QImage lookForced = grabAt(forced, forced.sizeHint());
 
+  orb.clearFocus();  // which the window gave it as it became active
+  EXPECT_EQ(orb.state(), PartState::rest);
   orb.setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(orb.hasFocus());
   EXPECT_EQ(orb.state(), PartState::focused);
@@ -219,6 +223,12 @@ TEST_F(OrbTest, WithTheKeyboardFocusItShowsItsFocusedLook) {
   QTest::keyPress(&orb, Qt::Key_Space);
   EXPECT_EQ(orb.state(), PartState::pressed);
   QTest::keyRelease(&orb, Qt::Key_Space);
+  EXPECT_EQ(orb.state(), PartState::focused);
+  // A click beside it leaves the focus there, no longer shown; a key shows it again.
+  QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  ASSERT_TRUE(orb.hasFocus());
+  EXPECT_EQ(orb.state(), PartState::rest);
+  QTest::keyClick(&orb, Qt::Key_A);
   EXPECT_EQ(orb.state(), PartState::focused);
   orb.clearFocus();
   EXPECT_EQ(orb.state(), PartState::rest);

@@ -16,6 +16,8 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -44,10 +46,12 @@
 #include "ui/cleanup/cleanup_results.h"
 #include "ui/cleanup/rule_details.h"
 #include "ui/cloud/cloud_file_list.h"
+#include "ui/cloud/provider_strip.h"
 #include "ui/clutter/clutter_results.h"
 #include "ui/design/adaptive_grid.h"
 #include "ui/design/controls.h"
 #include "ui/design/leaving_focus.h"
+#include "ui/design/segmented_pills.h"
 #include "ui/design/tests/focus_checks.h"
 #include "ui/protection/protection_cards.h"
 #include "ui/shell/confirmations.h"
@@ -129,6 +133,34 @@ QRect placeInPage(QWidget* widget) {
   return place;
 }
 
+// The window's pixels where `widget` stands and a little around it (a card
+// draws the ring of the control across it along its own edge, 12 px out).
+QImage around(QWidget* widget) {
+  const QRect at(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+  return widget->window()->grab(at.adjusted(-16, -16, 16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels of two pictures of one place differ by more than a trace.
+int pixelsApart(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int apart = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (distance(a.pixelColor(x, y), b.pixelColor(x, y)) > 16) ++apart;
+  return apart;
+}
+
+// Whether the keyboard focus on `control` is seen: the window around it
+// looks other than with the focus taken away (`control` draws its ring, or
+// the card it spans does). It is given back after.
+bool focusSeen(QWidget* control) {
+  const QImage with = around(control);
+  control->clearFocus();
+  const QImage without = around(control);
+  control->setFocus(Qt::OtherFocusReason);
+  return pixelsApart(with, without) >= 20;
+}
+
 // Every widget the keyboard focus goes to while it lives, as a screen
 // reader hears it: Qt tells a reader of each change (on the offscreen
 // platform, with no reader to listen, it is watched where Qt makes it).
@@ -193,8 +225,8 @@ class KeyboardWalk : public ::testing::Test {
   }
 
   // The stops of Tab (`next`) or Shift+Tab from no control focused, once
-  // round, each checked as it takes the focus: it says what it is and
-  // stands whole in view. Their names and places in the window are read as
+  // round, each checked as it takes the focus: it says what it is, stands
+  // whole in view and is seen to hold the focus. Their names and places in the window are read as
   // they take it (a list that makes its rows as they come into view shows
   // another item on a row's widget later, and scrolls).
   struct Walked {
@@ -218,6 +250,10 @@ class KeyboardWalk : public ::testing::Test {
       if (const QString fault = faultAt(now); !fault.isEmpty())
         ADD_FAILURE() << "a stop with " << fault.toStdString() << ": " << heard(now) << " in " << where(now);
       EXPECT_TRUE(wholeInItsViews(now)) << heard(now) << " is not wholly in view, in " << where(now);
+      // A text field shows its caret.
+      if (!qobject_cast<QLineEdit*>(now)) {
+        EXPECT_TRUE(focusSeen(now)) << heard(now) << " looks the same with the focus as without, in " << where(now);
+      }
     }
     return walked;
   }
@@ -314,6 +350,68 @@ TEST_F(KeyboardWalk, EveryStopOfEveryPageSaysWhatItIs) {
       EXPECT_EQ(QStringList(back.names.rbegin(), back.names.rend()), walked.names);
       EXPECT_EQ(told.unnamed(), std::vector<FocusTold::Told>{}) << "while walking";
     }
+  }
+}
+
+// The first shown widget of kind `T` inside `within` that `fits`.
+template <class T>
+QWidget* firstShown(QWidget* within, const std::function<bool(T*)>& fits = {}) {
+  for (T* found : within->findChildren<T*>())
+    if (found->isVisible() && (!fits || fits(found))) return found;
+  return nullptr;
+}
+
+// The focus is seen where the keyboard brought it, not where a click did:
+// after Tab into a page, a click on a control of each kind (which takes the
+// focus) or beside them (the focus staying where Tab left it) leaves it
+// unseen, and the next Tab shows it again.
+TEST_F(KeyboardWalk, AfterAClickTheFocusIsNotShown) {
+  const auto noTick = [](QAbstractButton* button) { return !qobject_cast<design::RoundCheckbox*>(button); };
+  const struct {
+    const char* page;
+    const char* what;
+    std::function<QWidget*(QWidget& window)> find;
+  } clicks[] = {
+      {"cleanup-results", "a tick",
+       [](QWidget& w) { return firstShown<design::RoundCheckbox>(w.findChild<cleanup::RuleCard*>()); }},
+      {"cleanup-results", "a card", [&](QWidget& w) { return firstShown<QAbstractButton>(w.findChild<cleanup::RuleCard*>(), noTick); }},
+      {"cleanup-results", "beside the controls",
+       [](QWidget& w) {
+         return firstShown<QLabel>(static_cast<shell::MainWindow&>(w).page(), [](QLabel* text) {
+           for (QWidget* up = text; up; up = up->parentWidget())
+             if (qobject_cast<QAbstractButton*>(up)) return false;
+           return true;
+         });
+       }},
+      {"apps-results", "a row", [&](QWidget& w) { return firstShown<QAbstractButton>(w.findChild<apps::AppRow*>(), noTick); }},
+      {"clutter-large", "a pill", [](QWidget& w) { return firstShown<design::SegmentedPill>(&w); }},
+      {"clutter-large", "a chip", [](QWidget& w) { return firstShown<clutter::Chip>(&w); }},
+      {"cloud-results", "a card", [](QWidget& w) { return firstShown<cloud::ProviderCard>(&w); }},
+      {"protection-results", "a link",
+       [](QWidget& w) {
+         return firstShown<design::LinkButton>(&w, [](design::LinkButton* link) { return link->text() == "Mostrar"; });
+       }},
+      {"protection-results", "the sidebar",
+       [](QWidget& w) { return static_cast<shell::MainWindow&>(w).sidebar()->row(kit::Module::apps); }},
+  };
+  for (const auto& [page, what, find] : clicks) {
+    SCOPED_TRACE(::testing::Message() << page << ", " << what);
+    snapshotPage(QString::fromLatin1(page)).prepare(rig.model());
+    settle();
+    pageSettles();
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    for (int n = 0; n < 4; ++n) pressKey(window(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    ASSERT_TRUE(focusSeen(QApplication::focusWidget())) << where(QApplication::focusWidget());
+    QWidget* target = find(window());
+    ASSERT_TRUE(target);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_FALSE(focusSeen(focused)) << heard(focused) << " in " << where(focused);
+    pressKey(window(), Qt::Key_Tab);
+    EXPECT_TRUE(focusSeen(QApplication::focusWidget())) << where(QApplication::focusWidget());
   }
 }
 
