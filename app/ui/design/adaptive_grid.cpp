@@ -1,11 +1,14 @@
 #include "ui/design/adaptive_grid.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "ui/design/focus_ring.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/row_focus.h"
 
@@ -211,6 +214,15 @@ void AdaptiveGrid::rest() {
   if (ended || heightShown_ != laid_.height) {
     heightShown_ = laid_.height;
     updateGeometry();
+  }
+  // A card the keyboard moved (a star pressed by Space) may have landed out
+  // of view, the focus on it: it is brought into view once it has landed.
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && isAncestorOf(focused) && keyboardFocusShown(focused)) {
+    // Once what lies around the grid has taken its new height.
+    QTimer::singleShot(0, focused, [focused] {
+      if (focused->hasFocus()) scrollIntoViews(focused);
+    });
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -252,6 +253,30 @@ TEST_F(ToolsPage, EveryStarIsReachedByTabNamesItsToolAndTabFollowsTheCards) {
   EXPECT_EQ(heard(star), starName(Tool::fonts, true));
   SCOPED_TRACE("after a star");
   walksTheCards();
+}
+
+// A star pressed by keyboard on a card far down the page takes the card up
+// among the favourites, out of the view the page was scrolled to: once it
+// lands, the page shows it, its star (which keeps the focus) wholly in view.
+TEST_F(ToolsPage, AStarPressedByKeyboardIsInViewWhereItsCardLands) {
+  window().resize(design::minimumWindowSize);
+  QApplication::setActiveWindow(&window());
+  settle();
+  const Tool last = screen()->grid()->order().back();
+  tools::FavoriteStar* star = card(last)->star();
+  star->setFocus(Qt::TabFocusReason);  // the page scrolls down to it
+  settle();
+  pressKey(window(), Qt::Key_Space);
+  settle();
+  ASSERT_TRUE(card(last)->favorite());
+  ASSERT_EQ(QApplication::focusWidget(), star);
+  ASSERT_NE(screen()->grid()->order().back(), last);
+  QWidget* up = star->parentWidget();
+  while (up && !qobject_cast<QAbstractScrollArea*>(up)) up = up->parentWidget();
+  ASSERT_TRUE(up);
+  QWidget* view = static_cast<QAbstractScrollArea*>(up)->viewport();
+  EXPECT_TRUE(view->rect().contains(star->rect().translated(star->mapTo(view, QPoint(0, 0)))))
+      << "the star at " << star->mapTo(view, QPoint(0, 0)).y() << " in a view " << view->height() << " high";
 }
 
 // A star and a change of columns with the window's width (at once, as a
