@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "ui/design/focus_ring.h"
+#include "ui/design/grid_crossing.h"
 #include "ui/design/live_clock.h"
 #include "ui/design/row_focus.h"
 
@@ -189,6 +190,7 @@ void AdaptiveGrid::stepped() {
     const QRectF& f = regroup_->from[i];
     items_[i]->setGeometry(onPixels(between({f.x() * k, f.y(), f.width() * k, f.height()}, laid_.places[i], p)));
   }
+  hideBeneath(items_);
   const int shown = shownHeight(width());
   if (shown != heightShown_) {
     heightShown_ = shown;
@@ -211,6 +213,7 @@ void AdaptiveGrid::rest() {
     for (const QPointer<QWidget>& child : ended->stacking)
       if (child && child->parentWidget() == this) child->raise();
   }
+  showWhole(items_);
   if (ended || heightShown_ != laid_.height) {
     heightShown_ = laid_.height;
     updateGeometry();

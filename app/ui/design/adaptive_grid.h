@@ -12,9 +12,10 @@
 // one's on the same spring (its content laid out anew at each width). An
 // item that keeps its place does not move. Where items cross, one is drawn
 // over the other in one order kept for the whole regroup: the one that
-// travels further on top. The grid's height moves on the same spring from
-// the height it showed to the one the items need, so what lies under it
-// follows; it always holds the items where they are on their way.
+// travels further on top, hiding what lies beneath it (grid_crossing.h).
+// The grid's height moves on the same spring from the height it showed to
+// the one the items need, so what lies under it follows; it always holds
+// the items where they are on their way.
 //
 // A change of places while they move (a star, another number of columns)
 // starts a new regroup from where they stand then; a resize that keeps the

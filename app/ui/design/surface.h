@@ -33,6 +33,8 @@ class SurfaceFrame : public QWidget {
   void setHovering(bool hovering);
   bool selected() const { return selected_; }
   bool hovering() const { return hovering_; }
+  // The corners' radius of its rounded shape.
+  double radius() const { return radius_; }
   // Draws the fill and the stroke at this opacity (a card shown faded;
   // its content fades itself).
   void setOpacity(double opacity);

@@ -15,8 +15,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,6 +27,7 @@
 
 #include "kit/core/settings.h"
 #include "test_env.h"
+#include "ui/design/drawing.h"
 #include "ui/design/tests/frames.h"
 #include "ui/design/tests/grid_frames.h"
 #include "ui/design/tests/whole_text.h"
@@ -284,7 +288,8 @@ TEST_F(ToolsPage, AStarPressedByKeyboardIsInViewWhereItsCardLands) {
 // goes straight from its old place to its new one, whole (the one under
 // the pointer too), and a card that keeps its place stays still; in every
 // frame the page shows well over half of the cards' text it shows at rest
-// for a star, and at least a third while the columns change.
+// for a star (less what a card passing over another hides of it), and at
+// least a third while the columns change.
 TEST_F(ToolsPage, TheCardsGlideWholeToTheirNewPlaces) {
   tools::ToolsGrid& grid = *screen()->grid();
   window().resize(1180, 760);
@@ -305,11 +310,11 @@ TEST_F(ToolsPage, TheCardsGlideWholeToTheirNewPlaces) {
   const auto star = [&](Tool t) { return [&, t] { card(t)->star()->click(); }; };
   const Change changes[] = {
       // The first row grows a little with the last tool's longer text.
-      {"a star on the last tool", star(Tool::spotlight), 3, 0.6, {}},
-      {"the star taken off the last tool", star(Tool::spotlight), 3, 0.6, {}},
-      {"a star on the DNS tool", star(Tool::dns), 3, 0.6,
+      {"a star on the last tool", star(Tool::spotlight), 3, 0.55, {}},
+      {"the star taken off the last tool", star(Tool::spotlight), 3, 0.55, {}},
+      {"a star on the DNS tool", star(Tool::dns), 3, 0.55,
        {Tool::screenCleaning, Tool::quickLook, Tool::launchServices, Tool::fonts, Tool::spotlight}},
-      {"the star taken off the DNS tool", star(Tool::dns), 3, 0.6,
+      {"the star taken off the DNS tool", star(Tool::dns), 3, 0.55,
        {Tool::screenCleaning, Tool::quickLook, Tool::launchServices, Tool::fonts, Tool::spotlight}},
       {"1180 to 980 at once", [&] { window().resize(980, 760); }, 2, 1.0 / 3, {}},
       {"980 back to 1180 at once", [&] { window().resize(1180, 760); }, 3, 1.0 / 3, {}},
@@ -334,6 +339,97 @@ TEST_F(ToolsPage, TheCardsGlideWholeToTheirNewPlaces) {
     EXPECT_EQ(grid.columns(), c.columns);
   }
   EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "tuneup", "trash"}));
+}
+
+// Where two cards cross on their way (a star at 980 × 640: "Puesta a punto
+// rápida" passes over "Vaciar la caché DNS"), the one on top hides what lies
+// beneath it. Frame by frame, every card shows within its shape, wherever no
+// card above it covers it, the pixels it shows drawn alone at that place
+// (the other cards hidden): over another card, its own title, text and
+// button over the page, as at rest; over nothing but the page, exactly what
+// it shows at rest there.
+TEST_F(ToolsPage, ACardPassingOverAnotherHidesWhatLiesBeneathIt) {
+  tools::ToolsGrid& grid = *screen()->grid();
+  window().resize(980, 640);
+  settle();
+  ASSERT_EQ(grid.columns(), 2);
+  // Within a card's rounded shape, less its antialiased edge.
+  std::map<std::pair<int, int>, QImage> shapes;
+  const auto shapeOf = [&](QSize size) -> const QImage& {
+    QImage& shape = shapes[{size.width(), size.height()}];
+    if (shape.isNull()) {
+      shape = QImage(size, QImage::Format_Grayscale8);
+      shape.fill(0);
+      QPainter p(&shape);
+      p.fillPath(design::continuousRect(QRectF(QPoint(), size).adjusted(2, 2, -2, -2), 16), Qt::white);
+    }
+    return shape;
+  };
+  const auto pictureWithout = [&](const std::vector<QWidget*>& hidden) {
+    for (QWidget* item : hidden) item->hide();
+    const QImage seen =
+        grabPartWay(window(), QStringLiteral("tools-crossing")).convertToFormat(QImage::Format_RGB32);
+    for (QWidget* item : hidden) item->show();
+    return seen;
+  };
+  int frame = 0, crossings = 0, tuneupOverDns = 0;
+  const auto picture = [&] {
+    const QImage seen = pictureWithout({});
+    std::vector<QWidget*> stacked;
+    for (QObject* child : grid.children())
+      if (auto* item = qobject_cast<QWidget*>(child);
+          item && item->isVisible() && std::find(grid.items().begin(), grid.items().end(), item) != grid.items().end())
+        stacked.push_back(item);
+    // Cards that overlap none are seen alone in one picture without the others.
+    std::vector<QWidget*> crossing, apart;
+    for (QWidget* item : stacked)
+      (std::any_of(stacked.begin(), stacked.end(),
+                   [item](QWidget* other) { return other != item && other->geometry().intersects(item->geometry()); })
+           ? crossing
+           : apart)
+          .push_back(item);
+    const QImage apartAlone = pictureWithout(crossing);
+    for (std::size_t i = 0; i < stacked.size(); ++i) {
+      QWidget* item = stacked[i];
+      QRegion beneath, above;
+      for (std::size_t j = 0; j < stacked.size(); ++j)
+        if (j != i) (j < i ? beneath : above) += stacked[j]->geometry();
+      const bool over = beneath.intersects(item->geometry());
+      crossings += over;
+      tuneupOverDns += over && item == card(Tool::tuneup) && item->geometry().intersects(card(Tool::dns)->geometry());
+      QImage alone = apartAlone;
+      if (std::find(crossing.begin(), crossing.end(), item) != crossing.end()) {
+        std::vector<QWidget*> others = stacked;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+        alone = pictureWithout(others);
+      }
+      const QImage& shape = shapeOf(item->size());
+      const QPoint origin = item->mapTo(&window(), QPoint());
+      int differ = 0, compared = 0;
+      // In the item's coordinates, what the window shows of it.
+      const QRect shown = (QRect(origin, item->size()) & seen.rect()).translated(-origin);
+      for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        const auto* lineSeen = reinterpret_cast<const QRgb*>(seen.constScanLine(origin.y() + y)) + origin.x();
+        const auto* lineAlone = reinterpret_cast<const QRgb*>(alone.constScanLine(origin.y() + y)) + origin.x();
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+          if (!shape.constScanLine(y)[x] || above.contains(item->pos() + QPoint(x, y))) continue;
+          ++compared;
+          differ += distance(QColor(lineSeen[x]), QColor(lineAlone[x])) > 2;
+        }
+      }
+      EXPECT_EQ(differ, 0) << "frame " << frame << ": " << item->objectName().toStdString()
+                           << (over ? " over another card" : " over the page") << ", " << differ << " of "
+                           << compared << " pixels not as it shows alone";
+    }
+    ++frame;
+    return seen;
+  };
+  const std::vector<design::testing::GridFrame> frames =
+      design::testing::regroupFrames(window(), grid, picture, [&] { card(Tool::dns)->star()->click(); });
+  ASSERT_GT(frames.size(), 4u);
+  EXPECT_GT(tuneupOverDns, 2);
+  EXPECT_GT(crossings, 4);
+  EXPECT_EQ(visibleIds().mid(0, 3), (QStringList{"screenCleaning", "dns", "tuneup"}));
 }
 
 TEST_F(ToolsPage, ASearchWithoutMatchSaysSoInPlainText) {
