@@ -208,6 +208,7 @@ void ReachingEffect::drawAsItIs(QPainter* painter) {
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
     if (source.isNull()) return;
     painter->save();
+    clipToMask(painter);
     painter->setWorldTransform(QTransform());
     painter->drawPixmap(at, source);
     painter->restore();
@@ -215,9 +216,15 @@ void ReachingEffect::drawAsItIs(QPainter* painter) {
   }
   // The painter maps the widget's coordinates where they are drawn, as it
   // does for `sourcePixmap`; the effect is left out while the widget draws.
-  const QRegion clip = painter->hasClipping() ? painter->clipRegion() & w->rect() : QRegion(w->rect());
+  QRegion clip = painter->hasClipping() ? painter->clipRegion() & w->rect() : QRegion(w->rect());
+  if (!w->mask().isEmpty()) clip &= w->mask();
   if (clip.isEmpty()) return;
   w->render(painter, QPoint(), clip, QWidget::DrawChildren);
+}
+
+void ReachingEffect::clipToMask(QPainter* painter) const {
+  const QWidget* w = widget();
+  if (w && !w->mask().isEmpty()) painter->setClipRegion(w->mask(), Qt::IntersectClip);
 }
 
 bool ReachingEffect::holdsEffects(const QWidget* w) {
@@ -314,6 +321,7 @@ void StepEffect::draw(QPainter* painter) {
   if (source.isNull()) return;
   const double ratio = source.devicePixelRatio();
   painter->save();
+  clipToMask(painter);
   painter->setWorldTransform(QTransform());
   painter->setOpacity(painter->opacity() * look_.opacity);
   const QPointF to = QPointF(at) + QPointF(look_.offsetX * ratio, look_.offsetY * ratio);
@@ -350,6 +358,7 @@ void ScaleEffect::draw(QPainter* painter) {
   const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
   if (source.isNull()) return;
   painter->save();
+  clipToMask(painter);
   painter->setWorldTransform(QTransform());
   const QRectF to(QPointF(at), QSizeF(source.size()) / source.devicePixelRatio());
   painter->setRenderHint(QPainter::SmoothPixmapTransform);

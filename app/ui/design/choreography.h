@@ -58,7 +58,9 @@ StepLook stepLook(StepPhase phase, std::optional<double> direction, bool reduceM
 // Subclasses draw their widget from its picture (`sourcePixmap` in device
 // coordinates), or as it is with `drawAsItIs`, never with `drawSource`:
 // drawn straight, inside another effect's drawing (a kept still picture, a
-// page's transition), the widget can land away from its place.
+// page's transition), the widget can land away from its place. A picture
+// is drawn within the widget's mask where the widget stands (`clipToMask`):
+// Qt would draw it whole.
 class ReachingEffect : public QGraphicsEffect {
   Q_OBJECT
  public:
@@ -75,6 +77,9 @@ class ReachingEffect : public QGraphicsEffect {
   // painter's clip lets through is painted, with no picture made first
   // (unless something inside it has an effect of its own).
   void drawAsItIs(QPainter* painter);
+  // Clips `painter`, in the widget's coordinates, to the widget's mask (a
+  // card that passes under another where a grid regroups hides there).
+  void clipToMask(QPainter* painter) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -347,12 +347,16 @@ TEST_F(ToolsPage, TheCardsGlideWholeToTheirNewPlaces) {
 // card above it covers it, the pixels it shows drawn alone at that place
 // (the other cards hidden): over another card, its own title, text and
 // button over the page, as at rest; over nothing but the page, exactly what
-// it shows at rest there.
+// it shows at rest there; the card under the pointer, grown, too.
 TEST_F(ToolsPage, ACardPassingOverAnotherHidesWhatLiesBeneathIt) {
   tools::ToolsGrid& grid = *screen()->grid();
   window().resize(980, 640);
   settle();
   ASSERT_EQ(grid.columns(), 2);
+  // The pointer rests on the card whose star it clicks: grown under it.
+  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+  QCoreApplication::sendEvent(card(Tool::dns), &enter);
+  settle();
   // Within a card's rounded shape, less its antialiased edge.
   std::map<std::pair<int, int>, QImage> shapes;
   const auto shapeOf = [&](QSize size) -> const QImage& {
