@@ -231,10 +231,10 @@ class ListEntrance : public QObject {
 // keyboard user stays on the page, not on what is fading away. Where it is
 // told the content that `comes` in its place, already shown, the focus
 // goes straight there: its first control, else its title, so that a
-// reader is told of nothing without a name on the way. Otherwise the focus
-// waits on the widget that holds the content, and a page or a phase that
-// comes in (`pageIn`, `phaseIn`) where it waits so takes it
-// (`takeWaitingFocus`).
+// reader is told of nothing without a name on the way. Otherwise it goes to
+// the place near the content; and where it was left on the widget that
+// holds the content (clicked there), a page or a phase that comes in
+// (`pageIn`, `phaseIn`) takes it (`takeWaitingFocus`).
 
 // Content that replaces other content in place (a list for another tab, a
 // pane for another item): the new one comes `travel` px into place while
@@ -260,7 +260,9 @@ void glideFrom(QWidget* content, QPointF from, const Animation& animation);
 // be the button whose click is being handled). Content only deleted later
 // would go on being drawn beside what replaced it until then. When it holds
 // the keyboard focus it hands it first to `stays` (the next row that stays,
-// the list), by default to the widget that holds it; nothing scrolls.
+// the list's heading), by default to the place near it (leaving_focus.h:
+// the next row's control, else the one before it, else a title around it);
+// nothing scrolls.
 void retire(QWidget* widget, QWidget* stays = nullptr);
 
 }  // namespace sorvel::design

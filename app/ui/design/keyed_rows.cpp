@@ -46,16 +46,22 @@ QWidget* keptFocusPlace(const std::vector<KeyedRow>& old, const std::vector<Keye
     const auto at = static_cast<std::size_t>(held - old.begin());
     if (QWidget* place = neighbourPlace(rows, at, nullptr)) return place;
   }
-  return fallback && fallback->isVisible() && fallback->isEnabled() ? fallback : nullptr;
+  return fallback && fallback->isVisible() && fallback->isEnabled() && readerNames(fallback) ? fallback : nullptr;
 }
 
 void replaceRows(const std::vector<KeyedRow>& old, const std::vector<KeyedRow>& fresh, QWidget* fallback, Gone gone,
                  const std::function<void(QWidget*)>& leave) {
+  const auto kept = [&](const KeyedRow& r) {
+    return std::any_of(fresh.begin(), fresh.end(), [&](const KeyedRow& f) { return f.row == r.row; });
+  };
+  // The old rows are on their way out: where no place is found among the
+  // new ones, the focus goes near them, never into one that goes next.
+  for (const KeyedRow& r : old)
+    if (!kept(r)) markLeaving(r.row);
   QWidget* place = keptFocusPlace(old, fresh, fallback, gone);
   if (place && place != QApplication::focusWidget()) place->setFocus(Qt::OtherFocusReason);
   for (const KeyedRow& r : old) {
-    const bool kept = std::any_of(fresh.begin(), fresh.end(), [&](const KeyedRow& f) { return f.row == r.row; });
-    if (kept) continue;
+    if (kept(r)) continue;
     if (leave)
       leave(r.row);
     else

@@ -20,6 +20,7 @@
 //    nearest one before it (`neighbourPlace`).
 // 3. Else `fallback`: something named that stays (the list's heading, the
 //    field beside it), where given.
+// 4. Else the place near the old row (leaving_focus.h), as it goes.
 //
 // Main thread only.
 #include <QString>

@@ -19,9 +19,25 @@ QWidget* nearestShown(QWidget* from) {
   return from;
 }
 
+// The title of `content`: a heading shown in it, else the first text it
+// shows, outside `except`; none when it shows no text.
+QWidget* titleIn(QWidget* content, const QWidget* except = nullptr) {
+  QWidget* firstText = nullptr;
+  for (QWidget* inside : content->findChildren<QWidget*>()) {
+    if (!inside->isVisible() || isLeaving(inside)) continue;
+    if (except && (inside == except || except->isAncestorOf(inside))) continue;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inside);
+    if (!face || face->state().invisible || face->text(QAccessible::Name).trimmed().isEmpty()) continue;
+    if (face->role() == QAccessible::Heading) return inside;
+    if (!firstText && face->role() == QAccessible::StaticText) firstText = inside;
+  }
+  return firstText;
+}
+
 }  // namespace
 
 void markLeaving(QWidget* content) { content->setProperty(leavingKey, true); }
+void markStaying(QWidget* content) { content->setProperty(leavingKey, QVariant()); }
 
 bool isLeaving(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
@@ -35,9 +51,35 @@ bool holdsFocus(const QWidget* widget) {
   return focused && (focused == widget || widget->isAncestorOf(focused));
 }
 
+bool readerNames(QWidget* widget) {
+  QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  return face && !face->state().invisible && !face->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+QWidget* placeNear(QWidget* leaving) {
+  const auto stands = [leaving](QWidget* w) {
+    return w != leaving && !leaving->isAncestorOf(w) && takesTab(w) && readerNames(w);
+  };
+  // The window opens its focus chain: after `leaving` is up to it, before
+  // `leaving` back to it.
+  QWidget* window = leaving->window();
+  for (QWidget* around = leaving->isWindow() ? nullptr : leaving->parentWidget(); around;
+       around = around->isWindow() ? nullptr : around->parentWidget()) {
+    if (!standsShown(around)) continue;
+    for (QWidget* w = leaving->nextInFocusChain(); w && w != leaving && w != window; w = w->nextInFocusChain())
+      if (around->isAncestorOf(w) && stands(w)) return w;
+    for (QWidget* w = leaving->previousInFocusChain(); w && w != leaving && w != window; w = w->previousInFocusChain())
+      if (around->isAncestorOf(w) && stands(w)) return w;
+    if (QWidget* title = titleIn(around, leaving)) return title;
+  }
+  return nullptr;
+}
+
 void handFocus(QWidget* leaving, QWidget* stays) {
   if (!holdsFocus(leaving)) return;
-  QWidget* place = stays && standsShown(stays) ? stays : nearestShown(leaving->parentWidget());
+  QWidget* place = stays && standsShown(stays) && readerNames(stays) ? stays : placeNear(leaving);
+  // Nothing named stays around it (a window of its own): what holds it.
+  if (!place) place = stays && standsShown(stays) ? stays : nearestShown(leaving->parentWidget());
   if (place && place != leaving) place->setFocus(Qt::OtherFocusReason);
 }
 
@@ -82,15 +124,7 @@ QWidget* arrivalPlace(QWidget* content) {
     if (w != content && content->isAncestorOf(w) && takesTab(w)) return w;
   // Its title: a heading, else the first text it shows (a stage's words
   // open with their title or their figure).
-  QWidget* firstText = nullptr;
-  for (QWidget* inside : content->findChildren<QWidget*>()) {
-    if (!inside->isVisible() || isLeaving(inside)) continue;
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inside);
-    if (!face || face->state().invisible || face->text(QAccessible::Name).trimmed().isEmpty()) continue;
-    if (face->role() == QAccessible::Heading) return inside;
-    if (!firstText && face->role() == QAccessible::StaticText) firstText = inside;
-  }
-  return firstText;
+  return titleIn(content);
 }
 
 void takeWaitingFocus(QWidget* content) {
@@ -100,6 +134,17 @@ void takeWaitingFocus(QWidget* content) {
 }
 
 void showStackPage(QStackedLayout* stack, QWidget* page) {
+  QWidget* goes = stack->currentWidget();
+  if (goes && goes != page && holdsFocus(goes)) {
+    // Qt would hand the focus on as the page that goes hides (to the next
+    // control anywhere, scrolling to it), then to the new page itself,
+    // which has no name: the page comes in first, beside the other for the
+    // moment, and the focus goes straight to its first control or title.
+    page->show();
+    QWidget* place = arrivalPlace(page);
+    if (!place) place = placeNear(goes);
+    if (place) place->setFocus(Qt::OtherFocusReason);
+  }
   stack->setCurrentWidget(page);
   if (!page->hasFocus()) return;
   if (QWidget* place = arrivalPlace(page)) place->setFocus(Qt::OtherFocusReason);
@@ -108,8 +153,11 @@ void showStackPage(QStackedLayout* stack, QWidget* page) {
 bool keepFocusInList(QWidget* list) {
   QWidget* focused = QApplication::focusWidget();
   if (!focused || !list->isAncestorOf(focused) || shownEnabled(focused)) return false;
-  QWidget* place = focused->parentWidget();
-  while (place != list && !shownEnabled(place)) place = place->parentWidget();
+  QWidget* place = placeNear(focused);
+  if (!place) {
+    place = focused->parentWidget();
+    while (place != list && !shownEnabled(place)) place = place->parentWidget();
+  }
   place->setFocus(Qt::OtherFocusReason);
   return true;
 }

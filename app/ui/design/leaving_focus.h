@@ -10,11 +10,16 @@
 // a widget that is deleted takes the focus with it.
 //
 // So what leaves hands the focus first to a place that stays (the next
-// row that stays, else the list), set directly: nothing scrolls to it, and
-// Tab goes on from there. Every list of the kit does this for its rows
-// (retire, the row list's leaving rows, the scrolling columns, the
+// row that stays, else the one before it), set directly: nothing scrolls
+// to it, and Tab goes on from there. Every list of the kit does this for
+// its rows (retire, the row list's leaving rows, the scrolling columns, the
 // transitions that take content away); a page calls it only for a control
 // it hides or moves itself while its row stays.
+//
+// The focus is told to a screen reader wherever it comes, so it is only
+// ever handed to something a reader names: a control, a heading, a text;
+// never to a container that holds them (a list, a card, a page's area),
+// which a reader hears as nothing, not even on the way.
 //
 // Main thread only.
 #include <QStackedLayout>
@@ -31,14 +36,28 @@ bool holdsFocus(const QWidget* widget);
 // it is deleted): no focus is handed into it any more, and Tab does not
 // stop in it. The transitions that take content away mark it.
 void markLeaving(QWidget* content);
+// Content marked on its way out that stays after all (a row listed again
+// while it was going out).
+void markStaying(QWidget* content);
 // Whether `widget` is inside content on its way out.
 bool isLeaving(const QWidget* widget);
 
 // When `leaving` (or a widget inside it) holds the focus, gives it to
-// `stays`; without `stays`, or with one that is not shown (or on its way
-// out), to the nearest shown widget around `leaving`. Call it before
-// `leaving` is hidden, disabled, reparented or deleted.
+// `stays` where a reader names it; without `stays`, or with one that is not
+// shown, on its way out or without a name (what holds `leaving`), to the
+// place near `leaving` (`placeNear`). Call it before `leaving` is hidden,
+// disabled, reparented or deleted.
 void handFocus(QWidget* leaving, QWidget* stays);
+
+// Whether a screen reader names `widget` where the focus comes to it.
+bool readerNames(QWidget* widget);
+
+// The place a reader names nearest to `leaving`, which goes: in the
+// nearest widget around it that has one, the control after it in the order
+// Tab goes (the next row of its list, the card's next control), else the
+// one before it, else its title (`arrivalPlace`); each shown, named and not
+// inside `leaving` nor on its way out. None when nothing around it has one.
+QWidget* placeNear(QWidget* leaving);
 
 // Whether Tab stops on `widget` now: it takes Tab, shows, is enabled and
 // is not on its way out.
@@ -73,20 +92,24 @@ QWidget* neighbourPlace(const std::vector<QWidget*>& staying, std::size_t at, QW
 QWidget* arrivalPlace(QWidget* content);
 
 // Content that comes in where other content went out: when the focus waits
-// on the widget that holds `content` (the one that went out handed it
-// there, see `handFocus`), it goes to `content`'s arrival place.
+// on the widget that holds `content` (the one that went out found nothing
+// named to hand it to, see `handFocus`, or a click left it there), it goes
+// to `content`'s arrival place.
 void takeWaitingFocus(QWidget* content);
 
-// Shows `page` in `stack`. Where the page that goes held the focus, Qt
-// gives it to the new page's first control, else to the page itself: then
-// to its title instead (`arrivalPlace`).
+// Shows `page` in `stack`. Where the page that goes held the focus, it
+// goes in one move to the new page's first control, else to its title
+// (`arrivalPlace`), else to the place near the page that goes; where the
+// new page itself holds it (Qt gave it there), to its first control or
+// title.
 void showStackPage(QStackedLayout* stack, QWidget* page);
 
 // For a scrolling list's `focusNextPrevChild`: when Qt is moving the focus
 // on because the widget holding it inside `list` is being hidden or
-// disabled, the focus goes to the nearest shown widget around it inside the
-// list (its row, else the list), nothing scrolls, and this answers true. A
-// real Tab or Backtab answers false and the list moves on as usual.
+// disabled, the focus goes to the place near it (`placeNear`: another
+// control of its row, else the next row's), nothing scrolls, and this
+// answers true. A real Tab or Backtab answers false and the list moves on
+// as usual.
 bool keepFocusInList(QWidget* list);
 
 }  // namespace sorvel::design

@@ -20,9 +20,8 @@
 //   click (Tab into the list) has its row scrolled wholly into view, then
 //   the control; a click, or a row made again under the focus, leaves the
 //   list where it stands.
-// - The list itself takes the focus by a click, or when the row holding it
-//   leaves the view (leaving_focus.h), but is no stop of Tab: Tab from it
-//   goes to the first row in view, Shift+Tab to the last.
+// - The list itself takes the focus by a click, but is no stop of Tab: Tab
+//   from it goes to the first row in view, Shift+Tab to the last.
 // - Home and End (with or without Ctrl) take the focus to the list's first
 //   and last row (`moveToEnd`).
 //

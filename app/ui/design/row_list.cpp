@@ -94,10 +94,12 @@ void RowList::follow(const QStringList& keys, const std::function<QWidget*(int)>
     const bool stays = listed.contains(e->key);
     if (!stays && (e->step == Step::arriving || e->step == Step::resting)) {
       e->step = Step::leaving;
+      markLeaving(e->widget);
       start(*e, 0, animate);
     } else if (stays && (e->step == Step::leaving || e->step == Step::closing)) {
       // Listed again while going out: it comes back from where it is.
       e->step = Step::arriving;
+      markStaying(e->widget);
       e->widget->show();
       start(*e, 1, animate);
     }

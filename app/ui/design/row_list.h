@@ -17,8 +17,9 @@
 //   (`row(key)`), so a row never flashes back to an older look.
 // - A row that goes out while it holds the keyboard focus hands it first to
 //   the control of the next row that stays, else of the nearest one before
-//   it, else to the list's heading, else to the list (leaving_focus.h); a
-//   row made again hands it to the row made in its place.
+//   it, else to the list's heading, else near the list (leaving_focus.h); a
+//   row made again hands it to the row made in its place. A row going out
+//   is no stop of Tab's.
 // - The empty line (an all-clear line) takes the place the last row leaves:
 //   the list's height eases from the row's to the line's as the row goes,
 //   and once the row is out of sight the line fades in.

@@ -72,7 +72,7 @@ void VirtualColumn::setRows(std::vector<Row> rows) {
   // The old rows stand where they are while the new ones are made down to
   // where the column stands, which stays scrolled there; the focus one of
   // them holds moves once to its place among the new rows in view
-  // (keyed_rows.h), else to the column; then the old rows go in one step,
+  // (keyed_rows.h), else near the list; then the old rows go in one step,
   // none laid out while they go.
   std::vector<KeyedRow> old;
   for (const auto& [index, row] : held_) old.push_back({rows_[std::size_t(index)].key, row});
@@ -86,7 +86,7 @@ void VirtualColumn::setRows(std::vector<Row> rows) {
   for (const auto& [index, row] : rowsInView()) made.push_back({rows_[std::size_t(index)].key, row});
   const Laying was = laying_;
   laying_ = Laying::laying;
-  replaceRows(old, made, this);
+  replaceRows(old, made, nullptr);
   laying_ = was;
 }
 
@@ -245,6 +245,41 @@ std::vector<int> VirtualColumn::endRows(const std::function<QWidget*(int)>& hold
   return ends;
 }
 
+int VirtualColumn::focusedRow() const {
+  for (const auto& [index, row] : held_)
+    if (holdsFocus(row)) return index;
+  return -1;
+}
+
+void VirtualColumn::startAgain(const std::function<void()>& swap, int count, int focusTo, bool sameItem) {
+  // The row holding the focus stands where it is, out of the rows, while
+  // the list starts again; then the focus moves once, to the new row of
+  // its item, else to the row now in its place (keyed_rows.h), else near
+  // the list; then the row goes back to the widgets kept for rows.
+  QWidget* stood = nullptr;
+  if (const int focused = focusedRow(); focused >= 0) {
+    stood = held_.at(focused);
+    held_.erase(focused);
+    unshown_.erase(focused);
+  }
+  // Back to the top while the rows still show the items they were made
+  // for: the rows a scroll lays out are bound by the count the list had,
+  // which a shorter list no longer reaches.
+  verticalScrollBar()->setValue(0);
+  swap();
+  setCount(count);
+  if (!stood) return;
+  QWidget* place = nullptr;
+  if (QWidget* row = focusTo >= 0 ? bringRow(focusTo) : nullptr)
+    place = keptFocusPlace({{QStringLiteral("stood"), stood}},
+                           {{sameItem ? QStringLiteral("stood") : QStringLiteral("other"), row}}, nullptr);
+  if (place) place->setFocus(Qt::OtherFocusReason);
+  handFocus(stood, this);
+  stood->hide();
+  spare_.push_back(stood);
+  focus_.chain();
+}
+
 void VirtualColumn::letGo(int index) {
   const auto found = held_.find(index);
   if (found == held_.end()) return;
@@ -309,13 +344,16 @@ void VirtualColumn::layOutOnce(bool rebindAll) {
     return row;
   };
   const auto inView = [&](int index) { return index >= first && index <= last; };
-  const auto letGoAllBut = [&](const std::vector<int>& kept) {
+  // The row holding the focus stays made, and shows its item, while it is
+  // scrolled out of view: it waits just above or under the view, as the
+  // rows at the ends do, so that the focus stays with its item and a reader
+  // is told of no move.
+  const int focused = focusedRow();
+  const auto letGoAllBut = [&](std::vector<int> kept) {
+    if (focused >= 0 && focused < count_) kept.push_back(focused);
     std::vector<int> gone;
-    for (const auto& [index, row] : held_) {
-      if (inView(index)) continue;
-      handFocus(row, this);
-      if (std::find(kept.begin(), kept.end(), index) == kept.end()) gone.push_back(index);
-    }
+    for (const auto& [index, row] : held_)
+      if (!inView(index) && std::find(kept.begin(), kept.end(), index) == kept.end()) gone.push_back(index);
     for (const int index : gone) letGo(index);
   };
   // Rows that left the view give their widgets first, to the rows that come
@@ -331,6 +369,7 @@ void VirtualColumn::layOutOnce(bool rebindAll) {
   endsRoom_ = height;
   letGoAllBut(ends_);
   std::vector<int> shown = ends_;
+  if (room && focused >= 0 && focused < count_) shown.push_back(focused);
   for (int index = first; index <= last; ++index) shown.push_back(index);
   std::sort(shown.begin(), shown.end());
   shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
@@ -338,7 +377,8 @@ void VirtualColumn::layOutOnce(bool rebindAll) {
     QWidget* row = holdRow(index);
     const bool arrives = unshown_.erase(index) > 0;
     const int rowHeightNow = index < known() ? rowHeight(index) : measure(row);
-    // A row at an end of the list, out of view, waits just above or under it.
+    // A row at an end of the list, or holding the focus, out of view, waits
+    // just above or under it.
     int top = height;
     if (inView(index))
       top = tops_[std::size_t(index)] - offset;

@@ -16,7 +16,7 @@
 //   changes or a row asks for another height. The column replaces them in
 //   one step and stays scrolled where it was; the focus a row holds moves
 //   once, to the new row of the same key where that one is in view, else
-//   to the row in view now in its place (keyed_rows.h), else to the column.
+//   to the row in view now in its place (keyed_rows.h), else near the list.
 //
 // Rows sit `spacing` apart with `bottomPadding` under the last, each as
 // wide as the column; every row scrolled into view is laid out whole before
@@ -31,9 +31,11 @@
 // offer a control to Tab (each looked for a screenful from its end at most)
 // made and shown, just outside the view while it stands elsewhere, and a row
 // taking the focus from outside is scrolled into view.
-// A row that holds the focus hands it to the column before it leaves the
-// view, or before it shows another row; the column never lays out its rows
-// inside a laying out of them (leaving_focus.h).
+// A row that holds the focus stays made while it is scrolled out of view,
+// waiting just outside it with its item. When the list starts again with
+// other items (`follow`), the focus moves once, to the row of the same item,
+// else to the row now in its place, else near the list (leaving_focus.h);
+// the column never lays out its rows inside a laying out of them.
 //
 // Entrance (choreography.h, ListEntrance): with `setEntrance`, the rows the
 // list first shows enter one after another, as do those of a list that
@@ -42,6 +44,7 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -86,14 +89,18 @@ class VirtualColumn : public QAbstractScrollArea {
       rebind();
       return;
     }
-    // The rows will show other items: the focus is not left on one.
-    handFocus(viewport(), this);
-    // Back to the top while the rows still show the items they were made
-    // for: the rows a scroll lays out are bound to `held` by the count the
-    // list had, which a shorter `fresh` no longer reaches.
-    verticalScrollBar()->setValue(0);
-    held = std::move(fresh);
-    setCount(static_cast<int>(held.size()));
+    // The focus a row holds goes with its item, else to the row now in its
+    // place.
+    int focusTo = -1;
+    bool sameItem = false;
+    if (const int focused = focusedRow(); focused >= 0 && std::size_t(focused) < held.size()) {
+      const auto same = std::find(fresh.begin(), fresh.end(), held[std::size_t(focused)]);
+      sameItem = same != fresh.end();
+      focusTo = sameItem ? static_cast<int>(same - fresh.begin())
+                         : std::min(focused, static_cast<int>(fresh.size()) - 1);
+    }
+    const int count = static_cast<int>(fresh.size());
+    startAgain([&] { held = std::move(fresh); }, count, focusTo, sameItem);
   }
 
   // Rows each made for itself: replaces every row.
@@ -141,6 +148,12 @@ class VirtualColumn : public QAbstractScrollArea {
   // Rows made for themselves: measures them in order until those known
   // reach `bottom`, or through row `through`.
   void measureDown(int bottom, int through = -1);
+  // The index of the row holding the focus, else -1.
+  int focusedRow() const;
+  // The list starts again with `count` rows of one kind, the items swapped
+  // in by `swap` once it is back at its top; the focus a row held goes to
+  // row `focusTo` (the same item's where `sameItem`), else near the list.
+  void startAgain(const std::function<void()>& swap, int count, int focusTo, bool sameItem);
   // Rows made for themselves: measures every row made again (another width).
   void measureAgain();
   // Rows made for themselves: measures the rows shown again; true when one

@@ -240,8 +240,9 @@ TEST(AppsFocus, ALeftoverTheKeyboardComesToIsScrolledIntoView) {
   }
 }
 
-// A new answer while the focus is on a row's box leaves it on the list, not
-// on the row that now shows another app. A pane that gives way while the
+// A new answer while the focus is on a row's box moves it once, to the box
+// of the same app, not on the row that now shows another app nor on the
+// list. A pane that gives way while the
 // focus is in it hands it on, in one move, to something a reader names: the
 // same control of the same app's new pane, else the row of the app now
 // shown (its button says the app's name and that it is the one shown),
@@ -259,10 +260,15 @@ TEST(AppsFocus, AnswersAndPanesLeaveTheFocusWhereItStays) {
     if (auto* r = static_cast<AppRow*>(shown); index > 0 && r->checkbox()->isEnabled()) row = r;
   ASSERT_TRUE(row);
   row->checkbox()->setFocus(Qt::TabFocusReason);
+  const QString named = design::readerName(row->checkbox());
   kit::AppsReport fewer = *apps.session.report();
   fewer.apps.erase(fewer.apps.begin());
-  apps.session.setReport(fewer);
-  EXPECT_EQ(focusInside(page), page.column());
+  {
+    design::testing::HeardFocus moves;
+    apps.session.setReport(fewer);
+    EXPECT_EQ(design::readerName(focusInside(page)), named);
+    EXPECT_EQ(moves.landed(), QStringList{named});
+  }
 
   // The row button showing `app`, made and in view, else none.
   const auto buttonOf = [&](const kit::AppInfo& app) -> QWidget* {

@@ -1,8 +1,8 @@
 // Desorden's lists in the room the page has in a window of 980 × 640: the
 // large files, scrolled down with the wheel, the keyboard focus on a row's
 // box: the session's answer after a move to the Trash lists the files
-// again, and the focus stays on the list, not on a row that now shows
-// another file. The copies of many groups, walked with Tab and Shift+Tab.
+// again, and the focus stays with its file, else goes to the file now in
+// its place, never on a row that now shows another file nor on the list. The copies of many groups, walked with Tab and Shift+Tab.
 // Both lists entered by the keyboard from outside them, and moved by Home
 // and End.
 #include <gtest/gtest.h>
@@ -75,23 +75,41 @@ struct Between {
   design::LinkButton* after;
 };
 
-TEST(ClutterFocus, AnAnswerLeavesTheFocusOnTheList) {
-  testing::PresetSession f;
-  f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
-  ClutterResults page(f.session);
-  design::testing::showActive(page, {684, 404});
-  auto* list = qobject_cast<LargeList*>(page.list());
-  ASSERT_TRUE(list);
-  design::VirtualColumn& column = *list->column();
-  design::testing::turnWheel(column, 1);
-  const auto rows = column.rowsInView();
-  ASSERT_GE(rows.size(), 2u);
-  static_cast<design::FileRow*>(rows[1].second)->checkbox()->setFocus(Qt::TabFocusReason);
+TEST(ClutterFocus, AnAnswerKeepsTheFocusWithItsFile) {
+  const struct {
+    const char* name;
+    int gone;    // the file the answer no longer lists, by its place
+    int landing;  // the file whose box has the focus then, by its old place
+  } cases[] = {
+      {"another file gone", 0, 1},
+      {"its own file gone", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PresetSession f;
+    f.session.show(kit::ClutterPhaseKind::ready, kit::ClutterTab::large);
+    ClutterResults page(f.session);
+    design::testing::showActive(page, {684, 404});
+    auto* list = qobject_cast<LargeList*>(page.list());
+    ASSERT_TRUE(list);
+    design::VirtualColumn& column = *list->column();
+    design::testing::turnWheel(column, 1);
+    const auto rows = column.rowsInView();
+    ASSERT_GE(rows.size(), 2u);
+    static_cast<design::FileRow*>(rows[1].second)->checkbox()->setFocus(Qt::TabFocusReason);
+    const std::vector<kit::LargeFile> shown = f.session.visibleLarge();
+    ASSERT_EQ(shown[std::size_t(rows[1].first)].name, boxName(focusInside(page)));
 
-  kit::LargeFilesReport fewer = *f.session.large();
-  fewer.files.erase(fewer.files.begin());
-  f.session.setLarge(fewer);
-  EXPECT_EQ(focusInside(page), &column);
+    kit::LargeFilesReport fewer = *f.session.large();
+    std::erase_if(fewer.files, [&](const kit::LargeFile& file) {
+      return file.path == shown[std::size_t(rows[1].first + c.gone - 1)].path;
+    });
+    design::testing::HeardFocus heard;
+    f.session.setLarge(fewer);
+    const QString landing = shown[std::size_t(rows[1].first + c.landing - 1)].name;
+    EXPECT_EQ(boxName(focusInside(page)), landing);
+    EXPECT_EQ(heard.landed(), QStringList{landing});
+  }
 }
 
 // New counts after a move to the Trash change the pills' titles: the pill

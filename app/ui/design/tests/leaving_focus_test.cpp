@@ -72,32 +72,46 @@ struct ScrolledCards {
   std::vector<QWidget*> rows;
 };
 
-// A row taken away while its link holds the focus, the next link below the
-// fold (where Qt would scroll to): the focus goes where it is told, by
-// default to what held the row, and the column stays where it was.
+// A row taken away while its link holds the focus: the focus goes where it
+// is told, by default to the next row's link below the fold (where Qt would
+// scroll to), else the link of the row before it, never to what holds the
+// rows, which a reader hears as nothing; and the column stays where it was.
 TEST(LeavingFocus, ARetiredRowHandsTheFocusOnWithoutScrolling) {
-  for (const bool toNext : {false, true}) {
-    SCOPED_TRACE(toNext ? "to the next row" : "to the column");
+  const struct {
+    const char* name;
+    int retired;
+    int told;  // the row whose link is given, else -1
+    int landing;
+  } cases[] = {
+      {"told the next row", 9, 10, 10},
+      {"told nothing", 9, -1, 10},
+      {"the last row, told nothing", 29, -1, 28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScrolledCards column(30);
-    QWidget* row = column.rows[9];
-    linkOf(row)->setFocus(Qt::TabFocusReason);
-    QWidget* next = linkOf(column.rows[10]);
-    retire(row, toNext ? next : nullptr);
-    EXPECT_EQ(focusInside(column.window), toNext ? next : column.area->widget());
-    EXPECT_EQ(column.scrolled(), 200);
+    if (c.retired == 29) column.area->verticalScrollBar()->setValue(column.area->verticalScrollBar()->maximum());
+    const int scrolled = column.scrolled();
+    linkOf(column.rows[std::size_t(c.retired)])->setFocus(Qt::TabFocusReason);
+    testing::HeardFocus heard;
+    retire(column.rows[std::size_t(c.retired)], c.told < 0 ? nullptr : linkOf(column.rows[std::size_t(c.told)]));
+    EXPECT_EQ(focusInside(column.window), linkOf(column.rows[std::size_t(c.landing)]));
+    EXPECT_EQ(heard.landed(), QStringList{QString::number(c.landing)});
+    EXPECT_EQ(column.scrolled(), scrolled);
   }
 }
 
 // Rows of the row list going out (on the spring or at once) or made again
 // while they hold the focus: the focus goes to the next row that stays,
-// else the one before it, else the list, at once; nothing scrolls.
+// else the one before it, else to the next control around the list (never
+// to the list itself, which has no name), at once; nothing scrolls.
 TEST(LeavingFocus, ARowListHandsTheFocusToTheRowThatStays) {
   const QStringList keys{"a", "b", "c", "d"};
   struct Case {
     const char* name;
     QString focused;
     QStringList after;  // the keys listed next; none: "c" made again
-    QString expected;   // the row whose link takes the focus; empty: the list
+    QString expected;   // the row whose link takes the focus; empty: a row of the column around
   };
   const Case cases[] = {
       {"a row in the middle goes", "b", {"a", "c", "d"}, "c"},
@@ -121,52 +135,96 @@ TEST(LeavingFocus, ARowListHandsTheFocusToTheRowThatStays) {
         list->renew(c.focused, linkRow(c.focused));
       else
         list->follow(c.after, [&](int i) { return linkRow(c.after[i]); }, animate);
-      QWidget* expected = c.expected.isEmpty() ? static_cast<QWidget*>(list) : linkOf(list->row(c.expected));
-      ASSERT_TRUE(expected);
-      EXPECT_EQ(focusInside(column.window), expected);
+      // With no row left, a link of the column's own rows around the list.
+      QWidget* expected = c.expected.isEmpty() ? nullptr : linkOf(list->row(c.expected));
+      const auto landed = [&] {
+        QWidget* now = focusInside(column.window);
+        if (expected) {
+          EXPECT_EQ(now, expected);
+        } else {
+          EXPECT_TRUE(now && qobject_cast<LinkButton*>(now) && !list->isAncestorOf(now)) << readerName(now).toStdString();
+        }
+      };
+      landed();
       EXPECT_EQ(column.scrolled(), 200);
       testing::advance(2);
       QCoreApplication::processEvents();
-      EXPECT_EQ(focusInside(column.window), expected);
+      landed();
       EXPECT_TRUE(!old || !old->isVisible());
     }
   }
 }
 
-// The scrolling column's rows are kept for other rows: a row leaving the
-// view, or showing another list, leaves the focus on the column, not on a
-// row that now shows something else; a link hidden in a row that stays
-// leaves it on its row.
-TEST(LeavingFocus, AScrollingColumnKeepsTheFocusOffRowsThatShowOthers) {
+// The scrolling column's rows are kept for other rows, but the row holding
+// the focus keeps it with its item: scrolled out of view it stays made,
+// showing its item, and Tab goes on from there to the next item; when the
+// list starts again with other items, the focus moves once, to the row of
+// the same item, else to the row now in its place; a link hidden in a row
+// hands it to the next row's link. Never to the column, which a reader
+// hears as nothing.
+TEST(LeavingFocus, AScrollingColumnKeepsTheFocusWithItsItem) {
   std::vector<QString> items;
   for (int i = 0; i < 100; ++i) items.push_back(QStringLiteral("item ") + QString::number(i));
   std::vector<QString> held;
-  VirtualColumn column(
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* column = new VirtualColumn(
       40, 8, 16, [](QWidget* parent) { return linkRow(QString(), parent); },
       [&](QWidget* row, int index) { linkOf(row)->setText(held[std::size_t(index)]); });
-  column.follow(held, items);
-  showActive(column, {400, 300});
+  layout->addWidget(column);
+  column->follow(held, items);
+  showActive(window, {400, 300});
   const auto rowShowing = [&](const QString& item) -> QWidget* {
-    for (const auto& [index, row] : column.rowsInView())
+    for (const auto& [index, row] : column->rowsHeld())
       if (held[std::size_t(index)] == item) return row;
     return nullptr;
   };
+  const auto focusedName = [&] { return readerName(focusInside(*column)); };
+  testing::HeardFocus heard;
 
   linkOf(rowShowing(QStringLiteral("item 2")))->setFocus(Qt::TabFocusReason);
-  testing::turnWheel(column, 5);
-  EXPECT_EQ(focusInside(column), &column);
+  heard.clear();
+  testing::turnWheel(*column, 5);
+  EXPECT_EQ(focusedName(), QStringLiteral("item 2"));
+  EXPECT_EQ(heard.landed(), QStringList());
+  testing::press(Qt::Key_Tab);
+  EXPECT_EQ(focusedName(), QStringLiteral("item 3"));
+  EXPECT_TRUE(column->viewport()->rect().contains(
+      QRect(focusInside(*column)->mapTo(column->viewport(), QPoint(0, 0)), focusInside(*column)->size())));
 
-  QWidget* row = rowShowing(QStringLiteral("item 6"));
-  ASSERT_TRUE(row);
-  linkOf(row)->setFocus(Qt::TabFocusReason);
-  std::vector<QString> other(items.rbegin(), items.rend());
-  column.follow(held, other);
-  EXPECT_EQ(focusInside(column), &column);
+  const struct {
+    const char* name;
+    QString focused;
+    std::function<std::vector<QString>()> other;
+    QString landing;
+  } starts[] = {
+      {"the same item elsewhere", "item 6", [&] { return std::vector<QString>(items.rbegin(), items.rend()); },
+       "item 6"},
+      {"its item gone", "item 94",
+       [&] {
+         std::vector<QString> fewer = held;
+         fewer.erase(std::find(fewer.begin(), fewer.end(), QStringLiteral("item 94")));
+         return fewer;
+       },
+       "item 93"},
+  };
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.name);
+    QWidget* row = column->bringRow(int(std::find(held.begin(), held.end(), c.focused) - held.begin()));
+    ASSERT_TRUE(row);
+    linkOf(row)->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    column->follow(held, c.other());
+    EXPECT_EQ(heard.landed(), QStringList{c.landing});
+    EXPECT_EQ(focusedName(), c.landing);
+  }
 
-  row = column.rowsInView().front().second;
+  QWidget* row = column->rowsInView().front().second;
+  const QString next = readerName(linkOf(column->rowsInView()[1].second));
   linkOf(row)->setFocus(Qt::TabFocusReason);
+  heard.clear();
   linkOf(row)->hide();
-  EXPECT_EQ(focusInside(column), row);
+  EXPECT_EQ(heard.landed(), QStringList{next});
 }
 
 // While its spinner stands in the link's place, the spinner keeps the focus
@@ -184,21 +242,25 @@ TEST(LeavingFocus, ABusyLinkKeepsTheFocusInItsPlace) {
   EXPECT_EQ(focusInside(column.window), busy->link());
 }
 
-// Content swapped out (a pane for another item) gives the focus to what
-// holds it as it starts to go: a keyboard user is not left on what fades,
-// nor without a focus once it is deleted.
-TEST(LeavingFocus, ContentSwappedOutGivesTheFocusToWhatHoldsIt) {
+// Content swapped out (a pane for another item) gives the focus, as it
+// starts to go, to the control beside it: a keyboard user is not left on
+// what fades, nor on what holds it, nor without a focus once it is deleted.
+TEST(LeavingFocus, ContentSwappedOutGivesTheFocusToTheControlBesideIt) {
   QWidget window;
+  auto* layout = new QVBoxLayout(&window);
   auto* pane = linkRow(QStringLiteral("pane"), &window);
+  auto* beside = new LinkButton(QStringLiteral("beside"), &window);
+  layout->addWidget(pane);
+  layout->addWidget(beside);
   showActive(window, {400, 300});
   linkOf(pane)->setFocus(Qt::TabFocusReason);
   const QPointer<QWidget> gone = pane;
   swapOut(pane, {12, 0}, Motion::rearrange, [pane] { pane->deleteLater(); });
-  EXPECT_EQ(focusInside(window), &window);
+  EXPECT_EQ(focusInside(window), beside);
   testing::advance(2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(gone);
-  EXPECT_EQ(focusInside(window), &window);
+  EXPECT_EQ(focusInside(window), beside);
 }
 
 // A row a list makes anew for an item: its link named after the item, or

@@ -256,13 +256,14 @@ TEST(RowFocus, TheKeyboardComesIntoTheListAtItsEnds) {
   }
 }
 
-// The focus on the column itself (its row scrolled away with the focus):
-// Tab goes on into the first row in view, Shift+Tab into the last.
+// The focus on the column itself (clicked between its rows): Tab goes on
+// into the first row in view, Shift+Tab into the last.
 TEST(RowFocus, FromTheListItselfTheKeyboardGoesWhereTheViewStands) {
   Window w;
   w.before->setFocus(Qt::OtherFocusReason);
   EXPECT_EQ(w.press(true), QStringLiteral("0.0"));
-  w.column->verticalScrollBar()->setValue(1500);  // the row holding the focus leaves the view
+  w.column->verticalScrollBar()->setValue(1500);
+  w.column->setFocus(Qt::MouseFocusReason);
   ASSERT_EQ(focusInside(w.window), w.column);
   const auto hasLinks = [](int index) { return linksOf(index) > 0 && !disabledRow(index); };
   int top = w.column->rowsInView().front().first;
@@ -270,6 +271,7 @@ TEST(RowFocus, FromTheListItselfTheKeyboardGoesWhereTheViewStands) {
   EXPECT_EQ(w.press(true), QStringLiteral("%1.0").arg(top));
 
   w.column->verticalScrollBar()->setValue(3000);
+  w.column->setFocus(Qt::MouseFocusReason);
   ASSERT_EQ(focusInside(w.window), w.column);
   int bottom = w.column->rowsInView().back().first;
   while (!hasLinks(bottom)) --bottom;
