@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/automation/automation_words.h"
 #include "ui/design/bleed.h"
@@ -150,7 +151,7 @@ void TitledCard::setTrailing(const QString& text) {
   trailing_->setVisible(true);
 }
 
-void TitledCard::addRow(QWidget* row, QMargins bleed) {
+void TitledCard::place(QWidget* row, QMargins bleed) {
   row->setParent(this);
   if (bleed.isNull()) {
     column_->addWidget(row);
@@ -159,18 +160,34 @@ void TitledCard::addRow(QWidget* row, QMargins bleed) {
     row->lower();
   }
   row->show();
-  rows_.push_back(row);
-  if (static_cast<int>(rows_.size()) - 1 == focusedRow_) {
-    focusedRow_ = -1;
-    design::handFocus(this, design::focusPlace(row));
-  }
 }
 
-void TitledCard::clearRows() {
-  const auto focused = std::find_if(rows_.begin(), rows_.end(), [](QWidget* row) { return design::holdsFocus(row); });
-  focusedRow_ = focused == rows_.end() ? -1 : static_cast<int>(focused - rows_.begin());
-  for (QWidget* row : rows_) design::retire(row, this);
-  rows_.clear();
+void TitledCard::addRow(QWidget* row, QMargins bleed) {
+  place(row, bleed);
+  rows_.push_back({QString(), row});
+  looks_.emplace_back();
+}
+
+QWidget* TitledCard::rowShowing(const QString& key, const QString& look) const {
+  if (look.isEmpty()) return nullptr;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].key == key && looks_[i] == look) return rows_[i].row;
+  return nullptr;
+}
+
+void TitledCard::setRows(const std::vector<Row>& rows) {
+  // The old rows leave the card's layout but stand where they are until
+  // the focus has left them; the new ones come in their place, and a row
+  // kept moves to its new one.
+  for (const design::KeyedRow& old : rows_) column_->removeWidget(old.row);
+  std::vector<design::KeyedRow> fresh;
+  looks_.clear();
+  for (const Row& row : rows) {
+    place(row.widget, row.bleed);
+    fresh.push_back({row.key, row.widget});
+    looks_.push_back(row.look);
+  }
+  design::replaceRows(std::exchange(rows_, fresh), fresh, heading_);
 }
 
 // ---- NamedCheckbox ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/line_text.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/surface.h"
 
 namespace sorvel::automation {
@@ -111,24 +112,39 @@ class EmptyNote : public QWidget {
 
 // A card with a heading (a 28-px tile, the title and an optional trailing
 // text at the far end) and rows under it, all 12 apart, padded 16, on the
-// card surface of radius 18. Its rows are made anew on each answer of the
-// session: a row holding the keyboard focus hands it to the card as the
-// rows go, and the card to the row made in its place (the next one, where
-// that row is gone).
+// card surface of radius 18. Its rows are made once (`addRow`), or anew on
+// each answer of the session (`setRows`), known by the keys of what they
+// show: a row that would show the same is kept as it is, so a reader on it
+// hears nothing new; the focus a row that goes held moves once, to the new
+// row of the same key, else to the row now in its place, else to the
+// heading (keyed_rows.h).
 class TitledCard : public design::SurfaceFrame {
   Q_OBJECT
  public:
+  // A row, the key of what it shows and what it shows, in words (`look`;
+  // none: never kept). A row that keeps room around what it shows (a
+  // pill's shadow) reaches `bleed` past its box and lies under the other
+  // rows.
+  struct Row {
+    QString key;
+    QWidget* widget = nullptr;
+    QMargins bleed = {};
+    QString look = {};
+  };
+
   TitledCard(const QString& title, const QString& symbol, QWidget* parent = nullptr);
   // The title, a heading to assistive technology.
   QLabel* heading() const { return heading_; }
   // Shows a trailing text at the heading's end (LightenCard's count).
   void setTrailing(const QString& text);
   QLabel* trailing() const { return trailing_; }
-  // Appends a row. A row that keeps room around what it shows (a pill's
-  // shadow) reaches `bleed` past its box and lies under the other rows.
+  // Appends a row, for a card whose rows are made once.
   void addRow(QWidget* row, QMargins bleed = {});
-  // Removes every row (not the heading).
-  void clearRows();
+  // The row of `key` the card shows, where it shows `look`; else none.
+  QWidget* rowShowing(const QString& key, const QString& look) const;
+  // Replaces every row (not the heading) by `rows`, in one step: a row in
+  // both is kept as it is and moved to its new place.
+  void setRows(const std::vector<Row>& rows);
   QVBoxLayout* column() const { return column_; }
 
   static constexpr int padding = 16;
@@ -136,11 +152,13 @@ class TitledCard : public design::SurfaceFrame {
   static constexpr double radius = 18;
 
  private:
+  void place(QWidget* row, QMargins bleed);
+
   QVBoxLayout* column_;
   QLabel* heading_ = nullptr;
   QLabel* trailing_ = nullptr;
-  std::vector<QWidget*> rows_;
-  int focusedRow_ = -1;  // the row that held the focus when the rows were cleared
+  std::vector<design::KeyedRow> rows_;
+  std::vector<QString> looks_;  // of each row, in order
 };
 
 // A round check box without a visible label that tells assistive

@@ -37,16 +37,17 @@ BackupsView::BackupsView(kit::AutomationSession& session, QWidget* parent)
       journal_(new TitledCard(QStringLiteral("Cambios de Sorvel"), QStringLiteral("arrow.uturn.backward"), this)),
       points_(new TitledCard(QStringLiteral("Instantáneas locales"), QStringLiteral("clock.arrow.circlepath"), this)),
       create_(new design::PillButton(QStringLiteral("Crear ahora"), design::WorldPalette::automation)),
-      createSpinner_(new design::SmallSpinner(16)) {
+      createSpinner_(new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight)) {
+  createSpinner_->setWork(create_->text());
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
   row->addWidget(journal_, 1, Qt::AlignTop);
   row->addWidget(points_, 1, Qt::AlignTop);
   connect(create_, &QAbstractButton::clicked, this, [this] { session_.createRestorePoint(); });
-  // The button and its spinner stay; the rows around them are rebuilt.
-  create_->setParent(this);
-  createSpinner_->setParent(this);
+  // The button and its spinner stay, in their row; the rows around them
+  // are made anew.
+  createRow_ = design::pillRow(create_, {createSpinner_}, 8, points_);
 
   // The journal's card: the line for no entry, the entries, "Deshacer todo"
   // under them and the note stay; only the entries' rows are rebuilt.
@@ -150,17 +151,21 @@ void BackupsView::rebuildJournal() {
 }
 
 void BackupsView::rebuildPoints() {
-  // The button and spinner outlive the row that holds them; the card keeps
-  // the button's focus meanwhile.
-  design::handFocus(create_, points_);
-  create_->setParent(this);
-  createSpinner_->setParent(this);
-  create_->hide();
-  createSpinner_->hide();
-  points_->clearRows();
+  std::vector<TitledCard::Row> rows;
+  // A row that would show the same is kept as it is.
+  const auto note = [this](const QString& key, const QString& words) {
+    QWidget* same = points_->rowShowing(key, words);
+    return TitledCard::Row{key, same ? same : textLabel(words, KitType::meta, Ink::textTertiary, points_, true), {}, words};
+  };
   const std::vector<kit::RestorePoint> shown = Words::shownRestorePoints(session_.restorePoints());
-  if (shown.empty()) points_->addRow(textLabel(noPoints, KitType::meta, Ink::textTertiary, points_, true));
+  if (shown.empty()) rows.push_back(note(QStringLiteral("none"), noPoints));
   for (const kit::RestorePoint& point : shown) {
+    const QString label = Words::restorePointLabel(point);
+    const QString key = QStringLiteral("point:") + label;
+    if (QWidget* same = points_->rowShowing(key, label)) {
+      rows.push_back({key, same, {}, label});
+      continue;
+    }
     auto* line = new QWidget(points_);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
@@ -169,23 +174,31 @@ void BackupsView::rebuildPoints() {
                                          QFont::Normal, line);
     icon->setColor(Ink::textTertiary);
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    row->addWidget(new ElidedLine(Words::restorePointLabel(point), KitType::label, Ink::textPrimary, Qt::ElideRight,
-                                  line),
-                   1, Qt::AlignVCenter);
-    points_->addRow(line);
+    row->addWidget(new ElidedLine(label, KitType::label, Ink::textPrimary, Qt::ElideRight, line), 1, Qt::AlignVCenter);
+    rows.push_back({key, line, {}, label});
   }
-  points_->addRow(design::pillRow(create_, {createSpinner_}, 8, points_), design::PillButton::room());
-  create_->show();
-  if (points_->window()->focusWidget() == points_) create_->setFocus(Qt::OtherFocusReason);
-  points_->addRow(textLabel(pointsNote, KitType::meta, Ink::textTertiary, points_, true));
+  rows.push_back({QStringLiteral("create"), createRow_, design::PillButton::room()});
+  rows.push_back(note(QStringLiteral("note"), pointsNote));
+  points_->setRows(rows);
   followWork();
 }
 
 void BackupsView::followWork() {
   const QSet<QString>& working = session_.working();
   const bool creating = working.contains(kit::AutomationSession::restoreKey);
+  // While a restore point is made the spinner holds the keyboard focus the
+  // button had (a reader hears what runs), and gives it back once the
+  // button is enabled again; a disabled button would pass it on out of the
+  // page.
+  if (creating) {
+    createSpinner_->show();
+    design::handFocus(create_, createSpinner_);
+  }
   create_->setEnabled(!creating);
-  createSpinner_->setVisible(creating);
+  if (!creating) {
+    design::handFocus(createSpinner_, create_);
+    createSpinner_->hide();
+  }
   undoAll_->setEnabled(!working.contains(kit::AutomationSession::undoAllKey));
   // A journal row's spinner replaces its link: rebuild when one changed.
   bool rowsDiffer = false;

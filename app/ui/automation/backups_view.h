@@ -61,6 +61,7 @@ class BackupsView : public QWidget {
   std::vector<JournalRow> journalRows_;
   design::PillButton* create_;
   design::SmallSpinner* createSpinner_;
+  QWidget* createRow_;  // the button and its spinner, kept as the points around them are made anew
 };
 
 }  // namespace sorvel::automation

@@ -106,13 +106,32 @@ LightenTab::LightenTab(kit::AutomationSession& session, kit::ModelContextProvide
 }
 
 void LightenTab::rebuildStartup() {
-  startup_->clearRows();
+  std::vector<TitledCard::Row> rows;
   const auto& items = session_.startupItems();
   startup_->setTrailing(Words::startupTrailing(items));
-  if (items.empty()) startup_->addRow(textLabel(noLoginItems, KitType::meta, Ink::textTertiary, startup_));
+  // A row that would show the same is kept as it is: a reader on it hears
+  // nothing new.
+  const auto text = [](TitledCard* card, const QString& key, const QString& words, bool wraps) {
+    QWidget* same = card->rowShowing(key, words);
+    return TitledCard::Row{key, same ? same : textLabel(words, KitType::meta, Ink::textTertiary, card, wraps), {}, words};
+  };
+  if (items.empty()) rows.push_back(text(startup_, QStringLiteral("none"), noLoginItems, false));
   for (const kit::StartupItem& item : Words::sortedStartupItems(items)) {
     const bool toggleable = Words::toggleable(item);
     const QString name = kit::AutomationSession::displayName(item);
+    const bool working = session_.working().contains(item.id);
+    const bool on = item.enabled.value_or(true);
+    const QString key = QStringLiteral("item:") + item.id;
+    const QString look = QStringList{name, Words::startupDetail(item),
+                                     working      ? QStringLiteral("working")
+                                     : !toggleable ? QStringLiteral("system")
+                                     : on          ? QStringLiteral("on")
+                                                   : QStringLiteral("off")}
+                             .join(QLatin1Char('\n'));
+    if (QWidget* same = startup_->rowShowing(key, look)) {
+      rows.push_back({key, same, {}, look});
+      continue;
+    }
     auto* line = new QWidget(startup_);
     line->setAccessibleName(name);
     QHBoxLayout* row = rowLayout(line);
@@ -121,41 +140,60 @@ void LightenTab::rebuildStartup() {
     row->addWidget(new Tile(toggleable ? QStringLiteral("power") : QStringLiteral("lock"), 28, fade, line));
     row->addLayout(twoLines(line, name, Words::startupDetail(item), Qt::ElideMiddle, fade), 1);
     row->addSpacing(8);
-    if (session_.working().contains(item.id)) {
-      row->addWidget(new design::SmallSpinner(16, line));
+    if (working) {
+      // In the switch's place, and named as it was, while its work runs.
+      auto* spinner = new design::SmallSpinner(16, design::SmallSpinner::Speech::inFlight, line);
+      spinner->setWork(name);
+      row->addWidget(spinner);
     } else if (!toggleable) {
       row->addWidget(textLabel(QStringLiteral("Del sistema"), KitType::meta, faded(Ink::textTertiary, fade), line));
     } else {
-      const bool on = item.enabled.value_or(true);
       auto* toggle = new LoginSwitch(name, line);
       toggle->setOn(on);
-      connect(toggle, &QAbstractButton::clicked, this, [this, toggle, item, on] {
+      connect(toggle, &QAbstractButton::clicked, this, [this, toggle, id = item.id, on] {
         // The switch shows the session's value, never its own.
         toggle->setOn(on);
-        session_.toggleStartup(item, !on);
+        for (const kit::StartupItem& now : session_.startupItems())
+          if (now.id == id) session_.toggleStartup(now, !on);
       });
       row->addWidget(toggle);
     }
-    startup_->addRow(line);
+    rows.push_back({key, line, {}, look});
   }
-  startup_->addRow(textLabel(loginFootnote, KitType::meta, Ink::textTertiary, startup_, true));
+  rows.push_back(text(startup_, QStringLiteral("footnote"), loginFootnote, true));
+  startup_->setRows(rows);
 }
 
 void LightenTab::rebuildApps() {
-  apps_->clearRows();
+  std::vector<TitledCard::Row> rows;
   remove_ = nullptr;
   removeSpinner_ = nullptr;
   const auto& apps = session_.preinstalled();
   const QSet<QString>& selection = session_.appSelection();
   apps_->setTrailing(Words::installedTrailing(apps));
   if (apps.empty()) {
-    apps_->addRow(textLabel(noApps, KitType::meta, Ink::textTertiary, apps_, true));
+    QWidget* same = apps_->rowShowing(QStringLiteral("none"), noApps);
+    rows.push_back({QStringLiteral("none"), same ? same : textLabel(noApps, KitType::meta, Ink::textTertiary, apps_, true),
+                    {}, noApps});
+    apps_->setRows(rows);
     return;
   }
   for (const kit::PreinstalledApp& app : apps) {
+    const QString title = app.title.text();
+    const QString key = QStringLiteral("app:") + app.id;
+    // A row that would show the same app is kept as it is, its tick set as
+    // the selection says: a reader on it hears only the tick change.
+    const QString look = QStringList{title, app.note.text(), app.path.value_or(QString()),
+                                     app.bytes ? kit::ByteFormat::string(*app.bytes) : QString(),
+                                     app.installed ? QStringLiteral("installed") : QStringLiteral("removed")}
+                             .join(QLatin1Char('\n'));
+    if (QWidget* same = apps_->rowShowing(key, look)) {
+      if (auto* tick = same->findChild<NamedCheckbox*>()) tick->setOn(selection.contains(app.id));
+      rows.push_back({key, same, {}, look});
+      continue;
+    }
     auto* line = new QWidget(apps_);
     QHBoxLayout* row = rowLayout(line);
-    const QString title = app.title.text();
     if (app.installed) {
       auto* tick = new NamedCheckbox(title, design::WorldPalette::automation, line);
       tick->setOn(selection.contains(app.id));
@@ -181,7 +219,7 @@ void LightenTab::rebuildApps() {
       connect(reinstall, &QAbstractButton::clicked, this, [this, id = app.id] { session_.restoreApp(id); });
       row->addWidget(reinstall);
     }
-    apps_->addRow(line);
+    rows.push_back({key, line, {}, look});
   }
 
   const bool removing = session_.working().contains(kit::AutomationSession::appsKey);
@@ -190,7 +228,8 @@ void LightenTab::rebuildApps() {
   connect(remove_, &QAbstractButton::clicked, this, [this] { session_.setConfirmingRemoval(true); });
   std::vector<QWidget*> beside;
   if (removing) beside.push_back(removeSpinner_ = new design::SmallSpinner(16));
-  apps_->addRow(design::pillRow(remove_, beside, 4, apps_), design::PillButton::room());
+  rows.push_back({QStringLiteral("remove"), design::pillRow(remove_, beside, 4, apps_), design::PillButton::room()});
+  apps_->setRows(rows);
 }
 
 void LightenTab::followConfirmation() {

@@ -188,7 +188,7 @@ bool RecommendedList::showsEmptyNote() const {
 
 void RecommendedList::rebuild() {
   const std::vector<kit::TweakStatus> suggested = session_.suggested();
-  static_cast<QStackedLayout*>(layout())->setCurrentWidget(suggested.empty() ? static_cast<QWidget*>(empty_) : list_);
+  design::showStackPage(static_cast<QStackedLayout*>(layout()), suggested.empty() ? static_cast<QWidget*>(empty_) : list_);
   std::vector<design::VirtualColumn::Row> rows;
   for (const kit::TweakStatus& tweak : suggested)
     rows.push_back(

@@ -18,6 +18,7 @@
 #include "ui/cleanup/rule_details.h"
 #include "ui/design/choreography.h"
 #include "ui/design/icon_tile.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/scrolling.h"
@@ -197,17 +198,29 @@ CleanupResults::CleanupResults(kit::AppModel& model, QWidget* parent)
 }
 
 void CleanupResults::rebuildCards() {
-  for (RuleCard* card : cards_) design::retire(card);
+  // The old cards leave the column's layout but stand where they are while
+  // the new ones come in their place; the focus on a rule goes once to its
+  // new card, else to the card now in its place, else to the selected size
+  // over them; then the old ones go.
+  std::vector<design::KeyedRow> old;
+  for (RuleCard* card : cards_) {
+    cardsLayout_->removeWidget(card);
+    old.push_back({card->rule().ruleId, card});
+  }
   cards_.clear();
-  if (!session_.report()) return;
+  std::vector<design::KeyedRow> made;
   QWidget* holder = cardsLayout_->parentWidget();
-  const std::vector<kit::RuleReport> rules = session_.report()->visibleRules();
+  const std::vector<kit::RuleReport> rules =
+      session_.report() ? session_.report()->visibleRules() : std::vector<kit::RuleReport>{};
   for (std::size_t n = 0; n < rules.size(); ++n) {
     auto* card = new RuleCard(model_, rules[n], holder);
     design::staggerIn(card, static_cast<int>(n));
     cardsLayout_->insertWidget(static_cast<int>(n), card);
+    card->show();
     cards_.push_back(card);
+    made.push_back({rules[n].ruleId, card});
   }
+  design::replaceRows(old, made, selected_);
 }
 
 void CleanupResults::refresh() {

@@ -16,6 +16,7 @@
 #include "ui/design/hero_art.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/notice_line.h"
 #include "ui/design/scrolling.h"
@@ -186,17 +187,21 @@ TuneupResults::TuneupResults(kit::AppModel& model, QWidget* parent)
 
 void TuneupResults::rebuildCards() {
   const std::vector<kit::RuleCategory> shown = kit::CleanupTexts::shownCategories(session_.report());
+  // Cards are known by their category: one that stays keeps its entrance,
+  // and the focus on one that goes moves once, to the card now in its
+  // place, else to the figure over them (keyed_rows.h).
+  const auto key = [](kit::RuleCategory category) { return QString::number(static_cast<int>(category)); };
+  // Every card leaves the layout; those that go stand where they are until
+  // the focus has left them.
+  std::vector<design::KeyedRow> old;
   std::vector<CategorySummaryCard*> kept;
-  // Cards are known by their category: one that stays keeps its entrance.
   for (CategorySummaryCard* card : cards_) {
-    if (std::find(shown.begin(), shown.end(), card->category()) == shown.end()) {
-      design::retire(card);
-    } else {
-      cardsLayout_->removeWidget(card);
-      kept.push_back(card);
-    }
+    cardsLayout_->removeWidget(card);
+    old.push_back({key(card->category()), card});
+    if (std::find(shown.begin(), shown.end(), card->category()) != shown.end()) kept.push_back(card);
   }
   cards_.clear();
+  std::vector<design::KeyedRow> made;
   QWidget* holder = cardsLayout_->parentWidget();
   for (std::size_t n = 0; n < shown.size(); ++n) {
     auto at = std::find_if(kept.begin(), kept.end(), [&](auto* c) { return c->category() == shown[n]; });
@@ -206,8 +211,11 @@ void TuneupResults::rebuildCards() {
       design::staggerIn(card, static_cast<int>(n) + 2);
     }
     cardsLayout_->insertWidget(static_cast<int>(n), card);
+    card->show();
     cards_.push_back(card);
+    made.push_back({key(shown[n]), card});
   }
+  design::replaceRows(old, made, figure_);
 }
 
 void TuneupResults::refresh() {

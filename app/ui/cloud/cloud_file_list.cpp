@@ -43,8 +43,12 @@ CloudFileList::CloudFileList(kit::CloudSession& session, QWidget* parent)
 }
 
 void CloudFileList::refresh() {
-  column_->follow(files_, session_.visibleFiles());
-  design::showStackPage(stack_, files_.empty() ? static_cast<QWidget*>(emptyPage_) : column_);
+  std::vector<kit::CloudFile> shown = session_.visibleFiles();
+  // The words come in before the rows go: the focus on a file goes
+  // straight to them.
+  if (shown.empty()) design::showStackPage(stack_, emptyPage_);
+  column_->follow(files_, std::move(shown));
+  if (!files_.empty()) design::showStackPage(stack_, column_);
 }
 
 }  // namespace sorvel::cloud

@@ -51,8 +51,12 @@ CloudResults::CloudResults(kit::CloudSession& session, QWidget* parent)
                                     QStringLiteral("seleccionados para liberar de este Mac"), false, content_)),
       total_(new QLabel(content_)),
       strip_(new ProviderStrip(session, content_)),
-      list_(new CloudFileList(session, content_)),
       noCloud_(new NoCloud(this)) {
+  // The page follows the session before its list does: where no cloud is
+  // found, the focus on a file goes straight to the words that say so,
+  // not first to another control as the list empties under it.
+  connect(&session_, &kit::CloudSession::changed, this, &CloudResults::refresh);
+  list_ = new CloudFileList(session, content_);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
@@ -94,7 +98,6 @@ CloudResults::CloudResults(kit::CloudSession& session, QWidget* parent)
 
   stack_->addWidget(content_);
   stack_->addWidget(noCloud_);
-  connect(&session_, &kit::CloudSession::changed, this, &CloudResults::refresh);
   refresh();
 }
 

@@ -59,7 +59,7 @@ class CloudResults : public QWidget {
   design::BigNumber* figure_;
   QLabel* total_;
   ProviderStrip* strip_;
-  CloudFileList* list_;
+  CloudFileList* list_ = nullptr;
   NoCloud* noCloud_;
 };
 

@@ -13,6 +13,7 @@
 #include "ui/design/file_row.h"
 #include "ui/design/kit_icon.h"
 #include "ui/design/kit_type.h"
+#include "ui/design/leaving_focus.h"
 #include "ui/design/scrolling.h"
 #include "ui/design/surface.h"
 
@@ -203,15 +204,17 @@ LargeList::LargeList(kit::ClutterSession& session, QWidget* parent)
 void LargeList::refresh() {
   for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->setActive(chipKinds_[i] == session_.kindFilter());
   switch_->setChecked(session_.onlyOld());
-  column_->follow(files_, session_.visibleLarge());
-  if (files_.empty()) {
+  std::vector<kit::LargeFile> shown = session_.visibleLarge();
+  if (shown.empty()) {
     const bool none = session_.large() && session_.large()->files.empty();
     empty_->setText(none ? QStringLiteral("No hay archivos de más de 50 MB fuera de las carpetas del sistema.")
                          : QStringLiteral("Ningún archivo coincide con el filtro."));
-    stack_->setCurrentWidget(empty_);
-    return;
+    // The words come in before the rows go: the focus on a file goes
+    // straight to them.
+    design::showStackPage(stack_, empty_);
   }
-  stack_->setCurrentWidget(column_);
+  column_->follow(files_, std::move(shown));
+  if (!files_.empty()) design::showStackPage(stack_, column_);
 }
 
 // ---- GroupCard --------------------------------------------------------------------------
@@ -327,8 +330,12 @@ DuplicateList::DuplicateList(kit::ClutterSession& session, QWidget* parent)
 }
 
 void DuplicateList::refresh() {
-  column_->follow(groups_, session_.duplicates() ? session_.duplicates()->groups : std::vector<kit::DupGroup>{});
-  stack_->setCurrentWidget(groups_.empty() ? static_cast<QWidget*>(empty_) : column_);
+  std::vector<kit::DupGroup> shown = session_.duplicates() ? session_.duplicates()->groups : std::vector<kit::DupGroup>{};
+  // The words come in before the rows go: the focus on a copy goes straight
+  // to them.
+  if (shown.empty()) design::showStackPage(stack_, empty_);
+  column_->follow(groups_, std::move(shown));
+  if (!groups_.empty()) design::showStackPage(stack_, column_);
 }
 
 }  // namespace sorvel::clutter

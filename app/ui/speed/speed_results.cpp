@@ -8,6 +8,7 @@
 #include "ui/design/drawing.h"
 #include "ui/design/hero_row.h"
 #include "ui/design/icon_tile.h"
+#include "ui/design/keyed_rows.h"
 #include "ui/design/kit_type.h"
 #include "ui/design/row_focus.h"
 #include "ui/design/scrolling.h"
@@ -259,17 +260,29 @@ design::HeroArt::Mode SpeedResults::mode() const {
 
 void SpeedResults::rebuildCards() {
   auto* layout = static_cast<QVBoxLayout*>(list_->layout());
-  for (TaskCard* card : cards_) design::retire(card);
+  // The old cards leave the list's layout but stand where they are while
+  // the new ones come in their place; the focus on a job goes once to its
+  // new card (its check box, which a run takes away), else to the card now
+  // in its place, else to the page's title; then the old ones go.
+  std::vector<design::KeyedRow> old;
+  for (TaskCard* card : cards_) {
+    layout->removeWidget(card);
+    old.push_back({kit::maintenance_task::id(card->task()), card});
+  }
   cards_.clear();
   listed_ = tasks(session_);
+  std::vector<design::KeyedRow> made;
   int position = 0;
   for (MaintenanceTask task : listed_) {
     auto* card = new TaskCard(session_, task, list_);
     layout->insertWidget(position, card);
     design::staggerIn(card, position + 1);
+    card->show();
     cards_.push_back(card);
+    made.push_back({kit::maintenance_task::id(task), card});
     ++position;
   }
+  design::replaceRows(old, made, header_->heading());
 }
 
 void SpeedResults::refresh() {
