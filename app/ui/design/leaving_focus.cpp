@@ -26,10 +26,10 @@ QWidget* titleIn(QWidget* content, const QWidget* except = nullptr) {
   for (QWidget* inside : content->findChildren<QWidget*>()) {
     if (!inside->isVisible() || isLeaving(inside)) continue;
     if (except && (inside == except || except->isAncestorOf(inside))) continue;
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inside);
-    if (!face || face->state().invisible || face->text(QAccessible::Name).trimmed().isEmpty()) continue;
-    if (face->role() == QAccessible::Heading) return inside;
-    if (!firstText && face->role() == QAccessible::StaticText) firstText = inside;
+    if (!readerNames(inside)) continue;
+    const QAccessible::Role role = QAccessible::queryAccessibleInterface(inside)->role();
+    if (role == QAccessible::Heading) return inside;
+    if (!firstText && role == QAccessible::StaticText) firstText = inside;
   }
   return firstText;
 }

@@ -45,6 +45,16 @@ int linksOf(int index) {
 }
 // Rows whose links are all disabled.
 bool disabledRow(int index) { return index % 11 == 7; }
+// The lists the keys are tried in: links in every row at the list's ends,
+// and none in the two rows at either end.
+const struct {
+  const char* name;
+  std::function<int(int)> links;
+} endRowCases[] = {
+    {"links in every end row", linksOf},
+    {"none in two rows at either end",
+     [](int index) { return index < 2 || index >= rowCount - 2 ? 0 : linksOf(index); }},
+};
 
 // A row of links one under the other. A kept row makes the links a new row
 // needs when it shows it, as a row showing a group of files does.
@@ -237,15 +247,7 @@ TEST(RowFocus, TabAndShiftTabWalkEveryRowInOrder) {
 // list stands scrolled, also where the rows at its ends have no link; End
 // and Home move the list to its end and back.
 TEST(RowFocus, TheKeyboardComesIntoTheListAtItsEnds) {
-  const struct {
-    const char* name;
-    std::function<int(int)> links;
-  } cases[] = {
-      {"links in every end row", linksOf},
-      {"none in two rows at either end",
-       [](int index) { return index < 2 || index >= rowCount - 2 ? 0 : linksOf(index); }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : endRowCases) {
     for (const Rows rows : {Rows::ofOneKind, Rows::eachMadeForItself}) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(rows == Rows::ofOneKind ? "rows of one kind" : "rows each made for itself");
@@ -339,14 +341,6 @@ TEST(RowFocus, RowsScrolledIntoViewAreWholeInTheFirstFrame) {
 // once, straight there (a screen reader hears that link, never the list).
 TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
   const struct {
-    const char* name;
-    std::function<int(int)> links;
-  } cases[] = {
-      {"links in every end row", linksOf},
-      {"none in two rows at either end",
-       [](int index) { return index < 2 || index >= rowCount - 2 ? 0 : linksOf(index); }},
-  };
-  const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     bool toEnd;
@@ -354,7 +348,7 @@ TEST(RowFocus, HomeAndEndGoToTheFirstAndLastRow) {
               {Qt::Key_Home, Qt::NoModifier, false},
               {Qt::Key_End, Qt::ControlModifier, true},
               {Qt::Key_Home, Qt::ControlModifier, false}};
-  for (const auto& c : cases) {
+  for (const auto& c : endRowCases) {
     // The first link of the first and of the last row that have one.
     int first = 0, last = rowCount - 1;
     while (c.links(first) == 0 || disabledRow(first)) ++first;

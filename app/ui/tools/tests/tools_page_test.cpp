@@ -69,6 +69,13 @@ class ToolsPage : public ::testing::Test {
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
+  // The pointer rests on `tool`'s card, grown under it (as it rests on a
+  // card whose star it clicks).
+  void pointerRestsOn(Tool tool) {
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QCoreApplication::sendEvent(card(tool), &enter);
+    settle();
+  }
   QStringList visibleIds() {
     QStringList out;
     for (Tool t : screen()->grid()->order()) out << kit::tools::id(t);
@@ -295,11 +302,7 @@ TEST_F(ToolsPage, TheCardsGlideWholeToTheirNewPlaces) {
   window().resize(1180, 760);
   settle();
   ASSERT_EQ(grid.columns(), 3);
-  // The pointer rests on a card, grown under it (as it rests on a card
-  // whose star it clicks).
-  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
-  QCoreApplication::sendEvent(card(Tool::quickLook), &enter);
-  settle();
+  pointerRestsOn(Tool::quickLook);
   struct Change {
     const char* name;
     std::function<void()> make;
@@ -353,10 +356,7 @@ TEST_F(ToolsPage, ACardPassingOverAnotherHidesWhatLiesBeneathIt) {
   window().resize(980, 640);
   settle();
   ASSERT_EQ(grid.columns(), 2);
-  // The pointer rests on the card whose star it clicks: grown under it.
-  QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
-  QCoreApplication::sendEvent(card(Tool::dns), &enter);
-  settle();
+  pointerRestsOn(Tool::dns);
   // Within a card's rounded shape, less its antialiased edge.
   std::map<std::pair<int, int>, QImage> shapes;
   const auto shapeOf = [&](QSize size) -> const QImage& {
